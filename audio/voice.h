@@ -1,0 +1,43 @@
+// Voices: what the mixer renders, driven by the channels through voice control.
+//
+// 32.32 sample position: `position` holds whole samples, `positionFraction` the
+// fraction in units of 2^-32; `step`/`stepFraction` is the advance per output frame
+// in the same format. Gains are in 1/255 units; ramp gains in 1/(255*256) units.
+#pragma once
+
+#include <cstdint>
+
+#include "music/channel.h"
+#include "music/song.h"
+
+struct Voice {
+  int32_t index;              // own slot number in voiceTable
+  int32_t volume;             // final volume, 127 at full scale (up to 508 for channel volume 255)
+  int32_t panning;            // 0..255
+  const Sample* sample;       // playing sample, not owned; null when idle
+  int32_t leftVolume;         // target gain of the left output, 1/255 units
+  int32_t rightVolume;        // target gain of the right output, 1/255 units
+  int32_t position;           // whole samples
+  uint32_t positionFraction;  // 2^-32 units
+  uint32_t stepFraction;      // 2^-32 units per frame
+  int32_t step;               // whole samples per frame
+  int32_t direction;          // 1 forward, 2 backward (ping-pong)
+  int32_t seenLeftVolume;     // leftVolume when the last ramp was planned
+  int32_t seenRightVolume;    // rightVolume when the last ramp was planned
+  int32_t rampLeft;           // current left gain x 256
+  int32_t rampRight;          // current right gain x 256
+  float rampLeftStep;         // per-frame left gain increment, 1.0 = gain 255
+  float rampRightStep;        // per-frame right gain increment
+  int32_t rampFramesLeft;     // frames of the running ramp still to go; 0 = none
+};
+
+constexpr int kVoiceTableSize = 256;
+constexpr int kMixedVoiceCount = 64;  // 0..31 home voices, 32..63 their partners
+
+extern Voice voiceTable[kVoiceTableSize];
+
+// Every slot idle, with its own index and step 1.
+void resetVoiceTable();
+
+// Applies the channel's pending requests (FREQUENCY, VOLUME, PANNING, START) to its voice.
+void updateVoice(Channel* channel, const Sample* sample, const Song* song);

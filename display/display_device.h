@@ -1,0 +1,81 @@
+// The DirectDraw-shaped operations the display uses, so that its fallback orders,
+// converter choice, activity gating and row loop run the same over DirectDraw, SDL
+// or the tests' fake device.
+#pragma once
+
+#include <cstdint>
+
+// Flags and caps of the surface descriptions the display asks for, with their DirectDraw values.
+constexpr uint32_t DDSD_CAPS = 0x1;
+constexpr uint32_t DDSD_BACKBUFFERCOUNT = 0x20;
+constexpr uint32_t DDSCAPS_COMPLEX = 0x8;
+constexpr uint32_t DDSCAPS_FLIP = 0x10;
+constexpr uint32_t DDSCAPS_PRIMARYSURFACE = 0x200;
+constexpr uint32_t DDSCAPS_VIDEOMEMORY = 0x4000;
+constexpr uint32_t DDSCL_FULLSCREEN = 0x1;
+constexpr uint32_t DDSCL_NORMAL = 0x8;
+constexpr uint32_t DDSCL_EXCLUSIVE = 0x10;
+constexpr uint32_t DDPF_RGB = 0x40;
+
+// Window messages the display's window procedure handles.
+constexpr uint32_t WM_CLOSE_MESSAGE = 0x0010;
+constexpr uint32_t WM_ACTIVATEAPP_MESSAGE = 0x001C;
+constexpr uint32_t WM_SETCURSOR_MESSAGE = 0x0020;
+constexpr uint32_t WM_KEYDOWN_MESSAGE = 0x0100;
+constexpr uint32_t ESCAPE_KEY = 0x1B;
+
+struct SurfaceDescription {
+  uint32_t flags;            // DDSD_*
+  uint32_t backBufferCount;  // with DDSD_BACKBUFFERCOUNT
+  uint32_t caps;             // DDSCAPS_*
+};
+
+struct ScreenPixelFormat {
+  uint32_t flags;  // DDPF_RGB for the formats a converter exists for
+  uint32_t rgbBitCount;
+  uint32_t redMask;
+  uint32_t greenMask;
+  uint32_t blueMask;
+};
+
+struct LockedSurface {
+  uint8_t* firstRow;  // first byte of the top row
+  int32_t pitch;      // bytes from one row to the next; may exceed the row's bytes
+};
+
+class DisplayDevice {
+ public:
+  virtual ~DisplayDevice() = default;
+
+  // LoadLibrary("ddraw.dll") + GetProcAddress("DirectDrawCreate") + create the object.
+  virtual bool loadDirectDraw() = 0;
+  // Registers the class and creates (and shows) the pop-up window named windowName.
+  virtual void createWindow(const char* windowName) = 0;
+  virtual bool setCooperativeLevel(uint32_t ddsclFlags) = 0;
+  virtual bool setDisplayMode(int32_t width, int32_t height, int32_t bitsPerPixel) = 0;
+  virtual bool createPrimarySurface(const SurfaceDescription& description) = 0;
+  virtual bool getAttachedBackBuffer() = 0;
+  virtual bool getPixelFormat(ScreenPixelFormat& format) = 0;
+  virtual void restorePrimarySurface() = 0;
+  virtual bool lockBackBuffer(LockedSurface& locked) = 0;
+  virtual void unlockBackBuffer(uint8_t* firstRow) = 0;
+  // Flips the chain, waiting until the flip can be done: this paces the frame loop.
+  virtual void flip() = 0;
+
+  // Takes every queued message for the window and hands each to displayWindowProc.
+  virtual void pumpMessages() = 0;
+  // What the platform does with a message the display does not handle.
+  virtual intptr_t defaultWindowProc(uint32_t message, uintptr_t wParam, intptr_t lParam) = 0;
+  virtual void hideCursor() = 0;
+  virtual void setScreenSaverActive(bool active) = 0;
+  virtual void sleepMilliseconds(uint32_t milliseconds) = 0;
+
+  // Shutdown, in the order the display calls them.
+  virtual void releasePrimarySurface() = 0;
+  virtual void restoreDisplayMode() = 0;
+  virtual void releaseDirectDraw() = 0;
+  virtual void destroyWindow() = 0;
+  virtual void freeLibrary() = 0;
+  // Ends the process at once (real devices never return; the fake records it).
+  virtual void exitProcess(int32_t exitCode) = 0;
+};

@@ -1,0 +1,106 @@
+// The in-memory song: what the XM loader builds and the replayer, voice control,
+// mixer and streaming read.
+//
+// Glossary used across music/ and audio/:
+//   frame  - one output instant: a left and a right value
+//   sample - one value of an instrument's PCM data (or, loosely, the instrument sound)
+//   tick   - the sequencer's step; lasts samplesPerTick frames
+//   row    - one line of a pattern; lasts `speed` ticks
+//   order  - one entry of the order table, naming the pattern to play
+//   block  - 20 ms of output frames, the unit the feeder renders into the ring
+#pragma once
+
+#include <cstdint>
+
+struct Song;
+
+// One channel's note in one row: five unsigned bytes, in this order.
+struct Cell {
+  uint8_t note;        // 0 none, 1..96 a note, 255 key-off (the loader turns 97 into 255)
+  uint8_t instrument;  // 0 none, 1..128
+  uint8_t volume;      // volume column byte as stored (not played)
+  uint8_t effect;      // effect type 0..35
+  uint8_t parameter;   // effect parameter
+};
+static_assert(sizeof(Cell) == 5);
+
+struct Pattern {
+  int32_t rowCount;  // rows of the pattern
+  uint8_t* cells;    // rowCount x channelCount cells of 5 bytes, row after row, channel 0 first
+};
+
+struct Sample {
+  int16_t* data;          // length + 8 values (the 8 after the data are the guard area); null when length is 0
+  uint32_t length;        // in sample frames
+  uint32_t loopStart;     // in frames; 0 when the sample does not loop
+  uint32_t loopLength;    // in frames; equals length when the sample does not loop
+  uint8_t volume;         // 0..64
+  int8_t finetune;        // -128..127
+  int32_t panning;        // 0..255
+  uint8_t bitsPerSample;  // 8 or 16 as stored; 16 once converted
+  uint8_t loopMode;       // 1 none, 2 forward, 4 ping-pong (0 only in EmptySample)
+  int8_t relativeNote;    // semitones added to the cell's note
+};
+
+// Sample slots that an instrument does not fill point here; never freed.
+extern const Sample EmptySample;
+
+struct EnvelopePoint {
+  uint16_t x;
+  uint16_t y;
+};
+
+struct Instrument {
+  int32_t sampleCount;        // 0..16
+  const Sample* samples[16];  // slots 0..sampleCount-1 own their Sample; the rest are &EmptySample
+  uint8_t keymap[96];         // sample slot for each note 1..96; 16 or more means EmptySample
+  EnvelopePoint volumeEnvelope[12];
+  EnvelopePoint panningEnvelope[12];
+  uint8_t volumePointCount;
+  uint8_t panningPointCount;
+  uint8_t volumeSustainPoint;
+  uint8_t volumeLoopStart;
+  uint8_t volumeLoopEnd;
+  uint8_t panningSustainPoint;
+  uint8_t panningLoopStart;
+  uint8_t panningLoopEnd;
+  uint8_t volumeEnvelopeType;   // 0 when volumePointCount < 2
+  uint8_t panningEnvelopeType;  // 0 when panningPointCount < 2
+  uint8_t vibratoType;
+  uint8_t vibratoSweep;
+  uint8_t vibratoDepth;
+  uint8_t vibratoRate;
+  uint16_t fadeout;  // twice the stored value, low 16 bits; subtracted from fadeVolume per tick after key-off
+};
+
+using TickFunction = void (*)(Song* song);
+using SampleLoadHook = void (*)(void* buffer, int32_t byteCount, int32_t bitsPerSample,
+                                int32_t instrumentIndex, int32_t sampleIndex);
+
+struct Song {
+  Pattern* patterns;          // patternCount entries, owned
+  Instrument* instruments;    // instrumentCount records, owned
+  int32_t samplesLeftInTick;  // frames of the current tick not yet rendered
+  int32_t samplesPerTick;     // tick length in output frames
+  int16_t songLength;         // order table entries that are played
+  int16_t restartPosition;    // order position played after the last one
+  int16_t channelCount;       // channels of every pattern
+  int32_t referencedPatternCount;  // 1 + highest pattern number among the played orders
+  int32_t patternCount;            // entries of patterns
+  int16_t instrumentCount;         // entries of instruments
+  uint16_t flags;                  // bit 0: linear frequency table; clear: Amiga periods
+  int16_t defaultTempo;            // initial ticks per row
+  int16_t defaultBpm;              // initial beats per minute
+  uint8_t orderTable[256];         // pattern number for each order position
+  uint8_t initialGlobalVolume;     // 64
+  int32_t globalVolume;            // 0..64
+  int32_t tick;                    // 0..speed-1 within the current row
+  int32_t speed;                   // ticks per row
+  int32_t bpm;                     // beats per minute
+  int32_t row;                     // row now playing
+  int32_t orderPosition;           // order position now playing
+  int32_t nextRow;                 // row the next row start moves to; -1 none
+  int32_t nextOrderPosition;       // order position the next row start moves to; -1 none
+  TickFunction tickFunction;       // the sequencer's songTick
+  SampleLoadHook sampleLoadHook;   // optional; null in the intro
+};
