@@ -1,0 +1,145 @@
+// quorrel-audio-compare: does a captured run of the intro sound like the reference rendering?
+//
+//   quorrel-audio-compare [options] CAPTURE REFERENCE.wav
+//   quorrel-audio-compare [options] --silence CAPTURE
+//
+// CAPTURE is a WAV file or headerless signed 16-bit little-endian stereo (SDL's disk audio).
+// Exit status: 0 pass, 1 fail (too unlike, too short or silent), 2 bad arguments or files.
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "tools/check/audio_compare.h"
+#include "tools/check/pcm_file.h"
+
+namespace {
+
+struct Options {
+  double threshold = 0.99;      // least normalised correlation that passes
+  double maxOffsetSeconds = 10;  // how far apart the two starts may be
+  double minRms = 16;           // at or below this (16-bit units) a capture counts as silent
+  double minSeconds = 1;        // least shared stretch that makes a comparison
+  int32_t rawRate = 44100;      // frames per second of a headerless capture
+  bool silenceOnly = false;
+  std::string capture;
+  std::string reference;
+};
+
+void usage() {
+  std::fprintf(stderr,
+               "usage: quorrel-audio-compare [options] CAPTURE REFERENCE.wav\n"
+               "       quorrel-audio-compare [options] --silence CAPTURE\n"
+               "  --threshold X    least normalised correlation that passes (0.99)\n"
+               "  --max-offset S   seconds the two starts may differ by (10)\n"
+               "  --min-rms X      RMS in 16-bit units at or below which sound is silence (16)\n"
+               "  --min-seconds S  least aligned stretch that counts as a comparison (1)\n"
+               "  --rate HZ        frames per second of a headerless capture (44100)\n"
+               "  --silence        only check that CAPTURE is not silent\n");
+}
+
+bool parseNumber(const char* text, double& value) {
+  char* end = nullptr;
+  value = std::strtod(text, &end);
+  return end != text && *end == '\0' && value >= 0;
+}
+
+bool parseArguments(int argc, char** argv, Options& options) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    double* number = nullptr;
+    double rate = 0;
+    if (arg == "--silence") {
+      options.silenceOnly = true;
+      continue;
+    } else if (arg == "--threshold") {
+      number = &options.threshold;
+    } else if (arg == "--max-offset") {
+      number = &options.maxOffsetSeconds;
+    } else if (arg == "--min-rms") {
+      number = &options.minRms;
+    } else if (arg == "--min-seconds") {
+      number = &options.minSeconds;
+    } else if (arg == "--rate") {
+      number = &rate;
+    } else if (!arg.empty() && arg[0] == '-') {
+      return false;
+    } else if (options.capture.empty()) {
+      options.capture = arg;
+      continue;
+    } else if (options.reference.empty()) {
+      options.reference = arg;
+      continue;
+    } else {
+      return false;
+    }
+    if (++i >= argc || !parseNumber(argv[i], *number)) return false;
+    if (number == &rate) {
+      if (rate < 1 || rate > 1000000) return false;
+      options.rawRate = int32_t(rate);
+    }
+  }
+  if (options.capture.empty()) return false;
+  return options.silenceOnly ? options.reference.empty() : !options.reference.empty();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options options;
+  if (!parseArguments(argc, argv, options)) {
+    usage();
+    return 2;
+  }
+  PcmClip capture;
+  std::string reason;
+  if (!readPcmFile(options.capture, options.rawRate, capture, reason)) {
+    std::fprintf(stderr, "quorrel-audio-compare: %s\n", reason.c_str());
+    return 2;
+  }
+
+  if (options.silenceOnly) {
+    const double rms = clipRms(capture);
+    const bool silent = rms <= options.minRms;
+    std::printf("capture: %zu frames (%.2f s), rms %.1f: %s\n", capture.frameCount(),
+                double(capture.frameCount()) / capture.framesPerSecond, rms,
+                silent ? "silent" : "not silent");
+    return silent ? 1 : 0;
+  }
+
+  PcmClip reference;
+  if (!readPcmFile(options.reference, options.rawRate, reference, reason)) {
+    std::fprintf(stderr, "quorrel-audio-compare: %s\n", reason.c_str());
+    return 2;
+  }
+  if (capture.framesPerSecond != reference.framesPerSecond) {
+    std::fprintf(stderr, "quorrel-audio-compare: the capture runs at %d Hz, the reference at %d Hz\n",
+                 capture.framesPerSecond, reference.framesPerSecond);
+    return 2;
+  }
+
+  const double rate = reference.framesPerSecond;
+  const size_t maxOffset = size_t(options.maxOffsetSeconds * rate);
+  const size_t window = size_t(1.5 * rate);
+  const AudioMatch match = matchClips(capture, reference, maxOffset, window);
+  const double seconds = double(match.comparedFrames) / rate;
+  std::printf("offset %lld frames (%.3f s), compared %zu frames (%.2f s)\n",
+              static_cast<long long>(match.offsetFrames), double(match.offsetFrames) / rate,
+              match.comparedFrames, seconds);
+  std::printf("rms capture %.1f, reference %.1f\n", match.captureRms, match.referenceRms);
+  std::printf("correlation %.6f (threshold %.4f)\n", match.correlation, options.threshold);
+
+  if (match.captureRms <= options.minRms) {
+    std::printf("FAIL: the capture is silent where it lines up with the reference\n");
+    return 1;
+  }
+  if (seconds < options.minSeconds) {
+    std::printf("FAIL: only %.2f s line up, %.2f s needed\n", seconds, options.minSeconds);
+    return 1;
+  }
+  if (!(match.correlation >= options.threshold)) {
+    std::printf("FAIL: correlation below the threshold\n");
+    return 1;
+  }
+  std::printf("PASS\n");
+  return 0;
+}
