@@ -1,0 +1,173 @@
+#include "display/pixel_convert.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+struct ConverterCase {
+  const char* name;
+  PixelConverter converter;
+  uint32_t bytesPerPixel;
+  // Bytes of the screen pixel for source 0x80FF8040 (A 0x80, R 0xFF, G 0x80, B 0x40).
+  std::vector<uint8_t> worked;
+  // Reference: the screen pixel of one frame pixel, written byte by byte.
+  void (*reference)(uint32_t pixel, uint8_t* out);
+};
+
+uint32_t r(uint32_t p) { return (p >> 16) & 0xFF; }
+uint32_t g(uint32_t p) { return (p >> 8) & 0xFF; }
+uint32_t b(uint32_t p) { return p & 0xFF; }
+void put16(uint8_t* out, uint32_t v) {
+  out[0] = static_cast<uint8_t>(v);
+  out[1] = static_cast<uint8_t>(v >> 8);
+}
+void put32(uint8_t* out, uint32_t v) {
+  for (int i = 0; i < 4; ++i) out[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+const ConverterCase converterCases[] = {
+    {"X8R8G8B8", convertToX8R8G8B8, 4, {0x40, 0x80, 0xFF, 0x80}, [](uint32_t p, uint8_t* o) { put32(o, p); }},
+    {"X8B8G8R8", convertToX8B8G8R8, 4, {0xFF, 0x80, 0x40, 0x00},
+     [](uint32_t p, uint8_t* o) { put32(o, r(p) | g(p) << 8 | b(p) << 16); }},
+    {"R8G8B8", convertToR8G8B8, 3, {0x40, 0x80, 0xFF},
+     [](uint32_t p, uint8_t* o) { o[0] = uint8_t(b(p)), o[1] = uint8_t(g(p)), o[2] = uint8_t(r(p)); }},
+    {"B8G8R8", convertToB8G8R8, 3, {0xFF, 0x80, 0x40},
+     [](uint32_t p, uint8_t* o) { o[0] = uint8_t(r(p)), o[1] = uint8_t(g(p)), o[2] = uint8_t(b(p)); }},
+    {"R5G6B5", convertToR5G6B5, 2, {0x08, 0xFC},
+     [](uint32_t p, uint8_t* o) { put16(o, (r(p) >> 3) << 11 | (g(p) >> 2) << 5 | b(p) >> 3); }},
+    {"B5G6R5", convertToB5G6R5, 2, {0x1F, 0x44},
+     [](uint32_t p, uint8_t* o) { put16(o, (b(p) >> 3) << 11 | (g(p) >> 2) << 5 | r(p) >> 3); }},
+    {"X1R5G5B5", convertToX1R5G5B5, 2, {0x08, 0x7E},
+     [](uint32_t p, uint8_t* o) { put16(o, (r(p) >> 3) << 10 | (g(p) >> 3) << 5 | b(p) >> 3); }},
+    {"X1B5G5R5", convertToX1B5G5R5, 2, {0x1F, 0x22},
+     [](uint32_t p, uint8_t* o) { put16(o, (b(p) >> 3) << 10 | (g(p) >> 3) << 5 | r(p) >> 3); }},
+};
+
+class PixelConverterTest : public ::testing::TestWithParam<ConverterCase> {};
+
+std::vector<uint8_t> convertOne(const ConverterCase& c, uint32_t pixel) {
+  uint8_t source[4];
+  std::memcpy(source, &pixel, 4);
+  std::vector<uint8_t> out(c.bytesPerPixel);
+  c.converter(source, out.data(), 1);
+  return out;
+}
+
+TEST_P(PixelConverterTest, WorkedPixelHasTheScreenLayout) {
+  EXPECT_EQ(convertOne(GetParam(), 0x80FF8040u), GetParam().worked);
+}
+
+// Rows of every length around the group sizes, at odd offsets so that nothing relies on
+// alignment, with guard bytes on both sides of both rows: the row equals the one-pixel
+// formula applied pixel by pixel, and no byte outside the two rows changes.
+TEST_P(PixelConverterTest, RowsMatchOnePixelFormulaAndStayInsideBothRows) {
+  const ConverterCase& c = GetParam();
+  constexpr size_t guard = 64;
+  constexpr uint8_t sourceGuard = 0xA5, destinationGuard = 0x5A;
+  uint32_t seed = 12345;
+  auto nextRandom = [&seed] {
+    seed = seed * 1664525u + 1013904223u;
+    return seed;
+  };
+  for (uint32_t count : {0u, 1u, 2u, 3u, 4u, 5u, 7u, 8u, 9u, 15u, 16u, 17u, 31u, 33u, 640u, 641u}) {
+    for (size_t offset : {size_t{0}, size_t{1}, size_t{3}}) {
+      SCOPED_TRACE(testing::Message() << "pixels " << count << ", offset " << offset);
+      std::vector<uint8_t> source(guard * 2 + offset + count * 4, sourceGuard);
+      std::vector<uint8_t> destination(guard * 2 + offset + count * c.bytesPerPixel, destinationGuard);
+      std::vector<uint8_t> expected = destination;
+      for (uint32_t i = 0; i < count; ++i) {
+        const uint32_t pixel = i % 7 == 0 ? 0xFFFFFFFFu : nextRandom();
+        std::memcpy(&source[guard + offset + i * 4], &pixel, 4);
+        c.reference(pixel, &expected[guard + offset + i * c.bytesPerPixel]);
+      }
+      const std::vector<uint8_t> sourceBefore = source;
+      c.converter(source.data() + guard + offset, destination.data() + guard + offset, count);
+      EXPECT_EQ(destination, expected);
+      EXPECT_EQ(source, sourceBefore);
+    }
+  }
+}
+
+// Every colour channel value passes through each layout truncated, never rounded.
+TEST_P(PixelConverterTest, EveryChannelValueTruncates) {
+  const ConverterCase& c = GetParam();
+  std::vector<uint8_t> source(256 * 4 * 3);
+  std::vector<uint32_t> pixels;
+  for (uint32_t v = 0; v < 256; ++v) {
+    pixels.push_back(v << 16 | 0xFF000000u);
+    pixels.push_back(v << 8);
+    pixels.push_back(v | 0x7F000000u);
+  }
+  std::memcpy(source.data(), pixels.data(), source.size());
+  std::vector<uint8_t> out(pixels.size() * c.bytesPerPixel), expected(out.size());
+  for (size_t i = 0; i < pixels.size(); ++i) c.reference(pixels[i], &expected[i * c.bytesPerPixel]);
+  c.converter(source.data(), out.data(), static_cast<uint32_t>(pixels.size()));
+  EXPECT_EQ(out, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(AllLayouts, PixelConverterTest, ::testing::ValuesIn(converterCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(PixelConverterWhite, SixteenBitLayoutsKeepBit15ForGreenOnly) {
+  const uint8_t white[4] = {0xFF, 0xFF, 0xFF, 0xFF};
+  struct Case {
+    PixelConverter converter;
+    uint16_t expected;
+  };
+  for (const Case& c : {Case{convertToR5G6B5, 0xFFFF}, Case{convertToB5G6R5, 0xFFFF},
+                        Case{convertToX1R5G5B5, 0x7FFF}, Case{convertToX1B5G5R5, 0x7FFF}}) {
+    uint16_t out = 0;
+    c.converter(white, reinterpret_cast<uint8_t*>(&out), 1);
+    EXPECT_EQ(out, c.expected);
+  }
+}
+
+TEST(SelectPixelConverter, MatchesOnlyTheEightLayoutsExactly) {
+  struct Case {
+    uint32_t bits, red, green, blue;
+    PixelConverter expected;
+  };
+  const Case cases[] = {
+      {32, 0x00FF0000, 0x0000FF00, 0x000000FF, convertToX8R8G8B8},
+      {32, 0x000000FF, 0x0000FF00, 0x00FF0000, convertToX8B8G8R8},
+      {24, 0x00FF0000, 0x0000FF00, 0x000000FF, convertToR8G8B8},
+      {24, 0x000000FF, 0x0000FF00, 0x00FF0000, convertToB8G8R8},
+      {16, 0xF800, 0x07E0, 0x001F, convertToR5G6B5},
+      {16, 0x001F, 0x07E0, 0xF800, convertToB5G6R5},
+      {16, 0x7C00, 0x03E0, 0x001F, convertToX1R5G5B5},
+      {16, 0x001F, 0x03E0, 0x7C00, convertToX1B5G5R5},
+      // Near misses select nothing.
+      {32, 0xFF000000, 0x00FF0000, 0x0000FF00, nullptr},
+      {16, 0xF800, 0x03E0, 0x001F, nullptr},
+      {24, 0xF800, 0x07E0, 0x001F, nullptr},
+      {32, 0x7C00, 0x03E0, 0x001F, nullptr},
+      {15, 0x7C00, 0x03E0, 0x001F, nullptr},
+      {8, 0, 0, 0, nullptr},
+      {0, 0, 0, 0, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.bits << " bits, red mask " << std::hex << c.red);
+    EXPECT_EQ(selectPixelConverter(c.bits, c.red, c.green, c.blue), c.expected);
+  }
+}
+
+// The two 5-5-5 layouts are mirror images of each other in red and blue.
+TEST(SelectPixelConverter, FiveFiveFiveLayoutsMirrorRedAndBlue) {
+  PixelConverter rgb = selectPixelConverter(16, 0x7C00, 0x03E0, 0x001F);
+  PixelConverter bgr = selectPixelConverter(16, 0x001F, 0x03E0, 0x7C00);
+  ASSERT_NE(rgb, nullptr);
+  ASSERT_NE(bgr, nullptr);
+  ASSERT_NE(rgb, bgr);
+  const uint8_t pixel[4] = {0x18, 0x90, 0xE8, 0x00};      // B 0x18, G 0x90, R 0xE8
+  const uint8_t mirrored[4] = {0xE8, 0x90, 0x18, 0x00};   // red and blue swapped
+  uint16_t a = 0, bValue = 0;
+  rgb(pixel, reinterpret_cast<uint8_t*>(&a), 1);
+  bgr(mirrored, reinterpret_cast<uint8_t*>(&bValue), 1);
+  EXPECT_EQ(a, bValue);
+  EXPECT_EQ(a, (0xE8 >> 3) << 10 | (0x90 >> 3) << 5 | 0x18 >> 3);
+}
+
+}  // namespace
