@@ -4,8 +4,10 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 class Surface;
+class TrailEmitter;
 
 // Where a finished 640x480 frame goes: the display, or a capture.
 class FrameSink {
@@ -16,11 +18,25 @@ class FrameSink {
 };
 
 // Start-up steps after the display and the music: surfaces, glyphs, first scene, random
-// cursor (tickCountMs mod 500), emitters, starfield.
-void startIntroPicture(uint32_t tickCountMs);
+// cursor (tickCountMs mod 500), emitters, starfield. Every call starts the picture
+// afresh, as at program start. False when a surface cannot be allocated: the caller
+// gives up as for any other start-up failure.
+bool startIntroPicture(uint32_t tickCountMs);
 
 // One pass of the frame loop: scene trigger, render and present, advance the animations.
+// Does nothing unless startIntroPicture has succeeded.
 void runFramePass(FrameSink& sink);
 
 // The frame surface, for tools that look at what was rendered.
 const Surface& introFrame();
+
+// The scene timeline as the last pass left it, for tests and tools.
+struct IntroScene {
+  int32_t sceneMode;    // EffectMode now running: 1, 2 or 3
+  int32_t pendingMode;  // the scene that follows the current one
+  int32_t sceneFrame;   // frames since the last scene trigger
+  int32_t centreX;      // centre point of the last frame
+  int32_t centreY;
+};
+IntroScene introScene();
+std::span<const TrailEmitter> introEmitters();

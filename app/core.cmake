@@ -1,0 +1,1 @@
+target_sources(quorrel_core PRIVATE ${CMAKE_CURRENT_LIST_DIR}/intro.cpp)

@@ -1,0 +1,89 @@
+#include "gfx/scroller.h"
+
+#include "gfx/surface.h"
+#include "gfx/tables.h"
+
+int32_t wavePhase = kWavePhaseStart;
+int32_t scrollX = kScrollXStart;
+
+namespace {
+
+constexpr int32_t kTextBaseRow = 320;
+constexpr int32_t kTextSwing = 120;      // rows above and below the base row
+constexpr int32_t kLogoBaseLift = 200;   // logo's bottom edge above the frame's, in rows
+constexpr int32_t kLogoSwing = 25;
+constexpr int32_t kSpaceAdvance = 20;
+constexpr int32_t kNewlineAdvance = 150;  // a wide gap, not a line break
+constexpr int32_t kCharacterGap = 2;
+constexpr int32_t kPhasePerCharacter = 15;
+constexpr int32_t kScrollStep = 3;
+
+}  // namespace
+
+int32_t glyphOfCharacter(unsigned char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'Z') return 10 + (c - 'A');
+  switch (c) {
+    case '!': return 36;
+    case '.': return 37;
+    case ',': return 38;
+    case '\'': return 39;
+    case '"': return 40;
+    case '?': return 41;
+    case ':': return 42;
+    case '(': return 43;
+    case ')': return 44;
+    case '/': return 45;
+    case '\\': return 46;
+    default: return -1;
+  }
+}
+
+ScrollLayout drawScrollText(Surface& frame, const char* text, std::span<const Surface> glyphImages) {
+  int32_t cursor = 0;
+  // Phases only ever index the sine table, so they are kept reduced to 0..399.
+  int32_t phase = wavePhase % kSineTableSize;
+  if (phase < 0) phase += kSineTableSize;
+  for (const char* p = text; *p != '\0'; ++p) {
+    auto c = static_cast<unsigned char>(*p);
+    int32_t g = glyphOfCharacter(c);
+    if (g >= 0 && static_cast<size_t>(g) < glyphImages.size()) {
+      const Surface& glyph = glyphImages[g];
+      int32_t x = cursor - scrollX;
+      // A glyph wholly left or right of the frame would be clipped away entirely.
+      if (x < frame.width && x + glyph.width > 0) {
+        int32_t y = kTextBaseRow + glyph.yOffset + SineTable[phase] * kTextSwing / 1000;
+        glyph.drawTo(frame, x, y);
+      }
+      cursor += glyph.width;
+    } else if (c == ' ') {
+      cursor += kSpaceAdvance;
+    } else if (c == '\n') {
+      cursor += kNewlineAdvance;
+    }
+    cursor += kCharacterGap;
+    phase += kPhasePerCharacter;
+    if (phase >= kSineTableSize) phase -= kSineTableSize;
+  }
+  return {cursor, phase};
+}
+
+void drawLogo(Surface& frame, const Surface& logo, int32_t phase) {
+  int32_t yUp = kLogoBaseLift + sineAt(phase) * kLogoSwing / 1000;
+  frame.blendFrom(0, yUp, logo, 0, 0, logo.width, logo.height);
+}
+
+void advanceScroll(int32_t layoutLength) {
+  scrollX += kScrollStep;
+  if (scrollX > layoutLength) scrollX = kScrollXStart;
+}
+
+void advanceWavePhase() {
+  wavePhase += 1;
+  if (wavePhase >= kSineTableSize) wavePhase = 0;
+}
+
+void resetScroller() {
+  wavePhase = kWavePhaseStart;
+  scrollX = kScrollXStart;
+}

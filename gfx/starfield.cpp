@@ -1,0 +1,71 @@
+#include "gfx/starfield.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "gfx/surface.h"
+#include "gfx/tables.h"
+
+namespace {
+
+constexpr int32_t kFocalLength = 128;
+constexpr int32_t kCentreX = 320;
+constexpr int32_t kCentreY = 240;
+constexpr int32_t kDepthStep = 2;
+
+}  // namespace
+
+void buildStarfield(std::span<Star> stars) {
+  buildRowOffsetTable();
+  buildDepthShadeTable();
+  for (size_t i = 0; i < stars.size(); ++i) {
+    Star& star = stars[i];
+    // A star on an axis would fly along it; such a draw is thrown away whole.
+    do {
+      star.x = randomMod(640) - 240;
+      star.y = randomMod(480) - 240;
+    } while (star.x == 0 || star.y == 0);
+    star.z = static_cast<int32_t>(i % kDeepestStar) + 1;
+  }
+}
+
+void projectStars(std::span<Star> stars) {
+  for (Star& star : stars) {
+    // Depth is 1..200 by construction; a star set up with another depth is kept off the
+    // division by zero by treating it as the nearest.
+    int32_t z = star.z >= 1 ? star.z : 1;
+    star.screenX = star.x * kFocalLength / z + kCentreX;
+    star.screenY = star.y * kFocalLength / z + kCentreY;
+  }
+}
+
+void drawStars(std::span<const Star> stars, Surface& frame, int32_t minX, int32_t minY, int32_t maxX,
+               int32_t maxY) {
+  if (frame.pixels == nullptr) return;
+  // Row offsets come from the table's row for the frame's width; the bounds may not
+  // reach beyond the frame or the table.
+  if (frame.width >= kRowOffsetRows) return;
+  maxX = std::min(maxX, frame.width);
+  maxY = std::min({maxY, frame.height, kRowOffsetColumns});
+  minX = std::max(minX, -1);
+  minY = std::max(minY, 0);
+  const int32_t* rowOffset = RowOffsetTable[frame.width];
+  auto* pixels = reinterpret_cast<unsigned char*>(frame.pixels);
+  for (const Star& star : stars) {
+    int32_t sx = star.screenX;
+    int32_t sy = star.screenY;
+    if (!(minX < sx && sx < maxX - 1 && minY <= sy && sy < maxY - 1)) continue;
+    int32_t z = std::clamp(star.z, 1, kDeepestStar);
+    uint32_t colour = DepthShadeTable[z];
+    uint32_t block[2] = {colour, colour};
+    std::memcpy(pixels + static_cast<size_t>(rowOffset[sy] + sx) * 4, block, sizeof block);
+    std::memcpy(pixels + static_cast<size_t>(rowOffset[sy + 1] + sx) * 4, block, sizeof block);
+  }
+}
+
+void moveStars(std::span<Star> stars) {
+  for (Star& star : stars) {
+    star.z -= kDepthStep;
+    if (star.z < 1) star.z = kDeepestStar;
+  }
+}

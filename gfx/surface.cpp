@@ -1,0 +1,256 @@
+#include "gfx/surface.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+
+#include "gfx/assets.h"
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
+namespace {
+
+constexpr int kBytesPerPixel = 4;
+constexpr int kAlphaByte = 3;  // B, G, R, A in memory
+constexpr uint8_t kGlyphAlpha = 100;
+constexpr uint8_t kLogoAlpha = 230;
+
+uint32_t loadPixel(const uint8_t* p) {
+  uint32_t v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+void storePixel(uint8_t* p, uint32_t v) { std::memcpy(p, &v, sizeof v); }
+
+// A pixel's four bytes spread into four 16-bit lanes of a 64-bit word, B in the lowest.
+uint64_t spreadLanes(uint32_t p) {
+  uint64_t v = p;
+  return (v & 0xFF) | ((v & 0xFF00) << 8) | ((v & 0xFF0000) << 16) | ((v & 0xFF000000) << 24);
+}
+
+uint32_t packLanes(uint64_t v) {
+  return static_cast<uint32_t>((v & 0xFF) | ((v >> 8) & 0xFF00) | ((v >> 16) & 0xFF0000) |
+                               ((v >> 24) & 0xFF000000));
+}
+
+// One pixel of the paired rule in 16-bit lanes: every lane's s*a + d*(255-a) is at
+// most 255*255, so no lane carries into the next and the shift keeps each lane's high
+// byte, which is exactly (s*a + d*(255-a)) >> 8 per channel.
+uint32_t blendPixelLanes(uint32_t s, uint32_t d) {
+  constexpr uint64_t kLowBytes = 0x00FF00FF00FF00FFull;
+  uint64_t a = s >> 24;
+  uint64_t mixed = spreadLanes(s) * a + spreadLanes(d) * (255 - a);
+  return packLanes((mixed >> 8) & kLowBytes);
+}
+
+// A sheet or image pixel outside its array reads as index 0, the black background.
+uint8_t sheetIndex(int64_t row, int64_t column, int width, int height, const uint8_t* data) {
+  if (row < 0 || row >= height || column < 0 || column >= width) return 0;
+  return data[row * width + column];
+}
+
+void storePaletteColour(uint8_t* pixel, const uint8_t* bgr, uint8_t opaqueAlpha) {
+  pixel[0] = bgr[0];
+  pixel[1] = bgr[1];
+  pixel[2] = bgr[2];
+  bool black = bgr[0] == 0 && bgr[1] == 0 && bgr[2] == 0;
+  pixel[kAlphaByte] = black ? 0 : opaqueAlpha;
+}
+
+}  // namespace
+
+Surface::Surface(Surface&& other) noexcept
+    : width(other.width), height(other.height), yOffset(other.yOffset), pixels(other.pixels) {
+  other.width = other.height = 0;
+  other.pixels = nullptr;
+}
+
+Surface& Surface::operator=(Surface&& other) noexcept {
+  if (this != &other) {
+    release();
+    width = other.width;
+    height = other.height;
+    yOffset = other.yOffset;
+    pixels = other.pixels;
+    other.width = other.height = 0;
+    other.pixels = nullptr;
+  }
+  return *this;
+}
+
+bool Surface::create(int32_t newWidth, int32_t newHeight, uint8_t newYOffset) {
+  release();
+  yOffset = newYOffset;
+  if (newWidth <= 0 || newHeight <= 0) return false;
+  // Byte counts must stay addressable by the signed offsets the blits compute.
+  if (static_cast<int64_t>(newWidth) * newHeight > std::numeric_limits<int32_t>::max() / kBytesPerPixel) {
+    return false;
+  }
+  size_t bytes = static_cast<size_t>(newWidth) * static_cast<size_t>(newHeight) * kBytesPerPixel;
+  auto* buffer = static_cast<uint8_t*>(std::malloc(bytes));
+  if (buffer == nullptr) return false;
+  pixels = buffer;
+  width = newWidth;
+  height = newHeight;
+  return true;
+}
+
+void Surface::release() {
+  std::free(pixels);
+  pixels = nullptr;
+  width = 0;
+  height = 0;
+}
+
+void Surface::fill(uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
+  if (pixels == nullptr) return;
+  uint32_t pixel = b | (g << 8) | (r << 16) | (static_cast<uint32_t>(a) << 24);
+  uint64_t pair = (static_cast<uint64_t>(pixel) << 32) | pixel;
+  size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
+  uint8_t* out = pixels;
+  for (size_t i = 0; i < count / 2; ++i, out += sizeof pair) std::memcpy(out, &pair, sizeof pair);
+  // An odd pixel count would leave the last pixel out of the pairs; it is filled too.
+  if (count % 2 != 0) storePixel(out, pixel);
+}
+
+void Surface::copyFrom(const Surface& src, int32_t x, int32_t y) {
+  if (pixels == nullptr || src.pixels == nullptr) return;
+  int64_t left = x;
+  int64_t top = static_cast<int64_t>(height) - src.height - y;
+  if (left > width || top > height || left + src.width < 0 || top + src.height < 0) return;
+
+  int64_t srcColumn = left < 0 ? -left : 0;
+  int64_t srcRow = top < 0 ? -top : 0;
+  int64_t dstColumn = std::max<int64_t>(left, 0);
+  int64_t dstRow = std::max<int64_t>(top, 0);
+  int64_t w = std::min<int64_t>(width - dstColumn, src.width - srcColumn);
+  int64_t h = std::min<int64_t>(height - dstRow, src.height - srcRow);
+  if (w <= 0 || h <= 0) return;
+
+  size_t rowBytes = static_cast<size_t>(w) * kBytesPerPixel;
+  for (int64_t row = 0; row < h; ++row) {
+    const uint8_t* from = src.pixels + ((srcRow + row) * src.width + srcColumn) * kBytesPerPixel;
+    uint8_t* to = pixels + ((dstRow + row) * width + dstColumn) * kBytesPerPixel;
+    std::memcpy(to, from, rowBytes);
+  }
+}
+
+void Surface::drawTo(Surface& dst, int32_t x, int32_t y) const {
+  int64_t fromBottom = static_cast<int64_t>(dst.height) - height - y;
+  fromBottom = std::clamp<int64_t>(fromBottom, std::numeric_limits<int32_t>::min(),
+                                   std::numeric_limits<int32_t>::max());
+  dst.copyFrom(*this, x, static_cast<int32_t>(fromBottom));
+}
+
+void blendPairedRowPortable(uint8_t* dst, const uint8_t* src, int32_t count) {
+  for (int32_t i = 0; i + 1 < count; i += 2) {
+    const uint8_t* s = src + i * kBytesPerPixel;
+    uint8_t* d = dst + i * kBytesPerPixel;
+    uint32_t first = blendPixelLanes(loadPixel(s), loadPixel(d));
+    uint32_t second = blendPixelLanes(loadPixel(s + kBytesPerPixel), loadPixel(d + kBytesPerPixel));
+    storePixel(d, first);
+    storePixel(d + kBytesPerPixel, second);
+  }
+}
+
+void blendPairedRow(uint8_t* dst, const uint8_t* src, int32_t count) {
+#ifdef __SSE2__
+  // Two pairs per step: each pair is unpacked to eight 16-bit lanes and every lane
+  // computes s*a + d*(255-a) <= 65025, which mullo/add hold exactly as unsigned 16-bit
+  // values; the logical shift by 8 then gives the same byte as the one-pixel formula.
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i lanes255 = _mm_set1_epi16(255);
+  int32_t i = 0;
+  for (; i + 4 <= count; i += 4) {
+    __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i * kBytesPerPixel));
+    __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i * kBytesPerPixel));
+    __m128i sLow = _mm_unpacklo_epi8(s, zero);
+    __m128i sHigh = _mm_unpackhi_epi8(s, zero);
+    __m128i dLow = _mm_unpacklo_epi8(d, zero);
+    __m128i dHigh = _mm_unpackhi_epi8(d, zero);
+    // Lane 3 of each pixel is its alpha: copy it over the pixel's four lanes.
+    __m128i aLow = _mm_shufflehi_epi16(_mm_shufflelo_epi16(sLow, 0xFF), 0xFF);
+    __m128i aHigh = _mm_shufflehi_epi16(_mm_shufflelo_epi16(sHigh, 0xFF), 0xFF);
+    __m128i low = _mm_add_epi16(_mm_mullo_epi16(sLow, aLow),
+                                _mm_mullo_epi16(dLow, _mm_sub_epi16(lanes255, aLow)));
+    __m128i high = _mm_add_epi16(_mm_mullo_epi16(sHigh, aHigh),
+                                 _mm_mullo_epi16(dHigh, _mm_sub_epi16(lanes255, aHigh)));
+    low = _mm_srli_epi16(low, 8);
+    high = _mm_srli_epi16(high, 8);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i * kBytesPerPixel), _mm_packus_epi16(low, high));
+  }
+  blendPairedRowPortable(dst + i * kBytesPerPixel, src + i * kBytesPerPixel, count - i);
+#else
+  blendPairedRowPortable(dst, src, count);
+#endif
+}
+
+void Surface::blendFrom(int32_t x, int32_t y, const Surface& src, int32_t srcX, int32_t srcY, int32_t w,
+                        int32_t h) {
+  if (pixels == nullptr || src.pixels == nullptr) return;
+  // 64-bit arithmetic so that extreme arguments clip instead of overflowing.
+  int64_t dx = x, dy = static_cast<int64_t>(height) - src.height - y;
+  int64_t sx = srcX, sy = srcY, cw = w, ch = h;
+  const int64_t W = width, H = height, SW = src.width, SH = src.height;
+
+  if (dx + cw < 0 || dy + ch < 0 || dx > W || dy > H) return;
+  if (dx < 0) { cw += dx; sx -= dx; dx = 0; }
+  if (dy < 0) { ch += dy; sy -= dy; dy = 0; }
+  if (dx + cw > W) cw = W - dx;
+  if (dy + ch > H) ch = H - dy;
+  if (sx < 0) { cw += sx; dx -= sx; sx = 0; }
+  if (sy < 0) { ch += sy; dy -= sy; sy = 0; }
+  if (sx + cw > SW) cw = SW - sx;
+  if (sy + ch > SH) ch = SH - sy;
+  if (cw <= 0 || ch <= 0) return;
+
+  bool oddColumn = cw % 2 != 0;
+  auto pairedWidth = static_cast<int32_t>(cw & ~int64_t{1});
+  for (int64_t row = 0; row < ch; ++row) {
+    const uint8_t* s = src.pixels + ((sy + row) * SW + sx) * kBytesPerPixel;
+    uint8_t* d = pixels + ((dy + row) * W + dx) * kBytesPerPixel;
+    blendPairedRow(d, s, pairedWidth);
+    if (!oddColumn) continue;
+    // The odd last column weighs the destination by 256 - a, takes an opaque source
+    // as it is and never touches the destination's alpha.
+    s += static_cast<size_t>(pairedWidth) * kBytesPerPixel;
+    d += static_cast<size_t>(pairedWidth) * kBytesPerPixel;
+    uint8_t a = s[kAlphaByte];
+    if (a == 255) {
+      std::memcpy(d, s, 3);
+    } else if (a != 0) {
+      for (int c = 0; c < 3; ++c) d[c] = blendLastColumnChannel(s[c], d[c], a);
+    }
+  }
+}
+
+void Surface::loadGlyph(uint16_t sheetX, uint16_t sheetY) {
+  if (pixels == nullptr) return;
+  for (int32_t i = 0; i < height; ++i) {
+    // The sheet is stored bottom row first; a GlyphTable y of 1 names its top row.
+    int64_t storedRow = kFontSheetHeight - static_cast<int64_t>(sheetY) - i;
+    for (int32_t j = 0; j < width; ++j) {
+      uint8_t index = sheetIndex(storedRow, static_cast<int64_t>(sheetX) + j, kFontSheetWidth,
+                                 kFontSheetHeight, FontSheet);
+      if (index >= kFontPaletteSize) index = 0;  // not a font colour: background
+      storePaletteColour(pixels + (static_cast<size_t>(i) * width + j) * kBytesPerPixel,
+                         FontPalette + index * 3, kGlyphAlpha);
+    }
+  }
+}
+
+void Surface::loadLogo() {
+  if (pixels == nullptr) return;
+  for (int32_t i = 0; i < height; ++i) {
+    int64_t storedRow = static_cast<int64_t>(height) - 1 - i;  // bottom row first
+    for (int32_t j = 0; j < width; ++j) {
+      uint8_t index = sheetIndex(storedRow, j, kLogoWidth, kLogoHeight, LogoImage);
+      storePaletteColour(pixels + (static_cast<size_t>(i) * width + j) * kBytesPerPixel,
+                         LogoPalette + index * 3, kLogoAlpha);
+    }
+  }
+}

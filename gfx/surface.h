@@ -1,0 +1,61 @@
+// The picture engine's one image type: a 32-bit pixel buffer (B, G, R, A in memory,
+// rows top first, stride width * 4) with the fill, copy and blend blits the intro
+// draws with, and the two decoders of the built-in indexed images.
+#pragma once
+
+#include <cstdint>
+
+class Surface {
+ public:
+  Surface() = default;
+  ~Surface() { release(); }
+  Surface(const Surface&) = delete;
+  Surface& operator=(const Surface&) = delete;
+  Surface(Surface&& other) noexcept;
+  Surface& operator=(Surface&& other) noexcept;
+
+  // Releases any buffer, stores yOffset, then allocates width x height pixels (content
+  // undefined). On failure, or for a size that is not positive or too large to
+  // address, the Surface is left empty and the result is false.
+  bool create(int32_t width, int32_t height, uint8_t yOffset);
+  // Frees the buffer; the Surface becomes empty (width = height = 0, pixels null).
+  void release();
+
+  // Every pixel becomes (B=b, G=g, R=r, A=a), written two pixels per 64-bit store.
+  void fill(uint8_t r, uint8_t g, uint8_t b, uint8_t a);
+  // Opaque copy of the whole of src, alpha included; y is the distance from this
+  // Surface's bottom edge to the bottom edge of the placed image.
+  void copyFrom(const Surface& src, int32_t x, int32_t y);
+  // Opaque copy of this image onto dst with its top-left corner at (x, y), y from the top.
+  void drawTo(Surface& dst, int32_t x, int32_t y) const;
+  // Alpha-blends the w x h rectangle of src at (srcX, srcY) onto this Surface; y is
+  // measured from the bottom as for copyFrom, with src's full height.
+  void blendFrom(int32_t x, int32_t y, const Surface& src, int32_t srcX, int32_t srcY, int32_t w,
+                 int32_t h);
+
+  // Decodes the font sheet rectangle whose GlyphTable origin is (sheetX, sheetY).
+  void loadGlyph(uint16_t sheetX, uint16_t sheetY);
+  // Decodes the logo image.
+  void loadLogo();
+
+  int32_t width = 0;    // pixels per row; 0 when empty
+  int32_t height = 0;   // rows; 0 when empty
+  uint8_t yOffset = 0;  // glyphs only: rows from the top of the text line to the glyph's top
+  uint8_t* pixels = nullptr;  // width * height * 4 bytes, or null when empty
+};
+
+// The alpha blend of one pixel pair's channel: the source weighs a/256 and the
+// destination (255 - a)/256, so even a = 0 darkens the destination by 1/256.
+constexpr uint8_t blendPairedChannel(uint8_t s, uint8_t d, uint8_t a) {
+  return static_cast<uint8_t>((s * a + d * (255 - a)) >> 8);
+}
+// The same blend for an odd rectangle's last column: weights a/256 and (256 - a)/256.
+constexpr uint8_t blendLastColumnChannel(uint8_t s, uint8_t d, uint8_t a) {
+  return static_cast<uint8_t>((d * (256 - a) + s * a) >> 8);
+}
+
+// Blends count pixels (count even) of one row with the paired rule, two at a time.
+// The portable and SSE2 versions give the same bytes; exposed so the two can be
+// checked against blendPairedChannel.
+void blendPairedRowPortable(uint8_t* dst, const uint8_t* src, int32_t count);
+void blendPairedRow(uint8_t* dst, const uint8_t* src, int32_t count);

@@ -1,0 +1,115 @@
+#include "gfx/trails.h"
+
+#include <algorithm>
+
+#include "gfx/surface.h"
+#include "gfx/tables.h"
+
+namespace {
+
+constexpr int kFlightSteps = 100;  // mode 2: steps from the centre point to the edge point
+constexpr int kEdgeRight = 640;
+constexpr int kEdgeBottom = 480;
+
+uint8_t scaleChannel(uint8_t c, int32_t k, int32_t d) {
+  return static_cast<uint8_t>(c * (d - k) / d);
+}
+
+// One step of a distance toward zero, so the flight ends one pixel short of its edge point.
+int32_t shortenByOne(int32_t delta) { return delta >= 0 ? delta - 1 : delta + 1; }
+
+}  // namespace
+
+void TrailPoint::scale(int32_t k, int32_t d) {
+  if (d == 0) return;
+  r = scaleChannel(r, k, d);
+  g = scaleChannel(g, k, d);
+  b = scaleChannel(b, k, d);
+}
+
+void TrailEmitter::init(int32_t mode) {
+  if (mode == 1) {
+    speedX = tableRandom(2) + 1;
+    speedY = tableRandom(2) + 1;
+    phaseX = tableRandom(kSineTableSize);
+    phaseY = tableRandom(kSineTableSize);
+    colourIndex = tableRandom(kGradientTableSize);
+  } else if (mode == 2) {
+    if (tableRandom(2) != 0) {  // left or right edge
+      speedX = tableRandom(2) != 0 ? 0 : kEdgeRight;
+      speedY = tableRandom(kEdgeBottom);
+    } else {  // top or bottom edge
+      speedY = tableRandom(2) != 0 ? 0 : kEdgeBottom;
+      speedX = tableRandom(kEdgeRight);
+    }
+    phaseX = tableRandom(kFlightSteps);
+  }
+}
+
+void TrailEmitter::setFade(bool fadeOut) {
+  fadeCount = 0;
+  fadingOut = fadeOut;
+  fadingIn = !fadeOut;
+}
+
+void TrailEmitter::push(int32_t x, int32_t y, uint8_t r, uint8_t g, uint8_t b) {
+  for (int n = kTrailLength - 1; n >= 1; --n) {
+    points[n] = points[n - 1];
+    points[n].scale(n, kTrailLength);
+  }
+  points[0] = TrailPoint{x, y, r, g, b};
+}
+
+bool TrailEmitter::advance(int32_t mode, int32_t cx, int32_t cy) {
+  if (mode == 1) {
+    phaseX += speedX;
+    phaseY += speedY;
+    colourIndex += 1;
+    if (phaseX >= kSineTableSize) phaseX -= kSineTableSize;
+    if (phaseY >= kSineTableSize) phaseY -= kSineTableSize;
+    if (colourIndex >= kGradientTableSize || colourIndex < 0) colourIndex = 0;
+    const GradientColour& colour = GradientTable[colourIndex];
+    int32_t x = 319 + sineAt(phaseX) * 319 / 1000;
+    int32_t y = 239 + sineAt(phaseY) * 239 / 1000;
+    push(x, y, colour.r, colour.g, colour.b);
+  } else if (mode == 2) {
+    int32_t dx = shortenByOne(speedX - cx);
+    int32_t dy = shortenByOne(speedY - cy);
+    // Cosine easing: 1000 at step 0 (on the centre point) down to 15 at step 99.
+    int64_t d = sineAt(kSineTableSize / 4 - phaseX);
+    auto x = static_cast<int32_t>(cx + dx - d * dx / 1000);
+    auto y = static_cast<int32_t>(cy + dy - d * dy / 1000);
+    push(x, y, 255, 255, 255);
+    phaseX += 1;
+    if (phaseX >= kFlightSteps) phaseX = 0;
+  }
+
+  if (fadingOut) {
+    points[0].scale(fadeCount, kFadeFrames);
+    fadeCount += 1;
+    if (fadeCount >= kFadeFrames) return true;
+  }
+  if (fadingIn) {
+    points[0].scale(kFadeFrames - fadeCount, kFadeFrames);
+    fadeCount += 1;
+    if (fadeCount >= kFadeFrames) fadingIn = false;
+  }
+  return false;
+}
+
+void drawTrails(Surface& frame, std::span<TrailEmitter> emitters) {
+  if (frame.pixels == nullptr) return;
+  const int32_t lastColumn = frame.width - 1;
+  const int32_t lastRow = frame.height - 1;
+  for (TrailEmitter& emitter : emitters) {
+    for (int n = kTrailLength - 1; n >= 0; --n) {
+      TrailPoint& point = emitter.points[n];
+      point.x = std::clamp(point.x, 0, lastColumn);
+      point.y = std::clamp(point.y, 0, lastRow);
+      uint8_t* pixel = frame.pixels + (static_cast<size_t>(point.y) * frame.width + point.x) * 4;
+      pixel[0] = point.b;
+      pixel[1] = point.g;
+      pixel[2] = point.r;
+    }
+  }
+}
