@@ -1,0 +1,269 @@
+#include "display/sdl_display_device.h"
+
+#include <SDL.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+#include "display/display.h"
+
+namespace {
+
+struct NamedFormat {
+  const char* name;
+  uint32_t format;
+};
+
+// The eight layouts the converters write, by SDL's names (and their older aliases).
+constexpr NamedFormat kScreenFormats[] = {
+    {"XRGB8888", SDL_PIXELFORMAT_XRGB8888}, {"RGB888", SDL_PIXELFORMAT_XRGB8888},
+    {"XBGR8888", SDL_PIXELFORMAT_XBGR8888}, {"BGR888", SDL_PIXELFORMAT_XBGR8888},
+    {"RGB24", SDL_PIXELFORMAT_RGB24},       {"BGR24", SDL_PIXELFORMAT_BGR24},
+    {"RGB565", SDL_PIXELFORMAT_RGB565},     {"BGR565", SDL_PIXELFORMAT_BGR565},
+    {"XRGB1555", SDL_PIXELFORMAT_XRGB1555}, {"RGB555", SDL_PIXELFORMAT_XRGB1555},
+    {"XBGR1555", SDL_PIXELFORMAT_XBGR1555}, {"BGR555", SDL_PIXELFORMAT_XBGR1555},
+};
+
+// Win32 virtual-key codes of letters, digits and space are their upper-case ASCII codes.
+constexpr uintptr_t kNoVirtualKey = 0;
+
+uintptr_t virtualKeyOf(SDL_Keycode key) {
+  if (key == SDLK_ESCAPE) return ESCAPE_KEY;
+  if (key >= 'a' && key <= 'z') return uintptr_t(key - 'a' + 'A');
+  if ((key >= '0' && key <= '9') || key == ' ') return uintptr_t(key);
+  // Nothing but Escape means anything to the window procedure; keep other keys clear of 0x1B.
+  return kNoVirtualKey;
+}
+
+// The picture is paced to 60 frames per second when the screen does not pace the presents.
+constexpr std::chrono::nanoseconds kClockFrame{1'000'000'000 / 60};
+// No real screen refreshes faster than 300 Hz; presents quicker than that are not waiting.
+constexpr std::chrono::nanoseconds kFastestRealFrame{1'000'000'000 / 300};
+// Consecutive too-quick presents after which vsync is taken to be absent.
+constexpr uint32_t kQuickFlipsToDistrust = 30;
+
+}  // namespace
+
+SdlDisplayOptions defaultSdlDisplayOptions() {
+  SdlDisplayOptions options;
+  options.screenFormat = SDL_PIXELFORMAT_XRGB8888;
+  options.fullScreen = true;
+  options.windowProcedure = &displayWindowProc;
+  if (const char* name = std::getenv("QUORREL_SCREEN_FORMAT")) {
+    if (uint32_t format = sdlScreenFormatNamed(name)) options.screenFormat = format;
+  }
+  return options;
+}
+
+uint32_t sdlScreenFormatNamed(const char* name) {
+  if (name == nullptr) return 0;
+  for (const NamedFormat& entry : kScreenFormats) {
+    if (SDL_strcasecmp(entry.name, name) == 0) return entry.format;
+  }
+  return 0;
+}
+
+SdlDisplayDevice::SdlDisplayDevice(const SdlDisplayOptions& options) : options_(options) {}
+
+SdlDisplayDevice::~SdlDisplayDevice() {
+  releasePrimarySurface();
+  releaseDirectDraw();
+  destroyWindow();
+  if (videoStarted_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+bool SdlDisplayDevice::loadDirectDraw() {
+  if (!videoStarted_) videoStarted_ = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+  return videoStarted_;
+}
+
+void SdlDisplayDevice::createWindow(const char* windowName) {
+  if (!videoStarted_ || window_ != nullptr) return;
+  // X11 takes the window's class from the application name.
+  SDL_SetHint(SDL_HINT_APP_NAME, windowName);
+  const Uint32 flags = options_.fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0;
+  window_ = SDL_CreateWindow(windowName, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 640, 480,
+                             flags);
+  if (window_ == nullptr) return;
+  renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_PRESENTVSYNC);
+  if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, 0);
+  if (renderer_ == nullptr) return;
+  SDL_RendererInfo info;
+  vsyncTrusted_ = SDL_GetRendererInfo(renderer_, &info) == 0 &&
+                  (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
+  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+  // The window takes the keyboard at once, like the full-screen pop-up it stands for.
+  SDL_RaiseWindow(window_);
+}
+
+bool SdlDisplayDevice::setCooperativeLevel(uint32_t) { return renderer_ != nullptr; }
+
+bool SdlDisplayDevice::setDisplayMode(int32_t width, int32_t height, int32_t bitsPerPixel) {
+  // The desktop keeps its mode; only the depth of the chosen layout is "accepted", so the
+  // display's fallback from 32 to 24 to 16 bits ends at the layout asked for.
+  if (renderer_ == nullptr || width <= 0 || height <= 0) return false;
+  if (bitsPerPixel != int32_t(SDL_BYTESPERPIXEL(options_.screenFormat)) * 8) return false;
+  if (SDL_RenderSetLogicalSize(renderer_, width, height) != 0) return false;
+  width_ = width;
+  height_ = height;
+  return true;
+}
+
+bool SdlDisplayDevice::createPrimarySurface(const SurfaceDescription& description) {
+  if (renderer_ == nullptr || width_ == 0) return false;
+  if (texture_ == nullptr) {
+    texture_ = SDL_CreateTexture(renderer_, options_.screenFormat, SDL_TEXTUREACCESS_STREAMING,
+                                 width_, height_);
+    if (texture_ == nullptr) return false;
+  }
+  backBufferCount_ =
+      (description.flags & DDSD_BACKBUFFERCOUNT) != 0 ? description.backBufferCount : 0;
+  return true;
+}
+
+bool SdlDisplayDevice::getAttachedBackBuffer() { return texture_ != nullptr && backBufferCount_ > 0; }
+
+bool SdlDisplayDevice::getPixelFormat(ScreenPixelFormat& format) {
+  if (texture_ == nullptr) return false;
+  int bitsPerPixel = 0;
+  Uint32 red = 0, green = 0, blue = 0, alpha = 0;
+  if (!SDL_PixelFormatEnumToMasks(options_.screenFormat, &bitsPerPixel, &red, &green, &blue, &alpha))
+    return false;
+  format.flags = DDPF_RGB;
+  // Stored bits, as the converters count them: 32 for XRGB8888, 16 for the 5-5-5 layouts.
+  format.rgbBitCount = SDL_BYTESPERPIXEL(options_.screenFormat) * 8;
+  format.redMask = red;
+  format.greenMask = green;
+  format.blueMask = blue;
+  return true;
+}
+
+void SdlDisplayDevice::restorePrimarySurface() {}
+
+bool SdlDisplayDevice::lockBackBuffer(LockedSurface& locked) {
+  if (texture_ == nullptr) return false;
+  void* pixels = nullptr;
+  int pitch = 0;
+  if (SDL_LockTexture(texture_, nullptr, &pixels, &pitch) != 0) return false;
+  locked.firstRow = static_cast<uint8_t*>(pixels);
+  locked.pitch = pitch;
+  return true;
+}
+
+void SdlDisplayDevice::unlockBackBuffer(uint8_t*) {
+  if (texture_ != nullptr) SDL_UnlockTexture(texture_);
+}
+
+void SdlDisplayDevice::flip() {
+  if (renderer_ == nullptr || texture_ == nullptr) return;
+  SDL_RenderClear(renderer_);  // the bars beside the picture stay black
+  SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+  SDL_RenderPresent(renderer_);
+  paceFlip();
+}
+
+// Without a screen that waits, the flip waits for the next tick of a 60 Hz clock instead,
+// so the picture runs at the speed it would on a 60 Hz screen.
+void SdlDisplayDevice::paceFlip() {
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point now = Clock::now();
+  if (vsyncTrusted_) {
+    const bool quick = lastFlip_ != Clock::time_point() && now - lastFlip_ < kFastestRealFrame;
+    quickFlips_ = quick ? quickFlips_ + 1 : 0;
+    lastFlip_ = now;
+    if (quickFlips_ < kQuickFlipsToDistrust) return;
+    vsyncTrusted_ = false;
+  }
+  nextFlip_ += kClockFrame;
+  // The first clock-paced flip, or one after a stall: the clock starts again from now.
+  if (now > nextFlip_ + kClockFrame) nextFlip_ = now;
+  std::this_thread::sleep_until(nextFlip_);
+}
+
+void SdlDisplayDevice::pumpMessages() {
+  SDL_Event event;
+  while (SDL_PollEvent(&event)) {
+    switch (event.type) {
+      case SDL_QUIT:
+        options_.windowProcedure(WM_CLOSE_MESSAGE, 0, 0);
+        break;
+      case SDL_KEYDOWN:
+        options_.windowProcedure(WM_KEYDOWN_MESSAGE, virtualKeyOf(event.key.keysym.sym), 0);
+        break;
+      case SDL_MOUSEMOTION:
+        options_.windowProcedure(WM_SETCURSOR_MESSAGE, 0, 0);
+        break;
+      case SDL_WINDOWEVENT:
+        switch (event.window.event) {
+          case SDL_WINDOWEVENT_FOCUS_GAINED:
+            options_.windowProcedure(WM_ACTIVATEAPP_MESSAGE, 1, 0);
+            break;
+          case SDL_WINDOWEVENT_FOCUS_LOST:
+            options_.windowProcedure(WM_ACTIVATEAPP_MESSAGE, 0, 0);
+            break;
+          case SDL_WINDOWEVENT_CLOSE:
+            options_.windowProcedure(WM_CLOSE_MESSAGE, 0, 0);
+            break;
+          case SDL_WINDOWEVENT_SHOWN:
+          case SDL_WINDOWEVENT_ENTER:
+            options_.windowProcedure(WM_SETCURSOR_MESSAGE, 0, 0);
+            break;
+          default:
+            break;
+        }
+        break;
+      default:
+        break;
+    }
+  }
+}
+
+intptr_t SdlDisplayDevice::defaultWindowProc(uint32_t, uintptr_t, intptr_t) { return 0; }
+
+void SdlDisplayDevice::hideCursor() {
+  if (videoStarted_) SDL_ShowCursor(SDL_DISABLE);
+}
+
+void SdlDisplayDevice::setScreenSaverActive(bool active) {
+  if (!videoStarted_) return;
+  if (active) {
+    SDL_EnableScreenSaver();
+  } else {
+    SDL_DisableScreenSaver();
+  }
+}
+
+void SdlDisplayDevice::sleepMilliseconds(uint32_t milliseconds) { SDL_Delay(milliseconds); }
+
+void SdlDisplayDevice::releasePrimarySurface() {
+  if (texture_ != nullptr) SDL_DestroyTexture(texture_);
+  texture_ = nullptr;
+  backBufferCount_ = 0;
+}
+
+void SdlDisplayDevice::restoreDisplayMode() {
+  // The desktop's mode was never changed; leaving full screen is the window's going.
+}
+
+void SdlDisplayDevice::releaseDirectDraw() {
+  if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
+  renderer_ = nullptr;
+}
+
+void SdlDisplayDevice::destroyWindow() {
+  if (window_ != nullptr) SDL_DestroyWindow(window_);
+  window_ = nullptr;
+}
+
+void SdlDisplayDevice::freeLibrary() {
+  // SDL's video stays up until the process ends, so the screen saver can still be switched
+  // back on after it; exitProcess shuts SDL down.
+}
+
+void SdlDisplayDevice::exitProcess(int32_t exitCode) {
+  // SDL_Quit closes the sound device and gives the screen saver back; _Exit then ends every
+  // thread, the feeder's included, without running destructors that might wait on it.
+  SDL_Quit();
+  std::_Exit(exitCode);
+}
