@@ -1,0 +1,15 @@
+// The Windows entry: the DirectDraw display, the wave output and the system tick count
+// for the emitters' random start. Arguments and show command are ignored.
+#define WIN32_LEAN_AND_MEAN
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+#include "app/intro_main.h"
+#include "audio/waveout_sound_device.h"
+#include "display/ddraw_device.h"
+
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+  return introMain(directDrawDevice(), waveOutSoundDevice(), static_cast<uint32_t>(GetTickCount()));
+}

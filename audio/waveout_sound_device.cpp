@@ -1,0 +1,105 @@
+#include "audio/waveout_sound_device.h"
+
+#define WIN32_LEAN_AND_MEAN
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#include <mmsystem.h>
+
+namespace {
+
+constexpr WORD outputChannels = 2;
+constexpr WORD bitsPerSample = 16;
+constexpr WORD bytesPerFrame = outputChannels * bitsPerSample / 8;
+constexpr DWORD loopForever = 0xFFFFFFFF;  // loop count: every bit set
+
+// The thread body the device runs; the thread itself takes no argument.
+void (*threadBody)() = nullptr;
+
+DWORD WINAPI runThreadBody(LPVOID) {
+  threadBody();
+  return 0;
+}
+
+class WaveOutSoundDevice final : public SoundDevice {
+ public:
+  bool open(int32_t framesPerSecond) override {
+    close();
+    WAVEFORMATEX format{};
+    format.wFormatTag = WAVE_FORMAT_PCM;
+    format.nChannels = outputChannels;
+    format.nSamplesPerSec = static_cast<DWORD>(framesPerSecond);
+    format.nAvgBytesPerSec = static_cast<DWORD>(framesPerSecond) * bytesPerFrame;
+    format.nBlockAlign = bytesPerFrame;
+    format.wBitsPerSample = bitsPerSample;
+    format.cbSize = 0;
+    if (waveOutOpen(&output_, WAVE_MAPPER, &format, 0, 0, CALLBACK_NULL) != MMSYSERR_NOERROR) {
+      output_ = nullptr;
+      return false;
+    }
+    return true;
+  }
+
+  void close() override {
+    if (output_ == nullptr) return;
+    waveOutReset(output_);
+    waveOutClose(output_);
+    output_ = nullptr;
+  }
+
+  void prepareRing(int16_t* ring, uint32_t byteCount) override {
+    header_ = WAVEHDR{};
+    header_.lpData = reinterpret_cast<LPSTR>(ring);
+    header_.dwBufferLength = byteCount;
+    header_.dwFlags = WHDR_BEGINLOOP | WHDR_ENDLOOP;  // the buffer is a loop by itself
+    header_.dwLoops = loopForever;
+    waveOutPrepareHeader(output_, &header_, sizeof header_);
+  }
+
+  void playRing() override { waveOutWrite(output_, &header_, sizeof header_); }
+
+  uint32_t bytesPlayed() override {
+    MMTIME position{};
+    position.wType = TIME_BYTES;
+    waveOutGetPosition(output_, &position, sizeof position);
+    // A driver may answer in another unit than asked; frames are 4 bytes.
+    if (position.wType == TIME_SAMPLES) return position.u.sample * bytesPerFrame;
+    return position.u.cb;
+  }
+
+  void unprepareRing() override {
+    if (header_.lpData == nullptr) return;
+    waveOutUnprepareHeader(output_, &header_, sizeof header_);
+    header_.dwFlags &= ~static_cast<DWORD>(WHDR_PREPARED);
+  }
+
+  bool startThread(void (*body)()) override {
+    threadBody = body;
+    thread_ = CreateThread(nullptr, 0, runThreadBody, nullptr, 0, nullptr);
+    if (thread_ == nullptr) return false;
+    SetThreadPriority(thread_, THREAD_PRIORITY_TIME_CRITICAL);
+    return true;
+  }
+
+  void joinThread() override {
+    if (thread_ == nullptr) return;
+    WaitForSingleObject(thread_, INFINITE);
+    CloseHandle(thread_);
+    thread_ = nullptr;
+  }
+
+  void sleepMilliseconds(uint32_t milliseconds) override { Sleep(milliseconds); }
+
+ private:
+  HWAVEOUT output_ = nullptr;
+  WAVEHDR header_{};
+  HANDLE thread_ = nullptr;
+};
+
+}  // namespace
+
+SoundDevice& waveOutSoundDevice() {
+  static WaveOutSoundDevice device;
+  return device;
+}
