@@ -1,0 +1,145 @@
+#include "gfx/scroller.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstring>
+#include <vector>
+
+#include "gfx/assets.h"
+#include "gfx/surface.h"
+#include "gfx/tables.h"
+
+namespace {
+
+// Small stand-in glyphs: glyph g is (g + 3) wide, 4 high, filled with B = g + 1 and
+// alpha 255, so a drawn glyph names itself; glyph 10 ("A") is 33 wide with yOffset 12.
+class ScrollerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    resetScroller();
+    for (int g = 0; g < kGlyphCount; ++g) {
+      int width = g == 10 ? 33 : g + 3;
+      uint8_t offset = g == 10 ? 12 : 0;
+      ASSERT_TRUE(glyphs[g].create(width, 4, offset));
+      glyphs[g].fill(0, 0, static_cast<uint8_t>(g + 1), 255);
+    }
+    ASSERT_TRUE(frame.create(640, 480, 0));
+    frame.fill(0, 0, 0, 0);
+  }
+  uint8_t blueAt(int x, int y) const { return frame.pixels[(y * 640 + x) * 4]; }
+  int countLit() const {
+    int lit = 0;
+    for (int i = 0; i < 640 * 480; ++i) lit += frame.pixels[i * 4] != 0;
+    return lit;
+  }
+  std::array<Surface, kGlyphCount> glyphs;
+  Surface frame;
+};
+
+TEST_F(ScrollerTest, MapsCharactersToGlyphRows) {
+  struct Case {
+    char c;
+    int32_t glyph;
+  };
+  for (Case c : {Case{'0', 0}, {'9', 9}, {'A', 10}, {'Z', 35}, {'!', 36}, {'.', 37}, {',', 38}, {'\'', 39},
+                 {'"', 40}, {'?', 41}, {':', 42}, {'(', 43}, {')', 44}, {'/', 45}, {'\\', 46}, {' ', -1},
+                 {'\n', -1}, {'a', -1}, {'\x80', -1}, {'\xff', -1}}) {
+    EXPECT_EQ(glyphOfCharacter(static_cast<unsigned char>(c.c)), c.glyph) << "char " << int(c.c);
+  }
+}
+
+TEST_F(ScrollerTest, LaysOutGlyphsSpacesNewlinesAndUnknownBytes) {
+  struct Case {
+    const char* text;
+    int32_t length;
+  };
+  // A is 33 wide, B (glyph 11) 14; space 20, newline 150, anything else 0; all plus 2.
+  for (Case c : {Case{"", 0}, {"a", 2}, {"A", 35}, {"AB", 35 + 16}, {" ", 22}, {"\n", 152}, {"A\xe9 \nB", 35 + 2 + 22 + 152 + 16}}) {
+    wavePhase = 7;
+    ScrollLayout layout = drawScrollText(frame, c.text, glyphs);
+    EXPECT_EQ(layout.length, c.length) << '"' << c.text << '"';
+    EXPECT_EQ(layout.phase, (7 + 15 * static_cast<int32_t>(std::strlen(c.text))) % 400) << '"' << c.text << '"';
+  }
+}
+
+TEST_F(ScrollerTest, StartsWithTheTextJustRightOfTheFrame) {
+  drawScrollText(frame, "AB", glyphs);
+  EXPECT_EQ(countLit(), 0);
+}
+
+TEST_F(ScrollerTest, DrawsEachGlyphAtItsLayoutPositionOnTheWave) {
+  scrollX = 0;
+  wavePhase = 100;  // first character at sine 1000, the second 15 steps on
+  drawScrollText(frame, "AB", glyphs);
+  // A: top row 320 + 12 + 120 = 452, columns 0..32.
+  EXPECT_EQ(blueAt(0, 452), 11);
+  EXPECT_EQ(blueAt(32, 455), 11);
+  EXPECT_EQ(blueAt(0, 451), 0);
+  // B at layout position 35, phase 115.
+  int32_t rowB = 320 + 0 + SineTable[115] * 120 / 1000;
+  EXPECT_EQ(blueAt(35, rowB), 12);
+  EXPECT_EQ(blueAt(34, rowB), 0);
+  EXPECT_EQ(blueAt(48, rowB + 3), 12);
+}
+
+TEST_F(ScrollerTest, WaveRowsTruncateTowardZero) {
+  struct Case {
+    int32_t phase;
+    int32_t topRow;
+  };
+  // 300: sine -1000 gives 320 + 12 - 120; 399: sine -15 gives -1800/1000 = -1 row.
+  for (Case c : {Case{300, 212}, {399, 331}, {0, 332}}) {
+    frame.fill(0, 0, 0, 0);
+    scrollX = 0;
+    wavePhase = c.phase;
+    drawScrollText(frame, "A", glyphs);
+    EXPECT_EQ(blueAt(0, c.topRow), 11) << "phase " << c.phase;
+    EXPECT_EQ(blueAt(0, c.topRow - 1), 0) << "phase " << c.phase;
+  }
+}
+
+TEST_F(ScrollerTest, LogoBobsWithTheSineOfThePhase) {
+  Surface logo;
+  ASSERT_TRUE(logo.create(2, 300, 0));
+  logo.fill(0, 0, 200, 255);
+  struct Case {
+    int32_t phase;
+    int32_t lastRow;  // 479 - yUp
+  };
+  // yUp = 200 + sine * 25 / 1000: 225 at 100, 175 at 300, 200 at 399 (-375/1000 is 0).
+  for (Case c : {Case{0, 279}, {100, 254}, {300, 304}, {399, 279}}) {
+    frame.fill(0, 0, 0, 0);
+    drawLogo(frame, logo, c.phase);
+    EXPECT_EQ(blueAt(0, c.lastRow), 199) << "phase " << c.phase;
+    EXPECT_EQ(blueAt(0, c.lastRow + 1), 0) << "phase " << c.phase;
+    int32_t topRow = c.lastRow - 299;
+    if (topRow > 0) {
+      EXPECT_EQ(blueAt(0, topRow), 199) << "phase " << c.phase;
+      EXPECT_EQ(blueAt(0, topRow - 1), 0) << "phase " << c.phase;
+    } else {
+      EXPECT_EQ(blueAt(0, 0), 199) << "phase " << c.phase;
+    }
+  }
+}
+
+TEST_F(ScrollerTest, ScrollAdvancesThreePixelsAndRestartsPastTheEnd) {
+  struct Case {
+    int32_t from, length, next;
+  };
+  for (Case c : {Case{-640, 100, -637}, {97, 100, 100}, {98, 100, -640}, {-3, 0, 0}, {-2, 0, -640}}) {
+    scrollX = c.from;
+    advanceScroll(c.length);
+    EXPECT_EQ(scrollX, c.next) << "from " << c.from;
+  }
+}
+
+TEST_F(ScrollerTest, WavePhaseWrapsAfterAFullTurn) {
+  wavePhase = 398;
+  advanceWavePhase();
+  EXPECT_EQ(wavePhase, 399);
+  advanceWavePhase();
+  EXPECT_EQ(wavePhase, 0);
+}
+
+}  // namespace

@@ -1,0 +1,140 @@
+#include "gfx/starfield.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstring>
+#include <vector>
+
+#include "gfx/surface.h"
+#include "gfx/tables.h"
+
+namespace {
+
+class StarfieldTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    buildRowOffsetTable();
+    buildDepthShadeTable();
+    ASSERT_TRUE(frame.create(640, 480, 0));
+    frame.fill(0, 0, 0, 0);
+  }
+  uint32_t pixel(int x, int y) const {
+    uint32_t v;
+    std::memcpy(&v, frame.pixels + (y * 640 + x) * 4, 4);
+    return v;
+  }
+  Surface frame;
+};
+
+TEST_F(StarfieldTest, ProjectsWithTruncatingPerspectiveDivision) {
+  struct Case {
+    int32_t x, y, z, screenX, screenY;
+  };
+  for (Case c : {Case{10, -5, 200, 326, 237}, {2, 1, 1, 576, 368}, {3, -1, 1, 704, 112}, {-240, -240, 1, -30400, -30480},
+                 {399, 239, 200, 575, 392}}) {
+    std::array<Star, 1> stars{Star{c.x, c.y, c.z, 0, 0}};
+    projectStars(stars);
+    EXPECT_EQ(stars[0].screenX, c.screenX) << c.x << "," << c.y << "," << c.z;
+    EXPECT_EQ(stars[0].screenY, c.screenY) << c.x << "," << c.y << "," << c.z;
+  }
+}
+
+TEST_F(StarfieldTest, DrawsTwoByTwoBlocksOnlyInsideTheBounds) {
+  struct Case {
+    int32_t screenX, screenY;
+    bool drawn;
+  };
+  for (Case c : {Case{0, 100, false}, {1, 100, true}, {638, 100, true}, {639, 100, false}, {100, 0, true},
+                 {100, 478, true}, {100, 479, false}, {100, -1, false}, {-5, 10, false}, {704, 368, false}}) {
+    frame.fill(0, 0, 0, 0);
+    std::array<Star, 1> stars{Star{1, 1, 200, c.screenX, c.screenY}};
+    drawStars(stars, frame, 0, 0, 640, 480);
+    uint32_t colour = DepthShadeTable[200];
+    EXPECT_EQ(colour, 0x010101u);
+    int lit = 0;
+    for (int y = 0; y < 480; ++y) {
+      for (int x = 0; x < 640; ++x) lit += pixel(x, y) != 0;
+    }
+    EXPECT_EQ(lit, c.drawn ? 4 : 0) << c.screenX << "," << c.screenY;
+    if (c.drawn) {
+      EXPECT_EQ(pixel(c.screenX, c.screenY), colour);
+      EXPECT_EQ(pixel(c.screenX + 1, c.screenY + 1), colour);
+    }
+  }
+}
+
+TEST_F(StarfieldTest, ShadesByDepthAndLaterStarsCoverEarlierOnes) {
+  std::array<Star, 2> stars{Star{0, 0, 1, 10, 10}, Star{0, 0, 100, 11, 11}};
+  drawStars(stars, frame, 0, 0, 640, 480);
+  EXPECT_EQ(pixel(10, 10), DepthShadeTable[1]);
+  EXPECT_EQ(pixel(11, 11), DepthShadeTable[100]);
+  EXPECT_EQ(pixel(11, 10), DepthShadeTable[1]);
+}
+
+TEST_F(StarfieldTest, BoundsBeyondTheFrameAreCutToIt) {
+  std::array<Star, 2> stars{Star{0, 0, 1, 639, 479}, Star{0, 0, 1, 700, 10}};
+  drawStars(stars, frame, -100, -100, 10000, 10000);
+  for (int y = 0; y < 480; ++y) {
+    for (int x = 0; x < 640; ++x) ASSERT_EQ(pixel(x, y), 0u);
+  }
+}
+
+TEST(StarMotion, ComesTwoUnitsNearerAndRestartsFarAway) {
+  struct Case {
+    int32_t z, next;
+  };
+  for (Case c : {Case{3, 1}, {2, 200}, {1, 200}, {200, 198}, {4, 2}}) {
+    std::array<Star, 1> stars{Star{1, 1, c.z, 0, 0}};
+    moveStars(stars);
+    EXPECT_EQ(stars[0].z, c.next) << "from " << c.z;
+  }
+}
+
+TEST(StarfieldBuild, PlacesStarsOffTheAxesWithDepthsInStarOrder) {
+  std::array<Star, kStarCount> stars;
+  resetRandomMod();
+  buildStarfield(stars);
+  // The unseeded rand() starts 41, 18467: the first star is (41 - 240, 18467 mod 480 - 240).
+  EXPECT_EQ(stars[0].x, -199);
+  EXPECT_EQ(stars[0].y, -13);
+  for (int i = 0; i < kStarCount; ++i) {
+    EXPECT_EQ(stars[i].z, i + 1);
+    EXPECT_NE(stars[i].x, 0);
+    EXPECT_NE(stars[i].y, 0);
+    EXPECT_GE(stars[i].x, -240);
+    EXPECT_LE(stars[i].x, 399);
+    EXPECT_GE(stars[i].y, -240);
+    EXPECT_LE(stars[i].y, 239);
+  }
+  // The tables come with the stars.
+  EXPECT_EQ(RowOffsetTable[640][479], 640 * 479);
+  EXPECT_EQ(DepthShadeTable[100], 0x808080u);
+}
+
+TEST(StarfieldBuild, DiscardsADrawOnAnAxisAndKeepsTheDepth) {
+  // Find where the generator first yields a draw with x or y on an axis, and check the
+  // star placed there took the next draw instead.
+  resetRandomMod();
+  int drawsBefore = -1;
+  int32_t nextX = 0, nextY = 0;
+  for (int star = 0; star < 20000 && drawsBefore < 0; ++star) {
+    int32_t x = randomMod(640) - 240;
+    int32_t y = randomMod(480) - 240;
+    if (x == 0 || y == 0) {
+      drawsBefore = star;
+      nextX = randomMod(640) - 240;
+      nextY = randomMod(480) - 240;
+    }
+  }
+  ASSERT_GE(drawsBefore, 0);
+  ASSERT_TRUE(nextX != 0 && nextY != 0);
+  std::vector<Star> stars(drawsBefore + 1);
+  resetRandomMod();
+  buildStarfield(stars);
+  EXPECT_EQ(stars[drawsBefore].x, nextX);
+  EXPECT_EQ(stars[drawsBefore].y, nextY);
+  EXPECT_EQ(stars[drawsBefore].z, drawsBefore % kDeepestStar + 1);
+}
+
+}  // namespace

@@ -1,0 +1,364 @@
+#include "gfx/surface.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <limits>
+#include <random>
+#include <vector>
+
+#include "gfx/assets.h"
+
+namespace {
+
+struct Bgra {
+  uint8_t b, g, r, a;
+  bool operator==(const Bgra&) const = default;
+};
+
+Bgra pixelAt(const Surface& s, int x, int y) {
+  const uint8_t* p = s.pixels + (static_cast<size_t>(y) * s.width + x) * 4;
+  return {p[0], p[1], p[2], p[3]};
+}
+
+void setPixel(Surface& s, int x, int y, Bgra v) {
+  uint8_t* p = s.pixels + (static_cast<size_t>(y) * s.width + x) * 4;
+  p[0] = v.b;
+  p[1] = v.g;
+  p[2] = v.r;
+  p[3] = v.a;
+}
+
+// A source whose every pixel names its own column and row, with full alpha.
+Surface labelledImage(int w, int h) {
+  Surface s;
+  EXPECT_TRUE(s.create(w, h, 0));
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) setPixel(s, x, y, {static_cast<uint8_t>(x), static_cast<uint8_t>(y), 7, 255});
+  }
+  return s;
+}
+
+Surface filled(int w, int h, Bgra v) {
+  Surface s;
+  EXPECT_TRUE(s.create(w, h, 0));
+  s.fill(v.r, v.g, v.b, v.a);
+  return s;
+}
+
+constexpr Bgra kBackground{1, 2, 3, 4};
+
+TEST(SurfaceCreate, AllocatesAndReleases) {
+  Surface s;
+  ASSERT_TRUE(s.create(6, 4, 12));
+  EXPECT_EQ(s.width, 6);
+  EXPECT_EQ(s.height, 4);
+  EXPECT_EQ(s.yOffset, 12);
+  EXPECT_NE(s.pixels, nullptr);
+  ASSERT_TRUE(s.create(2, 2, 3));  // a second create replaces the buffer
+  EXPECT_EQ(s.width, 2);
+  s.release();
+  EXPECT_EQ(s.pixels, nullptr);
+  EXPECT_EQ(s.width, 0);
+  EXPECT_EQ(s.height, 0);
+}
+
+TEST(SurfaceCreate, RefusesSizesItCannotHoldAndStaysEmpty) {
+  struct Case {
+    int32_t w, h;
+  };
+  for (Case c : {Case{0, 10}, {10, 0}, {-5, 10}, {10, -1}, {std::numeric_limits<int32_t>::max(), 2},
+                 {65536, 65536}}) {
+    Surface s;
+    ASSERT_TRUE(s.create(4, 4, 0));
+    EXPECT_FALSE(s.create(c.w, c.h, 9)) << c.w << "x" << c.h;
+    EXPECT_EQ(s.pixels, nullptr);
+    EXPECT_EQ(s.width, 0);
+    EXPECT_EQ(s.height, 0);
+    EXPECT_EQ(s.yOffset, 9);  // stored before the allocation is tried
+  }
+}
+
+TEST(SurfaceFill, StoresBgraBytesInEveryPixel) {
+  Surface s;
+  ASSERT_TRUE(s.create(4, 3, 0));
+  s.fill(255, 0, 0, 0);
+  for (int i = 0; i < 12; ++i) {
+    EXPECT_EQ(pixelAt(s, i % 4, i / 4), (Bgra{0x00, 0x00, 0xFF, 0x00}));
+  }
+  // An odd pixel count still fills the last pixel.
+  ASSERT_TRUE(s.create(3, 3, 0));
+  s.fill(1, 2, 3, 4);
+  EXPECT_EQ(pixelAt(s, 2, 2), (Bgra{3, 2, 1, 4}));
+}
+
+TEST(SurfaceFill, EmptySurfaceIsLeftAlone) {
+  Surface s;
+  s.fill(1, 2, 3, 4);
+  EXPECT_EQ(s.pixels, nullptr);
+}
+
+// Draws a labelled 10x10 image with drawTo at (x, y) into a 20x16 destination and checks
+// every destination pixel: inside the placed image it shows the matching source pixel,
+// elsewhere it is untouched.
+void expectPlacedAt(int x, int y) {
+  Surface dst = filled(20, 16, kBackground);
+  Surface img = labelledImage(10, 10);
+  img.drawTo(dst, x, y);
+  for (int dy = 0; dy < dst.height; ++dy) {
+    for (int dx = 0; dx < dst.width; ++dx) {
+      int64_t sx = int64_t{dx} - x, sy = int64_t{dy} - y;
+      bool inside = sx >= 0 && sx < 10 && sy >= 0 && sy < 10;
+      Bgra want = inside ? Bgra{static_cast<uint8_t>(sx), static_cast<uint8_t>(sy), 7, 255} : kBackground;
+      ASSERT_EQ(pixelAt(dst, dx, dy), want) << "draw at " << x << "," << y << " pixel " << dx << "," << dy;
+    }
+  }
+}
+
+TEST(SurfaceDrawTo, PlacesTheImageClippedToTheDestination) {
+  struct Case {
+    int x, y;
+  };
+  // Inside, every edge crossed, just outside each edge, and far away.
+  for (Case c : {Case{0, 0}, {5, 3}, {-4, 0}, {17, 2}, {20, 0}, {0, 16}, {-10, 0}, {0, -10}, {-3, -7},
+                 {14, 11}, {-9, 15}, {1000, -1000}, {-2147483647, 5}}) {
+    expectPlacedAt(c.x, c.y);
+  }
+}
+
+TEST(SurfaceDrawTo, NegativeColumnShowsTheImagesRightPart) {
+  Surface dst = filled(20, 16, kBackground);
+  Surface img = labelledImage(10, 10);
+  img.drawTo(dst, -4, 0);
+  EXPECT_EQ(pixelAt(dst, 0, 0).b, 4);  // source column 4 in destination column 0
+  EXPECT_EQ(pixelAt(dst, 5, 0).b, 9);
+  EXPECT_EQ(pixelAt(dst, 6, 0), kBackground);
+}
+
+TEST(SurfaceCopyFrom, MeasuresRowsFromTheBottom) {
+  Surface dst = filled(20, 16, kBackground);
+  Surface img = labelledImage(10, 10);
+  dst.copyFrom(img, 0, 0);
+  EXPECT_EQ(pixelAt(dst, 0, 15).g, 9);  // bottom row on bottom row
+  EXPECT_EQ(pixelAt(dst, 0, 6).g, 0);
+  EXPECT_EQ(pixelAt(dst, 0, 5), kBackground);
+}
+
+TEST(SurfaceCopyFrom, CopiesAlphaAndTransparentPixelsOpaquely) {
+  Surface dst = filled(4, 4, {9, 9, 9, 9});
+  Surface img = filled(2, 2, {0, 0, 0, 0});
+  img.drawTo(dst, 1, 1);
+  EXPECT_EQ(pixelAt(dst, 1, 1), (Bgra{0, 0, 0, 0}));
+  EXPECT_EQ(pixelAt(dst, 0, 0), (Bgra{9, 9, 9, 9}));
+}
+
+TEST(SurfaceBlits, EmptySurfacesDrawNothing) {
+  Surface empty;
+  Surface dst = filled(4, 4, kBackground);
+  dst.copyFrom(empty, 0, 0);
+  dst.blendFrom(0, 0, empty, 0, 0, 4, 4);
+  EXPECT_EQ(pixelAt(dst, 0, 0), kBackground);
+  Surface img = labelledImage(2, 2);
+  img.drawTo(empty, 0, 0);
+  empty.blendFrom(0, 0, img, 0, 0, 2, 2);
+  EXPECT_EQ(empty.pixels, nullptr);
+}
+
+// Every (source channel, destination channel, alpha) triple through the paired row
+// blend, the portable and the fast version, against the one-pixel formula. Pixel k of a
+// row carries destination value k in all four bytes; the row's source has channel value
+// s and alpha a.
+TEST(SurfaceBlend, PairedRowsMatchTheFormulaForEveryValue) {
+  constexpr int kRow = 256;
+  std::vector<uint8_t> src(kRow * 4), fast(kRow * 4), portable(kRow * 4);
+  for (int a = 0; a < 256; ++a) {
+    for (int s = 0; s < 256; ++s) {
+      for (int k = 0; k < kRow; ++k) {
+        uint8_t* p = &src[k * 4];
+        p[0] = static_cast<uint8_t>(s);
+        p[1] = static_cast<uint8_t>(255 - s);
+        p[2] = static_cast<uint8_t>(s ^ k);
+        p[3] = static_cast<uint8_t>(a);
+        std::memset(&fast[k * 4], k, 4);
+      }
+      portable = fast;
+      blendPairedRow(fast.data(), src.data(), kRow);
+      blendPairedRowPortable(portable.data(), src.data(), kRow);
+      for (int k = 0; k < kRow; ++k) {
+        auto d = static_cast<uint8_t>(k);
+        for (int c = 0; c < 4; ++c) {
+          uint8_t want = blendPairedChannel(src[k * 4 + c], d, static_cast<uint8_t>(a));
+          ASSERT_EQ(fast[k * 4 + c], want) << "a=" << a << " s=" << int(src[k * 4 + c]) << " d=" << k;
+          ASSERT_EQ(portable[k * 4 + c], want) << "a=" << a << " s=" << int(src[k * 4 + c]) << " d=" << k;
+        }
+      }
+    }
+  }
+}
+
+TEST(SurfaceBlend, PairedRowsMatchTheFormulaOnRandomRowsOfAnyEvenLength) {
+  std::mt19937 random(12345);
+  for (int count = 0; count <= 22; count += 2) {
+    std::vector<uint8_t> src(count * 4 + 4), fast(count * 4 + 4);
+    for (auto& v : src) v = static_cast<uint8_t>(random());
+    for (auto& v : fast) v = static_cast<uint8_t>(random());
+    std::vector<uint8_t> before = fast;
+    blendPairedRow(fast.data(), src.data(), count);
+    for (int i = 0; i < count * 4; ++i) {
+      uint8_t a = src[(i / 4) * 4 + 3];
+      ASSERT_EQ(fast[i], blendPairedChannel(src[i], before[i], a)) << "count " << count << " byte " << i;
+    }
+    // The pixel after the row is never touched.
+    EXPECT_EQ(std::memcmp(&fast[count * 4], &before[count * 4], 4), 0);
+  }
+}
+
+TEST(SurfaceBlend, WorkedValuesOfThePairedAndLastColumnRules) {
+  struct Case {
+    const char* what;
+    uint8_t s, d, a;
+    uint8_t paired, lastColumn;
+  };
+  for (Case c : {Case{"alpha 230 over 100", 200, 100, 230, 189, 189},
+                 {"black alpha 230 over 255", 0, 255, 230, 24, 25},
+                 {"transparent over 200", 77, 200, 0, 199, 200},
+                 {"transparent over 1", 77, 1, 0, 0, 1},
+                 {"transparent over 0", 77, 0, 0, 0, 0},
+                 {"opaque 255", 255, 0, 255, 254, 255}}) {
+    // A 3-wide blend: columns 0 and 1 take the paired rule, column 2 the last-column rule.
+    Surface dst = filled(3, 1, {c.d, c.d, c.d, c.d});
+    Surface src = filled(3, 1, {c.s, c.s, c.s, c.a});
+    dst.blendFrom(0, 0, src, 0, 0, 3, 1);
+    EXPECT_EQ(pixelAt(dst, 0, 0).r, c.paired) << c.what;
+    EXPECT_EQ(pixelAt(dst, 1, 0).g, c.paired) << c.what;
+    EXPECT_EQ(pixelAt(dst, 2, 0).b, c.lastColumn) << c.what;
+    EXPECT_EQ(pixelAt(dst, 2, 0).a, c.d) << c.what << ": the last column keeps its alpha";
+  }
+}
+
+TEST(SurfaceBlend, DestinationAlphaTakesThePairedFormula) {
+  Surface dst = filled(2, 1, {255, 255, 255, 255});
+  Surface src = filled(2, 1, {0, 0, 0, 0});
+  dst.blendFrom(0, 0, src, 0, 0, 2, 1);
+  EXPECT_EQ(pixelAt(dst, 0, 0), (Bgra{254, 254, 254, 254}));
+  Surface black = filled(2, 1, {0, 0, 0, 0});
+  black.blendFrom(0, 0, src, 0, 0, 2, 1);
+  EXPECT_EQ(pixelAt(black, 1, 0), (Bgra{0, 0, 0, 0}));
+  // Alpha 230 over dA 100: (230*230 + 100*25) >> 8 = 216.
+  Surface dstA = filled(2, 1, {0, 0, 0, 100});
+  Surface srcA = filled(2, 1, {0, 0, 0, 230});
+  dstA.blendFrom(0, 0, srcA, 0, 0, 2, 1);
+  EXPECT_EQ(pixelAt(dstA, 0, 0).a, 216);
+}
+
+TEST(SurfaceBlend, EachPixelOfAPairUsesItsOwnAlpha) {
+  Surface dst = filled(2, 1, {100, 100, 100, 0});
+  Surface src;
+  ASSERT_TRUE(src.create(2, 1, 0));
+  setPixel(src, 0, 0, {200, 200, 200, 255});
+  setPixel(src, 1, 0, {200, 200, 200, 0});
+  dst.blendFrom(0, 0, src, 0, 0, 2, 1);
+  EXPECT_EQ(pixelAt(dst, 0, 0).b, 199);  // 200*255 >> 8
+  EXPECT_EQ(pixelAt(dst, 1, 0).b, 99);   // 100*255 >> 8
+}
+
+TEST(SurfaceBlend, ClippedWidthOfOneUsesOnlyTheLastColumnRule) {
+  Surface dst = filled(4, 1, {255, 255, 255, 255});
+  Surface src = filled(4, 1, {0, 0, 0, 0});
+  // Placed at column 3, only one column survives the clip: transparent leaves it as it is.
+  dst.blendFrom(3, 0, src, 0, 0, 4, 1);
+  EXPECT_EQ(pixelAt(dst, 3, 0), (Bgra{255, 255, 255, 255}));
+  EXPECT_EQ(pixelAt(dst, 2, 0), (Bgra{255, 255, 255, 255}));
+}
+
+// A blend whose source rectangle pokes out of the source on the left and top: the
+// source's own edges cut it, moving the destination start right and down.
+TEST(SurfaceBlend, ClipsToTheDestinationThenToTheSource) {
+  Surface dst = filled(8, 8, {10, 10, 10, 10});
+  Surface src = labelledImage(4, 4);
+  // y from the bottom: 8 - 4 - 2 = row 2 from the top; source rectangle (-1, -1) 4x4.
+  dst.blendFrom(1, 2, src, -1, -1, 4, 4);
+  // Source (0, 0) lands on destination (2, 3); 3x3 pixels are blended, paired part
+  // columns 2-3, last column 4.
+  for (int y = 0; y < 8; ++y) {
+    for (int x = 0; x < 8; ++x) {
+      bool inside = x >= 2 && x <= 4 && y >= 3 && y <= 5;
+      Bgra got = pixelAt(dst, x, y);
+      if (!inside) {
+        ASSERT_EQ(got, (Bgra{10, 10, 10, 10})) << x << "," << y;
+        continue;
+      }
+      auto sx = static_cast<uint8_t>(x - 2), sy = static_cast<uint8_t>(y - 3);
+      if (x == 4) {  // last column: opaque source taken as it is, alpha kept
+        ASSERT_EQ(got, (Bgra{sx, sy, 7, 10})) << x << "," << y;
+      } else {
+        ASSERT_EQ(got, (Bgra{blendPairedChannel(sx, 10, 255), blendPairedChannel(sy, 10, 255),
+                             blendPairedChannel(7, 10, 255), blendPairedChannel(255, 10, 255)}))
+            << x << "," << y;
+      }
+    }
+  }
+}
+
+TEST(SurfaceBlend, RectanglesOutsideEitherSurfaceDrawNothing) {
+  Surface src = labelledImage(4, 4);
+  struct Case {
+    int x, y, srcX, srcY, w, h;
+  };
+  for (Case c : {Case{9, 0, 0, 0, 4, 4}, {-5, 0, 0, 0, 4, 4}, {0, 9, 0, 0, 4, 4}, {0, -9, 0, 0, 4, 4},
+                 {0, 0, 4, 0, 4, 4}, {0, 0, 0, 4, 4, 4}, {0, 0, -4, 0, 4, 4}, {0, 0, 0, 0, 0, 4},
+                 {0, 0, 0, 0, 4, -3}, {2147483647, 0, 0, 0, 2147483647, 4}, {-2147483647, 0, 0, 0, 4, 4}}) {
+    Surface dst = filled(8, 8, kBackground);
+    dst.blendFrom(c.x, c.y, src, c.srcX, c.srcY, c.w, c.h);
+    for (int i = 0; i < 64; ++i) ASSERT_EQ(pixelAt(dst, i % 8, i / 8), kBackground) << "case x=" << c.x;
+  }
+}
+
+TEST(SurfaceLoadGlyph, DecodesTheSheetTopRowFirstWithFontAlpha) {
+  Surface glyph;
+  ASSERT_TRUE(glyph.create(8, 3, 0));
+  glyph.loadGlyph(5, 1);  // y 1 is the sheet's top row, stored last
+  for (int i = 0; i < 3; ++i) {
+    for (int j = 0; j < 8; ++j) {
+      uint8_t index = FontSheet[(255 - i) * kFontSheetWidth + 5 + j];
+      const uint8_t* bgr = FontPalette + index * 3;
+      bool black = bgr[0] == 0 && bgr[1] == 0 && bgr[2] == 0;
+      EXPECT_EQ(pixelAt(glyph, j, i), (Bgra{bgr[0], bgr[1], bgr[2], static_cast<uint8_t>(black ? 0 : 100)}));
+    }
+  }
+}
+
+TEST(SurfaceLoadGlyph, PaletteIndexZeroIsTransparentAndTheOthersHalfOpaque) {
+  // Indices 1..9 of the font palette are all coloured; index 0 is the black background.
+  for (int index = 0; index < kFontPaletteSize; ++index) {
+    const uint8_t* bgr = FontPalette + index * 3;
+    bool black = bgr[0] == 0 && bgr[1] == 0 && bgr[2] == 0;
+    EXPECT_EQ(black, index == 0) << "palette entry " << index;
+  }
+}
+
+TEST(SurfaceLoadGlyph, ReadsOutsideTheSheetAsBackground) {
+  Surface glyph;
+  ASSERT_TRUE(glyph.create(4, 2, 0));
+  glyph.loadGlyph(318, 0);  // row 0 lies above the sheet; columns 320 on lie right of it
+  EXPECT_EQ(pixelAt(glyph, 2, 0), (Bgra{0, 0, 0, 0}));
+  EXPECT_EQ(pixelAt(glyph, 3, 1), (Bgra{0, 0, 0, 0}));
+  EXPECT_EQ(pixelAt(glyph, 3, 0), (Bgra{0, 0, 0, 0}));
+}
+
+TEST(SurfaceLoadLogo, DecodesBottomRowFirstWithLogoAlpha) {
+  Surface logo;
+  ASSERT_TRUE(logo.create(kLogoWidth, kLogoHeight, 0));
+  logo.loadLogo();
+  for (int i : {0, 1, 150, 299}) {
+    for (int j = 0; j < kLogoWidth; ++j) {
+      uint8_t index = LogoImage[(299 - i) * kLogoWidth + j];
+      const uint8_t* bgr = LogoPalette + index * 3;
+      bool black = bgr[0] == 0 && bgr[1] == 0 && bgr[2] == 0;
+      ASSERT_EQ(pixelAt(logo, j, i), (Bgra{bgr[0], bgr[1], bgr[2], static_cast<uint8_t>(black ? 0 : 230)}))
+          << j << "," << i;
+    }
+  }
+}
+
+}  // namespace

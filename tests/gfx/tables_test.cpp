@@ -1,0 +1,89 @@
+#include "gfx/tables.h"
+
+#include <gtest/gtest.h>
+
+#include "gfx/assets.h"
+
+namespace {
+
+TEST(SineTable, HoldsTruncatedSineOfAmplitudeThousand) {
+  struct Case {
+    int index;
+    int32_t value;
+  };
+  for (Case c : {Case{0, 0}, {1, 15}, {2, 31}, {50, 707}, {100, 1000}, {200, 0}, {300, -1000}, {399, -15}}) {
+    EXPECT_EQ(SineTable[c.index], c.value) << "entry " << c.index;
+  }
+}
+
+TEST(SineTable, AnyPhaseReducesToATableEntry) {
+  EXPECT_EQ(sineAt(500), SineTable[100]);
+  EXPECT_EQ(sineAt(-1), SineTable[399]);
+  EXPECT_EQ(sineAt(-400), SineTable[0]);
+}
+
+TEST(GradientTable, RunsThroughFiveColourRampsAndCloses) {
+  struct Case {
+    int index;
+    uint8_t r, g, b;
+  };
+  for (Case c : {Case{0, 255, 0, 0}, {10, 204, 51, 0}, {49, 6, 249, 0}, {50, 0, 255, 0}, {125, 128, 128, 127},
+                 {150, 0, 0, 255}, {200, 255, 0, 255}, {249, 255, 0, 6}}) {
+    const GradientColour& colour = GradientTable[c.index];
+    EXPECT_EQ(colour.r, c.r) << "entry " << c.index;
+    EXPECT_EQ(colour.g, c.g) << "entry " << c.index;
+    EXPECT_EQ(colour.b, c.b) << "entry " << c.index;
+  }
+}
+
+TEST(DepthShadeTable, UsesTheSinglePrecisionShadeStep) {
+  buildDepthShadeTable();
+  struct Case {
+    int z;
+    uint32_t bright, blue;
+  };
+  // 40 and 41 are the depths where an exact 1.275 would give other shades.
+  for (Case c : {Case{1, 254, 254}, {4, 251, 250}, {40, 205, 204}, {41, 203, 203}, {100, 128, 128},
+                 {150, 65, 64}, {200, 1, 1}}) {
+    EXPECT_EQ(DepthShadeTable[c.z], (c.bright << 16) | (c.bright << 8) | c.blue) << "depth " << c.z;
+  }
+  // As a pixel: B, G, R, A = 254, 254, 254, 0.
+  const auto* bytes = reinterpret_cast<const uint8_t*>(&DepthShadeTable[1]);
+  EXPECT_EQ(bytes[0], 254);
+  EXPECT_EQ(bytes[1], 254);
+  EXPECT_EQ(bytes[2], 254);
+  EXPECT_EQ(bytes[3], 0);
+}
+
+TEST(RowOffsetTable, HoldsRowTimesColumn) {
+  buildRowOffsetTable();
+  EXPECT_EQ(RowOffsetTable[640][0], 0);
+  EXPECT_EQ(RowOffsetTable[640][479], 640 * 479);
+  EXPECT_EQ(RowOffsetTable[649][489], 649 * 489);
+  EXPECT_EQ(RowOffsetTable[0][489], 0);
+}
+
+TEST(TableRandom, ReadsTheEntryAfterTheCursorScaledToTheRange) {
+  for (int seed = 0; seed < kRandomTableSize; ++seed) {
+    int next = (seed + 1) % kRandomTableSize;  // 499 wraps to entry 0
+    int32_t value = RandomTable[next];
+    randomCursor = seed;
+    EXPECT_EQ(tableRandom(2), value >= 500 ? 1 : 0) << "entry " << next;
+    EXPECT_EQ(randomCursor, next);
+    randomCursor = seed;
+    EXPECT_EQ(tableRandom(640), 640 * value / 1000) << "entry " << next;
+  }
+}
+
+TEST(RandomMod, ReproducesTheUnseededCRuntimeSequence) {
+  resetRandomMod();
+  // rand() of the Windows C runtime after srand(1), or never seeded.
+  for (int32_t expected : {41, 18467, 6334, 26500, 19169, 15724, 11478, 29358, 26962, 24464}) {
+    EXPECT_EQ(randomMod(32768), expected);
+  }
+  resetRandomMod();
+  EXPECT_EQ(randomMod(640), 41);
+  EXPECT_EQ(randomMod(480), 18467 % 480);
+}
+
+}  // namespace
