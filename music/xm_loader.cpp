@@ -1,0 +1,468 @@
+#include "music/xm_loader.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "audio/audio_stream.h"
+#include "music/channel.h"
+#include "music/sequencer.h"
+#include "music/song_stream.h"
+
+const Sample EmptySample = {};
+
+namespace {
+
+constexpr char kModuleId[] = "Extended Module: ";
+constexpr int32_t kModuleIdLength = 17;
+constexpr int64_t kHeaderSizeOffset = 60;
+constexpr int32_t kReadChunk = 64 * 1024;
+
+// The whole module, read once through the stream. Every read is bounds-safe:
+// bytes past the end read as 0 and a seek past the end stops at the end, the
+// same as the stream itself, so a module cut short reads as zeros.
+struct ByteReader {
+  const uint8_t* bytes;
+  int64_t size;
+  int64_t position;
+
+  bool atEnd() const { return position >= size; }
+  void seek(int64_t to) { position = to < 0 ? 0 : (to > size ? size : to); }
+  void skip(int64_t count) { seek(position + count); }
+  int64_t remaining() const { return size - position; }
+
+  void read(void* destination, int64_t count) {
+    int64_t available = remaining();
+    if (available > count) available = count;
+    if (available > 0) std::memcpy(destination, bytes + position, static_cast<size_t>(available));
+    if (count > available) {
+      std::memset(static_cast<uint8_t*>(destination) + available, 0,
+                  static_cast<size_t>(count - available));
+    }
+    skip(count);
+  }
+  uint8_t u8() { return atEnd() ? 0 : bytes[position++]; }
+  uint16_t u16le() {
+    const uint16_t low = u8();
+    return static_cast<uint16_t>(low | u8() << 8);
+  }
+  uint32_t u32le() {
+    const uint32_t low = u16le();
+    return low | static_cast<uint32_t>(u16le()) << 16;
+  }
+};
+
+// Reads everything the stream holds; the buffer grows only with bytes actually read.
+uint8_t* readWholeStream(SongStream* stream, int64_t* size) {
+  seekSongStream(stream, 0, 0);
+  int64_t capacity = kReadChunk;
+  int64_t used = 0;
+  auto* buffer = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(capacity)));
+  if (!buffer) return nullptr;
+  for (;;) {
+    if (capacity - used < kReadChunk) {
+      if (capacity > INT32_MAX / 2) break;  // the stream's positions are 32-bit anyway
+      capacity *= 2;
+      auto* grown = static_cast<uint8_t*>(std::realloc(buffer, static_cast<size_t>(capacity)));
+      if (!grown) {
+        std::free(buffer);
+        return nullptr;
+      }
+      buffer = grown;
+    }
+    const int32_t got = readSongStream(buffer + used, kReadChunk, stream);
+    if (got <= 0) break;
+    used += got > kReadChunk ? kReadChunk : got;
+  }
+  *size = used;
+  return buffer;
+}
+
+void* allocateZeroed(size_t count, size_t size) {
+  // Some allocators return null for 0 bytes; a record of nothing still counts as allocated.
+  return std::calloc(count == 0 ? 1 : count, size);
+}
+
+// Cell note byte as the replayer wants it: 97 is key-off (255); values the format
+// does not define (98..254) carry no note, so the key map is never indexed past 95.
+uint8_t cellNote(uint8_t stored) {
+  if (stored == 97) return 255;
+  if (stored > 97 && stored < 255) return 0;
+  return stored;
+}
+
+uint8_t cellInstrument(uint8_t stored) { return stored > 128 ? 0 : stored; }
+
+LoadError readModuleHeader(ByteReader& in, Song* song, int32_t* storedPatterns,
+                           int32_t* fileChannels) {
+  in.seek(kHeaderSizeOffset);
+  const uint32_t headerSize = in.u32le();
+  const uint16_t storedLength = in.u16le();
+  const uint16_t storedRestart = in.u16le();
+  const uint16_t storedChannels = in.u16le();
+  const uint16_t storedPatternCount = in.u16le();
+  const uint16_t storedInstruments = in.u16le();
+  song->flags = in.u16le();
+  song->defaultTempo = static_cast<int16_t>(in.u16le());
+  song->defaultBpm = static_cast<int16_t>(in.u16le());
+  in.read(song->orderTable, kMaxOrders);
+
+  if (storedPatternCount > kMaxStoredPatterns) return LoadError::TooManyPatterns;
+  if (storedInstruments > kMaxInstruments) return LoadError::TooManyInstruments;
+
+  // The order scan and the order position stay within the 256-entry table, and
+  // an empty order list still plays the first entry.
+  int32_t length = storedLength;
+  if (length > kMaxOrders) length = kMaxOrders;
+  if (length < 1) length = 1;
+  song->songLength = static_cast<int16_t>(length);
+  // A restart outside the played orders starts the song over.
+  song->restartPosition = static_cast<int16_t>(storedRestart < length ? storedRestart : 0);
+  // Channels past the channel table are read and dropped.
+  *fileChannels = storedChannels;
+  song->channelCount =
+      static_cast<int16_t>(storedChannels > kChannelTableSize ? kChannelTableSize : storedChannels);
+  *storedPatterns = storedPatternCount;
+  song->instrumentCount = static_cast<int16_t>(storedInstruments);
+  if (song->defaultBpm < 1) song->defaultBpm = kFallbackBpm;
+
+  in.seek(kHeaderSizeOffset + headerSize);
+  return LoadError::None;
+}
+
+bool allocateEmptyPattern(Pattern& pattern, int32_t rows, int32_t channels) {
+  pattern.rowCount = rows;
+  pattern.cells = static_cast<uint8_t*>(
+      allocateZeroed(static_cast<size_t>(rows) * static_cast<size_t>(channels), sizeof(Cell)));
+  return pattern.cells != nullptr;
+}
+
+void decodeCell(ByteReader& in, Cell& cell) {
+  const uint8_t b = in.u8();
+  if (b & 0x80) {
+    cell.note = (b & 0x01) ? in.u8() : 0;
+    cell.instrument = (b & 0x02) ? in.u8() : 0;
+    cell.volume = (b & 0x04) ? in.u8() : 0;
+    cell.effect = (b & 0x08) ? in.u8() : 0;
+    cell.parameter = (b & 0x10) ? in.u8() : 0;
+  } else {
+    cell.note = b;
+    cell.instrument = in.u8();
+    cell.volume = in.u8();
+    cell.effect = in.u8();
+    cell.parameter = in.u8();
+  }
+  cell.note = cellNote(cell.note);
+  cell.instrument = cellInstrument(cell.instrument);
+}
+
+// One stored pattern. A pattern of 0 rows plays like a missing one (64 empty rows);
+// rows past 256 are decoded, so the file stays in step, and dropped.
+bool readPattern(ByteReader& in, Pattern& pattern, int32_t channels, int32_t fileChannels) {
+  in.u32le();  // header length: 9 assumed
+  in.u8();     // packing type
+  const int32_t rows = in.u16le();
+  const uint16_t packedSize = in.u16le();
+  int32_t keptRows = rows;
+  if (keptRows == 0) keptRows = kEmptyPatternRows;
+  if (keptRows > kMaxPatternRows) keptRows = kMaxPatternRows;
+  if (!allocateEmptyPattern(pattern, keptRows, channels)) return false;
+  if (packedSize == 0) return true;
+
+  for (int32_t r = 0; r < rows; ++r) {
+    for (int32_t c = 0; c < fileChannels; ++c) {
+      // Past the end every cell reads as empty, which the buffer already holds.
+      if (in.atEnd()) return true;
+      Cell cell;
+      decodeCell(in, cell);
+      if (r < keptRows && c < channels) {
+        std::memcpy(pattern.cells + (static_cast<size_t>(r) * channels + c) * sizeof(Cell), &cell,
+                    sizeof(Cell));
+      }
+    }
+  }
+  return true;
+}
+
+LoadError readPatterns(ByteReader& in, Song* song, int32_t storedPatterns, int32_t fileChannels) {
+  song->referencedPatternCount = 0;
+  for (int32_t i = 0; i < song->songLength; ++i) {
+    if (song->orderTable[i] >= song->referencedPatternCount) {
+      song->referencedPatternCount = song->orderTable[i] + 1;
+    }
+  }
+  song->patternCount = storedPatterns > song->referencedPatternCount ? storedPatterns
+                                                                     : song->referencedPatternCount;
+  song->patterns = static_cast<Pattern*>(
+      allocateZeroed(static_cast<size_t>(song->patternCount), sizeof(Pattern)));
+  if (!song->patterns) return LoadError::OutOfMemory;
+
+  for (int32_t p = 0; p < storedPatterns; ++p) {
+    if (!readPattern(in, song->patterns[p], song->channelCount, fileChannels)) {
+      return LoadError::OutOfMemory;
+    }
+  }
+  for (int32_t p = storedPatterns; p < song->referencedPatternCount; ++p) {
+    if (!allocateEmptyPattern(song->patterns[p], kEmptyPatternRows, song->channelCount)) {
+      return LoadError::OutOfMemory;
+    }
+  }
+  return LoadError::None;
+}
+
+void readEnvelope(ByteReader& in, EnvelopePoint* points) {
+  for (int k = 0; k < 12; ++k) {
+    points[k].x = in.u16le();
+    points[k].y = in.u16le();
+  }
+}
+
+void readInstrumentHeader(ByteReader& in, Instrument& instrument) {
+  in.u32le();  // sample header size: 40 assumed
+  in.read(instrument.keymap, sizeof(instrument.keymap));
+  readEnvelope(in, instrument.volumeEnvelope);
+  readEnvelope(in, instrument.panningEnvelope);
+  instrument.volumePointCount = in.u8();
+  instrument.panningPointCount = in.u8();
+  instrument.volumeSustainPoint = in.u8();
+  instrument.volumeLoopStart = in.u8();
+  instrument.volumeLoopEnd = in.u8();
+  instrument.panningSustainPoint = in.u8();
+  instrument.panningLoopStart = in.u8();
+  instrument.panningLoopEnd = in.u8();
+  instrument.volumeEnvelopeType = in.u8();
+  instrument.panningEnvelopeType = in.u8();
+  instrument.vibratoType = in.u8();
+  instrument.vibratoSweep = in.u8();
+  instrument.vibratoDepth = in.u8();
+  instrument.vibratoRate = in.u8();
+  instrument.fadeout = static_cast<uint16_t>(in.u16le() * 2);
+  if (instrument.volumePointCount < 2) instrument.volumeEnvelopeType = 0;
+  if (instrument.panningPointCount < 2) instrument.panningEnvelopeType = 0;
+}
+
+// Makes a sample without a loop play to its end and stop.
+void clearLoop(Sample& sample) {
+  sample.loopMode = 1;
+  sample.loopStart = 0;
+  sample.loopLength = sample.length;
+}
+
+void readSampleHeader(ByteReader& in, Sample& sample) {
+  sample.length = in.u32le();
+  sample.loopStart = in.u32le();
+  sample.loopLength = in.u32le();
+  sample.volume = in.u8();
+  sample.finetune = static_cast<int8_t>(in.u8());
+  const uint8_t type = in.u8();
+  sample.loopMode = 1;
+  sample.bitsPerSample = 8;
+  if (type & 0x01) sample.loopMode = 2;
+  if (type & 0x02) sample.loopMode = 4;
+  if (type & 0x10) sample.bitsPerSample = 16;
+  if (sample.loopMode == 1) clearLoop(sample);
+  if (sample.bitsPerSample == 16) {
+    // Bytes to frames.
+    sample.length /= 2;
+    sample.loopStart /= 2;
+    sample.loopLength /= 2;
+  }
+  if (sample.loopLength == 0) clearLoop(sample);
+  sample.panning = in.u8();
+  sample.relativeNote = static_cast<int8_t>(in.u8());
+  in.skip(23);  // reserved byte and name
+}
+
+// The frames the file actually holds bound the allocation, and the loop is kept
+// inside the frames so that the loop fix-up and the mixer stay within the data.
+void fitSampleToFile(Sample& sample, int64_t bytesLeft) {
+  const int64_t bytesPerFrame = sample.bitsPerSample / 8;
+  if (static_cast<int64_t>(sample.length) * bytesPerFrame > bytesLeft) {
+    sample.length = static_cast<uint32_t>(bytesLeft / bytesPerFrame);
+  }
+  if (sample.loopMode == 1 || sample.loopStart >= sample.length) {
+    clearLoop(sample);
+  } else if (sample.loopLength > sample.length - sample.loopStart) {
+    sample.loopLength = sample.length - sample.loopStart;
+  }
+}
+
+bool readSampleData(ByteReader& in, Sample& sample, SampleLoadHook hook, int32_t instrumentIndex,
+                    int32_t sampleIndex) {
+  fitSampleToFile(sample, in.remaining());
+  if (sample.length == 0) return true;
+  const size_t frames = sample.length;
+  const int32_t byteCount = static_cast<int32_t>(frames * sample.bitsPerSample / 8);
+
+  auto* block = static_cast<int16_t*>(
+      allocateZeroed(kSampleLeadValues + frames + kSampleGuardValues, sizeof(int16_t)));
+  if (!block) return false;
+  int16_t* data = block + kSampleLeadValues;
+  auto* raw = reinterpret_cast<uint8_t*>(data);
+  if (hook) {
+    hook(raw, byteCount, sample.bitsPerSample, instrumentIndex, sampleIndex);
+    in.skip(byteCount);
+  } else {
+    in.read(raw, byteCount);
+  }
+
+  if (sample.bitsPerSample == 8) {
+    // Widen in place from the top down: byte k becomes the high byte of value k,
+    // and value k covers bytes 2k and 2k+1, which are already consumed.
+    for (size_t k = frames; k-- > 0;) data[k] = static_cast<int16_t>(raw[k] << 8);
+  } else {
+    for (size_t k = 0; k < frames; ++k) {
+      data[k] = static_cast<int16_t>(raw[2 * k] | raw[2 * k + 1] << 8);
+    }
+  }
+  sample.bitsPerSample = 16;
+
+  if (!hook) {
+    // The file stores differences; a running 16-bit sum gives the values (wrapping on purpose).
+    uint16_t sum = 0;
+    for (size_t k = 0; k < frames; ++k) {
+      sum = static_cast<uint16_t>(sum + static_cast<uint16_t>(data[k]));
+      data[k] = static_cast<int16_t>(sum);
+    }
+  }
+
+  // The value after the loop is what the interpolation reads at the wrap or the turn.
+  const uint32_t loopEnd = sample.loopStart + sample.loopLength;
+  if (sample.loopMode == 2) data[loopEnd] = data[sample.loopStart];
+  if (sample.loopMode == 4) data[loopEnd] = data[loopEnd - 1];
+  sample.data = data;
+  return true;
+}
+
+LoadError readInstrument(ByteReader& in, Song* song, int32_t index) {
+  Instrument& instrument = song->instruments[index];
+  const int64_t start = in.position;
+  const uint32_t headerSize = in.u32le();
+  in.skip(23);  // name and type
+  const uint16_t sampleCount = in.u16le();
+  if (sampleCount > kMaxSamplesPerInstrument) return LoadError::TooManySamples;
+  instrument.sampleCount = sampleCount;
+  for (int j = 0; j < kMaxSamplesPerInstrument; ++j) instrument.samples[j] = &EmptySample;
+  if (sampleCount == 0) {
+    in.seek(start + headerSize);
+    return LoadError::None;
+  }
+
+  readInstrumentHeader(in, instrument);
+  in.seek(start + headerSize);
+  // Owned slots are null until their record exists, so a failed load frees exactly what it made.
+  for (int j = 0; j < sampleCount; ++j) instrument.samples[j] = nullptr;
+  for (int j = 0; j < sampleCount; ++j) {
+    auto* sample = static_cast<Sample*>(allocateZeroed(1, sizeof(Sample)));
+    if (!sample) return LoadError::OutOfMemory;
+    instrument.samples[j] = sample;
+    readSampleHeader(in, *sample);
+  }
+  for (int j = 0; j < sampleCount; ++j) {
+    auto* sample = const_cast<Sample*>(instrument.samples[j]);
+    if (!readSampleData(in, *sample, song->sampleLoadHook, index, j)) {
+      return LoadError::OutOfMemory;
+    }
+  }
+  return LoadError::None;
+}
+
+LoadError parseModule(ByteReader& in, Song* song) {
+  char id[kModuleIdLength];
+  in.seek(0);
+  in.read(id, kModuleIdLength);
+  if (std::memcmp(id, kModuleId, kModuleIdLength) != 0) return LoadError::NotExtendedModule;
+
+  song->tickFunction = songTick;
+  song->initialGlobalVolume = 64;
+
+  int32_t storedPatterns = 0;
+  int32_t fileChannels = 0;
+  LoadError error = readModuleHeader(in, song, &storedPatterns, &fileChannels);
+  if (error != LoadError::None) return error;
+  error = readPatterns(in, song, storedPatterns, fileChannels);
+  if (error != LoadError::None) return error;
+
+  song->instruments = static_cast<Instrument*>(
+      allocateZeroed(static_cast<size_t>(song->instrumentCount), sizeof(Instrument)));
+  if (!song->instruments) return LoadError::OutOfMemory;
+  for (int32_t i = 0; i < song->instrumentCount; ++i) {
+    error = readInstrument(in, song, i);
+    if (error != LoadError::None) return error;
+  }
+  return LoadError::None;
+}
+
+}  // namespace
+
+const char* loadErrorText(LoadError error) {
+  switch (error) {
+    case LoadError::None: return "the module loaded";
+    case LoadError::CannotOpen: return "the song stream could not be opened";
+    case LoadError::NotExtendedModule: return "not an XM module (no \"Extended Module: \" header)";
+    case LoadError::TooManyPatterns: return "the module stores more than 256 patterns";
+    case LoadError::TooManyInstruments: return "the module declares more than 128 instruments";
+    case LoadError::TooManySamples: return "an instrument declares more than 16 samples";
+    case LoadError::OutOfMemory: return "out of memory while loading the module";
+  }
+  return "unknown load error";
+}
+
+Song* loadSongWithReason(const char* name, SampleLoadHook hook, LoadError* reason) {
+  LoadError error = LoadError::None;
+  auto* song = static_cast<Song*>(allocateZeroed(1, sizeof(Song)));
+  SongStream* stream = song ? openSongStream(name) : nullptr;
+  if (!song) {
+    error = LoadError::OutOfMemory;
+  } else if (!stream) {
+    std::free(song);
+    song = nullptr;
+    error = LoadError::CannotOpen;
+  } else {
+    song->sampleLoadHook = hook;
+    int64_t size = 0;
+    uint8_t* bytes = readWholeStream(stream, &size);
+    closeSongStream(stream);
+    if (!bytes) {
+      error = LoadError::OutOfMemory;
+    } else {
+      ByteReader in{bytes, size, 0};
+      error = parseModule(in, song);
+      std::free(bytes);
+    }
+    if (error != LoadError::None) {
+      freeSong(song);
+      song = nullptr;
+    }
+  }
+  if (reason) *reason = error;
+  return song;
+}
+
+Song* loadSong(const char* name, SampleLoadHook hook) {
+  return loadSongWithReason(name, hook, nullptr);
+}
+
+void freeSong(Song* song) {
+  if (!song) return;
+  // The feeder must be outside its block fill before playback stops and memory goes.
+  while (feederBusy.load()) {
+  }
+  stopSong(song);
+  if (song->instruments) {
+    for (int32_t i = 0; i < song->instrumentCount; ++i) {
+      Instrument& instrument = song->instruments[i];
+      for (int32_t j = 0; j < instrument.sampleCount && j < kMaxSamplesPerInstrument; ++j) {
+        const Sample* sample = instrument.samples[j];
+        if (!sample || sample == &EmptySample) continue;
+        if (sample->data) std::free(const_cast<int16_t*>(sample->data - kSampleLeadValues));
+        std::free(const_cast<Sample*>(sample));
+      }
+    }
+    std::free(song->instruments);
+  }
+  if (song->patterns) {
+    for (int32_t p = 0; p < song->patternCount; ++p) std::free(song->patterns[p].cells);
+    std::free(song->patterns);
+  }
+  std::free(song);
+}

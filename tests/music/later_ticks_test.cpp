@@ -1,0 +1,163 @@
+#include "music/later_ticks.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "tests/music/replay_fixture.h"
+
+using namespace xmtest;
+
+namespace {
+
+std::vector<int> offsets(const std::vector<TickState>& ticks) {
+  std::vector<int> out;
+  for (const TickState& s : ticks) out.push_back(s.periodOffset);
+  return out;
+}
+
+std::vector<int> periods(const std::vector<TickState>& ticks) {
+  std::vector<int> out;
+  for (const TickState& s : ticks) out.push_back(s.period);
+  return out;
+}
+
+}  // namespace
+
+TEST(LaterTicks, ArpeggioStepsThroughThreeNotesInBothTables) {
+  struct Case {
+    const char* name;
+    uint16_t flags;
+    std::vector<int> offsets;
+  };
+  const Case cases[] = {
+      {"amiga", 0, {0, 1439 - 1712, 1142 - 1712, 0, 1439 - 1712, 1142 - 1712}},
+      {"linear", 1, {0, 192, 448, 0, 192, 448}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ModuleSpec spec = oneChannelModule({{0, 0, cell(49, 1, 0x0, 0x37)}});
+    spec.flags = c.flags;
+    Replay replay(spec);
+    const std::vector<TickState> ticks = replay.run(6);
+    EXPECT_EQ(offsets(ticks), c.offsets);
+    for (const TickState& s : ticks) EXPECT_TRUE(s.flags & FREQUENCY);
+    EXPECT_EQ(ticks[5].period, c.flags ? 4608 : 1712);
+  }
+}
+
+TEST(LaterTicks, NothingRequestedWithoutAnEffect) {
+  Replay replay(oneChannelModule({{0, 0, cell(49, 1, 0x0, 0x00)}, {1, 0, cell(0, 0, 0x8, 0x80)}}, 4, 3));
+  const std::vector<TickState> ticks = replay.run(6);
+  for (int t : {1, 2, 4, 5}) EXPECT_EQ(ticks[t].flags, 0) << t;
+}
+
+TEST(LaterTicks, PortamentoSlidesWithinItsLimits) {
+  struct Case {
+    const char* name;
+    std::vector<CellSpec> cells;
+    int startPeriod;  // forced after tick 0; 0 keeps the note's
+    std::vector<int> periods;
+  };
+  const Case cases[] = {
+      {"up by 4 per unit of speed", {{0, 0, cell(49, 1, 0x1, 0x02)}}, 0, {1712, 1704, 1696, 1688}},
+      {"up stops at 56", {{0, 0, cell(49, 1, 0x1, 0x02)}}, 60, {1712, 56, 56, 56}},
+      {"down has no limit", {{0, 0, cell(49, 1, 0x2, 0x40)}}, 0, {1712, 1968, 2224, 2480}},
+      {"up with no speed yet stays", {{0, 0, cell(49, 1, 0x1, 0x00)}}, 0, {1712, 1712, 1712, 1712}},
+      {"down with no speed yet stays", {{0, 0, cell(49, 1, 0x2, 0x00)}}, 0, {1712, 1712, 1712, 1712}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Replay replay(oneChannelModule(c.cells));
+    std::vector<TickState> ticks = {replay.step()};
+    if (c.startPeriod) channelTable[0].period = c.startPeriod;
+    for (int t = 1; t < 4; ++t) {
+      ticks.push_back(replay.step());
+      EXPECT_EQ(ticks.back().flags, FREQUENCY);
+    }
+    EXPECT_EQ(periods(ticks), c.periods);
+  }
+}
+
+TEST(LaterTicks, TonePortamentoStopsOnItsTarget) {
+  Replay replay(oneChannelModule({{0, 0, cell(49, 1)}, {1, 0, cell(50, 0, 0x3, 0x10)}}, 4, 4));
+  replay.run(4);
+  const std::vector<TickState> ticks = replay.run(4);
+  EXPECT_EQ(periods(ticks), (std::vector<int>{1712, 1648, 1615, 1615}));
+  for (int t = 1; t < 4; ++t) EXPECT_EQ(ticks[t].flags, FREQUENCY);
+
+  Channel up{};
+  up.period = 100;
+  up.tonePortaTarget = 130;
+  up.tonePortaSpeed = 5;
+  slideToNote(&up);
+  EXPECT_EQ(up.period, 120);
+  slideToNote(&up);
+  EXPECT_EQ(up.period, 130);
+}
+
+TEST(LaterTicks, VibratoRunsThroughItsCycle) {
+  Replay replay(oneChannelModule({{0, 0, cell(49, 1, 0x4, 0x8F)}}, 4, 10));
+  const std::vector<TickState> ticks = replay.run(10);
+  // Positions sounded: 0 on tick 0 and tick 1, then 8, 16, 24, -32, -24, -16, -8, 0.
+  EXPECT_EQ(offsets(ticks), (std::vector<int>{0, 0, -84, -116, -84, 0, 84, 116, 84, 0}));
+  EXPECT_EQ(channelTable[0].vibratoPosition, 8);
+  for (const TickState& s : ticks) EXPECT_EQ(s.period, 1712);
+
+  Replay still(oneChannelModule({{0, 0, cell(49, 1, 0x4, 0x0F)}}, 4, 4));
+  still.step();
+  channelTable[0].vibratoPosition = 16;
+  EXPECT_EQ(offsets(still.run(3)), (std::vector<int>{-116, -116, -116}));
+}
+
+TEST(LaterTicks, VolumeSlides) {
+  struct Case {
+    const char* name;
+    uint8_t effect, parameter, startVolume;
+    std::vector<int> volumes;
+  };
+  const Case cases[] = {
+      {"up wins when both nibbles are set", 0xA, 0x42, 20, {20, 24, 28, 32}},
+      {"down stops at 0", 0xA, 0x07, 20, {20, 13, 6, 0}},
+      {"up stops at 64", 0xA, 0xF0, 40, {40, 55, 64, 64}},
+      {"vibrato and volume slide share the memory", 0x6, 0x02, 20, {20, 18, 16, 14}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Replay replay(oneChannelModule({{0, 0, cell(49, 1, c.effect, c.parameter)}}, 4, 4,
+                                   plainSample(c.startVolume)));
+    std::vector<int> volumes;
+    for (const TickState& s : replay.run(4)) {
+      volumes.push_back(s.volume);
+      EXPECT_TRUE(s.flags & VOLUME);
+    }
+    EXPECT_EQ(volumes, c.volumes);
+  }
+}
+
+TEST(LaterTicks, ReleasedNoteFadesEveryTick) {
+  Replay replay(oneChannelModule({{0, 0, cell(49, 1)}, {1, 0, cell(255)}}, 4, 3, plainSample(), 0x100));
+  replay.run(3);
+  std::vector<int> fades;
+  for (int t = 0; t < 5; ++t) {
+    const TickState s = replay.step();
+    fades.push_back(channelTable[0].fadeVolume);
+    EXPECT_TRUE(s.flags & VOLUME);
+  }
+  EXPECT_EQ(fades, (std::vector<int>{65024, 64512, 64000, 63488, 62976}));
+}
+
+TEST(LaterTicks, TonePortamentoWithVolumeSlide) {
+  Replay replay(oneChannelModule({
+                    {0, 0, cell(49, 1, 0xC, 0x20)},
+                    {1, 0, cell(50, 0, 0x3, 0x10)},
+                    {2, 0, cell(49, 0, 0x5, 0x01)},
+                },
+                4, 3));
+  replay.run(6);
+  const std::vector<TickState> ticks = replay.run(3);
+  EXPECT_EQ(periods(ticks), (std::vector<int>{1615, 1679, 1712}));
+  EXPECT_EQ(ticks[0].flags & (START | FREQUENCY), 0);
+  EXPECT_EQ(ticks[2].volume, 30);
+  EXPECT_EQ(channelTable[0].note, 48);
+}

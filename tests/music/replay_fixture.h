@@ -1,0 +1,92 @@
+// Loads a module built in the test, resets playback and records channel state tick by tick.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <vector>
+
+#include "audio/audio_stream.h"
+#include "audio/voice.h"
+#include "music/channel.h"
+#include "music/sequencer.h"
+#include "tests/music/xm_writer.h"
+
+namespace xmtest {
+
+// One tick of one channel as the replayer left it.
+struct TickState {
+  int order;
+  int row;
+  int tick;
+  int period;
+  int periodOffset;
+  int volume;
+  int flags;
+  bool operator==(const TickState&) const = default;
+};
+
+inline std::ostream& operator<<(std::ostream& os, const TickState& s) {
+  return os << "{order " << s.order << ", row " << s.row << ", tick " << s.tick << ", period "
+            << s.period << ", offset " << s.periodOffset << ", volume " << s.volume << ", flags "
+            << s.flags << "}";
+}
+
+// A quiet 8-bit sample that every instrument in these tests can play.
+inline SampleSpec plainSample(uint8_t volume = 64, int8_t finetune = 0, int8_t relativeNote = 0) {
+  SampleSpec s;
+  s.bytes.assign(32, 1);
+  s.volume = volume;
+  s.finetune = finetune;
+  s.relativeNote = relativeNote;
+  return s;
+}
+
+// A one-channel, one-pattern module playing `cells` with one instrument.
+inline ModuleSpec oneChannelModule(std::vector<CellSpec> cells, uint16_t rows = 4,
+                                   uint16_t tempo = 6, SampleSpec sample = plainSample(),
+                                   uint16_t fadeout = 0) {
+  ModuleSpec spec;
+  spec.tempo = tempo;
+  PatternSpec p;
+  p.rows = rows;
+  p.cells = std::move(cells);
+  spec.patterns = {p};
+  spec.instruments = {instrumentWith(sample, fadeout)};
+  return spec;
+}
+
+class Replay {
+ public:
+  explicit Replay(const ModuleSpec& spec) {
+    outputRate = 44100;
+    resetVoiceTable();
+    song_ = loadBytes(writeModule(spec));
+    if (song_) resetSequencer(song_);
+  }
+  ~Replay() { freeSong(song_); }
+  Replay(const Replay&) = delete;
+  Replay& operator=(const Replay&) = delete;
+
+  Song* song() const { return song_; }
+
+  // Runs one tick and returns the state of `channel` after it.
+  TickState step(int channel = 0) {
+    const int tickBefore = song_->tick;
+    songTick(song_);
+    const Channel& c = channelTable[channel];
+    return TickState{song_->orderPosition, song_->row, tickBefore, c.period, c.periodOffset,
+                     c.volume, c.flags};
+  }
+
+  std::vector<TickState> run(int ticks, int channel = 0) {
+    std::vector<TickState> out;
+    for (int i = 0; i < ticks; ++i) out.push_back(step(channel));
+    return out;
+  }
+
+ private:
+  Song* song_ = nullptr;
+};
+
+}  // namespace xmtest

@@ -1,0 +1,204 @@
+#include "music/row_start.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "tests/music/replay_fixture.h"
+
+using namespace xmtest;
+
+TEST(NotePeriods, AmigaTable) {
+  const int octave[] = {1712, 1615, 1525, 1439, 1358, 1282, 1210, 1142, 1078, 1017, 960, 906, 856};
+  for (int k = 0; k <= 12; ++k) EXPECT_EQ(amigaPeriod(48 + k, 0), octave[k]) << 48 + k;
+  EXPECT_EQ(amigaPeriod(0, 0), 27392);
+  EXPECT_EQ(amigaPeriod(132, 0), 13);
+  EXPECT_GT(amigaPeriod(176, 0), 0);
+  for (int k = 177; k <= 270; ++k) ASSERT_EQ(amigaPeriod(k, 0), 0) << k;
+
+  struct Case { int note, finetune, period; };
+  const Case finetuned[] = {
+      {48, 64, 1664}, {48, 127, 1616}, {48, -64, 1762}, {48, -128, 1813}, {48, -1, 1712},
+      // Below the lowest note the step to the note above stands in for the missing one.
+      {0, -128, 27392 + (27392 - amigaPeriod(1, 0))},
+  };
+  for (const Case& c : finetuned) {
+    EXPECT_EQ(amigaPeriod(c.note, c.finetune), c.period) << c.note << " " << c.finetune;
+  }
+}
+
+TEST(NotePeriods, LinearTable) {
+  struct Case { int note, finetune, period; };
+  const Case cases[] = {
+      {0, 0, 7680}, {48, 0, 4608}, {49, 0, 4544}, {48, -1, 4608}, {48, -3, 4609}, {48, 127, 4545},
+  };
+  for (const Case& c : cases) EXPECT_EQ(linearPeriod(c.note, c.finetune), c.period);
+}
+
+TEST(Vibrato, SineTableAndOffsets) {
+  const int quarter[] = {0,   25,  49,  74,  97,  120, 142, 162, 181,
+                         197, 212, 225, 236, 244, 251, 254, 255};
+  for (int p = 0; p <= 16; ++p) EXPECT_EQ(vibratoSine(p), quarter[p]) << p;
+  for (int p = 17; p <= 31; ++p) EXPECT_EQ(vibratoSine(p), vibratoSine(32 - p)) << p;
+  for (int p = 1; p <= 31; ++p) EXPECT_EQ(vibratoSine(-p), vibratoSine(p)) << p;
+  EXPECT_EQ(vibratoSine(-32), 0);
+
+  struct Case { int position, depth, offset; };
+  const Case cases[] = {{16, 15, -116}, {-16, 15, 116}, {16, 1, -4}, {1, 1, 0}, {0, 15, 0}};
+  for (const Case& c : cases) {
+    Channel channel{};
+    channel.vibratoPosition = static_cast<int8_t>(c.position);
+    channel.vibratoDepth = static_cast<uint8_t>(c.depth);
+    applyVibrato(&channel);
+    EXPECT_EQ(channel.periodOffset, c.offset) << c.position << " depth " << c.depth;
+    EXPECT_EQ(channel.flags, FREQUENCY);
+    EXPECT_EQ(channel.vibratoPosition, c.position);
+  }
+}
+
+TEST(RowStart, PlainNoteWithSetVolume) {
+  SampleSpec sample = plainSample();
+  sample.panning = 100;
+  Replay replay(oneChannelModule({{0, 0, cell(49, 1, 0xC, 0x20)}}, 4, 6, sample));
+  const TickState s = replay.step();
+  const Channel& c = channelTable[0];
+  EXPECT_EQ(c.instrument, 0);
+  EXPECT_EQ(c.note, 48);
+  EXPECT_EQ(c.effectiveNote, 48);
+  EXPECT_EQ(c.notePeriod, 1712);
+  EXPECT_EQ(s.period, 1712);
+  EXPECT_EQ(s.volume, 32);
+  EXPECT_EQ(c.panning, 100);
+  EXPECT_EQ(c.envelopeVolume, 64);
+  EXPECT_EQ(c.envelopePanning, 32);
+  EXPECT_EQ(c.fadeVolume, 65536);
+  EXPECT_EQ(s.flags, START | FREQUENCY | VOLUME | PANNING);
+}
+
+TEST(RowStart, TonePortamentoTakesTheNoteAsTargetOnly) {
+  ModuleSpec spec = oneChannelModule({
+      {0, 0, cell(49, 1, 0xC, 0x10)},
+      {1, 0, cell(61, 2, 0x3, 0x10)},  // instrument 2 is not latched under tone portamento
+      {2, 0, cell(0, 0, 0x3, 0x00)},
+  });
+  spec.instruments.push_back(instrumentWith(plainSample(20)));
+  Replay replay(spec);
+  replay.run(6);
+  const TickState s = replay.step();
+  const Channel& c = channelTable[0];
+  EXPECT_EQ(c.note, 48);
+  EXPECT_EQ(c.instrument, 0);
+  EXPECT_EQ(s.period, 1712);
+  EXPECT_EQ(c.effectiveNote, 60);
+  EXPECT_EQ(c.notePeriod, 856);
+  EXPECT_EQ(c.tonePortaTarget, 856);
+  EXPECT_EQ(c.tonePortaSpeed, 0x10);
+  EXPECT_EQ(s.volume, 64);  // the trigger used the latched instrument's sample
+  EXPECT_EQ(s.flags, VOLUME | PANNING);
+
+  replay.run(5);
+  channelTable[0].notePeriod = 1000;  // what the last note left, as 300 sees it
+  replay.step();
+  EXPECT_EQ(c.tonePortaTarget, 1000);
+  EXPECT_EQ(c.tonePortaSpeed, 0x10);
+}
+
+TEST(RowStart, KeyOffSilencesAndFades) {
+  struct Case {
+    const char* name;
+    Cell second;
+    int envelopeVolume, fadeVolume, flags;
+  };
+  const Case cases[] = {
+      {"key-off note", cell(255), 0, 65536 - 0x200, FREQUENCY | VOLUME},
+      {"key-off with instrument: trigger, then release", cell(255, 1), 0, 65536 - 0x200,
+       FREQUENCY | VOLUME | PANNING},
+      {"K00 with a note starts it silent", cell(49, 0, 0x14, 0x33), 0, 65536 - 0x200,
+       START | FREQUENCY | VOLUME},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Replay replay(oneChannelModule({{0, 0, cell(49, 1)}, {1, 0, c.second}}, 4, 1, plainSample(), 0x100));
+    replay.step();
+    const TickState s = replay.step();
+    EXPECT_EQ(channelTable[0].keyOff, 1);
+    EXPECT_EQ(channelTable[0].envelopeVolume, c.envelopeVolume);
+    EXPECT_EQ(channelTable[0].fadeVolume, c.fadeVolume);
+    EXPECT_EQ(s.flags, c.flags);
+  }
+}
+
+TEST(RowStart, EffectiveNoteWrapsAndMissingInstrumentsAreSilent) {
+  Replay amiga(oneChannelModule({{0, 0, cell(1, 1)}}, 4, 6, plainSample(64, 0, -12)));
+  amiga.step();
+  EXPECT_EQ(channelTable[0].effectiveNote, 244);
+  EXPECT_EQ(channelTable[0].period, 0);
+
+  ModuleSpec linear = oneChannelModule({{0, 0, cell(1, 1)}}, 4, 6, plainSample(64, 0, -12));
+  linear.flags = 1;
+  Replay linearReplay(linear);
+  linearReplay.step();
+  EXPECT_EQ(channelTable[0].period, 7680 - 64 * 244);
+
+  Replay missing(oneChannelModule({{0, 0, cell(49, 5)}, {1, 0, cell(255)}}, 4, 1));
+  const TickState first = missing.step();
+  EXPECT_EQ(first.volume, 0);
+  EXPECT_EQ(channelTable[0].panning, 0);
+  EXPECT_EQ(first.flags & START, START);
+  missing.step();
+  EXPECT_EQ(channelTable[0].fadeVolume, 65536);  // EmptyInstrument fades by 0
+  EXPECT_EQ(EmptyInstrument.fadeout, 0);
+  EXPECT_EQ(EmptyInstrument.sampleCount, 0);
+}
+
+TEST(RowStart, FindSampleFollowsTheKeymap) {
+  ModuleSpec spec = oneChannelModule({});
+  InstrumentSpec two;
+  two.samples = {plainSample(10), plainSample(20)};
+  two.keymap[0] = 1;
+  two.keymap[1] = 2;   // a slot the instrument does not fill
+  two.keymap[2] = 16;  // beyond the slots
+  spec.instruments.push_back(two);
+  Replay replay(spec);
+  const Song* song = replay.song();
+  Channel channel{};
+  channel.instrument = 1;
+  struct Case { uint8_t note; int volume; };
+  const Case cases[] = {{0, 20}, {1, -1}, {2, -1}, {3, 10}, {200, -1}};
+  for (const Case& c : cases) {
+    channel.note = c.note;
+    const SampleChoice choice = findSample(song, &channel);
+    EXPECT_EQ(choice.instrument, &song->instruments[1]);
+    if (c.volume < 0) {
+      EXPECT_EQ(choice.sample, &EmptySample) << int(c.note);
+    } else {
+      EXPECT_EQ(choice.sample->volume, c.volume) << int(c.note);
+    }
+  }
+  channel.instrument = 2;
+  EXPECT_EQ(findSample(song, &channel).instrument, &EmptyInstrument);
+}
+
+TEST(RowStart, EffectMemoriesSurviveZeroParametersAndTriggers) {
+  Replay replay(oneChannelModule({
+                    {0, 0, cell(49, 1, 0x1, 0x05)},
+                    {1, 0, cell(49, 1, 0x1, 0x00)},
+                    {2, 0, cell(0, 1, 0x4, 0x8F)},
+                    {3, 0, cell(0, 0, 0x4, 0x30)},
+                },
+                4, 2));
+  const std::vector<TickState> ticks = replay.run(8);
+  EXPECT_EQ(ticks[1].period, 1712 - 20);
+  EXPECT_EQ(ticks[3].period, 1712 - 20);  // the note restarted, the speed stayed 5
+  EXPECT_EQ(channelTable[0].portaUpSpeed, 5);
+  EXPECT_EQ(channelTable[0].vibratoSpeed, 3);
+  EXPECT_EQ(channelTable[0].vibratoDepth, 15);
+}
+
+TEST(RowStart, SetVolumeIsNotLimitedButSlidesAre) {
+  Replay replay(oneChannelModule({{0, 0, cell(49, 1, 0xC, 0x50)}, {1, 0, cell(0, 0, 0xA, 0x10)}}, 4, 2));
+  const std::vector<TickState> ticks = replay.run(4);
+  EXPECT_EQ(ticks[0].volume, 80);
+  EXPECT_EQ(ticks[2].volume, 80);
+  EXPECT_EQ(ticks[3].volume, 64);
+}

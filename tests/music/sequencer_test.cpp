@@ -1,0 +1,132 @@
+#include "music/sequencer.h"
+
+#include <gtest/gtest.h>
+
+#include <utility>
+#include <vector>
+
+#include "tests/music/replay_fixture.h"
+
+using namespace xmtest;
+
+namespace {
+
+std::vector<std::pair<int, int>> positions(Replay& replay, int ticks) {
+  std::vector<std::pair<int, int>> out;
+  for (const TickState& s : replay.run(ticks)) out.emplace_back(s.order, s.row);
+  return out;
+}
+
+ModuleSpec orderModule(uint16_t songLength, uint16_t restart, std::vector<uint16_t> rows,
+                       uint16_t tempo = 1) {
+  ModuleSpec spec;
+  spec.tempo = tempo;
+  spec.songLength = songLength;
+  spec.restartPosition = restart;
+  spec.orders.clear();
+  for (size_t p = 0; p < rows.size(); ++p) {
+    PatternSpec pattern;
+    pattern.rows = rows[p];
+    spec.patterns.push_back(pattern);
+    spec.orders.push_back(static_cast<uint8_t>(p));
+  }
+  return spec;
+}
+
+}  // namespace
+
+TEST(Sequencer, TickLengthIsTwoAndAHalfSecondsPerBpmInWholeFrames) {
+  outputRate = 44100;
+  Song song{};
+  const std::pair<int, int> worked[] = {{125, 882}, {32, 3445}, {255, 432}};
+  for (auto [bpm, frames] : worked) {
+    setBpm(&song, bpm);
+    EXPECT_EQ(song.bpm, bpm);
+    EXPECT_EQ(song.samplesPerTick, frames) << bpm;
+  }
+  for (int bpm = 1; bpm <= 255; ++bpm) {
+    setBpm(&song, bpm);
+    ASSERT_EQ(song.samplesPerTick, 110250 / bpm) << bpm;
+  }
+}
+
+TEST(Sequencer, ResetStartsAtTheFirstRowWithCleanChannels) {
+  ModuleSpec spec = orderModule(1, 0, {2}, 6);
+  spec.channels = 3;
+  spec.bpm = 140;
+  channelTable[1].volume = 99;
+  Replay replay(spec);
+  Song* song = replay.song();
+  EXPECT_EQ(song->nextOrderPosition, -1);
+  EXPECT_EQ(song->nextRow, -1);
+  EXPECT_EQ(song->speed, 6);
+  EXPECT_EQ(song->globalVolume, 64);
+  EXPECT_EQ(song->samplesLeftInTick, 0);
+  EXPECT_EQ(song->samplesPerTick, 110250 / 140);
+  EXPECT_EQ(channelTable[1].volume, 0);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(channelTable[i].voice, &voiceTable[i]);
+  const TickState first = replay.step();
+  EXPECT_EQ(first.order, 0);
+  EXPECT_EQ(first.row, 0);
+  EXPECT_EQ(first.tick, 0);
+}
+
+TEST(Sequencer, WalksRowsAndOrdersAndReturnsToTheRestartPosition) {
+  struct Case {
+    const char* name;
+    ModuleSpec spec;
+    int ticks;
+    std::vector<std::pair<int, int>> expected;
+  };
+  const Case cases[] = {
+      {"restart at entry 2 of 4", orderModule(4, 2, {1, 1, 1, 1}), 8,
+       {{0, 0}, {1, 0}, {2, 0}, {3, 0}, {2, 0}, {3, 0}, {2, 0}, {3, 0}}},
+      {"one entry repeats its pattern", orderModule(1, 0, {3}), 7,
+       {{0, 0}, {0, 1}, {0, 2}, {0, 0}, {0, 1}, {0, 2}, {0, 0}}},
+      {"rows of a two-tick speed", orderModule(2, 0, {2, 1}, 2), 8,
+       {{0, 0}, {0, 0}, {0, 1}, {0, 1}, {1, 0}, {1, 0}, {0, 0}, {0, 0}}},
+      {"speed 0 ticks like speed 1", orderModule(1, 0, {3}, 0), 4, {{0, 0}, {0, 1}, {0, 2}, {0, 0}}},
+      {"order list of 0 entries plays the first", orderModule(0, 0, {2}), 3,
+       {{0, 0}, {0, 1}, {0, 0}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Replay replay(c.spec);
+    ASSERT_NE(replay.song(), nullptr);
+    EXPECT_EQ(positions(replay, c.ticks), c.expected);
+  }
+}
+
+TEST(Sequencer, SpeedAndTempoEffectsApplyFromTheirOwnRow) {
+  ModuleSpec spec = orderModule(1, 0, {4}, 6);
+  spec.channels = 2;
+  spec.patterns[0].cells = {
+      {0, 0, cell(0, 0, 0xF, 3)},                                   // this row already lasts 3 ticks
+      {1, 0, cell(0, 0, 0xF, 0x1F)}, {1, 1, cell(0, 0, 0xF, 0x02)},  // the later channel wins
+      {2, 0, cell(0, 0, 0xF, 0x20)},                                 // 32 BPM
+  };
+  Replay replay(spec);
+  const std::vector<TickState> ticks = replay.run(6);
+  std::vector<std::pair<int, int>> rowTick;
+  for (const TickState& s : ticks) rowTick.emplace_back(s.row, s.tick);
+  const std::vector<std::pair<int, int>> expected = {{0, 0}, {0, 1}, {0, 2},
+                                                     {1, 0}, {1, 1}, {2, 0}};
+  EXPECT_EQ(rowTick, expected);
+  EXPECT_EQ(replay.song()->bpm, 32);
+  EXPECT_EQ(replay.song()->samplesPerTick, 3445);
+
+  ModuleSpec slow = orderModule(1, 0, {1}, 6);
+  slow.patterns[0].cells = {{0, 0, cell(0, 0, 0xF, 0x1F)}};
+  Replay slowReplay(slow);
+  slowReplay.step();
+  EXPECT_EQ(slowReplay.song()->speed, 31);
+}
+
+TEST(Sequencer, SongWithoutChannelsStillMoves) {
+  ModuleSpec spec = orderModule(2, 1, {1, 1});
+  spec.channels = 0;
+  Replay replay(spec);
+  ASSERT_NE(replay.song(), nullptr);
+  const std::vector<std::pair<int, int>> expected = {{0, 0}, {1, 0}, {1, 0}};
+  EXPECT_EQ(positions(replay, 3), expected);
+}

@@ -1,0 +1,99 @@
+#include "music/song_stream.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace {
+
+void* openStub(const char*) { return reinterpret_cast<void*>(1); }
+void closeStub(void*) {}
+int32_t readStub(void*, int32_t, void*) { return 0; }
+void seekStub(void*, int32_t, int32_t) {}
+int32_t tellStub(void*) { return 0; }
+
+const uint8_t kBytes[] = {10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29};
+
+MemoryFile fileOverBytes() { return MemoryFile{kBytes, sizeof(kBytes), 0}; }
+
+}  // namespace
+
+TEST(SongStream, CallbacksAreInstalledAllTogetherOrNotAtAll) {
+  installFileCallbacks(openStub, closeStub, readStub, seekStub, tellStub);
+  EXPECT_TRUE(fileCallbacksInstalled());
+  installFileCallbacks(openStub, closeStub, nullptr, seekStub, tellStub);
+  EXPECT_FALSE(fileCallbacksInstalled());
+  EXPECT_EQ(fileCallbacks.open, nullptr);
+  EXPECT_EQ(fileCallbacks.tell, nullptr);
+  EXPECT_EQ(openSongStream("IDR_RT_RCDATA1"), nullptr);
+}
+
+TEST(SongStream, NullStreamIsHarmless) {
+  uint8_t byte = 7;
+  EXPECT_EQ(readSongStream(&byte, 1, nullptr), 0);
+  EXPECT_EQ(byte, 7);
+  EXPECT_EQ(tellSongStream(nullptr), 0);
+  seekSongStream(nullptr, 3, 0);
+  closeSongStream(nullptr);
+}
+
+TEST(SongStream, MemoryFileReadsUpToTheEnd) {
+  MemoryFile file = fileOverBytes();
+  uint8_t out[32];
+  std::memset(out, 0xEE, sizeof(out));
+  EXPECT_EQ(readMemoryFile(file, out, 0), 0);
+  EXPECT_EQ(file.filePosition, 0);
+  EXPECT_EQ(out[0], 0xEE);
+
+  seekMemoryFile(file, 16, 0);
+  EXPECT_EQ(readMemoryFile(file, out, 10), 4);
+  EXPECT_EQ(out[3], 29);
+  EXPECT_EQ(out[4], 0xEE);  // not written
+  EXPECT_EQ(file.filePosition, 20);
+  EXPECT_EQ(readMemoryFile(file, out, 10), 0);
+}
+
+TEST(SongStream, MemoryFileSeeks) {
+  struct Case {
+    const char* name;
+    int32_t start, offset, mode, position;
+  };
+  const Case cases[] = {
+      {"from the start", 5, 3, 0, 3},
+      {"from here", 5, 3, 1, 8},
+      {"from the end", 5, -17, 2, 3},
+      {"unknown mode stays", 5, 3, 3, 5},
+      {"only the low 8 bits of the mode count", 5, 4, 0x100, 4},
+      {"past the end stops at the end", 5, 100, 1, 20},
+      {"before the start stops at the start", 5, -100, 1, 0},
+      {"no wrap near the 32-bit limit", 5, INT32_MAX, 1, 20},
+  };
+  for (const Case& c : cases) {
+    MemoryFile file = fileOverBytes();
+    file.filePosition = c.start;
+    seekMemoryFile(file, c.offset, c.mode);
+    EXPECT_EQ(file.filePosition, c.position) << c.name;
+  }
+}
+
+TEST(SongStream, BuiltInSongFileRewindsOnEveryOpen) {
+  installFileCallbacks(BuiltInSongFile::open, BuiltInSongFile::close, BuiltInSongFile::read,
+                       BuiltInSongFile::seek, BuiltInSongFile::tell);
+  SongStream* stream = openSongStream("IDR_RT_RCDATA1");
+  ASSERT_NE(stream, nullptr);
+  seekSongStream(stream, 0, 2);
+  const int32_t size = tellSongStream(stream);
+  EXPECT_GE(size, 0);
+  seekSongStream(stream, 100000000, 0);
+  EXPECT_EQ(tellSongStream(stream), size);
+  closeSongStream(stream);
+  SongStream* again = openSongStream("anything");
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(tellSongStream(again), 0);
+  if (size >= 17) {
+    char id[17];
+    EXPECT_EQ(readSongStream(id, 17, again), 17);
+    EXPECT_EQ(std::memcmp(id, "Extended Module: ", 17), 0);
+  }
+  closeSongStream(again);
+}

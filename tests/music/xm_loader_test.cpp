@@ -1,0 +1,422 @@
+#include "music/xm_loader.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "music/song_stream.h"
+#include "tests/music/xm_writer.h"
+
+using namespace xmtest;
+
+namespace {
+
+struct LoadedSong {
+  Song* song = nullptr;
+  LoadError reason = LoadError::None;
+  explicit LoadedSong(const ModuleSpec& spec) : LoadedSong(writeModule(spec)) {}
+  explicit LoadedSong(const std::vector<uint8_t>& bytes) { song = loadBytes(bytes, &reason); }
+  ~LoadedSong() { freeSong(song); }
+  Song* operator->() const { return song; }
+};
+
+Cell cellAt(const Song* song, int pattern, int row, int channel) {
+  Cell c;
+  std::memcpy(&c, song->patterns[pattern].cells + (row * song->channelCount + channel) * 5, 5);
+  return c;
+}
+
+bool patternIsEmpty(const Song* song, int pattern) {
+  const Pattern& p = song->patterns[pattern];
+  for (int k = 0; k < p.rowCount * song->channelCount * 5; ++k)
+    if (p.cells[k] != 0) return false;
+  return true;
+}
+
+const Sample& sampleOf(const Song* song, int instrument, int slot = 0) {
+  return *song->instruments[instrument].samples[slot];
+}
+
+ModuleSpec moduleWithSample(const SampleSpec& sample) {
+  ModuleSpec spec;
+  spec.patterns = {PatternSpec{}};
+  spec.instruments = {instrumentWith(sample)};
+  return spec;
+}
+
+}  // namespace
+
+TEST(XmLoader, RefusesWhatIsNotAnExtendedModule) {
+  ModuleSpec spec;
+  spec.id = "Extended module: ";
+  LoadedSong loaded(spec);
+  EXPECT_EQ(loaded.song, nullptr);
+  EXPECT_EQ(loaded.reason, LoadError::NotExtendedModule);
+
+  LoadedSong tiny(std::vector<uint8_t>{'E', 'x'});
+  EXPECT_EQ(tiny.song, nullptr);
+  EXPECT_EQ(tiny.reason, LoadError::NotExtendedModule);
+}
+
+TEST(XmLoader, RefusesWithoutAStream) {
+  installFileCallbacks(nullptr, nullptr, nullptr, nullptr, nullptr);
+  LoadError reason = LoadError::None;
+  EXPECT_EQ(loadSongWithReason("IDR_RT_RCDATA1", nullptr, &reason), nullptr);
+  EXPECT_EQ(reason, LoadError::CannotOpen);
+}
+
+TEST(XmLoader, EveryReasonHasItsOwnLine) {
+  const LoadError all[] = {LoadError::None,           LoadError::CannotOpen,
+                           LoadError::NotExtendedModule, LoadError::TooManyPatterns,
+                           LoadError::TooManyInstruments, LoadError::TooManySamples,
+                           LoadError::OutOfMemory};
+  for (LoadError a : all) {
+    ASSERT_NE(loadErrorText(a), nullptr);
+    EXPECT_EQ(std::strchr(loadErrorText(a), '\n'), nullptr);
+    for (LoadError b : all)
+      if (a != b) EXPECT_STRNE(loadErrorText(a), loadErrorText(b));
+  }
+}
+
+TEST(XmLoader, ReadsTheHeader) {
+  ModuleSpec spec;
+  spec.songLength = 3;
+  spec.restartPosition = 2;
+  spec.channels = 4;
+  spec.flags = 1;
+  spec.tempo = 5;
+  spec.bpm = 140;
+  spec.orders = {1, 0, 1};
+  spec.patterns = {PatternSpec{}, PatternSpec{}};
+  LoadedSong song(spec);
+  ASSERT_NE(song.song, nullptr);
+  EXPECT_EQ(song->songLength, 3);
+  EXPECT_EQ(song->restartPosition, 2);
+  EXPECT_EQ(song->channelCount, 4);
+  EXPECT_EQ(song->flags, 1);
+  EXPECT_EQ(song->defaultTempo, 5);
+  EXPECT_EQ(song->defaultBpm, 140);
+  EXPECT_EQ(song->initialGlobalVolume, 64);
+  EXPECT_EQ(song->instrumentCount, 0);
+  EXPECT_NE(song->tickFunction, nullptr);
+  EXPECT_EQ(song->referencedPatternCount, 2);
+  EXPECT_EQ(song->patternCount, 2);
+}
+
+TEST(XmLoader, CreatesEmptyPatternsTheOrdersNameButTheFileLacks) {
+  ModuleSpec spec;
+  spec.songLength = 2;
+  spec.orders = {12, 3, 200};  // only the first two orders are played
+  spec.patterns.assign(10, PatternSpec{});
+  spec.patterns[9].cells = {{63, 0, cell(49, 1)}};  // a stored pattern no order names
+  LoadedSong song(spec);
+  ASSERT_NE(song.song, nullptr);
+  EXPECT_EQ(song->referencedPatternCount, 13);
+  EXPECT_EQ(song->patternCount, 13);
+  for (int p = 10; p <= 12; ++p) {
+    EXPECT_EQ(song->patterns[p].rowCount, 64);
+    EXPECT_TRUE(patternIsEmpty(song.song, p));
+  }
+  EXPECT_EQ(cellAt(song.song, 9, 63, 0).note, 49);
+}
+
+TEST(XmLoader, UnpacksCells) {
+  ModuleSpec spec;
+  spec.channels = 2;
+  PatternSpec p;
+  p.rows = 3;
+  p.raw = {
+      0x80,                          // row 0 ch 0: packed, nothing
+      0x00, 1, 2, 3, 4,              // row 0 ch 1: unpacked with note 0 still takes 4 bytes
+      0x83, 97, 128,                 // row 1 ch 0: key-off, instrument 128 kept
+      0x9B, 98, 129, 0x0C, 0x20,     // row 1 ch 1: undefined note and instrument read as none
+      0x60 | 0x80 | 0x10, 0x7F,      // row 2 ch 0: bits 5 and 6 ignored, parameter only
+      49, 1, 0x10, 0x0F, 0x03,       // row 2 ch 1: unpacked
+  };
+  spec.patterns = {p};
+  LoadedSong song(spec);
+  ASSERT_NE(song.song, nullptr);
+  struct Expect { int row, channel; Cell cell; };
+  const Expect cases[] = {
+      {0, 0, {0, 0, 0, 0, 0}},     {0, 1, {0, 1, 2, 3, 4}},       {1, 0, {255, 128, 0, 0, 0}},
+      {1, 1, {0, 0, 0, 0x0C, 0x20}}, {2, 0, {0, 0, 0, 0, 0x7F}}, {2, 1, {49, 1, 0x10, 0x0F, 3}},
+  };
+  for (const Expect& e : cases) {
+    const Cell c = cellAt(song.song, 0, e.row, e.channel);
+    SCOPED_TRACE(testing::Message() << "row " << e.row << " channel " << e.channel);
+    EXPECT_EQ(0, std::memcmp(&c, &e.cell, 5));
+  }
+}
+
+TEST(XmLoader, PatternWithoutDataIsEmptyAndConsumesNothing) {
+  ModuleSpec spec;
+  spec.songLength = 2;
+  spec.orders = {0, 1};
+  PatternSpec empty;
+  empty.rows = 17;
+  empty.noData = true;
+  PatternSpec next;
+  next.rows = 2;
+  next.cells = {{1, 0, cell(30, 1, 0xA, 0x0F)}};
+  spec.patterns = {empty, next};
+  LoadedSong song(spec);
+  ASSERT_NE(song.song, nullptr);
+  EXPECT_EQ(song->patterns[0].rowCount, 17);
+  EXPECT_TRUE(patternIsEmpty(song.song, 0));
+  const Cell c = cellAt(song.song, 1, 1, 0);
+  EXPECT_EQ(c.note, 30);
+  EXPECT_EQ(c.parameter, 0x0F);
+}
+
+TEST(XmLoader, InstrumentsWithNoneOrUpTo16Samples) {
+  ModuleSpec spec;
+  spec.patterns = {PatternSpec{}};
+  InstrumentSpec none;
+  InstrumentSpec full;
+  for (int j = 0; j < 16; ++j) {
+    SampleSpec s;
+    s.bytes.assign(static_cast<size_t>(j + 1), 0);
+    full.samples.push_back(s);
+    full.keymap[j] = static_cast<uint8_t>(j);
+  }
+  full.volumePoints = 1;
+  full.volumeType = 1;
+  full.fadeout = 0x0FFF;
+  spec.instruments = {none, full};
+  LoadedSong song(spec);
+  ASSERT_NE(song.song, nullptr);
+  const Instrument& a = song->instruments[0];
+  EXPECT_EQ(a.sampleCount, 0);
+  for (const Sample* s : a.samples) EXPECT_EQ(s, &EmptySample);
+  for (uint8_t k : a.keymap) EXPECT_EQ(k, 0);
+  const Instrument& b = song->instruments[1];
+  EXPECT_EQ(b.sampleCount, 16);
+  EXPECT_EQ(b.samples[15]->length, 16u);
+  EXPECT_EQ(b.keymap[15], 15);
+  EXPECT_EQ(b.volumeEnvelopeType, 0);  // one point is no envelope
+  EXPECT_EQ(b.fadeout, 0x1FFE);
+
+  spec.instruments[1].samples.push_back(SampleSpec{});
+  LoadedSong seventeen(spec);
+  EXPECT_EQ(seventeen.song, nullptr);
+  EXPECT_EQ(seventeen.reason, LoadError::TooManySamples);
+}
+
+TEST(XmLoader, SampleFramesLoopsAndGuards) {
+  struct Case {
+    const char* name;
+    uint8_t type;
+    uint32_t loopStart, loopLength;  // bytes as stored
+    uint32_t wantStart, wantLength;  // frames
+    uint8_t wantMode;
+  };
+  const Case cases[] = {
+      {"16-bit forward loop", 0x11, 200, 400, 100, 200, 2},
+      {"loop bit without length", 0x11, 200, 0, 0, 500, 1},
+      {"both loop bits", 0x13, 200, 400, 100, 200, 4},
+      {"no loop ignores loop fields", 0x10, 200, 400, 0, 500, 1},
+      {"loop past the data is cut at the end", 0x11, 600, 800, 300, 200, 2},
+      {"loop starting past the data is none", 0x11, 1200, 8, 0, 500, 1},
+      {"ping-pong from the first frame", 0x12, 0, 1000, 0, 500, 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SampleSpec s;
+    for (int k = 0; k < 1000; ++k) s.bytes.push_back(static_cast<uint8_t>(k * 7 + 1));
+    s.type = c.type;
+    s.loopStart = c.loopStart;
+    s.loopLength = c.loopLength;
+    LoadedSong song(moduleWithSample(s));
+    ASSERT_NE(song.song, nullptr);
+    const Sample& out = sampleOf(song.song, 0);
+    EXPECT_EQ(out.length, 500u);
+    EXPECT_EQ(out.bitsPerSample, 16);
+    EXPECT_EQ(out.loopStart, c.wantStart);
+    EXPECT_EQ(out.loopLength, c.wantLength);
+    EXPECT_EQ(out.loopMode, c.wantMode);
+    const uint32_t end = out.loopStart + out.loopLength;
+    ASSERT_LE(end, out.length);
+    if (out.loopMode == 2) EXPECT_EQ(out.data[end], out.data[out.loopStart]);
+    if (out.loopMode == 4) EXPECT_EQ(out.data[end], out.data[end - 1]);
+    if (out.loopMode == 1) EXPECT_EQ(out.data[out.length], 0);
+    EXPECT_EQ(out.data[-1], 0);  // the spare value before the frames
+    for (int k = 1; k < 8; ++k) EXPECT_EQ(out.data[out.length + k], 0);
+  }
+}
+
+TEST(XmLoader, DecodesDeltas) {
+  SampleSpec eight;
+  eight.bytes = {0x10, 0xF0, 0x20};
+  LoadedSong a(moduleWithSample(eight));
+  ASSERT_NE(a.song, nullptr);
+  const Sample& s8 = sampleOf(a.song, 0);
+  ASSERT_EQ(s8.length, 3u);
+  EXPECT_EQ(s8.data[0], 0x1000);
+  EXPECT_EQ(s8.data[1], 0x0000);
+  EXPECT_EQ(s8.data[2], 0x2000);
+
+  SampleSpec sixteen;
+  sixteen.type = 0x10;
+  sixteen.bytes = {0x00, 0x7F, 0x00, 0x02, 0xFF, 0xFF};  // 0x7F00, +0x0200 wraps, -1
+  LoadedSong b(moduleWithSample(sixteen));
+  ASSERT_NE(b.song, nullptr);
+  const Sample& s16 = sampleOf(b.song, 0);
+  ASSERT_EQ(s16.length, 3u);
+  EXPECT_EQ(s16.data[0], 0x7F00);
+  EXPECT_EQ(s16.data[1], static_cast<int16_t>(0x8100));
+  EXPECT_EQ(s16.data[2], static_cast<int16_t>(0x80FF));
+}
+
+namespace {
+int hookCalls = 0;
+void fillWithRamp(void* buffer, int32_t byteCount, int32_t bits, int32_t instrument, int32_t slot) {
+  ++hookCalls;
+  EXPECT_EQ(bits, 8);
+  EXPECT_EQ(instrument, 0);
+  EXPECT_EQ(slot, 0);
+  auto* bytes = static_cast<uint8_t*>(buffer);
+  for (int k = 0; k < byteCount; ++k) bytes[k] = static_cast<uint8_t>(k + 1);
+}
+}  // namespace
+
+TEST(XmLoader, SampleHookSuppliesDataWithoutDeltaDecoding) {
+  SampleSpec s;
+  s.bytes = {9, 9, 9, 9};
+  s.type = 1;
+  s.loopStart = 1;
+  s.loopLength = 2;
+  installMemoryFile(writeModule(moduleWithSample(s)));
+  hookCalls = 0;
+  Song* song = loadSong("test", fillWithRamp);
+  ASSERT_NE(song, nullptr);
+  EXPECT_EQ(hookCalls, 1);
+  const Sample& out = sampleOf(song, 0);
+  // Values as the hook gave them (a running sum would give 0x0300 at index 1) ...
+  EXPECT_EQ(out.data[0], 0x0100);
+  EXPECT_EQ(out.data[1], 0x0200);
+  EXPECT_EQ(out.data[2], 0x0300);
+  // ... and still the loop fix-up: the value after the loop repeats its start.
+  EXPECT_EQ(out.data[3], 0x0200);
+  freeSong(song);
+}
+
+TEST(XmLoader, ClampsHeadersTheRecordsCannotHold) {
+  struct Case {
+    const char* name;
+    uint16_t songLength, restart, channels, bpm;
+    int16_t wantLength, wantRestart, wantChannels, wantBpm;
+  };
+  const Case cases[] = {
+      {"song length above the order table", 300, 5, 4, 125, 256, 5, 4, 125},
+      {"empty order list plays the first entry", 0, 0, 4, 125, 1, 0, 4, 125},
+      {"restart past the played orders", 2, 2, 4, 125, 2, 0, 4, 125},
+      {"more channels than the channel table", 1, 0, 40, 125, 1, 0, 32, 125},
+      {"tempo of 0 BPM", 1, 0, 4, 0, 1, 0, 4, 125},
+      {"negative BPM", 1, 0, 4, 0xFFFF, 1, 0, 4, 125},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ModuleSpec spec;
+    spec.songLength = c.songLength;
+    spec.restartPosition = c.restart;
+    spec.channels = c.channels;
+    spec.bpm = c.bpm;
+    spec.orders = {0, 0};
+    spec.patterns = {PatternSpec{}};
+    LoadedSong song(spec);
+    ASSERT_NE(song.song, nullptr);
+    EXPECT_EQ(song->songLength, c.wantLength);
+    EXPECT_EQ(song->restartPosition, c.wantRestart);
+    EXPECT_EQ(song->channelCount, c.wantChannels);
+    EXPECT_EQ(song->defaultBpm, c.wantBpm);
+  }
+}
+
+TEST(XmLoader, ChannelsBeyondTheTableAreDroppedAndTheFileStaysInStep) {
+  ModuleSpec spec;
+  spec.channels = 40;
+  spec.songLength = 2;
+  spec.orders = {0, 1};
+  PatternSpec wide;
+  wide.rows = 2;
+  wide.cells = {{0, 31, cell(10, 1)}, {0, 39, cell(20, 1)}, {1, 0, cell(30, 1)}};
+  PatternSpec after;
+  after.rows = 1;
+  after.cells = {{0, 5, cell(40, 1)}};
+  spec.patterns = {wide, after};
+  LoadedSong song(spec);
+  ASSERT_NE(song.song, nullptr);
+  EXPECT_EQ(song->channelCount, 32);
+  EXPECT_EQ(cellAt(song.song, 0, 0, 31).note, 10);
+  EXPECT_EQ(cellAt(song.song, 0, 1, 0).note, 30);
+  EXPECT_EQ(cellAt(song.song, 1, 0, 5).note, 40);
+}
+
+TEST(XmLoader, PatternRowLimits) {
+  ModuleSpec spec;
+  spec.songLength = 3;
+  spec.orders = {0, 1, 2};
+  PatternSpec none;
+  none.rows = 0;
+  PatternSpec tall;
+  tall.rows = 300;
+  tall.cells = {{255, 0, cell(11, 1)}, {299, 0, cell(12, 1)}};
+  PatternSpec after;
+  after.rows = 1;
+  after.cells = {{0, 0, cell(13, 1)}};
+  spec.patterns = {none, tall, after};
+  LoadedSong song(spec);
+  ASSERT_NE(song.song, nullptr);
+  EXPECT_EQ(song->patterns[0].rowCount, 64);  // plays like a pattern the file lacks
+  EXPECT_TRUE(patternIsEmpty(song.song, 0));
+  EXPECT_EQ(song->patterns[1].rowCount, 256);
+  EXPECT_EQ(cellAt(song.song, 1, 255, 0).note, 11);
+  EXPECT_EQ(cellAt(song.song, 2, 0, 0).note, 13);
+}
+
+TEST(XmLoader, RefusesCountsBeyondTheFormat) {
+  ModuleSpec patterns;
+  patterns.storedPatternCount = 257;
+  LoadedSong a(patterns);
+  EXPECT_EQ(a.song, nullptr);
+  EXPECT_EQ(a.reason, LoadError::TooManyPatterns);
+
+  ModuleSpec instruments;
+  instruments.patterns = {PatternSpec{}};
+  instruments.instrumentCount = 129;
+  LoadedSong b(instruments);
+  EXPECT_EQ(b.song, nullptr);
+  EXPECT_EQ(b.reason, LoadError::TooManyInstruments);
+}
+
+TEST(XmLoader, ModuleCutShortLoadsWithWhatIsThere) {
+  SampleSpec big;
+  big.bytes.assign(100, 3);
+  big.type = 1;
+  big.loopStart = 50;
+  big.loopLength = 50;
+  ModuleSpec spec = moduleWithSample(big);
+  spec.patterns[0].cells = {{0, 0, cell(49, 1)}};
+  std::vector<uint8_t> bytes = writeModule(spec);
+  bytes.resize(bytes.size() - 70);  // 30 of the 100 sample bytes remain
+  LoadedSong song(bytes);
+  ASSERT_NE(song.song, nullptr);
+  const Sample& s = sampleOf(song.song, 0);
+  EXPECT_EQ(s.length, 30u);
+  EXPECT_EQ(s.loopMode, 1);  // the loop lay in the missing part
+  EXPECT_EQ(s.loopLength, 30u);
+
+  // A sample header that claims gigabytes allocates only what the file holds.
+  spec.instruments[0].samples[0].lengthBytes = 0x7FFFFFF0;
+  LoadedSong huge(writeModule(spec));
+  ASSERT_NE(huge.song, nullptr);
+  EXPECT_EQ(sampleOf(huge.song, 0).length, 100u);
+
+  // Cut inside the patterns: the rest reads as empty cells and empty instruments.
+  bytes.resize(336 + 9 + 3);
+  LoadedSong early(bytes);
+  ASSERT_NE(early.song, nullptr);
+  EXPECT_EQ(cellAt(early.song, 0, 0, 0).note, 49);
+  EXPECT_EQ(early->instruments[0].sampleCount, 0);
+}

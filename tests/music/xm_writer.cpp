@@ -1,0 +1,135 @@
+#include "tests/music/xm_writer.h"
+
+#include "music/song_stream.h"
+
+namespace xmtest {
+namespace {
+
+void put8(std::vector<uint8_t>& out, uint32_t v) { out.push_back(static_cast<uint8_t>(v)); }
+void put16(std::vector<uint8_t>& out, uint32_t v) {
+  put8(out, v);
+  put8(out, v >> 8);
+}
+void put32(std::vector<uint8_t>& out, uint32_t v) {
+  put16(out, v);
+  put16(out, v >> 16);
+}
+void putZeros(std::vector<uint8_t>& out, size_t n) { out.insert(out.end(), n, 0); }
+
+void writePattern(std::vector<uint8_t>& out, const PatternSpec& p, int channels) {
+  std::vector<uint8_t> data = p.raw;
+  if (data.empty() && !p.noData) {
+    std::vector<Cell> grid(static_cast<size_t>(p.rows) * channels, Cell{});
+    for (const CellSpec& c : p.cells) grid[static_cast<size_t>(c.row) * channels + c.channel] = c.cell;
+    for (const Cell& c : grid) {
+      const uint8_t fields[5] = {c.note, c.instrument, c.volume, c.effect, c.parameter};
+      uint8_t mask = 0x80;
+      for (int k = 0; k < 5; ++k)
+        if (fields[k]) mask |= static_cast<uint8_t>(1 << k);
+      data.push_back(mask);
+      for (int k = 0; k < 5; ++k)
+        if (fields[k]) data.push_back(fields[k]);
+    }
+  }
+  put32(out, 9);
+  put8(out, 0);
+  put16(out, p.rows);
+  put16(out, p.noData ? 0 : static_cast<uint32_t>(data.size()));
+  if (!p.noData) out.insert(out.end(), data.begin(), data.end());
+}
+
+void writeInstrument(std::vector<uint8_t>& out, const InstrumentSpec& ins) {
+  const uint32_t declared =
+      ins.declaredSamples >= 0 ? static_cast<uint32_t>(ins.declaredSamples) : ins.samples.size();
+  const size_t start = out.size();
+  put32(out, declared == 0 ? 33 : 263);
+  putZeros(out, 23);
+  put16(out, declared);
+  if (declared == 0) {
+    putZeros(out, 33 - (out.size() - start));
+    return;
+  }
+  put32(out, 40);
+  out.insert(out.end(), ins.keymap, ins.keymap + 96);
+  putZeros(out, 96);  // envelopes
+  put8(out, ins.volumePoints);
+  putZeros(out, 7);
+  put8(out, ins.volumeType);
+  putZeros(out, 5);
+  put16(out, ins.fadeout);
+  putZeros(out, 263 - (out.size() - start));
+  for (const SampleSpec& s : ins.samples) {
+    put32(out, s.lengthBytes >= 0 ? static_cast<uint32_t>(s.lengthBytes) : s.bytes.size());
+    put32(out, s.loopStart);
+    put32(out, s.loopLength);
+    put8(out, s.volume);
+    put8(out, static_cast<uint8_t>(s.finetune));
+    put8(out, s.type);
+    put8(out, s.panning);
+    put8(out, static_cast<uint8_t>(s.relativeNote));
+    putZeros(out, 23);
+  }
+  for (const SampleSpec& s : ins.samples) out.insert(out.end(), s.bytes.begin(), s.bytes.end());
+}
+
+std::vector<uint8_t> fileBytes;
+MemoryFile memoryFile;
+
+void* memOpen(const char*) {
+  memoryFile = MemoryFile{fileBytes.data(), static_cast<int32_t>(fileBytes.size()), 0};
+  return &memoryFile;
+}
+void memClose(void*) {}
+int32_t memRead(void* destination, int32_t byteCount, void*) {
+  return readMemoryFile(memoryFile, destination, byteCount);
+}
+void memSeek(void*, int32_t offset, int32_t mode) { seekMemoryFile(memoryFile, offset, mode); }
+int32_t memTell(void*) { return memoryFile.filePosition; }
+
+}  // namespace
+
+std::vector<uint8_t> writeModule(const ModuleSpec& spec) {
+  std::vector<uint8_t> out(spec.id.begin(), spec.id.end());
+  out.resize(60, 0);
+  put32(out, spec.headerSize);
+  put16(out, spec.songLength);
+  put16(out, spec.restartPosition);
+  put16(out, spec.channels);
+  put16(out, spec.storedPatternCount >= 0 ? static_cast<uint32_t>(spec.storedPatternCount)
+                                          : spec.patterns.size());
+  put16(out, spec.instrumentCount >= 0 ? static_cast<uint32_t>(spec.instrumentCount)
+                                       : spec.instruments.size());
+  put16(out, spec.flags);
+  put16(out, spec.tempo);
+  put16(out, spec.bpm);
+  std::vector<uint8_t> orders = spec.orders;
+  orders.resize(256, 0);
+  out.insert(out.end(), orders.begin(), orders.end());
+  out.resize(60 + spec.headerSize, 0);
+  for (const PatternSpec& p : spec.patterns) writePattern(out, p, spec.channels);
+  for (const InstrumentSpec& i : spec.instruments) writeInstrument(out, i);
+  return out;
+}
+
+InstrumentSpec instrumentWith(const SampleSpec& sample, uint16_t fadeout) {
+  InstrumentSpec ins;
+  ins.samples = {sample};
+  ins.fadeout = fadeout;
+  return ins;
+}
+
+void installMemoryFile(const std::vector<uint8_t>& bytes) {
+  fileBytes = bytes;
+  installFileCallbacks(memOpen, memClose, memRead, memSeek, memTell);
+}
+
+Song* loadBytes(const std::vector<uint8_t>& bytes, LoadError* reason) {
+  installMemoryFile(bytes);
+  return loadSongWithReason("test", nullptr, reason);
+}
+
+Cell cell(uint8_t note, uint8_t instrument, uint8_t effect, uint8_t parameter) {
+  return Cell{note, instrument, 0, effect, parameter};
+}
+
+}  // namespace xmtest

@@ -1,0 +1,77 @@
+// Builds small XM modules in memory for the replayer's tests, and loads them
+// through the song stream callbacks.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "music/song.h"
+#include "music/xm_loader.h"
+
+namespace xmtest {
+
+struct SampleSpec {
+  std::vector<uint8_t> bytes;  // stored bytes (delta-coded as in the file)
+  int64_t lengthBytes = -1;    // header length; -1: bytes.size()
+  uint32_t loopStart = 0;      // bytes
+  uint32_t loopLength = 0;     // bytes
+  uint8_t volume = 64;
+  int8_t finetune = 0;
+  uint8_t type = 0;  // bit 0 forward, bit 1 ping-pong, bit 4 16-bit
+  uint8_t panning = 128;
+  int8_t relativeNote = 0;
+};
+
+struct InstrumentSpec {
+  std::vector<SampleSpec> samples;
+  int32_t declaredSamples = -1;  // -1: samples.size()
+  uint8_t keymap[96] = {};
+  uint16_t fadeout = 0;  // as stored (the loader doubles it)
+  uint8_t volumePoints = 0;
+  uint8_t volumeType = 0;
+};
+
+struct CellSpec {
+  int row;
+  int channel;
+  Cell cell;
+};
+
+struct PatternSpec {
+  uint16_t rows = 64;
+  std::vector<CellSpec> cells;  // the rest are empty
+  std::vector<uint8_t> raw;     // when not empty: the packed data exactly as given
+  bool noData = false;          // packed data size 0
+};
+
+struct ModuleSpec {
+  std::string id = "Extended Module: ";
+  uint32_t headerSize = 276;
+  uint16_t songLength = 1;
+  uint16_t restartPosition = 0;
+  uint16_t channels = 1;
+  int32_t storedPatternCount = -1;  // -1: patterns.size()
+  int32_t instrumentCount = -1;     // -1: instruments.size()
+  uint16_t flags = 0;               // bit 0 linear
+  uint16_t tempo = 6;
+  uint16_t bpm = 125;
+  std::vector<uint8_t> orders = {0};
+  std::vector<PatternSpec> patterns;
+  std::vector<InstrumentSpec> instruments;
+};
+
+std::vector<uint8_t> writeModule(const ModuleSpec& spec);
+
+// A one-sample instrument whose keymap sends every note to that sample.
+InstrumentSpec instrumentWith(const SampleSpec& sample, uint16_t fadeout = 0);
+
+// Installs memory-file callbacks over `bytes` (kept until the next call) and loads them.
+Song* loadBytes(const std::vector<uint8_t>& bytes, LoadError* reason = nullptr);
+
+// Installs memory-file callbacks over `bytes`; the bytes are copied.
+void installMemoryFile(const std::vector<uint8_t>& bytes);
+
+Cell cell(uint8_t note, uint8_t instrument = 0, uint8_t effect = 0, uint8_t parameter = 0);
+
+}  // namespace xmtest
