@@ -1,0 +1,176 @@
+// The SDL display device under SDL's headless video driver: each screen layout reaches its
+// converter and shows the frame it was given; window events arrive as the window procedure's
+// messages; ending the process is immediate even with another thread busy.
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <thread>
+#include <vector>
+
+#include "display/display.h"
+#include "display/sdl_display_device.h"
+
+namespace {
+
+struct Message {
+  uint32_t message;
+  uintptr_t wParam;
+  bool operator==(const Message&) const = default;
+};
+
+std::vector<Message> received;
+
+intptr_t recordMessage(uint32_t message, uintptr_t wParam, intptr_t) {
+  received.push_back({message, wParam});
+  return 0;
+}
+
+// A windowed device on SDL's dummy video driver and software renderer, whose messages
+// are recorded instead of reaching the real window procedure (which would end the test).
+SdlDisplayOptions headlessOptions(uint32_t screenFormat) {
+  setenv("SDL_VIDEODRIVER", "dummy", 1);
+  setenv("SDL_RENDER_DRIVER", "software", 1);
+  SdlDisplayOptions options = defaultSdlDisplayOptions();
+  options.screenFormat = screenFormat;
+  options.fullScreen = false;
+  options.windowProcedure = &recordMessage;
+  return options;
+}
+
+struct LayoutCase {
+  const char* name;
+  PixelConverter converter;
+  int redBits, greenBits, blueBits;
+};
+
+class ScreenLayout : public ::testing::TestWithParam<LayoutCase> {};
+
+// A frame whose three channels differ everywhere, so swapped or shifted channels,
+// mirrored rows or columns all show.
+std::vector<uint8_t> patternFrame() {
+  std::vector<uint8_t> frame(640 * 480 * 4);
+  for (int y = 0; y < 480; ++y) {
+    for (int x = 0; x < 640; ++x) {
+      uint8_t* p = &frame[(y * 640 + x) * 4];
+      p[0] = uint8_t(x ^ y);          // B
+      p[1] = uint8_t(y * 3 + x / 2);  // G
+      p[2] = uint8_t(x * 7 + y);      // R
+      p[3] = uint8_t(x + y * 5);      // A: never shown
+    }
+  }
+  return frame;
+}
+
+TEST_P(ScreenLayout, ShowsTheFrameThroughItsConverter) {
+  const LayoutCase& layout = GetParam();
+  SdlDisplayDevice device(headlessOptions(sdlScreenFormatNamed(layout.name)));
+  ASSERT_TRUE(openDisplay(device, "QuorrelCracktro", 640, 480)) << SDL_GetError();
+  EXPECT_EQ(displayState.pixelConverter, layout.converter);
+
+  displayWindowProc(WM_ACTIVATEAPP_MESSAGE, 1, 0);
+  const std::vector<uint8_t> frame = patternFrame();
+  ASSERT_TRUE(presentFrame(frame.data()));
+
+  std::vector<uint32_t> shown(640 * 480);
+  ASSERT_EQ(SDL_RenderReadPixels(device.renderer(), nullptr, SDL_PIXELFORMAT_ARGB8888,
+                                 shown.data(), 640 * 4),
+            0)
+      << SDL_GetError();
+  // The screen keeps the top bits of each channel; how SDL widens them again is its own.
+  int mismatches = 0;
+  for (int i = 0; i < 640 * 480 && mismatches < 5; ++i) {
+    const uint8_t* source = &frame[i * 4];
+    const uint32_t pixel = shown[i];
+    const int r = int(pixel >> 16 & 0xFF), g = int(pixel >> 8 & 0xFF), b = int(pixel & 0xFF);
+    const bool same = (r >> (8 - layout.redBits)) == (source[2] >> (8 - layout.redBits)) &&
+                      (g >> (8 - layout.greenBits)) == (source[1] >> (8 - layout.greenBits)) &&
+                      (b >> (8 - layout.blueBits)) == (source[0] >> (8 - layout.blueBits));
+    if (!same) {
+      ++mismatches;
+      ADD_FAILURE() << "pixel (" << i % 640 << ", " << i / 640 << "): shown " << std::hex << pixel
+                    << ", frame R " << int(source[2]) << " G " << int(source[1]) << " B "
+                    << int(source[0]);
+    }
+  }
+  closeDisplay();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryConverter, ScreenLayout,
+    ::testing::Values(LayoutCase{"XRGB8888", convertToX8R8G8B8, 8, 8, 8},
+                      LayoutCase{"XBGR8888", convertToX8B8G8R8, 8, 8, 8},
+                      LayoutCase{"BGR24", convertToR8G8B8, 8, 8, 8},
+                      LayoutCase{"RGB24", convertToB8G8R8, 8, 8, 8},
+                      LayoutCase{"RGB565", convertToR5G6B5, 5, 6, 5},
+                      LayoutCase{"BGR565", convertToB5G6R5, 5, 6, 5},
+                      LayoutCase{"XRGB1555", convertToX1R5G5B5, 5, 5, 5},
+                      LayoutCase{"XBGR1555", convertToX1B5G5R5, 5, 5, 5}),
+    [](const ::testing::TestParamInfo<LayoutCase>& info) { return std::string(info.param.name); });
+
+TEST(SdlDisplayDevice, UnknownLayoutNamesAreNotTaken) {
+  EXPECT_EQ(sdlScreenFormatNamed("ARGB8888"), 0u);
+  EXPECT_EQ(sdlScreenFormatNamed(""), 0u);
+  EXPECT_EQ(sdlScreenFormatNamed(nullptr), 0u);
+  EXPECT_EQ(sdlScreenFormatNamed("rgb565"), uint32_t(SDL_PIXELFORMAT_RGB565));
+}
+
+TEST(SdlDisplayDevice, WindowEventsArriveAsWindowMessages) {
+  SdlDisplayDevice device(headlessOptions(SDL_PIXELFORMAT_XRGB8888));
+  ASSERT_TRUE(openDisplay(device, "QuorrelCracktro", 640, 480)) << SDL_GetError();
+  device.pumpMessages();  // whatever the window's creation queued
+  received.clear();
+
+  auto keyDown = [](SDL_Keycode key) {
+    SDL_Event event{};
+    event.type = SDL_KEYDOWN;
+    event.key.keysym.sym = key;
+    return event;
+  };
+  auto windowEvent = [](uint8_t what) {
+    SDL_Event event{};
+    event.type = SDL_WINDOWEVENT;
+    event.window.event = what;
+    return event;
+  };
+  SDL_Event quit{};
+  quit.type = SDL_QUIT;
+  const SDL_Event events[] = {
+      windowEvent(SDL_WINDOWEVENT_FOCUS_GAINED), keyDown(SDLK_a), keyDown(SDLK_ESCAPE),
+      // A key whose SDL code ends in 0x1B must not pass for Escape.
+      keyDown(SDLK_AC_BOOKMARKS), windowEvent(SDL_WINDOWEVENT_FOCUS_LOST),
+      windowEvent(SDL_WINDOWEVENT_CLOSE), quit};
+  for (SDL_Event event : events) ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
+  device.pumpMessages();
+
+  const std::vector<Message> expected = {
+      {WM_ACTIVATEAPP_MESSAGE, 1}, {WM_KEYDOWN_MESSAGE, 'A'},      {WM_KEYDOWN_MESSAGE, ESCAPE_KEY},
+      {WM_KEYDOWN_MESSAGE, 0},     {WM_ACTIVATEAPP_MESSAGE, 0}, {WM_CLOSE_MESSAGE, 0},
+      {WM_CLOSE_MESSAGE, 0}};
+  ASSERT_EQ(received.size(), expected.size());
+  for (size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(received[i].message, expected[i].message) << "message " << i;
+    EXPECT_EQ(received[i].wParam, expected[i].wParam) << "message " << i;
+  }
+  closeDisplay();
+}
+
+TEST(SdlDisplayDeviceDeathTest, EndingTheProcessDoesNotWaitForOtherThreads) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        SdlDisplayDevice device(headlessOptions(SDL_PIXELFORMAT_XRGB8888));
+        if (!openDisplay(device, "QuorrelCracktro", 640, 480)) std::abort();
+        // Stands for the feeder thread, which never ends by itself.
+        static std::atomic<bool> spin{true};
+        std::thread busy([] {
+          while (spin.load()) std::this_thread::yield();
+        });
+        closeDisplay();
+        device.exitProcess(0);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+}  // namespace
