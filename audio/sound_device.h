@@ -15,7 +15,8 @@ class SoundDevice {
   // Stops playing and closes; harmless when nothing is open.
   virtual void close() = 0;
 
-  // Hands the ring to the device (not yet playing). byteCount = frames x 4.
+  // Hands the ring to the device (not yet playing), replacing and stopping any ring it
+  // held before. byteCount = frames x 4.
   virtual void prepareRing(int16_t* ring, uint32_t byteCount) = 0;
   // Starts playing the prepared ring from frame 0, looping it without a gap.
   virtual void playRing() = 0;

@@ -1,14 +1,137 @@
-// Placeholder until voice control lands: the replayer's passes call updateVoice.
+// Voice control: turns a channel's per-tick requests into the state of the voice it
+// drives. A new note never cuts the old one: the channel hands the old sound to the
+// voice it leaves (which fades out) and starts the new one in its partner slot.
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "audio/audio_stream.h"
 #include "audio/voice.h"
 
 Voice voiceTable[kVoiceTableSize];
 
+namespace {
+
+constexpr int kHomeVoiceCount = 32;  // slots 0..31 belong to channels, 32..63 are their partners
+
+// Amiga frequency = this clock / (period + offset), in Hz.
+constexpr int64_t kAmigaClock = 14317056;
+// Linear table: period 4608 (C-4 with finetune 0) plays at this rate; 768 periods per octave.
+constexpr double kLinearBaseRate = 8363.0;
+constexpr int64_t kLinearBasePeriod = 4608;
+constexpr float kOneOver768 = 0.0013020834f;  // a hair above 1/768; notes depend on this value
+
+constexpr int64_t kMinimumFrequency = 100;  // Hz; lower requests (negative ones too) are raised
+// The mixer covers at most 255 whole samples per frame; higher notes are held at that speed.
+constexpr int64_t kMaximumStepWhole = 255;
+
+// 2^35: channel 64 x envelope 64 x fade 65536 x global 64 x 255 / 2^35 = 127.5, stored as 127.
+constexpr double kFullVolumeDivisor = 34359738368.0;
+
+int32_t partnerSlot(int32_t slot) {
+  return slot < kHomeVoiceCount ? slot + kHomeVoiceCount : slot - kHomeVoiceCount;
+}
+
+// Target gains for the current volume and panning: the first output sample of a frame
+// gets the panning share, the second the rest.
+void setTargetGains(Voice& voice) {
+  voice.leftVolume = voice.volume * voice.panning / 255;
+  voice.rightVolume = (255 - voice.panning) * voice.volume / 255;
+}
+
+int32_t combinedVolume(const Channel& channel, const Song& song) {
+  const double product = static_cast<double>(channel.volume) * channel.envelopeVolume *
+                         channel.fadeVolume * song.globalVolume * 255.0;
+  const double volume = std::floor(product / kFullVolumeDivisor);
+  // Only corrupted channel state can leave the 32-bit range; keep the cast defined.
+  return static_cast<int32_t>(std::clamp(volume, -2147483648.0, 2147483647.0));
+}
+
+int32_t combinedPanning(const Channel& channel) {
+  const int32_t distance = std::abs(channel.panning - 128);
+  const int32_t envelopeWeight = (128 - distance) / 32;  // 0 at the edges, 4 in the centre
+  const int32_t pan = envelopeWeight * (channel.envelopePanning - 32) + channel.panning;
+  return std::clamp(pan, 0, 255);
+}
+
+// Playback rate in Hz for the channel's period, raised to 100 Hz and capped where the
+// mixer's step would reach 256 samples per frame.
+int64_t playbackFrequency(const Channel& channel, const Song& song, int32_t rate) {
+  const int64_t period = static_cast<int64_t>(channel.period);
+  const int64_t offset = static_cast<int64_t>(channel.periodOffset);
+  const int64_t maximum = (kMaximumStepWhole + 1) * rate - 1;
+  int64_t frequency;
+  if (song.flags & 1) {
+    // The offset lowers the period here (the arpeggio relies on that sign).
+    const double exponent = static_cast<double>(kLinearBasePeriod - period + offset) *
+                            static_cast<double>(kOneOver768);
+    const double exact = kLinearBaseRate * std::pow(2.0, exponent);
+    if (!(exact < static_cast<double>(maximum))) return maximum;
+    frequency = static_cast<int64_t>(exact);
+  } else {
+    frequency = kAmigaClock / (period + offset);  // the zero-period guard ran first
+  }
+  return std::clamp(frequency, kMinimumFrequency, maximum);
+}
+
+}  // namespace
+
 void resetVoiceTable() {
-  for (int i = 0; i < kVoiceTableSize; ++i) {
-    voiceTable[i] = Voice{};
-    voiceTable[i].index = i;
-    voiceTable[i].step = 1;
+  for (int slot = 0; slot < kVoiceTableSize; ++slot) {
+    voiceTable[slot] = Voice{};
+    voiceTable[slot].index = slot;
+    voiceTable[slot].step = 1;
   }
 }
 
-void updateVoice(Channel*, const Sample*, const Song*) {}
+void updateVoice(Channel* channel, const Sample* sample, const Song* song) {
+  Voice* voice = channel->voice;
+  if (voice == nullptr || song == nullptr) return;
+
+  // 1. Zero period guard: no frequency to compute, the voice keeps its step.
+  const int64_t effectivePeriod = static_cast<int64_t>(channel->period) + channel->periodOffset;
+  if (effectivePeriod == 0) channel->flags &= ~FREQUENCY;
+
+  // 2. START: hand a still-sounding voice over to the partner slot, then start there.
+  if (channel->flags & START) {
+    if (voice->sample != nullptr) {
+      Voice* partner = &voiceTable[partnerSlot(voice->index)];
+      *partner = *voice;
+      partner->index = static_cast<int32_t>(partner - voiceTable);
+      // The left voice plays on from where it was and the mixer ramps it to silence.
+      voice->volume = 0;
+      voice->leftVolume = 0;
+      voice->rightVolume = 0;
+      channel->voice = partner;
+      voice = partner;
+    }
+    voice->sample = sample;
+    voice->position = 0;
+    voice->positionFraction = 0;
+    voice->direction = 1;
+    // Current gains 0: the new sound ramps up from silence to the targets set below.
+    voice->rampLeft = 0;
+    voice->rampRight = 0;
+    voice->rampFramesLeft = 0;
+  }
+
+  // 3. VOLUME
+  if (channel->flags & VOLUME) {
+    voice->volume = combinedVolume(*channel, *song);
+    setTargetGains(*voice);
+  }
+
+  // 4. PANNING
+  if (channel->flags & PANNING) {
+    voice->panning = combinedPanning(*channel);
+    setTargetGains(*voice);
+  }
+
+  // 5. FREQUENCY: step = frequency / outputRate in 32.32.
+  if ((channel->flags & FREQUENCY) && outputRate > 0) {
+    const int64_t frequency = playbackFrequency(*channel, *song, outputRate);
+    const uint64_t step = (static_cast<uint64_t>(frequency) << 32) / static_cast<uint64_t>(outputRate);
+    voice->step = static_cast<int32_t>(step >> 32);
+    voice->stepFraction = static_cast<uint32_t>(step);
+  }
+}

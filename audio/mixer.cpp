@@ -1,0 +1,268 @@
+// The voice mixer. Each voice's run is cut into chunks that end at the sample's loop
+// boundary or at the end of a volume ramp, so the per-frame loops test nothing but
+// their count. Interpolation and products are in double; sums are stored as floats.
+#include "audio/mixer.h"
+
+#include <cmath>
+#include <cstdint>
+
+#include "audio/voice.h"
+
+int32_t rampLength = 128;
+float rampLengthReciprocal = 1.0f / 128.0f;
+
+namespace {
+
+// 32.32 sample position: whole samples in the high 32 bits, 2^-32 units in the low word.
+constexpr int kFractionBits = 32;
+constexpr int64_t kOneSample = int64_t{1} << kFractionBits;
+constexpr double kFractionScale = 1.0 / 4294967296.0;  // 2^-32: fraction to a 0..1 weight
+// A distance this far (2^24 samples) cannot be covered within one run.
+constexpr uint64_t kFarDistance = uint64_t{1} << 56;
+// Longest sample the 64-bit position arithmetic is kept safe for.
+constexpr uint32_t kMaximumSampleLength = uint32_t{1} << 30;
+
+constexpr float kOneOver255 = 1.0f / 255.0f;  // gains are in 1/255 units
+constexpr float kOneOver256 = 1.0f / 256.0f;  // ramp gains carry 8 more bits
+
+constexpr uint8_t kForwardLoop = 2;
+constexpr uint8_t kPingPongLoop = 4;
+constexpr int32_t kBackward = 2;
+
+int32_t wholeSamples(int64_t position) { return static_cast<int32_t>(position >> kFractionBits); }
+
+// One interpolated sample value at a 32.32 position inside the data.
+inline double interpolate(const int16_t* data, int64_t position) {
+  const int32_t index = wholeSamples(position);
+  const double weight = static_cast<double>(static_cast<uint32_t>(position)) * kFractionScale;
+  const double s0 = data[index];
+  const double s1 = data[index + 1];
+  return s0 + weight * (s1 - s0);
+}
+
+inline void addFrame(float* out, double value, double leftGain, double rightGain) {
+  out[0] = static_cast<float>(static_cast<double>(out[0]) + value * leftGain);
+  out[1] = static_cast<float>(static_cast<double>(out[1]) + value * rightGain);
+}
+
+// Constant gains: two frames per iteration, then a single-frame tail. Each frame is the
+// same expression as in the tail, so the pairing changes no result.
+void mixConstant(float* out, int32_t frames, const int16_t* data, int64_t& position,
+                 int64_t step, double leftGain, double rightGain) {
+  for (int32_t pairs = frames / 2; pairs > 0; --pairs) {
+    const double first = interpolate(data, position);
+    const double second = interpolate(data, position + step);
+    position += 2 * step;
+    addFrame(out, first, leftGain, rightGain);
+    addFrame(out + 2, second, leftGain, rightGain);
+    out += 4;
+  }
+  if (frames & 1) {
+    addFrame(out, interpolate(data, position), leftGain, rightGain);
+    position += step;
+  }
+}
+
+// Ramping gains: one frame per iteration; the gains grow after every frame.
+void mixRamp(float* out, int32_t frames, const int16_t* data, int64_t& position, int64_t step,
+             double& leftGain, double& rightGain, double leftStep, double rightStep) {
+  for (int32_t frame = frames; frame > 0; --frame) {
+    addFrame(out, interpolate(data, position), leftGain, rightGain);
+    leftGain += leftStep;
+    rightGain += rightStep;
+    position += step;
+    out += 2;
+  }
+}
+
+// The one frame that can stand just before the data: a ping-pong reflection at a loop
+// starting at sample 0 leaves the position 2^-32 below it. The missing sample is silence.
+double interpolateBeforeData(const int16_t* data, int64_t position) {
+  const int32_t index = wholeSamples(position);
+  const double s0 = index >= 0 ? data[index] : 0.0;
+  const double s1 = index + 1 >= 0 ? data[index + 1] : 0.0;
+  const double weight = static_cast<double>(static_cast<uint32_t>(position)) * kFractionScale;
+  return s0 + weight * (s1 - s0);
+}
+
+float rampStepFor(int32_t difference) {
+  if (difference == 0) return 0.0f;
+  return static_cast<float>(static_cast<double>(difference) * static_cast<double>(kOneOver255) *
+                            static_cast<double>(rampLengthReciprocal));
+}
+
+// Plans or continues the voice's ramp; returns its frames still to go (0: no ramp).
+int32_t planRamp(Voice& voice) {
+  if (voice.rampFramesLeft > 0 && voice.leftVolume == voice.seenLeftVolume &&
+      voice.rightVolume == voice.seenRightVolume) {
+    return voice.rampFramesLeft;
+  }
+  voice.seenLeftVolume = voice.leftVolume;
+  voice.seenRightVolume = voice.rightVolume;
+  // Current gains in whole 1/255 units, rounded toward minus infinity.
+  const int32_t leftDifference = voice.leftVolume - (voice.rampLeft >> 8);
+  const int32_t rightDifference = voice.rightVolume - (voice.rampRight >> 8);
+  voice.rampLeftStep = rampStepFor(leftDifference);
+  voice.rampRightStep = rampStepFor(rightDifference);
+  voice.rampFramesLeft = (leftDifference != 0 || rightDifference != 0) ? rampLength : 0;
+  return voice.rampFramesLeft;
+}
+
+// A sample the position arithmetic cannot follow safely is not played at all.
+bool isPlayable(const Sample& sample) {
+  const uint64_t loopEnd = uint64_t{sample.loopStart} + sample.loopLength;
+  if (sample.length > kMaximumSampleLength || loopEnd > sample.length) return false;
+  if (sample.data == nullptr && loopEnd > 0) return false;
+  const bool loops = sample.loopMode == kForwardLoop || sample.loopMode == kPingPongLoop;
+  return !loops || sample.loopLength > 0;
+}
+
+void endVoice(Voice& voice) {
+  voice.sample = nullptr;
+  voice.position = 0;
+  voice.positionFraction = 0;
+}
+
+// Frames until the position reaches the boundary it is moving towards, or -1 when it
+// is too far away to matter within a run.
+int64_t framesToBoundary(int64_t distance, int64_t step) {
+  if (distance < 0) distance = 0;  // already past it: handle the boundary at once
+  if (static_cast<uint64_t>(distance) >= kFarDistance) return -1;
+  if (step <= 0) return distance == 0 ? 0 : -1;
+  return (distance + step - 1) / step;
+}
+
+// Mirrors the position back into a ping-pong loop, as often as a short loop needs.
+void reflect(int64_t& position, int32_t& direction, int64_t loopStart, int64_t loopEnd) {
+  const int64_t loopStartWhole = loopStart >> kFractionBits;
+  const int64_t loopEndWhole = loopEnd >> kFractionBits;
+  bool atEnd = direction != kBackward;
+  for (;;) {
+    if (atEnd) {
+      position = loopEnd - (position - loopEnd) - 1;  // mirrored about the end, 2^-32 lower
+      direction = kBackward;
+      if ((position >> kFractionBits) >= loopStartWhole) return;
+    } else {
+      position = loopStart + (loopStart - position) - 1;
+      direction = 1;
+      if ((position >> kFractionBits) < loopEndWhole) return;
+    }
+    atEnd = !atEnd;
+  }
+}
+
+void mixVoice(Voice& voice, float* out, int32_t frames) {
+  const Sample& sample = *voice.sample;
+  if (!isPlayable(sample) || voice.step < 0) {
+    endVoice(voice);
+    return;
+  }
+  const int16_t* data = sample.data;
+  const int64_t loopStart = static_cast<int64_t>(sample.loopStart) * kOneSample;
+  const int64_t loopLength = static_cast<int64_t>(sample.loopLength) * kOneSample;
+  const int64_t loopEnd = loopStart + loopLength;
+  const int64_t loopEndWhole = loopEnd >> kFractionBits;
+  const int64_t step = static_cast<int64_t>(voice.step) * kOneSample + voice.stepFraction;
+  int64_t position = static_cast<int64_t>(voice.position) * kOneSample + voice.positionFraction;
+  // Voice control only ever leaves the position inside the sample, or just before it
+  // after a reflection at sample 0; anything else is not followed.
+  if (position > loopEnd || position < -kOneSample) {
+    endVoice(voice);
+    return;
+  }
+
+  int32_t done = 0;
+  while (done < frames) {
+    // Distance to the boundary the voice is moving towards.
+    int32_t chunk = frames - done;
+    bool boundaryReached = false;
+    const bool backward = voice.direction == kBackward;
+    const int64_t toBoundary =
+        framesToBoundary(backward ? position - loopStart : loopEnd - position, step);
+    if (toBoundary >= 0 && toBoundary <= chunk) {
+      chunk = static_cast<int32_t>(toBoundary);
+      boundaryReached = true;
+    }
+
+    // A ramp that ends before the boundary ends the chunk instead; the boundary is
+    // measured afresh by the next chunk.
+    const int32_t ramp = planRamp(voice);
+    if (ramp > 0 && ramp < chunk) {
+      chunk = ramp;
+      boundaryReached = false;
+    }
+
+    float* chunkOut = out + 2 * done;
+    const int64_t signedStep = backward ? -step : step;
+    if (ramp > 0) {
+      double leftGain = static_cast<float>(voice.rampLeft * kOneOver256 * kOneOver255);
+      double rightGain = static_cast<float>(voice.rampRight * kOneOver256 * kOneOver255);
+      const double leftStep = voice.rampLeftStep;
+      const double rightStep = voice.rampRightStep;
+      int32_t count = chunk;
+      while (count > 0 && position < 0) {
+        addFrame(chunkOut, interpolateBeforeData(data, position), leftGain, rightGain);
+        leftGain += leftStep;
+        rightGain += rightStep;
+        position += signedStep;
+        chunkOut += 2;
+        --count;
+      }
+      mixRamp(chunkOut, count, data, position, signedStep, leftGain, rightGain, leftStep, rightStep);
+      voice.rampLeft = static_cast<int32_t>(std::nearbyint(leftGain * 255.0 * 256.0));
+      voice.rampRight = static_cast<int32_t>(std::nearbyint(rightGain * 255.0 * 256.0));
+      voice.rampFramesLeft -= chunk;
+      if (voice.rampFramesLeft <= 0) {
+        // Completed: snap to the exact targets.
+        voice.rampFramesLeft = 0;
+        voice.rampLeftStep = 0.0f;
+        voice.rampRightStep = 0.0f;
+        voice.rampLeft = voice.leftVolume * 256;
+        voice.rampRight = voice.rightVolume * 256;
+      }
+    } else {
+      const double leftGain = static_cast<float>(voice.leftVolume * kOneOver255);
+      const double rightGain = static_cast<float>(voice.rightVolume * kOneOver255);
+      int32_t count = chunk;
+      while (count > 0 && position < 0) {
+        addFrame(chunkOut, interpolateBeforeData(data, position), leftGain, rightGain);
+        position += signedStep;
+        chunkOut += 2;
+        --count;
+      }
+      mixConstant(chunkOut, count, data, position, signedStep, leftGain, rightGain);
+    }
+    done += chunk;
+
+    if (!boundaryReached) continue;
+    if (sample.loopMode == kForwardLoop) {
+      do {
+        position -= loopLength;
+      } while ((position >> kFractionBits) >= loopEndWhole);
+    } else if (sample.loopMode == kPingPongLoop) {
+      reflect(position, voice.direction, loopStart, loopEnd);
+    } else {
+      endVoice(voice);  // no loop (or the empty sample): the sound is over
+      return;
+    }
+  }
+  voice.position = wholeSamples(position);
+  voice.positionFraction = static_cast<uint32_t>(position);
+}
+
+}  // namespace
+
+void setRampLength(int32_t framesPerSecond) {
+  const int64_t frames = static_cast<int64_t>(framesPerSecond) * 128 / 44100;
+  // Rates below 345 Hz would give no ramp at all and an infinite reciprocal.
+  rampLength = frames < 1 ? 1 : static_cast<int32_t>(frames);
+  rampLengthReciprocal = 1.0f / static_cast<float>(rampLength);
+}
+
+void mixVoices(float* out, int32_t frames) {
+  if (out == nullptr || frames < 1) return;
+  for (int slot = 0; slot < kMixedVoiceCount; ++slot) {
+    Voice& voice = voiceTable[slot];
+    if (voice.sample != nullptr) mixVoice(voice, out, frames);
+  }
+}

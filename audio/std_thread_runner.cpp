@@ -1,0 +1,24 @@
+#include "audio/std_thread_runner.h"
+
+#include <chrono>
+#include <system_error>
+
+StdThreadRunner::~StdThreadRunner() { join(); }
+
+bool StdThreadRunner::start(void (*body)()) {
+  if (body == nullptr || thread_.joinable()) return false;
+  try {
+    thread_ = std::thread(body);
+  } catch (const std::system_error&) {
+    return false;  // no thread could be created: the caller plays nothing
+  }
+  return true;
+}
+
+void StdThreadRunner::join() {
+  if (thread_.joinable()) thread_.join();
+}
+
+void StdThreadRunner::sleepMilliseconds(unsigned milliseconds) {
+  std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}

@@ -1,0 +1,291 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "audio/mixer.h"
+#include "audio/voice.h"
+#include "music/song.h"
+#include "test_samples.h"
+
+namespace {
+
+constexpr uint32_t kHalf = 0x80000000u;
+
+class MixerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    resetVoiceTable();
+    setRampLength(44100);
+  }
+
+  // Voice 0 playing `sample` forward at 1.0 with settled gains (no ramp pending).
+  Voice& play(const Sample& sample, int32_t left = 255, int32_t right = 255) {
+    Voice& voice = voiceTable[0];
+    voice.sample = &sample;
+    voice.direction = 1;
+    voice.step = 1;
+    voice.stepFraction = 0;
+    voice.leftVolume = voice.seenLeftVolume = left;
+    voice.rightVolume = voice.seenRightVolume = right;
+    voice.rampLeft = left * 256;
+    voice.rampRight = right * 256;
+    return voice;
+  }
+
+  Voice& play(const TestSample& sample, int32_t left = 255, int32_t right = 255) {
+    return play(sample.sample, left, right);
+  }
+
+  std::vector<float> mix(int32_t frames) {
+    std::vector<float> out(static_cast<size_t>(frames) * 2, 0.0f);
+    mixVoices(out.data(), frames);
+    return out;
+  }
+};
+
+TEST_F(MixerTest, RampLengthFollowsTheOutputRate) {
+  const int32_t cases[][2] = {{44100, 128}, {48000, 139}, {22050, 64}};
+  for (const auto& c : cases) {
+    setRampLength(c[0]);
+    EXPECT_EQ(rampLength, c[1]);
+    EXPECT_EQ(rampLengthReciprocal, 1.0f / static_cast<float>(c[1]));
+  }
+}
+
+TEST_F(MixerTest, NewNoteRampsFromSilenceToItsTargetsIn128Frames) {
+  TestSample sample(constantFrames(1000, 10000), 1);
+  Voice& voice = play(sample, 100, 100);
+  voice.rampLeft = voice.rampRight = 0;
+  voice.seenLeftVolume = voice.seenRightVolume = 0;
+
+  const std::vector<float> out = mix(200);
+  EXPECT_EQ(out[0], 0.0f);  // the first frame uses the start gain
+  for (int k = 0; k < 128; ++k) {
+    const double gain = k * 100.0 / (255.0 * 128.0);
+    EXPECT_NEAR(out[2 * k], 10000.0 * gain, 1e-3) << k;
+    EXPECT_EQ(out[2 * k], out[2 * k + 1]) << k;
+  }
+  const float settled = static_cast<float>(10000.0 * static_cast<double>(100 * (1.0f / 255.0f)));
+  for (int k = 128; k < 200; ++k) EXPECT_EQ(out[2 * k], settled) << k;
+  EXPECT_EQ(voice.rampLeft, 25600);
+  EXPECT_EQ(voice.rampRight, 25600);
+  EXPECT_EQ(voice.rampFramesLeft, 0);
+  EXPECT_EQ(voice.rampLeftStep, 0.0f);
+}
+
+TEST_F(MixerTest, RampCarriesOverIntoTheNextRun) {
+  TestSample sample(constantFrames(1000, 10000), 1);
+  Voice& voice = play(sample, 100, 100);
+  voice.rampLeft = voice.rampRight = 0;
+
+  mix(100);
+  const double step = static_cast<float>(100.0 * static_cast<double>(1.0f / 255.0f) / 128.0);
+  double gain = 0.0;
+  for (int k = 0; k < 100; ++k) gain += step;
+  EXPECT_EQ(voice.rampFramesLeft, 28);
+  EXPECT_EQ(voice.rampLeft, static_cast<int32_t>(std::nearbyint(gain * 65280.0)));
+
+  // The same ramp goes on for its last 28 frames.
+  const std::vector<float> out = mix(28);
+  EXPECT_NEAR(out[0], 10000.0 * 100 * 100.0 / (255.0 * 128.0), 0.1);
+  EXPECT_EQ(voice.rampFramesLeft, 0);
+  EXPECT_EQ(voice.rampLeft, 25600);
+}
+
+TEST_F(MixerTest, ChangedTargetRestartsAFullRampFromTheCurrentGains) {
+  TestSample sample(constantFrames(1000, 10000), 1);
+  Voice& voice = play(sample, 100, 100);
+  voice.rampLeft = voice.rampRight = 0;
+  mix(50);
+  const int32_t currentLeft = voice.rampLeft;
+  voice.leftVolume = 200;
+  mix(1);
+  EXPECT_EQ(voice.rampFramesLeft, 127);
+  EXPECT_EQ(voice.seenLeftVolume, 200);
+  const double expectedStep =
+      (200 - (currentLeft >> 8)) * static_cast<double>(1.0f / 255.0f) * (1.0 / 128.0);
+  EXPECT_EQ(voice.rampLeftStep, static_cast<float>(expectedStep));
+
+  // A side already at its target (in whole 1/255 steps) gets no step.
+  SetUp();
+  Voice& settled = play(sample, 100, 100);
+  settled.rightVolume = 50;
+  mix(1);
+  EXPECT_EQ(settled.rampFramesLeft, 127);
+  EXPECT_EQ(settled.rampLeftStep, 0.0f);
+  EXPECT_LT(settled.rampRightStep, 0.0f);
+}
+
+TEST_F(MixerTest, SilentVoiceAddsZerosWithoutARamp) {
+  TestSample sample(constantFrames(100, 20000), 2, 0, 100);
+  Voice& voice = play(sample, 0, 0);
+  const std::vector<float> out = mix(300);
+  for (float value : out) EXPECT_EQ(value, 0.0f);
+  EXPECT_EQ(voice.rampFramesLeft, 0);
+  EXPECT_EQ(voice.sample, &sample.sample);
+}
+
+TEST_F(MixerTest, NonLoopingSampleEndsAfterItsLastFrame) {
+  std::vector<int16_t> frames;
+  for (int k = 0; k < 10; ++k) frames.push_back(static_cast<int16_t>(1000 * (k + 1)));
+  TestSample sample(frames, 1);
+  Voice& voice = play(sample);
+  voice.stepFraction = kHalf;  // 1.5 samples per frame: the last frame reads the zero guard
+
+  const std::vector<float> out = mix(20);
+  // Positions 0, 1.5, ... 9.0 (7 frames); 10.5 would be past the end.
+  for (int k = 0; k < 7; ++k) {
+    const double at = 1.5 * k;
+    const auto i = static_cast<size_t>(at);
+    const double expected = sample.values[i] + (at - i) * (sample.values[i + 1] - sample.values[i]);
+    EXPECT_FLOAT_EQ(out[2 * k], static_cast<float>(expected)) << k;
+  }
+  for (int k = 7; k < 20; ++k) EXPECT_EQ(out[2 * k], 0.0f) << k;
+  EXPECT_EQ(voice.sample, nullptr);
+  EXPECT_EQ(voice.position, 0);
+}
+
+TEST_F(MixerTest, NonLoopingSampleAtStepOneCoversItsLength) {
+  TestSample sample(constantFrames(37, 300), 1);
+  play(sample);
+  const std::vector<float> out = mix(50);
+  for (int k = 0; k < 50; ++k) EXPECT_EQ(out[2 * k], k < 37 ? 300.0f : 0.0f) << k;
+}
+
+TEST_F(MixerTest, EmptySampleEndsWithoutReadingData) {
+  Voice& voice = play(EmptySample);
+  const std::vector<float> out = mix(10);
+  for (float value : out) EXPECT_EQ(value, 0.0f);
+  EXPECT_EQ(voice.sample, nullptr);
+}
+
+TEST_F(MixerTest, ForwardLoopWrapsKeepingTheFraction) {
+  std::vector<int16_t> frames(44);
+  for (int k = 0; k < 44; ++k) frames[k] = static_cast<int16_t>(100 * k);
+  TestSample sample(frames, 2, 2, 40);
+  Voice& voice = play(sample);
+  voice.position = 41;
+  voice.positionFraction = kHalf;
+  voice.stepFraction = kHalf;
+
+  // The guard after the loop repeats the loop's first value, so the wrap is seamless.
+  const std::vector<float> out = mix(1);
+  EXPECT_EQ(out[0], 2150.0f);
+  EXPECT_EQ(voice.position, 3);
+  EXPECT_EQ(voice.positionFraction, 0u);
+  EXPECT_EQ(voice.direction, 1);
+}
+
+TEST_F(MixerTest, PingPongReflectsOneUnitBelowTheMirror) {
+  TestSample sample(constantFrames(30, 500), 4, 10, 10);
+  Voice& voice = play(sample);
+  voice.position = 19;
+  voice.positionFraction = kHalf;
+  mix(1);
+  EXPECT_EQ(voice.position, 19);
+  EXPECT_EQ(voice.positionFraction, kHalf - 1);
+  EXPECT_EQ(voice.direction, 2);
+
+  // Moving back it reaches the loop start and turns forward again.
+  mix(10);
+  EXPECT_EQ(voice.direction, 1);
+  EXPECT_EQ(voice.position, 10);
+  EXPECT_EQ(voice.positionFraction, kHalf);
+}
+
+TEST_F(MixerTest, PingPongTurningAtSampleZeroStaysInsideTheData) {
+  // Landing exactly on a loop start of 0 leaves the position just before the data; the
+  // next frame weighs that missing value by 2^-32 only.
+  TestSample sample({4000, 8000, 12000, 16000}, 4, 0, 4);
+  Voice& voice = play(sample);
+  voice.position = 2;
+  voice.direction = 2;
+  const std::vector<float> out = mix(4);
+  EXPECT_EQ(out[0], 12000.0f);
+  EXPECT_EQ(out[2], 8000.0f);
+  EXPECT_NEAR(out[4], 4000.0, 1e-3);
+  EXPECT_NEAR(out[6], 8000.0, 1e-3);
+  EXPECT_EQ(voice.direction, 1);
+}
+
+TEST_F(MixerTest, ShortPingPongLoopReflectsSeveralTimesPerFrame) {
+  TestSample sample({0, 1000, 2000, 3000, 4000, 5000}, 4, 2, 1);
+  Voice& voice = play(sample);
+  voice.position = 2;
+  voice.step = 7;
+  const std::vector<float> out = mix(100);
+  for (int k = 0; k < 100; ++k) EXPECT_NEAR(out[2 * k], 2000.0, 1e-3) << k;
+  EXPECT_EQ(voice.position, 2);
+}
+
+// Loop boundaries and ramp ends cut a run into many chunks; every frame must still be
+// mixed exactly once.
+TEST_F(MixerTest, LoopsAndRampsTogetherLoseNoFrames) {
+  struct Case {
+    uint8_t loopMode;
+    uint32_t loopLength;
+    uint32_t stepFraction;
+  } cases[] = {{2, 3, 0xB3333333u}, {4, 3, 0xB3333333u}, {2, 1, 0x10000000u}, {4, 5, 0xFFFFFFFFu}};
+  for (const Case& c : cases) {
+    SetUp();
+    TestSample sample(constantFrames(8, 1000), c.loopMode, 2, c.loopLength);
+    Voice& voice = play(sample, 100, 50);
+    voice.rampLeft = voice.rampRight = 0;
+    voice.step = 0;
+    voice.stepFraction = c.stepFraction;
+
+    std::vector<float> out;
+    for (int run = 0; run < 4; ++run) {
+      if (run == 1) voice.leftVolume = 30;  // re-plan inside the first ramp's run
+      const std::vector<float> part = mix(221);
+      out.insert(out.end(), part.begin(), part.end());
+    }
+    const float left = static_cast<float>(1000.0 * static_cast<double>(30 * (1.0f / 255.0f)));
+    const float right = static_cast<float>(1000.0 * static_cast<double>(50 * (1.0f / 255.0f)));
+    for (size_t k = 1; k < 350; ++k) EXPECT_GT(out[2 * k + 1], 0.0f) << k;
+    for (size_t k = 350; k < out.size() / 2; ++k) {
+      ASSERT_EQ(out[2 * k], left) << int(c.loopMode) << " frame " << k;
+      ASSERT_EQ(out[2 * k + 1], right) << int(c.loopMode) << " frame " << k;
+    }
+    EXPECT_EQ(voice.sample, &sample.sample);
+  }
+}
+
+TEST_F(MixerTest, VoicesAddInSlotOrderAndOnlySlotsBelow64Sound) {
+  TestSample sample(constantFrames(100, 1000), 1);
+  for (int slot : {0, 40, 63, 64, 200}) {
+    Voice& voice = voiceTable[slot];
+    voice.sample = &sample.sample;
+    voice.direction = 1;
+    voice.leftVolume = voice.seenLeftVolume = 255;
+    voice.rampLeft = 255 * 256;
+  }
+  const std::vector<float> out = mix(10);
+  EXPECT_EQ(out[0], 3000.0f);
+  EXPECT_EQ(out[1], 0.0f);
+  EXPECT_EQ(voiceTable[64].position, 0);
+  EXPECT_EQ(voiceTable[63].position, 10);
+}
+
+TEST_F(MixerTest, LoopBeyondTheDataIsNotPlayed) {
+  TestSample sample(constantFrames(10, 1000), 2, 4, 4);
+  sample.sample.loopLength = 100;  // would read far past the data
+  Voice& voice = play(sample);
+  const std::vector<float> out = mix(10);
+  for (float value : out) EXPECT_EQ(value, 0.0f);
+  EXPECT_EQ(voice.sample, nullptr);
+}
+
+TEST_F(MixerTest, NothingHappensForEmptyRuns) {
+  TestSample sample(constantFrames(10, 1000), 1);
+  Voice& voice = play(sample);
+  float out[2] = {1.0f, 2.0f};
+  mixVoices(out, 0);
+  mixVoices(out, -5);
+  EXPECT_EQ(out[0], 1.0f);
+  EXPECT_EQ(voice.position, 0);
+}
+
+}  // namespace

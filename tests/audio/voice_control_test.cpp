@@ -1,0 +1,208 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+
+#include "audio/audio_stream.h"
+#include "audio/voice.h"
+#include "music/channel.h"
+#include "music/song.h"
+#include "test_samples.h"
+
+namespace {
+
+class VoiceControlTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    resetVoiceTable();
+    outputRate = 44100;
+    song.globalVolume = 64;
+    channel = Channel{};
+    channel.voice = &voiceTable[3];
+    channel.volume = 64;
+    channel.envelopeVolume = 64;
+    channel.fadeVolume = 65536;
+    channel.panning = 128;
+    channel.envelopePanning = 32;
+  }
+
+  void request(uint8_t flags, const Sample* sample = &EmptySample) {
+    channel.flags = flags;
+    updateVoice(&channel, sample, &song);
+  }
+
+  uint64_t fullStep(const Voice& voice) const {
+    return (static_cast<uint64_t>(static_cast<uint32_t>(voice.step)) << 32) | voice.stepFraction;
+  }
+
+  Song song{};
+  Channel channel{};
+};
+
+TEST_F(VoiceControlTest, NewNotesAlternateBetweenHomeAndPartnerSlots) {
+  TestSample first(constantFrames(100, 1), 1), second(constantFrames(100, 2), 1),
+      third(constantFrames(100, 3), 1);
+
+  // Idle voice: the sound starts in place, fading in from silence; no partner copy.
+  request(START | VOLUME | PANNING, &first.sample);
+  EXPECT_EQ(channel.voice, &voiceTable[3]);
+  EXPECT_EQ(voiceTable[3].sample, &first.sample);
+  EXPECT_EQ(voiceTable[3].leftVolume, 63);
+  EXPECT_EQ(voiceTable[3].rampLeft, 0);
+  EXPECT_EQ(voiceTable[35].sample, nullptr);
+
+  // Still sounding: the channel moves on and the old sound keeps playing to fade out.
+  voiceTable[3].position = 77;
+  voiceTable[3].positionFraction = 5;
+  voiceTable[3].rampLeft = 63 * 256;
+  request(START | VOLUME | PANNING, &second.sample);
+  EXPECT_EQ(channel.voice, &voiceTable[35]);
+  EXPECT_EQ(voiceTable[35].index, 35);
+  EXPECT_EQ(voiceTable[35].sample, &second.sample);
+  EXPECT_EQ(voiceTable[35].position, 0);
+  EXPECT_EQ(voiceTable[35].positionFraction, 0u);
+  EXPECT_EQ(voiceTable[35].rampLeft, 0);
+  EXPECT_EQ(voiceTable[35].leftVolume, 63);
+  EXPECT_EQ(voiceTable[3].index, 3);
+  EXPECT_EQ(voiceTable[3].sample, &first.sample);
+  EXPECT_EQ(voiceTable[3].position, 77);
+  EXPECT_EQ(voiceTable[3].positionFraction, 5u);
+  EXPECT_EQ(voiceTable[3].rampLeft, 63 * 256);  // fades from where it was
+  EXPECT_EQ(voiceTable[3].volume, 0);
+  EXPECT_EQ(voiceTable[3].leftVolume, 0);
+  EXPECT_EQ(voiceTable[3].rightVolume, 0);
+
+  // The next note moves back and overwrites the first slot.
+  request(START, &third.sample);
+  EXPECT_EQ(channel.voice, &voiceTable[3]);
+  EXPECT_EQ(voiceTable[3].sample, &third.sample);
+  EXPECT_EQ(voiceTable[3].position, 0);
+  EXPECT_EQ(voiceTable[35].sample, &second.sample);
+  EXPECT_EQ(voiceTable[35].leftVolume, 0);
+}
+
+TEST_F(VoiceControlTest, EmptySampleMakesTheVoiceActive) {
+  request(START);
+  EXPECT_EQ(voiceTable[3].sample, &EmptySample);
+  EXPECT_EQ(voiceTable[3].direction, 1);
+}
+
+TEST_F(VoiceControlTest, VolumeCombinesChannelEnvelopeFadeAndGlobal) {
+  struct Case {
+    int32_t channelVolume, envelope, fade, global, expected;
+  } cases[] = {
+      {64, 64, 65536, 64, 127},   // full scale is 127.5, stored as 127
+      {255, 64, 65536, 64, 508},  // the unclamped set-volume effect
+      {32, 64, 65536, 64, 63},
+      {64, 0, 65536, 64, 0},       // after a key-off
+      {64, 64, 32768, 64, 63},
+      {64, 64, 65536, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    channel.volume = c.channelVolume;
+    channel.envelopeVolume = c.envelope;
+    channel.fadeVolume = c.fade;
+    song.globalVolume = c.global;
+    request(VOLUME);
+    EXPECT_EQ(voiceTable[3].volume, c.expected) << c.channelVolume << " " << c.fade;
+  }
+}
+
+TEST_F(VoiceControlTest, PanningAndTargetGains) {
+  struct Case {
+    int32_t channelPanning, envelopePanning, volume, pan, left, right;
+  } cases[] = {
+      {128, 32, 127, 128, 63, 63},  // centre
+      {255, 32, 127, 255, 127, 0},  // all to the first output sample
+      {0, 32, 127, 0, 0, 127},
+      {128, 0, 127, 0, 0, 127},     // 128 - 4 x 32
+      {0, 0, 127, 0, 0, 127},       // at the edges the envelope has no weight
+      {255, 0, 127, 255, 127, 0},
+      {128, 64, 127, 255, 127, 0},  // 128 + 4 x 32 = 256, clamped
+      {200, 0, 508, 168, 334, 173},  // (128 - 72) / 32 = 1 before the product
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    channel.panning = c.channelPanning;
+    channel.envelopePanning = c.envelopePanning;
+    voiceTable[3].volume = c.volume;
+    request(PANNING);
+    EXPECT_EQ(voiceTable[3].panning, c.pan) << c.channelPanning << "/" << c.envelopePanning;
+    EXPECT_EQ(voiceTable[3].leftVolume, c.left) << c.channelPanning << "/" << c.envelopePanning;
+    EXPECT_EQ(voiceTable[3].rightVolume, c.right) << c.channelPanning << "/" << c.envelopePanning;
+  }
+}
+
+TEST_F(VoiceControlTest, VolumeAndPanningTogetherGiveTheFinalTargets) {
+  voiceTable[3].panning = 128;
+  channel.panning = 255;
+  request(VOLUME | PANNING);
+  EXPECT_EQ(voiceTable[3].leftVolume, 127);
+  EXPECT_EQ(voiceTable[3].rightVolume, 0);
+}
+
+TEST_F(VoiceControlTest, StepFollowsTheAmigaAndLinearTables) {
+  const auto stepFor = [](uint64_t frequency) { return (frequency << 32) / 44100; };
+  struct Case {
+    uint16_t songFlags;
+    int32_t period, offset;
+    uint64_t expectedStep;
+  } cases[] = {
+      {0, 1712, 0, 814388129u},                    // 14,317,056 / 1712 = 8362 Hz
+      {0, 56, 0, (5ull << 32) | 3424384242u},       // 255,661 Hz
+      {0, 1700, 12, 814388129u},                   // the offset adds to the period
+      {0, 143170, 0, stepFor(100)},                // exactly 100 Hz
+      {0, 143171, 0, stepFor(100)},                // below 100 Hz, raised
+      {0, -5, 0, stepFor(100)},                    // negative quotient, raised
+      {1, 4608, 0, stepFor(8363)},                 // C-4 of the linear table
+      {1, 4608 - 768, 0, stepFor(16726)},          // an octave up
+      {1, 4608, 768, stepFor(16726)},              // the offset lowers the period
+      {1, 4608 + 768 * 30, 0, stepFor(100)},       // far below audible, raised
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    song.flags = c.songFlags;
+    channel.period = c.period;
+    channel.periodOffset = c.offset;
+    request(FREQUENCY);
+    EXPECT_EQ(fullStep(voiceTable[3]), c.expectedStep) << c.songFlags << " " << c.period;
+  }
+}
+
+TEST_F(VoiceControlTest, ExtremeNotesAreHeldBelow256SamplesPerFrame) {
+  const int32_t periods[][2] = {{0, 1}, {1, -100000}, {1, -2000000000}};
+  for (const auto& p : periods) {
+    SetUp();
+    song.flags = static_cast<uint16_t>(p[0]);
+    channel.period = p[1];
+    request(FREQUENCY);
+    EXPECT_EQ(voiceTable[3].step, 255) << p[1];
+    EXPECT_GT(voiceTable[3].stepFraction, 4294000000u) << p[1];
+  }
+}
+
+TEST_F(VoiceControlTest, ZeroEffectivePeriodKeepsTheStep) {
+  voiceTable[3].step = 2;
+  voiceTable[3].stepFraction = 7;
+  channel.period = 300;
+  channel.periodOffset = -300;
+  request(FREQUENCY | VOLUME);
+  EXPECT_EQ(channel.flags, VOLUME);
+  EXPECT_EQ(voiceTable[3].step, 2);
+  EXPECT_EQ(voiceTable[3].stepFraction, 7u);
+}
+
+TEST(VoiceTable, ResetLeavesEveryVoiceIdleWithItsOwnIndex) {
+  voiceTable[200].sample = &EmptySample;
+  voiceTable[200].rampLeft = 5;
+  resetVoiceTable();
+  for (int slot = 0; slot < kVoiceTableSize; ++slot) {
+    EXPECT_EQ(voiceTable[slot].index, slot);
+    EXPECT_EQ(voiceTable[slot].step, 1);
+    EXPECT_EQ(voiceTable[slot].sample, nullptr);
+  }
+  EXPECT_EQ(voiceTable[200].rampLeft, 0);
+}
+
+}  // namespace
