@@ -153,3 +153,5 @@ IntroScene introScene() {
 }
 
 std::span<const TrailEmitter> introEmitters() { return state().emitters; }
+
+std::span<const Star> introStars() { return state().stars; }

@@ -8,6 +8,7 @@
 
 class Surface;
 class TrailEmitter;
+struct Star;
 
 // Where a finished 640x480 frame goes: the display, or a capture.
 class FrameSink {
@@ -40,3 +41,4 @@ struct IntroScene {
 };
 IntroScene introScene();
 std::span<const TrailEmitter> introEmitters();
+std::span<const Star> introStars();

@@ -1,0 +1,248 @@
+#include "app/intro.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "gfx/assets.h"
+#include "gfx/starfield.h"
+#include "gfx/surface.h"
+#include "gfx/tables.h"
+#include "gfx/trails.h"
+#include "tools/capture/png_writer.h"
+
+namespace {
+
+constexpr int kFrameBytes = 640 * 480 * 4;
+
+// Stands in for the display: counts frames and lets a test look at each one as it is presented.
+class FrameProbe : public FrameSink {
+ public:
+  bool presentFrame(const uint8_t* pixels) override {
+    if (onFrame) onFrame(frame, pixels);
+    ++frame;
+    return true;
+  }
+  void runTo(int lastFrame) {
+    while (frame <= lastFrame) runFramePass(*this);
+  }
+  int frame = 0;
+  std::function<void(int, const uint8_t*)> onFrame;
+};
+
+int32_t entry(int32_t index) { return RandomTable[index % kRandomTableSize]; }
+
+// Checks an emitter's Lissajous motion fields against five table entries from first on.
+void expectLissajousFrom(const TrailEmitter& e, int32_t first, int emitter) {
+  EXPECT_EQ(e.speedX, 2 * entry(first) / 1000 + 1) << "emitter " << emitter;
+  EXPECT_EQ(e.speedY, 2 * entry(first + 1) / 1000 + 1) << "emitter " << emitter;
+  EXPECT_EQ(e.phaseX, 400 * entry(first + 2) / 1000) << "emitter " << emitter;
+  EXPECT_EQ(e.phaseY, 400 * entry(first + 3) / 1000) << "emitter " << emitter;
+  EXPECT_EQ(e.colourIndex, 250 * entry(first + 4) / 1000) << "emitter " << emitter;
+}
+
+// Checks an emitter's fly-out fields against four table entries from first on.
+void expectFlyOutFrom(const TrailEmitter& e, int32_t first, int emitter) {
+  bool sideEdge = entry(first) >= 500;
+  bool nearEdge = entry(first + 1) >= 500;
+  if (sideEdge) {
+    EXPECT_EQ(e.speedX, nearEdge ? 0 : 640) << "emitter " << emitter;
+    EXPECT_EQ(e.speedY, 480 * entry(first + 2) / 1000) << "emitter " << emitter;
+  } else {
+    EXPECT_EQ(e.speedY, nearEdge ? 0 : 480) << "emitter " << emitter;
+    EXPECT_EQ(e.speedX, 640 * entry(first + 2) / 1000) << "emitter " << emitter;
+  }
+  EXPECT_EQ(e.phaseX, 100 * entry(first + 3) / 1000) << "emitter " << emitter;
+}
+
+uint32_t pixelAt(const uint8_t* pixels, int x, int y) {
+  uint32_t v;
+  std::memcpy(&v, pixels + (y * 640 + x) * 4, 4);
+  return v;
+}
+
+// Stars whose 2x2 block shows one unchanged depth shade in the presented frame.
+int visibleStarBlocks(const uint8_t* pixels) {
+  int count = 0;
+  for (const Star& star : introStars()) {
+    if (star.screenX < 1 || star.screenX > 638 || star.screenY < 0 || star.screenY > 478) continue;
+    uint32_t v = pixelAt(pixels, star.screenX, star.screenY);
+    if (v == 0 || v != pixelAt(pixels, star.screenX + 1, star.screenY + 1)) continue;
+    for (int z = 1; z <= kDeepestStar; ++z) {
+      if (DepthShadeTable[z] == v) {
+        ++count;
+        break;
+      }
+    }
+  }
+  return count;
+}
+
+TEST(IntroStartUp, CreatesTheSurfacesAndStartsTheFirstSceneAtFullColour) {
+  ASSERT_TRUE(startIntroPicture(123));
+  const Surface& frame = introFrame();
+  EXPECT_EQ(frame.width, 640);
+  EXPECT_EQ(frame.height, 480);
+  IntroScene scene = introScene();
+  EXPECT_EQ(scene.sceneMode, 1);
+  EXPECT_EQ(scene.pendingMode, 0);
+  EXPECT_EQ(scene.sceneFrame, 0);
+  // Five entries per emitter, in emitter order, starting with the one after the seed.
+  for (int k = 0; k < kEmitterCount; ++k) expectLissajousFrom(introEmitters()[k], 124 + 5 * k, k);
+  EXPECT_EQ(randomCursor, (123 + 250) % kRandomTableSize);
+
+  FrameProbe probe;
+  probe.runTo(0);
+  for (const TrailEmitter& e : introEmitters()) {
+    const GradientColour& colour = GradientTable[e.colourIndex];
+    EXPECT_EQ(e.points[0].r, colour.r);
+    EXPECT_EQ(e.points[0].g, colour.g);
+    EXPECT_EQ(e.points[0].b, colour.b);
+  }
+  EXPECT_EQ(introScene().centreX, 320);
+  EXPECT_EQ(introScene().centreY, 290);
+}
+
+TEST(IntroStartUp, TickCountWrapsIntoTheRandomTable) {
+  ASSERT_TRUE(startIntroPicture(4294967295u));  // 4294967295 mod 500 = 295
+  for (int k = 0; k < kEmitterCount; ++k) expectLissajousFrom(introEmitters()[k], 296 + 5 * k, k);
+}
+
+TEST(IntroTimeline, ScenesTakeTurnsEveryFourHundredFrames) {
+  ASSERT_TRUE(startIntroPicture(0));
+  FrameProbe probe;
+  std::vector<int32_t> modes;
+  std::vector<int32_t> pending;
+  for (int f = 0; f <= 2420; ++f) {
+    probe.runTo(f);
+    modes.push_back(introScene().sceneMode);
+    pending.push_back(introScene().pendingMode);
+    if (f == 400 || f == 800 || f == 1200 || f == 1600) {
+      EXPECT_EQ(introScene().sceneFrame, 1) << "after trigger frame " << f;
+    }
+    if (f == 399) {
+      // The centre's sine of -15 gives an offset of 0.
+      EXPECT_EQ(introScene().centreX, 320);
+      EXPECT_EQ(introScene().sceneFrame, 400);
+    }
+  }
+  // Mode in force after each frame: the first cycle's mode 1 starts at frame 0, every later
+  // one at its trigger frame 1200, 2400, ...; a fade-out ends in the trigger's 20th frame.
+  for (int f = 0; f <= 2420; ++f) {
+    int cycle = f < 1200 ? f : (f - 1200) % 1200;
+    int expected = cycle < 419 ? 1 : cycle < 819 ? 2 : 3;
+    ASSERT_EQ(modes[f], expected) << "frame " << f;
+  }
+  EXPECT_EQ(pending[399], 0);
+  EXPECT_EQ(pending[400], 2);
+  EXPECT_EQ(pending[800], 3);
+  EXPECT_EQ(pending[1200], 1);
+  EXPECT_EQ(pending[1600], 2);
+}
+
+TEST(IntroTimeline, EmittersTakeFreshRandomEntriesInOrderAtEachSwitch) {
+  const uint32_t seed = 77;
+  ASSERT_TRUE(startIntroPicture(seed));
+  FrameProbe probe;
+  probe.runTo(418);
+  ASSERT_EQ(randomCursor, static_cast<int32_t>((seed + 250) % 500));
+  probe.runTo(419);  // each emitter re-initialised for fly-out right after its own advance
+  for (int k = 0; k < kEmitterCount; ++k) expectFlyOutFrom(introEmitters()[k], seed + 251 + 4 * k, k);
+  for (const TrailEmitter& e : introEmitters()) {
+    EXPECT_TRUE(e.fadingIn);
+    EXPECT_EQ(e.fadeCount, 0);
+  }
+  probe.runTo(1199);  // the starfield takes no entries
+  EXPECT_EQ(randomCursor, static_cast<int32_t>((seed + 450) % 500));
+  probe.runTo(1200);
+  for (int k = 0; k < kEmitterCount; ++k) expectLissajousFrom(introEmitters()[k], seed + 451 + 5 * k, k);
+}
+
+TEST(IntroTimeline, TriggerFrameDrawsStarsThenTrailsFadeInFromBlack) {
+  ASSERT_TRUE(startIntroPicture(0));
+  FrameProbe probe;
+  std::map<int, int> starBlocks;
+  probe.onFrame = [&](int frame, const uint8_t* pixels) {
+    if (frame >= 1199) starBlocks[frame] = visibleStarBlocks(pixels);
+  };
+  probe.runTo(1200);
+  for (const TrailEmitter& e : introEmitters()) {
+    EXPECT_TRUE(e.fadingIn);  // switched after the starfield was drawn
+    EXPECT_EQ(e.fadeCount, 0);
+  }
+  probe.runTo(1201);
+  for (const TrailEmitter& e : introEmitters()) {
+    EXPECT_EQ(e.points[0].r | e.points[0].g | e.points[0].b, 0);  // first fade-in step keeps 0/20
+    EXPECT_EQ(e.fadeCount, 1);
+  }
+  EXPECT_GT(starBlocks[1199], 10);
+  EXPECT_GT(starBlocks[1200], 10);
+  EXPECT_LE(starBlocks[1201], 1);
+}
+
+TEST(IntroTimeline, RunsTheSameFromEveryStartUp) {
+  std::vector<uint8_t> first, second;
+  for (std::vector<uint8_t>* copy : {&first, &second}) {
+    ASSERT_TRUE(startIntroPicture(5));
+    FrameProbe probe;
+    probe.onFrame = [&](int frame, const uint8_t* pixels) {
+      if (frame == 30) copy->assign(pixels, pixels + kFrameBytes);
+    };
+    probe.runTo(30);
+  }
+  EXPECT_EQ(first, second);
+}
+
+// FNV-1a over all four bytes of every pixel, alpha included.
+uint64_t frameHash(const uint8_t* pixels) {
+  uint64_t hash = 14695981039346656037ull;
+  for (int i = 0; i < kFrameBytes; ++i) {
+    hash ^= pixels[i];
+    hash *= 1099511628211ull;
+  }
+  return hash;
+}
+
+// Frames of the built-in artwork at start-up tick count 0, one from each stretch of the
+// timeline: first scene, mid-scene, the switch to fly-out, fly-out fading in, the
+// starfield, and the trails fading back in.
+TEST(IntroFrames, MatchThePinnedPictures) {
+  const std::map<int, uint64_t> pinned = {
+      {0, 0x0ull}, {300, 0x0ull}, {419, 0x0ull}, {430, 0x0ull}, {900, 0x0ull}, {1201, 0x0ull},
+  };
+  ASSERT_TRUE(startIntroPicture(0));
+  FrameProbe probe;
+  std::map<int, uint64_t> actual;
+  std::map<int, std::vector<uint8_t>> images;
+  probe.onFrame = [&](int frame, const uint8_t* pixels) {
+    if (pinned.count(frame) == 0) return;
+    actual[frame] = frameHash(pixels);
+    images[frame].assign(pixels, pixels + kFrameBytes);
+  };
+  probe.runTo(pinned.rbegin()->first);
+  std::filesystem::create_directories(QUORREL_TEST_OUTPUT_DIR);
+  bool unpinned = false;
+  for (const auto& [frame, hash] : pinned) {
+    if (actual[frame] == hash) continue;
+    char name[64];
+    std::snprintf(name, sizeof name, "/intro-frame-%05d.png", frame);
+    std::string path = std::string(QUORREL_TEST_OUTPUT_DIR) + name;
+    writeFramePng(path, images[frame].data(), 640, 480);
+    if (hash == 0) {  // not pinned yet: report the value to pin
+      unpinned = true;
+      std::printf("frame %d hashes to 0x%016llx (not pinned); the frame is in %s\n", frame,
+                  static_cast<unsigned long long>(actual[frame]), path.c_str());
+      continue;
+    }
+    ADD_FAILURE() << "frame " << frame << " hashes to 0x" << std::hex << actual[frame] << ", pinned 0x" << hash
+                  << "; the frame is in " << path;
+  }
+  if (unpinned) GTEST_SKIP() << "some frames have no pinned hash yet";
+}
+
+}  // namespace
