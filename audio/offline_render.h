@@ -1,0 +1,17 @@
+// Renders a song without a sound card, through the very path the device plays: the
+// ring is pre-filled by startSong and then re-filled block after block by fillBlock,
+// and each block is handed out as the 16-bit frames the device would have played.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include "music/song.h"
+
+// Receives one block of interleaved 16-bit stereo frames; returns false to end the render.
+using RenderBlockSink = std::function<bool(const int16_t* frames, int32_t frameCount)>;
+
+// Needs openAudio on a device that starts no feeder thread (OfflineSoundDevice).
+// Hands out blocks until the sink returns false, then stops the song. False when the
+// song cannot be started or a feeder thread would run behind the render.
+bool renderSongBlocks(Song* song, const RenderBlockSink& sink);

@@ -1,0 +1,84 @@
+#include "tools/render/module_info.h"
+
+#include <cstdint>
+#include <cstring>
+
+namespace {
+
+const char* loopName(uint8_t loopMode) {
+  switch (loopMode) {
+    case 2: return "forward loop";
+    case 4: return "ping-pong loop";
+    default: return "no loop";
+  }
+}
+
+// Effect numbers as trackers show them: 0-9, then A-Z.
+char effectDigit(int effect) { return static_cast<char>(effect < 10 ? '0' + effect : 'A' + effect - 10); }
+
+void printEffectsUsed(std::FILE* out, const Song& song) {
+  constexpr int kEffectTypes = 36;
+  uint32_t uses[kEffectTypes] = {};
+  uint32_t otherEffects = 0, notes = 0, keyOffs = 0, volumeColumn = 0;
+  int lowestNote = 255, highestNote = 0;
+  for (int32_t p = 0; p < song.patternCount; ++p) {
+    const Pattern& pattern = song.patterns[p];
+    if (pattern.cells == nullptr || pattern.rowCount <= 0 || song.channelCount <= 0) continue;
+    const int64_t cellCount = static_cast<int64_t>(pattern.rowCount) * song.channelCount;
+    for (int64_t c = 0; c < cellCount; ++c) {
+      Cell cell;
+      std::memcpy(&cell, pattern.cells + c * sizeof(Cell), sizeof(Cell));
+      if (cell.note == 255) ++keyOffs;
+      if (cell.note >= 1 && cell.note <= 96) {
+        ++notes;
+        if (cell.note < lowestNote) lowestNote = cell.note;
+        if (cell.note > highestNote) highestNote = cell.note;
+      }
+      if (cell.volume != 0) ++volumeColumn;
+      if (cell.effect == 0 && cell.parameter == 0) continue;  // an empty effect column
+      if (cell.effect < kEffectTypes) ++uses[cell.effect]; else ++otherEffects;
+    }
+  }
+  std::fprintf(out, "notes: %u", notes);
+  if (notes > 0) std::fprintf(out, " (%d to %d)", lowestNote, highestNote);
+  std::fprintf(out, ", key-offs: %u, volume column entries: %u\n", keyOffs, volumeColumn);
+  std::fprintf(out, "effects used:");
+  bool any = false;
+  for (int effect = 0; effect < kEffectTypes; ++effect) {
+    if (uses[effect] == 0) continue;
+    std::fprintf(out, " %c (%u)", effectDigit(effect), uses[effect]);
+    any = true;
+  }
+  if (otherEffects > 0) std::fprintf(out, " unknown (%u)", otherEffects);
+  std::fprintf(out, "%s\n", any || otherEffects > 0 ? "" : " none");
+}
+
+}  // namespace
+
+void printModuleInfo(std::FILE* out, const Song& song) {
+  std::fprintf(out, "channels: %d\n", song.channelCount);
+  std::fprintf(out, "orders: %d, restart at %d:", song.songLength, song.restartPosition);
+  for (int i = 0; i < song.songLength && i < 256; ++i) std::fprintf(out, " %u", song.orderTable[i]);
+  std::fprintf(out, "\npatterns: %d (rows:", song.patternCount);
+  for (int32_t p = 0; p < song.patternCount; ++p) std::fprintf(out, " %d", song.patterns[p].rowCount);
+  std::fprintf(out, ")\n");
+  std::fprintf(out, "frequency table: %s; tempo %d, %d BPM\n", (song.flags & 1) ? "linear" : "Amiga",
+               song.defaultTempo, song.defaultBpm);
+  std::fprintf(out, "instruments: %d\n", song.instrumentCount);
+  for (int i = 0; i < song.instrumentCount; ++i) {
+    const Instrument& instrument = song.instruments[i];
+    std::fprintf(out, "  %2d: %d sample%s, fadeout %u\n", i + 1, instrument.sampleCount,
+                 instrument.sampleCount == 1 ? "" : "s", instrument.fadeout);
+    for (int s = 0; s < instrument.sampleCount && s < 16; ++s) {
+      const Sample* sample = instrument.samples[s];
+      if (sample == nullptr) continue;
+      std::fprintf(out, "      sample %d: %u frames, %s", s, sample->length, loopName(sample->loopMode));
+      if (sample->loopMode == 2 || sample->loopMode == 4) {
+        std::fprintf(out, " %u..%u", sample->loopStart, sample->loopStart + sample->loopLength);
+      }
+      std::fprintf(out, ", volume %u, finetune %d, relative note %d, panning %d\n", sample->volume,
+                   sample->finetune, sample->relativeNote, sample->panning);
+    }
+  }
+  printEffectsUsed(out, song);
+}

@@ -1,0 +1,248 @@
+// quorrel-render: renders a module to a 16-bit stereo 44,100 Hz WAV file through the
+// same block filler and conversion the sound device plays, so the file holds exactly
+// the frames the ring would hold.
+//
+//   quorrel-render --out song.wav                      the built-in song, one pass
+//   quorrel-render --out x.wav --seconds 30 some.xm    a module file, 30 seconds
+//   quorrel-render --info [some.xm]                    the module's shape
+//
+// Exit codes: 0 done, 1 the module or the output failed, 2 bad arguments.
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "audio/audio_stream.h"
+#include "audio/offline_render.h"
+#include "audio/offline_sound_device.h"
+#include "music/song_stream.h"
+#include "music/xm_loader.h"
+#include "tools/render/module_info.h"
+#include "tools/render/wav_file.h"
+
+#ifdef _WIN32
+#include <io.h>
+#define isatty _isatty
+#else
+#include <unistd.h>
+#endif
+
+namespace {
+
+constexpr int32_t kOutputRate = 44100;
+constexpr const char* kBuiltInSongName = "IDR_RT_RCDATA1";
+constexpr double kMaximumSeconds = 10.0 * 3600.0;
+// A pass that never returns to the restart position is cut here.
+constexpr int64_t kMaximumPassFrames = int64_t{30} * 60 * kOutputRate;
+// Modules are small; a larger file is not read into memory.
+constexpr std::streamoff kMaximumModuleBytes = 64 << 20;
+
+struct Options {
+  std::string out;
+  std::string module;  // empty: the built-in song
+  double seconds = 0;  // 0: one pass through the order list
+  bool info = false;
+};
+
+int usage(const char* problem) {
+  std::fprintf(stderr, "quorrel-render: %s\n", problem);
+  std::fprintf(stderr,
+               "usage: quorrel-render --out FILE.wav [--seconds N] [MODULE.xm]\n"
+               "       quorrel-render --info [MODULE.xm]\n"
+               "Without MODULE the built-in song is used; without --seconds one pass through\n"
+               "the order list is rendered (up to the first return to the restart position).\n");
+  return 2;
+}
+
+bool parseOptions(int argc, char** argv, Options* options, const char** problem) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string argument = argv[i];
+    if (argument == "--out" || argument == "--seconds") {
+      if (i + 1 >= argc) {
+        *problem = "an option needs a value";
+        return false;
+      }
+      const char* value = argv[++i];
+      if (argument == "--out") {
+        options->out = value;
+        continue;
+      }
+      char* end = nullptr;
+      options->seconds = std::strtod(value, &end);
+      if (end == value || *end != '\0' || !(options->seconds > 0) || options->seconds > kMaximumSeconds) {
+        *problem = "--seconds needs a number of seconds above 0 and at most 36000";
+        return false;
+      }
+    } else if (argument == "--info") {
+      options->info = true;
+    } else if (argument.size() > 1 && argument[0] == '-') {
+      *problem = "unknown option";
+      return false;
+    } else if (options->module.empty()) {
+      options->module = argument;
+    } else {
+      *problem = "only one module can be rendered at a time";
+      return false;
+    }
+  }
+  if (!options->info && options->out.empty()) {
+    *problem = "--out FILE.wav is missing";
+    return false;
+  }
+  return true;
+}
+
+// The module file, read through the song stream callbacks from a memory copy.
+std::vector<uint8_t> moduleBytes;
+MemoryFile moduleFile;
+
+void* openModule(const char*) {
+  moduleFile.filePosition = 0;
+  return &moduleFile;
+}
+void closeModule(void*) {}
+int32_t readModule(void* destination, int32_t byteCount, void*) {
+  return readMemoryFile(moduleFile, destination, byteCount);
+}
+void seekModule(void*, int32_t offset, int32_t mode) { seekMemoryFile(moduleFile, offset, mode); }
+int32_t tellModule(void*) { return moduleFile.filePosition; }
+
+bool readModuleFile(const std::string& path, std::string* reason) {
+  std::ifstream file(path, std::ios::binary | std::ios::ate);
+  if (!file) {
+    *reason = "cannot open the file";
+    return false;
+  }
+  const std::streamoff size = file.tellg();
+  if (size < 0 || size > kMaximumModuleBytes) {
+    *reason = "the file is larger than 64 MiB; not a module this player reads";
+    return false;
+  }
+  moduleBytes.resize(static_cast<size_t>(size));
+  file.seekg(0);
+  if (size > 0 && !file.read(reinterpret_cast<char*>(moduleBytes.data()), size)) {
+    *reason = "cannot read the file";
+    return false;
+  }
+  moduleFile = MemoryFile{moduleBytes.data(), static_cast<int32_t>(size), 0};
+  return true;
+}
+
+// Watches the song's ticks for the first return to an earlier position: the end of one
+// pass through the order list. Every tick lasts samplesPerTick frames, so the frame it
+// starts on is the sum of the ticks before it.
+struct PassWatch {
+  TickFunction tick = nullptr;
+  int64_t framesBeforeTick = 0;
+  int64_t passFrames = -1;  // known once the pass has ended
+  int32_t lastOrder = -1;
+  int32_t lastRow = -1;
+} passWatch;
+
+void watchedTick(Song* song) {
+  const bool rowStart = song->tick == 0;
+  passWatch.tick(song);
+  if (rowStart && passWatch.passFrames < 0) {
+    const bool backwards = song->orderPosition < passWatch.lastOrder ||
+                           (song->orderPosition == passWatch.lastOrder && song->row <= passWatch.lastRow);
+    if (backwards) passWatch.passFrames = passWatch.framesBeforeTick;
+    passWatch.lastOrder = song->orderPosition;
+    passWatch.lastRow = song->row;
+  }
+  passWatch.framesBeforeTick += song->samplesPerTick;
+}
+
+void showProgress(int64_t done, int64_t total, bool known) {
+  constexpr int kWidth = 40;
+  const double share = total > 0 ? static_cast<double>(done) / static_cast<double>(total) : 0.0;
+  const int filled = static_cast<int>(share * kWidth);
+  std::fprintf(stderr, "\r[%.*s%*s] %6.1f s%s", filled, "########################################",
+               kWidth - filled, "", static_cast<double>(done) / kOutputRate, known ? "" : " ...");
+  std::fflush(stderr);
+}
+
+int render(Song* song, const Options& options) {
+  WavFile wav;
+  std::string reason;
+  if (!wav.create(options.out, kOutputRate, &reason)) {
+    std::fprintf(stderr, "quorrel-render: %s\n", reason.c_str());
+    return 1;
+  }
+  const bool fixedLength = options.seconds > 0;
+  const int64_t fixedFrames = static_cast<int64_t>(std::llround(options.seconds * kOutputRate));
+  passWatch.tick = song->tickFunction;
+  song->tickFunction = watchedTick;
+  const bool progress = isatty(2) != 0;
+  bool cut = false;
+
+  const bool started = renderSongBlocks(song, [&](const int16_t* frames, int32_t frameCount) {
+    int64_t limit = fixedFrames;
+    if (!fixedLength) {
+      limit = passWatch.passFrames >= 0 ? passWatch.passFrames : kMaximumPassFrames;
+      cut = passWatch.passFrames < 0;
+    }
+    const int64_t wanted = limit - wav.framesWritten();
+    const auto count = static_cast<int32_t>(wanted < frameCount ? wanted : frameCount);
+    if (count > 0 && !wav.write(frames, count)) return false;
+    if (progress) showProgress(wav.framesWritten(), fixedLength ? fixedFrames : limit, fixedLength || !cut);
+    return wav.framesWritten() < limit;
+  });
+  if (progress) std::fprintf(stderr, "\n");
+  if (!started) {
+    std::fprintf(stderr, "quorrel-render: the song could not be started\n");
+    return 1;
+  }
+  if (!wav.finish(&reason)) {
+    std::fprintf(stderr, "quorrel-render: %s\n", reason.c_str());
+    return 1;
+  }
+  if (cut) std::fprintf(stderr, "quorrel-render: the song did not return to its restart position; cut after 30 minutes\n");
+  std::fprintf(stderr, "quorrel-render: wrote %s (%lld frames, %.2f s)\n", options.out.c_str(),
+               static_cast<long long>(wav.framesWritten()),
+               static_cast<double>(wav.framesWritten()) / kOutputRate);
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options options;
+  const char* problem = nullptr;
+  if (!parseOptions(argc, argv, &options, &problem)) return usage(problem);
+
+  const std::string shownName = options.module.empty() ? "the built-in song" : options.module;
+  if (options.module.empty()) {
+    installFileCallbacks(BuiltInSongFile::open, BuiltInSongFile::close, BuiltInSongFile::read,
+                         BuiltInSongFile::seek, BuiltInSongFile::tell);
+  } else {
+    std::string reason;
+    if (!readModuleFile(options.module, &reason)) {
+      std::fprintf(stderr, "quorrel-render: %s: %s\n", shownName.c_str(), reason.c_str());
+      return 1;
+    }
+    installFileCallbacks(openModule, closeModule, readModule, seekModule, tellModule);
+  }
+
+  OfflineSoundDevice device;
+  if (!openAudio(device, kOutputRate)) {
+    std::fprintf(stderr, "quorrel-render: the offline output could not be opened\n");
+    return 1;
+  }
+  LoadError error = LoadError::None;
+  Song* song = loadSongWithReason(options.module.empty() ? kBuiltInSongName : options.module.c_str(),
+                                  nullptr, &error);
+  if (song == nullptr) {
+    std::fprintf(stderr, "quorrel-render: %s: %s\n", shownName.c_str(), loadErrorText(error));
+    return 1;
+  }
+  if (options.info) {
+    printModuleInfo(stdout, *song);
+    if (options.out.empty()) return 0;
+  }
+  return render(song, options);
+}
