@@ -14,6 +14,8 @@ namespace {
 
 constexpr int kSheetW = 320, kSheetH = 256;
 constexpr int kBaselineRow = 40;  // text line row of the baseline
+// Coverage that counts as ink; a little under half thickens the strokes.
+constexpr float kInkThreshold = 0.4f;
 const char* const kFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
 
 // Ten colours, B, G, R as the sheet stores them, given here as R, G, B.
@@ -75,21 +77,33 @@ void stampForm(const Coverage& src, int baselineInBox, bool splitAtBaseline, std
       // Only the inner box of the rectangle takes ink: a pixel of background
       // all round keeps neighbouring rectangles, which may share a column, apart.
       if (x < 1 || y < 1 || x >= w - 1 || y >= static_cast<int>(mask.size()) / w - 1) continue;
-      if (sum / (kSub * kSub) >= 0.5f) mask[static_cast<size_t>(y) * w + x] = 1;
+      if (sum / (kSub * kSub) >= kInkThreshold) mask[static_cast<size_t>(y) * w + x] = 1;
     }
   }
 }
 
-// Colour of a face pixel by its row on the text line: green tops, then
-// yellow, orange and red towards the baseline and below.
-uint8_t bandOf(int lineRow) {
-  static const uint8_t kBands[] = {9, 9, 9, 8, 8, 8, 7, 7, 7, 3, 3, 3, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 5, 5, 5,
-                                   5, 5, 5, 5, 5, 5, 5, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6,
-                                   6, 6, 6, 6, 6, 6};
-  return kBands[std::clamp(lineRow, 0, static_cast<int>(sizeof kBands) - 1)];
+// Colour of a face pixel by its place on the text line: green at the top of
+// the tall letters, then yellow, orange and red down to the baseline and
+// purple below it. Neighbouring colours meet in an ordered dither.
+uint8_t faceColour(int x, int lineRow) {
+  struct Stop {
+    int row;
+    uint8_t index;
+  };
+  static const Stop kStops[] = {{2, 9}, {8, 3}, {16, 4}, {27, 5}, {36, 6}, {46, 2}};
+  static const int kBayer[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
+  const int count = static_cast<int>(sizeof kStops / sizeof kStops[0]);
+  if (lineRow <= kStops[0].row) return kStops[0].index;
+  for (int k = 1; k < count; ++k) {
+    if (lineRow > kStops[k].row) continue;
+    const float t = static_cast<float>(lineRow - kStops[k - 1].row) / (kStops[k].row - kStops[k - 1].row);
+    const float threshold = (kBayer[lineRow & 3][x & 3] + 0.5f) / 16.0f;
+    return t > threshold ? kStops[k].index : kStops[k - 1].index;
+  }
+  return kStops[count - 1].index;
 }
 
-// Shades one glyph mask: outline, a darker lower-right bevel, then the bands.
+// Shades one glyph mask: a blue outline round the face colours.
 void shadeGlyph(const std::vector<uint8_t>& mask, int w, int h, int yOffset, std::vector<uint8_t>& out) {
   auto in = [&](int x, int y) { return x >= 0 && y >= 0 && x < w && y < h && mask[static_cast<size_t>(y) * w + x]; };
   for (int y = 0; y < h; ++y) {
@@ -97,13 +111,7 @@ void shadeGlyph(const std::vector<uint8_t>& mask, int w, int h, int yOffset, std
       uint8_t index = 0;
       if (in(x, y)) {
         const bool edge = !in(x - 1, y) || !in(x + 1, y) || !in(x, y - 1) || !in(x, y + 1);
-        const bool lowerRight = !in(x + 2, y) || !in(x, y + 2) || !in(x + 1, y + 1);
-        if (edge)
-          index = 1;
-        else if (lowerRight)
-          index = 2;
-        else
-          index = bandOf(yOffset + y);
+        index = edge ? 1 : faceColour(x, yOffset + y);
       }
       out[static_cast<size_t>(y) * w + x] = index;
     }

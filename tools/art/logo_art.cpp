@@ -123,9 +123,25 @@ void paintWord(const Layer& word, const Style& style, Canvas& canvas) {
   // over a chrome ramp that breaks at the horizon line.
   constexpr int kBevel = 6;
   const std::vector<float> inside = distanceTo(word.mask, kW, kH, false, kBevel + 2);
+  // The height of the bevel, softened twice with a 3x3 box so the slopes of
+  // diagonal edges do not step.
+  std::vector<float> bevel(kW * kH, 0.0f);
+  for (size_t i = 0; i < bevel.size(); ++i)
+    if (word.mask[i]) bevel[i] = std::min(inside[i], static_cast<float>(kBevel)) / kBevel;
+  for (int pass = 0; pass < 2; ++pass) {
+    std::vector<float> soft(bevel.size(), 0.0f);
+    for (int y = 1; y < kH - 1; ++y)
+      for (int x = 1; x < kW - 1; ++x) {
+        float sum = 0;
+        for (int dy = -1; dy <= 1; ++dy)
+          for (int dx = -1; dx <= 1; ++dx) sum += bevel[static_cast<size_t>(y + dy) * kW + x + dx];
+        soft[static_cast<size_t>(y) * kW + x] = sum / 9;
+      }
+    bevel.swap(soft);
+  }
   auto height = [&](int x, int y) {
-    if (!in(x, y)) return 0.0f;
-    return std::min(inside[static_cast<size_t>(y) * kW + x], static_cast<float>(kBevel)) / kBevel;
+    if (x < 0 || y < 0 || x >= kW || y >= kH) return 0.0f;
+    return bevel[static_cast<size_t>(y) * kW + x];
   };
   const float lx = -0.55f, ly = -0.65f, lz = 0.52f;
   for (int y = 0; y < kH; ++y) {
@@ -267,9 +283,11 @@ void blendPreview(const std::vector<uint8_t>& image, const std::vector<Rgb>& pal
       pic[static_cast<size_t>(y) * kW + x] = d;
     }
   }
-  // Alpha 230 for colours, 0 for black, blended the way the picture engine does.
-  const int top = 0;
-  for (int y = 0; y < kH; ++y) {
+  // Alpha 230 for colours, 0 for black, blended the way the picture engine
+  // does, with the logo at the middle of its bob (its top row 20 rows above
+  // the screen).
+  const int top = -20;
+  for (int y = -top; y < kH; ++y) {
     for (int x = 0; x < kW; ++x) {
       const Rgb& s = palette[image[static_cast<size_t>(y) * kW + x]];
       const int a = (s.r | s.g | s.b) ? 230 : 0;
@@ -306,13 +324,15 @@ bool makeLogo(const std::string& assetsDir, const std::string& previewDir) {
                    7,
                    {255, 90, 60}};
 
-  const Layer quorrel = placeText("QUORREL", 6, 26, 22, 596, 182, 0.18f);
+  // The logo bobs so far up that its top 45 rows sometimes leave the screen:
+  // everything it shows lies below them.
+  const Layer quorrel = placeText("QUORREL", 6, 26, 60, 596, 208, 0.18f);
   paintWord(quorrel, chrome, canvas);
-  const Layer cracktro = placeText("CRACKTRO", 14, 138, 206, 488, 262, 0.18f);
+  const Layer cracktro = placeText("CRACKTRO", 14, 138, 228, 488, 280, 0.18f);
   paintWord(cracktro, gold, canvas);
-  sparkle(canvas, 70, 34, 14);
-  sparkle(canvas, 455, 30, 10);
-  sparkle(canvas, 482, 214, 8);
+  sparkle(canvas, 72, 72, 14);
+  sparkle(canvas, 457, 68, 10);
+  sparkle(canvas, 482, 236, 8);
 
   std::vector<Rgb> opaquePixels;
   std::vector<size_t> where;
