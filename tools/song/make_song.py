@@ -175,7 +175,7 @@ def make_pad():
     a = harmonic_cycle(64, 2, amps)
     b = harmonic_cycle(64, 2, [x * (1.0 if k % 2 else 0.6) for k, x in enumerate(amps, start=1)], 0.4)
     mix = [0.5 * (x + y) for x, y in zip(a, b)]
-    return SampleDef("pad", to_8bit(mix, 0.9), 44, loop_start=0, loop_length=64)
+    return SampleDef("pad", to_8bit(mix, 0.9), 36, loop_start=0, loop_length=64)
 
 
 def make_sine():
