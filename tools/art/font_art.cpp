@@ -82,15 +82,15 @@ void stampForm(const Coverage& src, int baselineInBox, bool splitAtBaseline, std
   }
 }
 
-// Colour of a face pixel by its place on the text line: green at the top of
-// the tall letters, then yellow, orange and red down to the baseline and
-// purple below it. Neighbouring colours meet in an ordered dither.
+// Colour of a face pixel by its place on the text line: the four greens at
+// the top of the tall letters, then yellow, orange and red down to the
+// baseline and purple below it. Neighbouring colours meet in an ordered dither.
 uint8_t faceColour(int x, int lineRow) {
   struct Stop {
     int row;
     uint8_t index;
   };
-  static const Stop kStops[] = {{2, 9}, {8, 3}, {16, 4}, {27, 5}, {36, 6}, {46, 2}};
+  static const Stop kStops[] = {{1, 3}, {4, 9}, {7, 8}, {10, 7}, {16, 4}, {27, 5}, {36, 6}, {46, 2}};
   static const int kBayer[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
   const int count = static_cast<int>(sizeof kStops / sizeof kStops[0]);
   if (lineRow <= kStops[0].row) return kStops[0].index;
