@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Runs the audio tests under ThreadSanitizer: the feeder thread, the three flags that
+# cross between it and the main thread, and stop / restart while it renders.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+
+build=build/tsan
+echo "tsan: building audio_tests (clang, thread sanitizer)"
+cmake -S . -B "$build" -G Ninja -DQUORREL_WERROR=ON \
+  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DQUORREL_SANITIZE=thread -DQUORREL_BENCH=OFF -DQUORREL_TOOLS=OFF -DQUORREL_SDL=OFF >/dev/null
+cmake --build "$build" -j "$(nproc)" --target audio_tests
+
+echo "tsan: running the audio tests (feeder start, stop and restart; ring catch-up)"
+# Several rounds: a race shows only in some interleavings.
+for round in 1 2 3; do
+  TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" timeout 600 \
+    "$build/tests/audio/audio_tests" --gtest_brief=1
+done
+echo "tsan: no data race found"
