@@ -228,12 +228,12 @@ def metallic(length, rate, seed, decay, cutoff):
 
 def make_closed_hat():
     rate = playback_rate(note_number("F#6"))
-    return SampleDef("closed hat", to_8bit(metallic(720, rate, 0xC1, 0.0045, 6500.0), 1.0), 36)
+    return SampleDef("closed hat", to_8bit(metallic(720, rate, 0xC1, 0.008, 6000.0), 1.0), 50)
 
 
 def make_open_hat():
     rate = playback_rate(note_number("F#5"))
-    return SampleDef("open hat", to_8bit(metallic(1250, rate, 0x0E, 0.030, 5000.0), 1.0), 32)
+    return SampleDef("open hat", to_8bit(metallic(1250, rate, 0x0E, 0.030, 5000.0), 1.0), 44)
 
 
 def make_clap():
