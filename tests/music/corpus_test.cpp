@@ -72,7 +72,9 @@ TEST(ModuleCorpus, EveryFileIsRefusedWithAReasonOrPlays) {
       ++refused[reason];
       // A real song is refused only for what the format itself cannot hold here:
       // FT2 instruments have at most 16 samples.
-      if (path.parent_path().filename() == "songs") EXPECT_EQ(reason, LoadError::TooManySamples);
+      if (path.parent_path().filename() == "songs") {
+        EXPECT_EQ(reason, LoadError::TooManySamples);
+      }
       std::cout << "refused " << fs::relative(path, corpus).string() << ": "
                 << loadErrorText(reason) << "\n";
       continue;

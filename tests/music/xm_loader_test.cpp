@@ -75,7 +75,9 @@ TEST(XmLoader, EveryReasonHasItsOwnLine) {
     ASSERT_NE(loadErrorText(a), nullptr);
     EXPECT_EQ(std::strchr(loadErrorText(a), '\n'), nullptr);
     for (LoadError b : all)
-      if (a != b) EXPECT_STRNE(loadErrorText(a), loadErrorText(b));
+      if (a != b) {
+        EXPECT_STRNE(loadErrorText(a), loadErrorText(b));
+      }
   }
 }
 
@@ -237,9 +239,15 @@ TEST(XmLoader, SampleFramesLoopsAndGuards) {
     EXPECT_EQ(out.loopMode, c.wantMode);
     const uint32_t end = out.loopStart + out.loopLength;
     ASSERT_LE(end, out.length);
-    if (out.loopMode == 2) EXPECT_EQ(out.data[end], out.data[out.loopStart]);
-    if (out.loopMode == 4) EXPECT_EQ(out.data[end], out.data[end - 1]);
-    if (out.loopMode == 1) EXPECT_EQ(out.data[out.length], 0);
+    if (out.loopMode == 2) {
+      EXPECT_EQ(out.data[end], out.data[out.loopStart]);
+    }
+    if (out.loopMode == 4) {
+      EXPECT_EQ(out.data[end], out.data[end - 1]);
+    }
+    if (out.loopMode == 1) {
+      EXPECT_EQ(out.data[out.length], 0);
+    }
     EXPECT_EQ(out.data[-1], 0);  // the spare value before the frames
     for (int k = 1; k < 8; ++k) EXPECT_EQ(out.data[out.length + k], 0);
   }
