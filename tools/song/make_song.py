@@ -115,7 +115,10 @@ def saw_harmonics(count, brightness):
 
 
 # ---------------------------------------------------------------------------
-# The instruments
+# The instruments. Looping sounds hold whole cycles of 32 frames (31.25 for the
+# lead), so they sound the written note. Each one-shot sound is drawn at the
+# rate it plays at on the note the score gives it: kick and tom on C-4, snare
+# and clap on G-4, zap on C-5, open hat on F#5, closed hat on F#6.
 # ---------------------------------------------------------------------------
 
 class SampleDef:
@@ -169,8 +172,8 @@ def make_arp():
 
 
 def make_pad():
-    # A soft string-like wave: a rounded saw over 64 frames holding two
-    # cycles whose second half is slightly reshaped, so it shimmers a little.
+    # A soft string-like wave: two 32-frame cycles of a rounded saw mixed with a
+    # hollower copy a little out of phase, which softens the edge of the saw.
     amps = saw_harmonics(9, 0.72)
     a = harmonic_cycle(64, 2, amps)
     b = harmonic_cycle(64, 2, [x * (1.0 if k % 2 else 0.6) for k, x in enumerate(amps, start=1)], 0.4)
