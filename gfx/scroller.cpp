@@ -1,5 +1,7 @@
 #include "gfx/scroller.h"
 
+#include <array>
+
 #include "gfx/surface.h"
 #include "gfx/tables.h"
 
@@ -12,15 +14,13 @@ constexpr int32_t kTextBaseRow = 320;
 constexpr int32_t kTextSwing = 120;      // rows above and below the base row
 constexpr int32_t kLogoBaseLift = 200;   // logo's bottom edge above the frame's, in rows
 constexpr int32_t kLogoSwing = 25;
-constexpr int32_t kSpaceAdvance = 20;
-constexpr int32_t kNewlineAdvance = 150;  // a wide gap, not a line break
+constexpr uint8_t kSpaceAdvance = 20;
+constexpr uint8_t kNewlineAdvance = 150;  // a wide gap, not a line break
 constexpr int32_t kCharacterGap = 2;
 constexpr int32_t kPhasePerCharacter = 15;
 constexpr int32_t kScrollStep = 3;
 
-}  // namespace
-
-int32_t glyphOfCharacter(unsigned char c) {
+constexpr int32_t glyphFor(unsigned char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'A' && c <= 'Z') return 10 + (c - 'A');
   switch (c) {
@@ -39,16 +39,38 @@ int32_t glyphOfCharacter(unsigned char c) {
   }
 }
 
+// How each byte value is laid out: a glyph, or a gap of a fixed width (0 for bytes the
+// font has nothing for). The whole text is laid out every frame, so this is a table.
+struct CharacterLayout {
+  int8_t glyph;  // GlyphTable row, or -1
+  uint8_t gap;   // advance of a character without a glyph, before the common 2
+};
+
+constexpr std::array<CharacterLayout, 256> makeCharacterLayouts() {
+  std::array<CharacterLayout, 256> layouts{};
+  for (int c = 0; c < 256; ++c) {
+    int32_t glyph = glyphFor(static_cast<unsigned char>(c));
+    uint8_t gap = c == ' ' ? kSpaceAdvance : c == '\n' ? kNewlineAdvance : 0;
+    layouts[c] = {static_cast<int8_t>(glyph), gap};
+  }
+  return layouts;
+}
+
+constexpr std::array<CharacterLayout, 256> kCharacterLayouts = makeCharacterLayouts();
+
+}  // namespace
+
+int32_t glyphOfCharacter(unsigned char c) { return kCharacterLayouts[c].glyph; }
+
 ScrollLayout drawScrollText(Surface& frame, const char* text, std::span<const Surface> glyphImages) {
   int32_t cursor = 0;
   // Phases only ever index the sine table, so they are kept reduced to 0..399.
   int32_t phase = wavePhase % kSineTableSize;
   if (phase < 0) phase += kSineTableSize;
   for (const char* p = text; *p != '\0'; ++p) {
-    auto c = static_cast<unsigned char>(*p);
-    int32_t g = glyphOfCharacter(c);
-    if (g >= 0 && static_cast<size_t>(g) < glyphImages.size()) {
-      const Surface& glyph = glyphImages[g];
+    const CharacterLayout& layout = kCharacterLayouts[static_cast<unsigned char>(*p)];
+    if (layout.glyph >= 0 && static_cast<size_t>(layout.glyph) < glyphImages.size()) {
+      const Surface& glyph = glyphImages[layout.glyph];
       int32_t x = cursor - scrollX;
       // A glyph wholly left or right of the frame would be clipped away entirely.
       if (x < frame.width && x + glyph.width > 0) {
@@ -56,10 +78,8 @@ ScrollLayout drawScrollText(Surface& frame, const char* text, std::span<const Su
         glyph.drawTo(frame, x, y);
       }
       cursor += glyph.width;
-    } else if (c == ' ') {
-      cursor += kSpaceAdvance;
-    } else if (c == '\n') {
-      cursor += kNewlineAdvance;
+    } else {
+      cursor += layout.gap;
     }
     cursor += kCharacterGap;
     phase += kPhasePerCharacter;

@@ -10,6 +10,11 @@
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
+// Eight pixels per step where the processor has AVX2, chosen when the program runs.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && !defined(_WIN32)
+#define QUORREL_BLEND_AVX2 1
+#include <immintrin.h>
+#endif
 
 namespace {
 
@@ -146,6 +151,8 @@ void Surface::drawTo(Surface& dst, int32_t x, int32_t y) const {
   dst.copyFrom(*this, x, static_cast<int32_t>(fromBottom));
 }
 
+namespace {
+
 void blendPairedRowPortable(uint8_t* dst, const uint8_t* src, int32_t count) {
   for (int32_t i = 0; i + 1 < count; i += 2) {
     const uint8_t* s = src + i * kBytesPerPixel;
@@ -157,17 +164,25 @@ void blendPairedRowPortable(uint8_t* dst, const uint8_t* src, int32_t count) {
   }
 }
 
-void blendPairedRow(uint8_t* dst, const uint8_t* src, int32_t count) {
 #ifdef __SSE2__
-  // Two pairs per step: each pair is unpacked to eight 16-bit lanes and every lane
-  // computes s*a + d*(255-a) <= 65025, which mullo/add hold exactly as unsigned 16-bit
-  // values; the logical shift by 8 then gives the same byte as the one-pixel formula.
+// Two pairs per step: each pair is unpacked to eight 16-bit lanes and every lane
+// computes s*a + d*(255-a) <= 65025, which mullo/add hold exactly as unsigned 16-bit
+// values; the logical shift by 8 then gives the same byte as the one-pixel formula.
+void blendPairedRowSse2(uint8_t* dst, const uint8_t* src, int32_t count) {
   const __m128i zero = _mm_setzero_si128();
   const __m128i lanes255 = _mm_set1_epi16(255);
+  const __m128i alphaBytes = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+  const __m128i ones = _mm_set1_epi8(1);
   int32_t i = 0;
   for (; i + 4 <= count; i += 4) {
     __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i * kBytesPerPixel));
     __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i * kBytesPerPixel));
+    // Four transparent source pixels: each byte becomes d*255 >> 8, which is d - 1 for
+    // d >= 1 and 0 for d = 0, exactly a saturating subtraction of 1.
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(s, alphaBytes), zero)) == 0xFFFF) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i * kBytesPerPixel), _mm_subs_epu8(d, ones));
+      continue;
+    }
     __m128i sLow = _mm_unpacklo_epi8(s, zero);
     __m128i sHigh = _mm_unpackhi_epi8(s, zero);
     __m128i dLow = _mm_unpacklo_epi8(d, zero);
@@ -184,9 +199,66 @@ void blendPairedRow(uint8_t* dst, const uint8_t* src, int32_t count) {
     _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i * kBytesPerPixel), _mm_packus_epi16(low, high));
   }
   blendPairedRowPortable(dst + i * kBytesPerPixel, src + i * kBytesPerPixel, count - i);
-#else
-  blendPairedRowPortable(dst, src, count);
+}
 #endif
+
+#ifdef QUORREL_BLEND_AVX2
+// The SSE2 steps on eight pixels at once; unpack and pack work within each 128-bit
+// half, so every pixel comes back to its own place.
+__attribute__((target("avx2"))) void blendPairedRowAvx2(uint8_t* dst, const uint8_t* src, int32_t count) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i lanes255 = _mm256_set1_epi16(255);
+  const __m256i alphaBytes = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+  const __m256i ones = _mm256_set1_epi8(1);
+  int32_t i = 0;
+  for (; i + 8 <= count; i += 8) {
+    __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i * kBytesPerPixel));
+    __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + i * kBytesPerPixel));
+    if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_and_si256(s, alphaBytes), zero)) == -1) {
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i * kBytesPerPixel), _mm256_subs_epu8(d, ones));
+      continue;
+    }
+    __m256i sLow = _mm256_unpacklo_epi8(s, zero);
+    __m256i sHigh = _mm256_unpackhi_epi8(s, zero);
+    __m256i dLow = _mm256_unpacklo_epi8(d, zero);
+    __m256i dHigh = _mm256_unpackhi_epi8(d, zero);
+    __m256i aLow = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(sLow, 0xFF), 0xFF);
+    __m256i aHigh = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(sHigh, 0xFF), 0xFF);
+    __m256i low = _mm256_add_epi16(_mm256_mullo_epi16(sLow, aLow),
+                                   _mm256_mullo_epi16(dLow, _mm256_sub_epi16(lanes255, aLow)));
+    __m256i high = _mm256_add_epi16(_mm256_mullo_epi16(sHigh, aHigh),
+                                    _mm256_mullo_epi16(dHigh, _mm256_sub_epi16(lanes255, aHigh)));
+    low = _mm256_srli_epi16(low, 8);
+    high = _mm256_srli_epi16(high, 8);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i * kBytesPerPixel), _mm256_packus_epi16(low, high));
+  }
+  blendPairedRowSse2(dst + i * kBytesPerPixel, src + i * kBytesPerPixel, count - i);
+}
+#endif
+
+using PairedRowBlend = void (*)(uint8_t*, const uint8_t*, int32_t);
+
+PairedRowBlend fastestPairedRowBlend() {
+  std::vector<PairedRowBlender> blenders = pairedRowBlenders();
+  return blenders.back().blend;
+}
+
+}  // namespace
+
+std::vector<PairedRowBlender> pairedRowBlenders() {
+  std::vector<PairedRowBlender> blenders{{"portable", blendPairedRowPortable}};
+#ifdef __SSE2__
+  blenders.push_back({"sse2", blendPairedRowSse2});
+#endif
+#ifdef QUORREL_BLEND_AVX2
+  if (__builtin_cpu_supports("avx2")) blenders.push_back({"avx2", blendPairedRowAvx2});
+#endif
+  return blenders;
+}
+
+void blendPairedRow(uint8_t* dst, const uint8_t* src, int32_t count) {
+  static const PairedRowBlend blend = fastestPairedRowBlend();
+  blend(dst, src, count);
 }
 
 void Surface::blendFrom(int32_t x, int32_t y, const Surface& src, int32_t srcX, int32_t srcY, int32_t w,

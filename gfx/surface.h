@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 class Surface {
  public:
@@ -55,7 +56,12 @@ constexpr uint8_t blendLastColumnChannel(uint8_t s, uint8_t d, uint8_t a) {
 }
 
 // Blends count pixels (count even) of one row with the paired rule, two at a time.
-// The portable and SSE2 versions give the same bytes; exposed so the two can be
-// checked against blendPairedChannel.
-void blendPairedRowPortable(uint8_t* dst, const uint8_t* src, int32_t count);
 void blendPairedRow(uint8_t* dst, const uint8_t* src, int32_t count);
+
+// The ways this machine can run blendPairedRow (portable 64-bit lanes, SSE2, AVX2),
+// slowest first; blendPairedRow uses the last. All give the bytes of blendPairedChannel.
+struct PairedRowBlender {
+  const char* name;
+  void (*blend)(uint8_t* dst, const uint8_t* src, int32_t count);
+};
+std::vector<PairedRowBlender> pairedRowBlenders();

@@ -164,53 +164,70 @@ TEST(SurfaceBlits, EmptySurfacesDrawNothing) {
   EXPECT_EQ(empty.pixels, nullptr);
 }
 
-// Every (source channel, destination channel, alpha) triple through the paired row
-// blend, the portable and the fast version, against the one-pixel formula. Pixel k of a
-// row carries destination value k in all four bytes; the row's source has channel value
-// s and alpha a.
+// Every (source channel, destination channel, alpha) triple through each way of
+// running the paired row blend, against the one-pixel formula. Pixel k of a row carries
+// destination value k in all four bytes; the row's source has channel value s and alpha a.
 TEST(SurfaceBlend, PairedRowsMatchTheFormulaForEveryValue) {
   constexpr int kRow = 256;
-  std::vector<uint8_t> src(kRow * 4), fast(kRow * 4), portable(kRow * 4);
-  for (int a = 0; a < 256; ++a) {
-    for (int s = 0; s < 256; ++s) {
-      for (int k = 0; k < kRow; ++k) {
-        uint8_t* p = &src[k * 4];
-        p[0] = static_cast<uint8_t>(s);
-        p[1] = static_cast<uint8_t>(255 - s);
-        p[2] = static_cast<uint8_t>(s ^ k);
-        p[3] = static_cast<uint8_t>(a);
-        std::memset(&fast[k * 4], k, 4);
-      }
-      portable = fast;
-      blendPairedRow(fast.data(), src.data(), kRow);
-      blendPairedRowPortable(portable.data(), src.data(), kRow);
-      for (int k = 0; k < kRow; ++k) {
-        auto d = static_cast<uint8_t>(k);
-        for (int c = 0; c < 4; ++c) {
-          uint8_t want = blendPairedChannel(src[k * 4 + c], d, static_cast<uint8_t>(a));
-          ASSERT_EQ(fast[k * 4 + c], want) << "a=" << a << " s=" << int(src[k * 4 + c]) << " d=" << k;
-          ASSERT_EQ(portable[k * 4 + c], want) << "a=" << a << " s=" << int(src[k * 4 + c]) << " d=" << k;
+  std::vector<uint8_t> src(kRow * 4), dst(kRow * 4);
+  for (const PairedRowBlender& blender : pairedRowBlenders()) {
+    for (int a = 0; a < 256; ++a) {
+      for (int s = 0; s < 256; ++s) {
+        for (int k = 0; k < kRow; ++k) {
+          uint8_t* p = &src[k * 4];
+          p[0] = static_cast<uint8_t>(s);
+          p[1] = static_cast<uint8_t>(255 - s);
+          p[2] = static_cast<uint8_t>(s ^ k);
+          p[3] = static_cast<uint8_t>(a);
+          std::memset(&dst[k * 4], k, 4);
+        }
+        blender.blend(dst.data(), src.data(), kRow);
+        for (int k = 0; k < kRow; ++k) {
+          for (int c = 0; c < 4; ++c) {
+            uint8_t want = blendPairedChannel(src[k * 4 + c], static_cast<uint8_t>(k), static_cast<uint8_t>(a));
+            ASSERT_EQ(dst[k * 4 + c], want)
+                << blender.name << ": a=" << a << " s=" << int(src[k * 4 + c]) << " d=" << k;
+          }
         }
       }
     }
   }
 }
 
+// Rows of random pixels with mixed, often transparent alphas, of every even length up
+// to a few steps of the widest blender, so each step width and tail is taken.
 TEST(SurfaceBlend, PairedRowsMatchTheFormulaOnRandomRowsOfAnyEvenLength) {
   std::mt19937 random(12345);
-  for (int count = 0; count <= 22; count += 2) {
-    std::vector<uint8_t> src(count * 4 + 4), fast(count * 4 + 4);
-    for (auto& v : src) v = static_cast<uint8_t>(random());
-    for (auto& v : fast) v = static_cast<uint8_t>(random());
-    std::vector<uint8_t> before = fast;
-    blendPairedRow(fast.data(), src.data(), count);
-    for (int i = 0; i < count * 4; ++i) {
-      uint8_t a = src[(i / 4) * 4 + 3];
-      ASSERT_EQ(fast[i], blendPairedChannel(src[i], before[i], a)) << "count " << count << " byte " << i;
+  for (const PairedRowBlender& blender : pairedRowBlenders()) {
+    for (int count = 0; count <= 40; count += 2) {
+      for (int trial = 0; trial < 50; ++trial) {
+        std::vector<uint8_t> src(count * 4 + 4), dst(count * 4 + 4);
+        for (auto& v : src) v = static_cast<uint8_t>(random());
+        for (auto& v : dst) v = static_cast<uint8_t>(random());
+        for (int i = 3; i < count * 4; i += 4) {
+          if (random() % 3 != 0) src[i] = 0;  // runs of transparent pixels
+        }
+        std::vector<uint8_t> before = dst;
+        blender.blend(dst.data(), src.data(), count);
+        for (int i = 0; i < count * 4; ++i) {
+          uint8_t a = src[(i / 4) * 4 + 3];
+          ASSERT_EQ(dst[i], blendPairedChannel(src[i], before[i], a))
+              << blender.name << ": count " << count << " byte " << i;
+        }
+        // The pixel after the row is never touched.
+        ASSERT_EQ(std::memcmp(&dst[count * 4], &before[count * 4], 4), 0) << blender.name;
+      }
     }
-    // The pixel after the row is never touched.
-    EXPECT_EQ(std::memcmp(&fast[count * 4], &before[count * 4], 4), 0);
   }
+}
+
+TEST(SurfaceBlend, EveryProcessorRunsAtLeastTheLaneArithmetic) {
+  std::vector<PairedRowBlender> blenders = pairedRowBlenders();
+  ASSERT_FALSE(blenders.empty());
+  EXPECT_STREQ(blenders.front().name, "portable");
+#ifdef __SSE2__
+  EXPECT_GE(blenders.size(), 2u);
+#endif
 }
 
 TEST(SurfaceBlend, WorkedValuesOfThePairedAndLastColumnRules) {

@@ -1,0 +1,186 @@
+// Cost of one frame of each scene and of each of its stages (clear, scene, text, logo),
+// beside a plain copy of one 640x480 frame measured in the same run. The summary at the
+// end gives every figure as a multiple of that copy; a whole frame should stay within 2.5.
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "gfx/assets.h"
+#include "gfx/scroller.h"
+#include "gfx/starfield.h"
+#include "gfx/surface.h"
+#include "gfx/tables.h"
+#include "gfx/trails.h"
+
+namespace {
+
+constexpr int kFrameBytes = 640 * 480 * 4;
+
+// The picture as the driver holds it, set up once for all benchmarks.
+struct Picture {
+  Surface frame;
+  Surface logo;
+  std::array<Surface, kGlyphCount> glyphs;
+  std::array<TrailEmitter, kEmitterCount> emitters;
+  std::array<Star, kStarCount> stars;
+  int32_t textLength = 0;
+
+  Picture() {
+    frame.create(640, 480, 0);
+    frame.fill(0, 0, 0, 0);
+    logo.create(kLogoWidth, kLogoHeight, 0);
+    logo.loadLogo();
+    for (int k = 0; k < kGlyphCount; ++k) {
+      glyphs[k].create(GlyphTable[k].w, GlyphTable[k].h, static_cast<uint8_t>(GlyphTable[k].yOffset));
+      glyphs[k].loadGlyph(GlyphTable[k].x, GlyphTable[k].y);
+    }
+    randomCursor = 0;
+    resetRandomMod();
+    buildStarfield(stars);
+    resetScroller();
+    textLength = drawScrollText(frame, ScrollText, glyphs).length;
+  }
+
+  void startScene(int mode) {
+    for (TrailEmitter& e : emitters) e.init(mode);
+  }
+
+  void drawScene(int mode) {
+    if (mode == 3) {
+      projectStars(stars);
+      drawStars(stars, frame, 0, 0, 640, 480);
+      moveStars(stars);
+      return;
+    }
+    for (TrailEmitter& e : emitters) e.advance(mode, 320, 240);
+    drawTrails(frame, emitters);
+  }
+
+  // The text moves on every call, so the measured mix of visible glyphs is the run's.
+  int32_t drawText() {
+    ScrollLayout layout = drawScrollText(frame, ScrollText, glyphs);
+    advanceScroll(layout.length);
+    advanceWavePhase();
+    return layout.phase;
+  }
+};
+
+Picture& picture() {
+  static Picture* p = new Picture();
+  return *p;
+}
+
+void BM_FrameCopy(benchmark::State& state) {
+  std::vector<uint8_t> from(kFrameBytes, 1), to(kFrameBytes);
+  for (auto _ : state) {
+    std::memcpy(to.data(), from.data(), kFrameBytes);
+    benchmark::DoNotOptimize(to.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(state.iterations() * kFrameBytes);
+}
+
+void BM_Clear(benchmark::State& state) {
+  Picture& p = picture();
+  for (auto _ : state) {
+    p.frame.fill(0, 0, 0, 0);
+    benchmark::ClobberMemory();
+  }
+}
+
+void BM_Scene(benchmark::State& state) {
+  Picture& p = picture();
+  int mode = static_cast<int>(state.range(0));
+  p.startScene(mode);
+  for (auto _ : state) {
+    p.drawScene(mode);
+    benchmark::ClobberMemory();
+  }
+}
+
+void BM_Text(benchmark::State& state) {
+  Picture& p = picture();
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(p.drawText());
+    benchmark::ClobberMemory();
+  }
+}
+
+void BM_Logo(benchmark::State& state) {
+  Picture& p = picture();
+  int32_t phase = 0;
+  for (auto _ : state) {
+    drawLogo(p.frame, p.logo, phase);
+    phase = (phase + 1) % kSineTableSize;
+    benchmark::ClobberMemory();
+  }
+}
+
+void BM_WholeFrame(benchmark::State& state) {
+  Picture& p = picture();
+  int mode = static_cast<int>(state.range(0));
+  p.startScene(mode);
+  for (auto _ : state) {
+    p.frame.fill(0, 0, 0, 0);
+    p.drawScene(mode);
+    int32_t phase = p.drawText();
+    drawLogo(p.frame, p.logo, phase);
+    benchmark::ClobberMemory();
+  }
+}
+
+BENCHMARK(BM_FrameCopy)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Clear)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Scene)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Text)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Logo)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WholeFrame)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMicrosecond);
+
+// Prints as usual and keeps each benchmark's time for the summary.
+class SummaryReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& run : runs) {
+      if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
+        times_[run.benchmark_name()] = run.GetAdjustedCPUTime();
+      }
+    }
+  }
+  // False when a whole frame of some scene takes more than 2.5 frame copies.
+  bool printSummary() const {
+    auto copy = times_.find("BM_FrameCopy");
+    if (copy == times_.end() || copy->second <= 0) return true;
+    std::printf("\nCPU time per frame, as a multiple of copying one 640x480 frame (%.1f us):\n", copy->second);
+    bool withinTarget = true;
+    for (const auto& [name, time] : times_) {
+      double ratio = time / copy->second;
+      bool whole = name.rfind("BM_WholeFrame", 0) == 0;
+      if (whole && ratio > 2.5) withinTarget = false;
+      std::printf("  %-22s %9.1f us  %5.2fx%s\n", name.c_str(), time, ratio,
+                  whole ? (ratio <= 2.5 ? "  (target 2.5x: met)" : "  (target 2.5x: MISSED)") : "");
+    }
+    return withinTarget;
+  }
+
+ private:
+  std::map<std::string, double> times_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  picture();
+  SummaryReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  reporter.printSummary();
+  benchmark::Shutdown();
+  return 0;
+}
