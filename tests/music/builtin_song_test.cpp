@@ -100,14 +100,15 @@ TEST(BuiltInSong, IsOneWellFormedModuleWithNothingMissingOrLeftOver) {
     const uint16_t sampleCount = le16(m + at + 27);
     EXPECT_EQ(headerSize, empty ? 33u : 263u) << "instrument " << i;
     EXPECT_EQ(sampleCount, empty ? 0 : 1) << "instrument " << i;
+    ASSERT_LE(at + headerSize + (sampleCount ? 40 : 0), size) << "instrument " << i;
     if (sampleCount == 0) {
       at += headerSize;
       continue;
     }
+    ASSERT_EQ(headerSize, 263u) << "instrument " << i;
     EXPECT_EQ(le32(m + at + 29), 40u) << "instrument " << i;
     EXPECT_EQ(le16(m + at + 239), 0) << "instrument " << i << " fade-out";
     at += headerSize;
-    ASSERT_LE(at + 40, size) << "instrument " << i;
     const uint32_t length = le32(m + at);
     EXPECT_EQ(m[at + 14] & 0x10, 0) << "instrument " << i << " must hold 8-bit data";
     at += 40 + length;
