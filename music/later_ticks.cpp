@@ -39,9 +39,11 @@ void portaUp(Channel* channel) {
 }
 
 void portaDown(Channel* channel) {
-  // No musical limit; only keep the period from wrapping after hours of sliding.
-  const int64_t period = static_cast<int64_t>(channel->period) + 4 * channel->portaDownSpeed;
-  channel->period = period > INT32_MAX ? INT32_MAX : static_cast<int32_t>(period);
+  channel->period += 4 * channel->portaDownSpeed;
+  // No musical limit: every period this high already plays at the lowest frequency in
+  // either table. The cap only keeps minutes of sliding from overflowing the period
+  // and the sums voice control makes with it.
+  if (channel->period > kMaximumPortaPeriod) channel->period = kMaximumPortaPeriod;
   channel->flags |= FREQUENCY;
 }
 

@@ -62,7 +62,11 @@ TEST(LaterTicks, PortamentoSlidesWithinItsLimits) {
   const Case cases[] = {
       {"up by 4 per unit of speed", {{0, 0, cell(49, 1, 0x1, 0x02)}}, 0, {1712, 1704, 1696, 1688}},
       {"up stops at 56", {{0, 0, cell(49, 1, 0x1, 0x02)}}, 60, {1712, 56, 56, 56}},
-      {"down has no limit", {{0, 0, cell(49, 1, 0x2, 0x40)}}, 0, {1712, 1968, 2224, 2480}},
+      {"down has no musical limit", {{0, 0, cell(49, 1, 0x2, 0x40)}}, 0, {1712, 1968, 2224, 2480}},
+      {"down stops before overflowing",
+       {{0, 0, cell(49, 1, 0x2, 0x40)}},
+       kMaximumPortaPeriod - 100,
+       {1712, kMaximumPortaPeriod, kMaximumPortaPeriod, kMaximumPortaPeriod}},
       {"up with no speed yet stays", {{0, 0, cell(49, 1, 0x1, 0x00)}}, 0, {1712, 1712, 1712, 1712}},
       {"down with no speed yet stays", {{0, 0, cell(49, 1, 0x2, 0x00)}}, 0, {1712, 1712, 1712, 1712}},
   };
