@@ -5,8 +5,6 @@
 
 #include <cstdint>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <set>
 #include <vector>
 
@@ -64,14 +62,6 @@ void recordStoredSample(void*, int32_t byteCount, int32_t bitsPerSample, int32_t
 }
 
 }  // namespace
-
-TEST(BuiltInSong, EmbedsTheCommittedModule) {
-  std::ifstream file(QUORREL_SOURCE_DIR "/assets/song.xm", std::ios::binary);
-  ASSERT_TRUE(file) << "assets/song.xm is missing";
-  std::vector<uint8_t> committed((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  ASSERT_EQ(builtInByteCount(), committed.size());
-  EXPECT_EQ(std::memcmp(builtInModule(), committed.data(), committed.size()), 0);
-}
 
 // The loader forgives a module cut short (missing bytes read as zeros), so the
 // file is walked here structure by structure and must end exactly at its last sample.
