@@ -1,6 +1,7 @@
 // The desktop entry point (Linux, macOS): the intro over SDL2's window and sound.
-// Arguments and environment play no part. The one thing it ever prints is the line that
-// says which device could not be opened when the intro cannot start.
+// Arguments play no part; SDL's own variables (SDL_VIDEODRIVER, SDL_AUDIODRIVER, ...) and
+// QUORREL_SCREEN_FORMAT choose devices and the screen layout for testing. The one thing it
+// ever prints is the line that says which device could not be opened when it cannot start.
 #define SDL_MAIN_HANDLED
 #include <SDL.h>
 
@@ -10,8 +11,16 @@
 #include "audio/sdl_sound_device.h"
 #include "display/sdl_display_device.h"
 
+namespace {
+
+// SDL's own diagnostics stay quiet: the intro shows nothing but its picture.
+void discardLog(void*, int, SDL_LogPriority, const char*) {}
+
+}  // namespace
+
 int main() {
   SDL_SetMainReady();
+  SDL_LogSetOutputFunction(&discardLog, nullptr);
   // Both devices live until the process ends from inside the window procedure.
   static SdlDisplayDevice display;
   static SdlSoundDevice sound;

@@ -38,10 +38,10 @@ uintptr_t virtualKeyOf(SDL_Keycode key) {
 
 // The picture is paced to 60 frames per second when the screen does not pace the presents.
 constexpr std::chrono::nanoseconds kClockFrame{1'000'000'000 / 60};
-// No real screen refreshes faster than 300 Hz; presents quicker than that are not waiting.
-constexpr std::chrono::nanoseconds kFastestRealFrame{1'000'000'000 / 300};
-// Consecutive too-quick presents after which vsync is taken to be absent.
-constexpr uint32_t kQuickFlipsToDistrust = 30;
+// Where the screen's refresh rate is not known, no real screen refreshes faster than 300 Hz.
+constexpr int kFastestRefresh = 300;
+// Flips timed together to tell whether presenting waits for the screen.
+constexpr uint32_t kFlipsJudged = 30;
 
 }  // namespace
 
@@ -82,9 +82,15 @@ void SdlDisplayDevice::createWindow(const char* windowName) {
   if (!videoStarted_ || window_ != nullptr) return;
   // X11 takes the window's class from the application name.
   SDL_SetHint(SDL_HINT_APP_NAME, windowName);
-  const Uint32 flags = options_.fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0;
-  window_ = SDL_CreateWindow(windowName, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 640, 480,
-                             flags);
+  // Full screen starts out covering the whole desktop already: with no window manager to
+  // carry out the full-screen request (a bare X server) the window still fills the screen.
+  SDL_Rect bounds{SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 640, 480};
+  Uint32 flags = 0;
+  if (options_.fullScreen) {
+    flags = SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_BORDERLESS;
+    SDL_GetDisplayBounds(0, &bounds);
+  }
+  window_ = SDL_CreateWindow(windowName, bounds.x, bounds.y, bounds.w, bounds.h, flags);
   if (window_ == nullptr) return;
   renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_PRESENTVSYNC);
   if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, 0);
@@ -92,6 +98,12 @@ void SdlDisplayDevice::createWindow(const char* windowName) {
   SDL_RendererInfo info;
   vsyncTrusted_ = SDL_GetRendererInfo(renderer_, &info) == 0 &&
                   (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
+  // Flips that come more than a third quicker than the refresh cannot have waited for it.
+  SDL_DisplayMode mode;
+  const int refresh = SDL_GetWindowDisplayMode(window_, &mode) == 0 && mode.refresh_rate > 0
+                          ? mode.refresh_rate
+                          : kFastestRefresh;
+  fastestRealFrame_ = std::chrono::nanoseconds(1'000'000'000LL * 3 / 4 / refresh);
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
   // The window takes the keyboard at once, like the full-screen pop-up it stands for.
   SDL_RaiseWindow(window_);
@@ -169,10 +181,13 @@ void SdlDisplayDevice::paceFlip() {
   using Clock = std::chrono::steady_clock;
   const Clock::time_point now = Clock::now();
   if (vsyncTrusted_) {
-    const bool quick = lastFlip_ != Clock::time_point() && now - lastFlip_ < kFastestRealFrame;
-    quickFlips_ = quick ? quickFlips_ + 1 : 0;
-    lastFlip_ = now;
-    if (quickFlips_ < kQuickFlipsToDistrust) return;
+    // A screen that waits cannot be flipped much faster than it refreshes: judge a run of
+    // flips together, since single ones come early or late.
+    if (measuredFlips_ == 0) measureStart_ = now;
+    if (++measuredFlips_ <= kFlipsJudged) return;
+    const bool tooQuick = now - measureStart_ < fastestRealFrame_ * kFlipsJudged;
+    measuredFlips_ = 0;
+    if (!tooQuick) return;
     vsyncTrusted_ = false;
   }
   nextFlip_ += kClockFrame;

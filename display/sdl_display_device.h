@@ -84,7 +84,8 @@ class SdlDisplayDevice final : public DisplayDevice {
   // Whether presenting waits for the screen's refresh. SDL may claim vsync where there is
   // none (a virtual X server), so a run of far too quick presents withdraws the trust.
   bool vsyncTrusted_ = false;
-  uint32_t quickFlips_ = 0;  // consecutive presents quicker than any real refresh
-  std::chrono::steady_clock::time_point lastFlip_;  // when the last vsync-paced flip returned
+  std::chrono::nanoseconds fastestRealFrame_{0};  // the least time between two waiting flips
+  uint32_t measuredFlips_ = 0;  // flips timed since measureStart_
+  std::chrono::steady_clock::time_point measureStart_;
   std::chrono::steady_clock::time_point nextFlip_;  // when the clock-paced flip may next return
 };
