@@ -116,6 +116,12 @@ void Surface::fill(uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
   uint32_t pixel = b | (g << 8) | (r << 16) | (static_cast<uint32_t>(a) << 24);
   uint64_t pair = (static_cast<uint64_t>(pixel) << 32) | pixel;
   size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
+  // One byte value throughout (the frame's black clear): the same bytes as the pairs,
+  // written by the C library's fastest store loop.
+  if (r == g && g == b && b == a) {
+    std::memset(pixels, r, count * kBytesPerPixel);
+    return;
+  }
   uint8_t* out = pixels;
   for (size_t i = 0; i < count / 2; ++i, out += sizeof pair) std::memcpy(out, &pair, sizeof pair);
   // An odd pixel count would leave the last pixel out of the pairs; it is filled too.

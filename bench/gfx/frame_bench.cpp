@@ -141,15 +141,17 @@ BENCHMARK(BM_Text)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Logo)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_WholeFrame)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMicrosecond);
 
-// Prints as usual and keeps each benchmark's time for the summary.
+// Prints as usual and keeps each benchmark's CPU time for the summary: CPU time, because
+// on a shared machine wall time also counts the time other programs ran.
 class SummaryReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
+    // With repetitions the median stands for the benchmark; otherwise its one run.
     for (const Run& run : runs) {
-      if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
-        times_[run.benchmark_name()] = run.GetAdjustedCPUTime();
-      }
+      if (run.error_occurred) continue;
+      bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+      if (run.run_type == Run::RT_Iteration || median) times_[run.run_name.str()] = run.GetAdjustedCPUTime();
     }
   }
   // False when a whole frame of some scene takes more than 2.5 frame copies.
