@@ -36,9 +36,9 @@ TEST(LaterTicks, ArpeggioStepsThroughThreeNotesInBothTables) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ModuleSpec spec = oneChannelModule({{0, 0, cell(49, 1, 0x0, 0x37)}});
-    spec.flags = c.flags;
-    Replay replay(spec);
+    ModulePlan plan = oneChannelModule({{0, 0, cell(49, 1, 0x0, 0x37)}});
+    plan.flags = c.flags;
+    Replay replay(plan);
     const std::vector<TickState> ticks = replay.run(6);
     EXPECT_EQ(offsets(ticks), c.offsets);
     for (const TickState& s : ticks) EXPECT_TRUE(s.flags & FREQUENCY);
@@ -55,7 +55,7 @@ TEST(LaterTicks, NothingRequestedWithoutAnEffect) {
 TEST(LaterTicks, PortamentoSlidesWithinItsLimits) {
   struct Case {
     const char* name;
-    std::vector<CellSpec> cells;
+    std::vector<CellPlan> cells;
     int startPeriod;  // forced after tick 0; 0 keeps the note's
     std::vector<int> periods;
   };

@@ -33,8 +33,8 @@ inline std::ostream& operator<<(std::ostream& os, const TickState& s) {
 }
 
 // A quiet 8-bit sample that every instrument in these tests can play.
-inline SampleSpec plainSample(uint8_t volume = 64, int8_t finetune = 0, int8_t relativeNote = 0) {
-  SampleSpec s;
+inline SamplePlan plainSample(uint8_t volume = 64, int8_t finetune = 0, int8_t relativeNote = 0) {
+  SamplePlan s;
   s.bytes.assign(32, 1);
   s.volume = volume;
   s.finetune = finetune;
@@ -43,25 +43,25 @@ inline SampleSpec plainSample(uint8_t volume = 64, int8_t finetune = 0, int8_t r
 }
 
 // A one-channel, one-pattern module playing `cells` with one instrument.
-inline ModuleSpec oneChannelModule(std::vector<CellSpec> cells, uint16_t rows = 4,
-                                   uint16_t tempo = 6, SampleSpec sample = plainSample(),
+inline ModulePlan oneChannelModule(std::vector<CellPlan> cells, uint16_t rows = 4,
+                                   uint16_t tempo = 6, SamplePlan sample = plainSample(),
                                    uint16_t fadeout = 0) {
-  ModuleSpec spec;
-  spec.tempo = tempo;
-  PatternSpec p;
+  ModulePlan plan;
+  plan.tempo = tempo;
+  PatternPlan p;
   p.rows = rows;
   p.cells = std::move(cells);
-  spec.patterns = {p};
-  spec.instruments = {instrumentWith(sample, fadeout)};
-  return spec;
+  plan.patterns = {p};
+  plan.instruments = {instrumentWith(sample, fadeout)};
+  return plan;
 }
 
 class Replay {
  public:
-  explicit Replay(const ModuleSpec& spec) {
+  explicit Replay(const ModulePlan& plan) {
     outputRate = 44100;
     resetVoiceTable();
-    song_ = loadBytes(writeModule(spec));
+    song_ = loadBytes(writeModule(plan));
     if (song_) resetSequencer(song_);
   }
   ~Replay() { freeSong(song_); }

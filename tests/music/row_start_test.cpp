@@ -57,7 +57,7 @@ TEST(Vibrato, SineTableAndOffsets) {
 }
 
 TEST(RowStart, PlainNoteWithSetVolume) {
-  SampleSpec sample = plainSample();
+  SamplePlan sample = plainSample();
   sample.panning = 100;
   Replay replay(oneChannelModule({{0, 0, cell(49, 1, 0xC, 0x20)}}, 4, 6, sample));
   const TickState s = replay.step();
@@ -76,13 +76,13 @@ TEST(RowStart, PlainNoteWithSetVolume) {
 }
 
 TEST(RowStart, TonePortamentoTakesTheNoteAsTargetOnly) {
-  ModuleSpec spec = oneChannelModule({
+  ModulePlan plan = oneChannelModule({
       {0, 0, cell(49, 1, 0xC, 0x10)},
       {1, 0, cell(61, 2, 0x3, 0x10)},  // instrument 2 is not latched under tone portamento
       {2, 0, cell(0, 0, 0x3, 0x00)},
   });
-  spec.instruments.push_back(instrumentWith(plainSample(20)));
-  Replay replay(spec);
+  plan.instruments.push_back(instrumentWith(plainSample(20)));
+  Replay replay(plan);
   replay.run(6);
   const TickState s = replay.step();
   const Channel& c = channelTable[0];
@@ -134,7 +134,7 @@ TEST(RowStart, EffectiveNoteWrapsAndMissingInstrumentsAreSilent) {
   EXPECT_EQ(channelTable[0].effectiveNote, 244);
   EXPECT_EQ(channelTable[0].period, 0);
 
-  ModuleSpec linear = oneChannelModule({{0, 0, cell(1, 1)}}, 4, 6, plainSample(64, 0, -12));
+  ModulePlan linear = oneChannelModule({{0, 0, cell(1, 1)}}, 4, 6, plainSample(64, 0, -12));
   linear.flags = 1;
   Replay linearReplay(linear);
   linearReplay.step();
@@ -152,14 +152,14 @@ TEST(RowStart, EffectiveNoteWrapsAndMissingInstrumentsAreSilent) {
 }
 
 TEST(RowStart, FindSampleFollowsTheKeymap) {
-  ModuleSpec spec = oneChannelModule({});
-  InstrumentSpec two;
+  ModulePlan plan = oneChannelModule({});
+  InstrumentPlan two;
   two.samples = {plainSample(10), plainSample(20)};
   two.keymap[0] = 1;
   two.keymap[1] = 2;   // a slot the instrument does not fill
   two.keymap[2] = 16;  // beyond the slots
-  spec.instruments.push_back(two);
-  Replay replay(spec);
+  plan.instruments.push_back(two);
+  Replay replay(plan);
   const Song* song = replay.song();
   Channel channel{};
   channel.instrument = 1;

@@ -17,20 +17,20 @@ std::vector<std::pair<int, int>> positions(Replay& replay, int ticks) {
   return out;
 }
 
-ModuleSpec orderModule(uint16_t songLength, uint16_t restart, std::vector<uint16_t> rows,
+ModulePlan orderModule(uint16_t songLength, uint16_t restart, std::vector<uint16_t> rows,
                        uint16_t tempo = 1) {
-  ModuleSpec spec;
-  spec.tempo = tempo;
-  spec.songLength = songLength;
-  spec.restartPosition = restart;
-  spec.orders.clear();
+  ModulePlan plan;
+  plan.tempo = tempo;
+  plan.songLength = songLength;
+  plan.restartPosition = restart;
+  plan.orders.clear();
   for (size_t p = 0; p < rows.size(); ++p) {
-    PatternSpec pattern;
+    PatternPlan pattern;
     pattern.rows = rows[p];
-    spec.patterns.push_back(pattern);
-    spec.orders.push_back(static_cast<uint8_t>(p));
+    plan.patterns.push_back(pattern);
+    plan.orders.push_back(static_cast<uint8_t>(p));
   }
-  return spec;
+  return plan;
 }
 
 }  // namespace
@@ -51,11 +51,11 @@ TEST(Sequencer, TickLengthIsTwoAndAHalfSecondsPerBpmInWholeFrames) {
 }
 
 TEST(Sequencer, ResetStartsAtTheFirstRowWithCleanChannels) {
-  ModuleSpec spec = orderModule(1, 0, {2}, 6);
-  spec.channels = 3;
-  spec.bpm = 140;
+  ModulePlan plan = orderModule(1, 0, {2}, 6);
+  plan.channels = 3;
+  plan.bpm = 140;
   channelTable[1].volume = 99;
-  Replay replay(spec);
+  Replay replay(plan);
   Song* song = replay.song();
   EXPECT_EQ(song->nextOrderPosition, -1);
   EXPECT_EQ(song->nextRow, -1);
@@ -74,7 +74,7 @@ TEST(Sequencer, ResetStartsAtTheFirstRowWithCleanChannels) {
 TEST(Sequencer, WalksRowsAndOrdersAndReturnsToTheRestartPosition) {
   struct Case {
     const char* name;
-    ModuleSpec spec;
+    ModulePlan plan;
     int ticks;
     std::vector<std::pair<int, int>> expected;
   };
@@ -91,21 +91,21 @@ TEST(Sequencer, WalksRowsAndOrdersAndReturnsToTheRestartPosition) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Replay replay(c.spec);
+    Replay replay(c.plan);
     ASSERT_NE(replay.song(), nullptr);
     EXPECT_EQ(positions(replay, c.ticks), c.expected);
   }
 }
 
 TEST(Sequencer, SpeedAndTempoEffectsApplyFromTheirOwnRow) {
-  ModuleSpec spec = orderModule(1, 0, {4}, 6);
-  spec.channels = 2;
-  spec.patterns[0].cells = {
+  ModulePlan plan = orderModule(1, 0, {4}, 6);
+  plan.channels = 2;
+  plan.patterns[0].cells = {
       {0, 0, cell(0, 0, 0xF, 3)},                                   // this row already lasts 3 ticks
       {1, 0, cell(0, 0, 0xF, 0x1F)}, {1, 1, cell(0, 0, 0xF, 0x02)},  // the later channel wins
       {2, 0, cell(0, 0, 0xF, 0x20)},                                 // 32 BPM
   };
-  Replay replay(spec);
+  Replay replay(plan);
   const std::vector<TickState> ticks = replay.run(6);
   std::vector<std::pair<int, int>> rowTick;
   for (const TickState& s : ticks) rowTick.emplace_back(s.row, s.tick);
@@ -115,7 +115,7 @@ TEST(Sequencer, SpeedAndTempoEffectsApplyFromTheirOwnRow) {
   EXPECT_EQ(replay.song()->bpm, 32);
   EXPECT_EQ(replay.song()->samplesPerTick, 3445);
 
-  ModuleSpec slow = orderModule(1, 0, {1}, 6);
+  ModulePlan slow = orderModule(1, 0, {1}, 6);
   slow.patterns[0].cells = {{0, 0, cell(0, 0, 0xF, 0x1F)}};
   Replay slowReplay(slow);
   slowReplay.step();
@@ -123,9 +123,9 @@ TEST(Sequencer, SpeedAndTempoEffectsApplyFromTheirOwnRow) {
 }
 
 TEST(Sequencer, SongWithoutChannelsStillMoves) {
-  ModuleSpec spec = orderModule(2, 1, {1, 1});
-  spec.channels = 0;
-  Replay replay(spec);
+  ModulePlan plan = orderModule(2, 1, {1, 1});
+  plan.channels = 0;
+  Replay replay(plan);
   ASSERT_NE(replay.song(), nullptr);
   const std::vector<std::pair<int, int>> expected = {{0, 0}, {1, 0}, {1, 0}};
   EXPECT_EQ(positions(replay, 3), expected);

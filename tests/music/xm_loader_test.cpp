@@ -15,7 +15,7 @@ namespace {
 struct LoadedSong {
   Song* song = nullptr;
   LoadError reason = LoadError::None;
-  explicit LoadedSong(const ModuleSpec& spec) : LoadedSong(writeModule(spec)) {}
+  explicit LoadedSong(const ModulePlan& plan) : LoadedSong(writeModule(plan)) {}
   explicit LoadedSong(const std::vector<uint8_t>& bytes) { song = loadBytes(bytes, &reason); }
   ~LoadedSong() { freeSong(song); }
   Song* operator->() const { return song; }
@@ -38,19 +38,19 @@ const Sample& sampleOf(const Song* song, int instrument, int slot = 0) {
   return *song->instruments[instrument].samples[slot];
 }
 
-ModuleSpec moduleWithSample(const SampleSpec& sample) {
-  ModuleSpec spec;
-  spec.patterns = {PatternSpec{}};
-  spec.instruments = {instrumentWith(sample)};
-  return spec;
+ModulePlan moduleWithSample(const SamplePlan& sample) {
+  ModulePlan plan;
+  plan.patterns = {PatternPlan{}};
+  plan.instruments = {instrumentWith(sample)};
+  return plan;
 }
 
 }  // namespace
 
 TEST(XmLoader, RefusesWhatIsNotAnExtendedModule) {
-  ModuleSpec spec;
-  spec.id = "Extended module: ";
-  LoadedSong loaded(spec);
+  ModulePlan plan;
+  plan.id = "Extended module: ";
+  LoadedSong loaded(plan);
   EXPECT_EQ(loaded.song, nullptr);
   EXPECT_EQ(loaded.reason, LoadError::NotExtendedModule);
 
@@ -82,16 +82,16 @@ TEST(XmLoader, EveryReasonHasItsOwnLine) {
 }
 
 TEST(XmLoader, ReadsTheHeader) {
-  ModuleSpec spec;
-  spec.songLength = 3;
-  spec.restartPosition = 2;
-  spec.channels = 4;
-  spec.flags = 1;
-  spec.tempo = 5;
-  spec.bpm = 140;
-  spec.orders = {1, 0, 1};
-  spec.patterns = {PatternSpec{}, PatternSpec{}};
-  LoadedSong song(spec);
+  ModulePlan plan;
+  plan.songLength = 3;
+  plan.restartPosition = 2;
+  plan.channels = 4;
+  plan.flags = 1;
+  plan.tempo = 5;
+  plan.bpm = 140;
+  plan.orders = {1, 0, 1};
+  plan.patterns = {PatternPlan{}, PatternPlan{}};
+  LoadedSong song(plan);
   ASSERT_NE(song.song, nullptr);
   EXPECT_EQ(song->songLength, 3);
   EXPECT_EQ(song->restartPosition, 2);
@@ -107,12 +107,12 @@ TEST(XmLoader, ReadsTheHeader) {
 }
 
 TEST(XmLoader, CreatesEmptyPatternsTheOrdersNameButTheFileLacks) {
-  ModuleSpec spec;
-  spec.songLength = 2;
-  spec.orders = {12, 3, 200};  // only the first two orders are played
-  spec.patterns.assign(10, PatternSpec{});
-  spec.patterns[9].cells = {{63, 0, cell(49, 1)}};  // a stored pattern no order names
-  LoadedSong song(spec);
+  ModulePlan plan;
+  plan.songLength = 2;
+  plan.orders = {12, 3, 200};  // only the first two orders are played
+  plan.patterns.assign(10, PatternPlan{});
+  plan.patterns[9].cells = {{63, 0, cell(49, 1)}};  // a stored pattern no order names
+  LoadedSong song(plan);
   ASSERT_NE(song.song, nullptr);
   EXPECT_EQ(song->referencedPatternCount, 13);
   EXPECT_EQ(song->patternCount, 13);
@@ -124,9 +124,9 @@ TEST(XmLoader, CreatesEmptyPatternsTheOrdersNameButTheFileLacks) {
 }
 
 TEST(XmLoader, UnpacksCells) {
-  ModuleSpec spec;
-  spec.channels = 2;
-  PatternSpec p;
+  ModulePlan plan;
+  plan.channels = 2;
+  PatternPlan p;
   p.rows = 3;
   p.raw = {
       0x80,                          // row 0 ch 0: packed, nothing
@@ -136,8 +136,8 @@ TEST(XmLoader, UnpacksCells) {
       0x60 | 0x80 | 0x10, 0x7F,      // row 2 ch 0: bits 5 and 6 ignored, parameter only
       49, 1, 0x10, 0x0F, 0x03,       // row 2 ch 1: unpacked
   };
-  spec.patterns = {p};
-  LoadedSong song(spec);
+  plan.patterns = {p};
+  LoadedSong song(plan);
   ASSERT_NE(song.song, nullptr);
   struct Expect { int row, channel; Cell cell; };
   const Expect cases[] = {
@@ -152,17 +152,17 @@ TEST(XmLoader, UnpacksCells) {
 }
 
 TEST(XmLoader, PatternWithoutDataIsEmptyAndConsumesNothing) {
-  ModuleSpec spec;
-  spec.songLength = 2;
-  spec.orders = {0, 1};
-  PatternSpec empty;
+  ModulePlan plan;
+  plan.songLength = 2;
+  plan.orders = {0, 1};
+  PatternPlan empty;
   empty.rows = 17;
   empty.noData = true;
-  PatternSpec next;
+  PatternPlan next;
   next.rows = 2;
   next.cells = {{1, 0, cell(30, 1, 0xA, 0x0F)}};
-  spec.patterns = {empty, next};
-  LoadedSong song(spec);
+  plan.patterns = {empty, next};
+  LoadedSong song(plan);
   ASSERT_NE(song.song, nullptr);
   EXPECT_EQ(song->patterns[0].rowCount, 17);
   EXPECT_TRUE(patternIsEmpty(song.song, 0));
@@ -172,12 +172,12 @@ TEST(XmLoader, PatternWithoutDataIsEmptyAndConsumesNothing) {
 }
 
 TEST(XmLoader, InstrumentsWithNoneOrUpTo16Samples) {
-  ModuleSpec spec;
-  spec.patterns = {PatternSpec{}};
-  InstrumentSpec none;
-  InstrumentSpec full;
+  ModulePlan plan;
+  plan.patterns = {PatternPlan{}};
+  InstrumentPlan none;
+  InstrumentPlan full;
   for (int j = 0; j < 16; ++j) {
-    SampleSpec s;
+    SamplePlan s;
     s.bytes.assign(static_cast<size_t>(j + 1), 0);
     full.samples.push_back(s);
     full.keymap[j] = static_cast<uint8_t>(j);
@@ -185,8 +185,8 @@ TEST(XmLoader, InstrumentsWithNoneOrUpTo16Samples) {
   full.volumePoints = 1;
   full.volumeType = 1;
   full.fadeout = 0x0FFF;
-  spec.instruments = {none, full};
-  LoadedSong song(spec);
+  plan.instruments = {none, full};
+  LoadedSong song(plan);
   ASSERT_NE(song.song, nullptr);
   const Instrument& a = song->instruments[0];
   EXPECT_EQ(a.sampleCount, 0);
@@ -199,8 +199,8 @@ TEST(XmLoader, InstrumentsWithNoneOrUpTo16Samples) {
   EXPECT_EQ(b.volumeEnvelopeType, 0);  // one point is no envelope
   EXPECT_EQ(b.fadeout, 0x1FFE);
 
-  spec.instruments[1].samples.push_back(SampleSpec{});
-  LoadedSong seventeen(spec);
+  plan.instruments[1].samples.push_back(SamplePlan{});
+  LoadedSong seventeen(plan);
   EXPECT_EQ(seventeen.song, nullptr);
   EXPECT_EQ(seventeen.reason, LoadError::TooManySamples);
 }
@@ -224,7 +224,7 @@ TEST(XmLoader, SampleFramesLoopsAndGuards) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    SampleSpec s;
+    SamplePlan s;
     for (int k = 0; k < 1000; ++k) s.bytes.push_back(static_cast<uint8_t>(k * 7 + 1));
     s.type = c.type;
     s.loopStart = c.loopStart;
@@ -254,7 +254,7 @@ TEST(XmLoader, SampleFramesLoopsAndGuards) {
 }
 
 TEST(XmLoader, DecodesDeltas) {
-  SampleSpec eight;
+  SamplePlan eight;
   eight.bytes = {0x10, 0xF0, 0x20};
   LoadedSong a(moduleWithSample(eight));
   ASSERT_NE(a.song, nullptr);
@@ -264,7 +264,7 @@ TEST(XmLoader, DecodesDeltas) {
   EXPECT_EQ(s8.data[1], 0x0000);
   EXPECT_EQ(s8.data[2], 0x2000);
 
-  SampleSpec sixteen;
+  SamplePlan sixteen;
   sixteen.type = 0x10;
   sixteen.bytes = {0x00, 0x7F, 0x00, 0x02, 0xFF, 0xFF};  // 0x7F00, +0x0200 wraps, -1
   LoadedSong b(moduleWithSample(sixteen));
@@ -289,7 +289,7 @@ void fillWithRamp(void* buffer, int32_t byteCount, int32_t bits, int32_t instrum
 }  // namespace
 
 TEST(XmLoader, SampleHookSuppliesDataWithoutDeltaDecoding) {
-  SampleSpec s;
+  SamplePlan s;
   s.bytes = {9, 9, 9, 9};
   s.type = 1;
   s.loopStart = 1;
@@ -325,14 +325,14 @@ TEST(XmLoader, ClampsHeadersTheRecordsCannotHold) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ModuleSpec spec;
-    spec.songLength = c.songLength;
-    spec.restartPosition = c.restart;
-    spec.channels = c.channels;
-    spec.bpm = c.bpm;
-    spec.orders = {0, 0};
-    spec.patterns = {PatternSpec{}};
-    LoadedSong song(spec);
+    ModulePlan plan;
+    plan.songLength = c.songLength;
+    plan.restartPosition = c.restart;
+    plan.channels = c.channels;
+    plan.bpm = c.bpm;
+    plan.orders = {0, 0};
+    plan.patterns = {PatternPlan{}};
+    LoadedSong song(plan);
     ASSERT_NE(song.song, nullptr);
     EXPECT_EQ(song->songLength, c.wantLength);
     EXPECT_EQ(song->restartPosition, c.wantRestart);
@@ -342,18 +342,18 @@ TEST(XmLoader, ClampsHeadersTheRecordsCannotHold) {
 }
 
 TEST(XmLoader, ChannelsBeyondTheTableAreDroppedAndTheFileStaysInStep) {
-  ModuleSpec spec;
-  spec.channels = 40;
-  spec.songLength = 2;
-  spec.orders = {0, 1};
-  PatternSpec wide;
+  ModulePlan plan;
+  plan.channels = 40;
+  plan.songLength = 2;
+  plan.orders = {0, 1};
+  PatternPlan wide;
   wide.rows = 2;
   wide.cells = {{0, 31, cell(10, 1)}, {0, 39, cell(20, 1)}, {1, 0, cell(30, 1)}};
-  PatternSpec after;
+  PatternPlan after;
   after.rows = 1;
   after.cells = {{0, 5, cell(40, 1)}};
-  spec.patterns = {wide, after};
-  LoadedSong song(spec);
+  plan.patterns = {wide, after};
+  LoadedSong song(plan);
   ASSERT_NE(song.song, nullptr);
   EXPECT_EQ(song->channelCount, 32);
   EXPECT_EQ(cellAt(song.song, 0, 0, 31).note, 10);
@@ -362,19 +362,19 @@ TEST(XmLoader, ChannelsBeyondTheTableAreDroppedAndTheFileStaysInStep) {
 }
 
 TEST(XmLoader, PatternRowLimits) {
-  ModuleSpec spec;
-  spec.songLength = 3;
-  spec.orders = {0, 1, 2};
-  PatternSpec none;
+  ModulePlan plan;
+  plan.songLength = 3;
+  plan.orders = {0, 1, 2};
+  PatternPlan none;
   none.rows = 0;
-  PatternSpec tall;
+  PatternPlan tall;
   tall.rows = 300;
   tall.cells = {{255, 0, cell(11, 1)}, {299, 0, cell(12, 1)}};
-  PatternSpec after;
+  PatternPlan after;
   after.rows = 1;
   after.cells = {{0, 0, cell(13, 1)}};
-  spec.patterns = {none, tall, after};
-  LoadedSong song(spec);
+  plan.patterns = {none, tall, after};
+  LoadedSong song(plan);
   ASSERT_NE(song.song, nullptr);
   EXPECT_EQ(song->patterns[0].rowCount, 64);  // plays like a pattern the file lacks
   EXPECT_TRUE(patternIsEmpty(song.song, 0));
@@ -384,14 +384,14 @@ TEST(XmLoader, PatternRowLimits) {
 }
 
 TEST(XmLoader, RefusesCountsBeyondTheFormat) {
-  ModuleSpec patterns;
+  ModulePlan patterns;
   patterns.storedPatternCount = 257;
   LoadedSong a(patterns);
   EXPECT_EQ(a.song, nullptr);
   EXPECT_EQ(a.reason, LoadError::TooManyPatterns);
 
-  ModuleSpec instruments;
-  instruments.patterns = {PatternSpec{}};
+  ModulePlan instruments;
+  instruments.patterns = {PatternPlan{}};
   instruments.instrumentCount = 129;
   LoadedSong b(instruments);
   EXPECT_EQ(b.song, nullptr);
@@ -399,14 +399,14 @@ TEST(XmLoader, RefusesCountsBeyondTheFormat) {
 }
 
 TEST(XmLoader, ModuleCutShortLoadsWithWhatIsThere) {
-  SampleSpec big;
+  SamplePlan big;
   big.bytes.assign(100, 3);
   big.type = 1;
   big.loopStart = 50;
   big.loopLength = 50;
-  ModuleSpec spec = moduleWithSample(big);
-  spec.patterns[0].cells = {{0, 0, cell(49, 1)}};
-  std::vector<uint8_t> bytes = writeModule(spec);
+  ModulePlan plan = moduleWithSample(big);
+  plan.patterns[0].cells = {{0, 0, cell(49, 1)}};
+  std::vector<uint8_t> bytes = writeModule(plan);
   bytes.resize(bytes.size() - 70);  // 30 of the 100 sample bytes remain
   LoadedSong song(bytes);
   ASSERT_NE(song.song, nullptr);
@@ -416,8 +416,8 @@ TEST(XmLoader, ModuleCutShortLoadsWithWhatIsThere) {
   EXPECT_EQ(s.loopLength, 30u);
 
   // A sample header that claims gigabytes allocates only what the file holds.
-  spec.instruments[0].samples[0].lengthBytes = 0x7FFFFFF0;
-  LoadedSong huge(writeModule(spec));
+  plan.instruments[0].samples[0].lengthBytes = 0x7FFFFFF0;
+  LoadedSong huge(writeModule(plan));
   ASSERT_NE(huge.song, nullptr);
   EXPECT_EQ(sampleOf(huge.song, 0).length, 100u);
 

@@ -16,11 +16,11 @@ void put32(std::vector<uint8_t>& out, uint32_t v) {
 }
 void putZeros(std::vector<uint8_t>& out, size_t n) { out.insert(out.end(), n, 0); }
 
-void writePattern(std::vector<uint8_t>& out, const PatternSpec& p, int channels) {
+void writePattern(std::vector<uint8_t>& out, const PatternPlan& p, int channels) {
   std::vector<uint8_t> data = p.raw;
   if (data.empty() && !p.noData) {
     std::vector<Cell> grid(static_cast<size_t>(p.rows) * channels, Cell{});
-    for (const CellSpec& c : p.cells) grid[static_cast<size_t>(c.row) * channels + c.channel] = c.cell;
+    for (const CellPlan& c : p.cells) grid[static_cast<size_t>(c.row) * channels + c.channel] = c.cell;
     for (const Cell& c : grid) {
       const uint8_t fields[5] = {c.note, c.instrument, c.volume, c.effect, c.parameter};
       uint8_t mask = 0x80;
@@ -38,7 +38,7 @@ void writePattern(std::vector<uint8_t>& out, const PatternSpec& p, int channels)
   if (!p.noData) out.insert(out.end(), data.begin(), data.end());
 }
 
-void writeInstrument(std::vector<uint8_t>& out, const InstrumentSpec& ins) {
+void writeInstrument(std::vector<uint8_t>& out, const InstrumentPlan& ins) {
   const uint32_t declared =
       ins.declaredSamples >= 0 ? static_cast<uint32_t>(ins.declaredSamples) : ins.samples.size();
   const size_t start = out.size();
@@ -58,7 +58,7 @@ void writeInstrument(std::vector<uint8_t>& out, const InstrumentSpec& ins) {
   putZeros(out, 5);
   put16(out, ins.fadeout);
   putZeros(out, 263 - (out.size() - start));
-  for (const SampleSpec& s : ins.samples) {
+  for (const SamplePlan& s : ins.samples) {
     put32(out, s.lengthBytes >= 0 ? static_cast<uint32_t>(s.lengthBytes) : s.bytes.size());
     put32(out, s.loopStart);
     put32(out, s.loopLength);
@@ -69,7 +69,7 @@ void writeInstrument(std::vector<uint8_t>& out, const InstrumentSpec& ins) {
     put8(out, static_cast<uint8_t>(s.relativeNote));
     putZeros(out, 23);
   }
-  for (const SampleSpec& s : ins.samples) out.insert(out.end(), s.bytes.begin(), s.bytes.end());
+  for (const SamplePlan& s : ins.samples) out.insert(out.end(), s.bytes.begin(), s.bytes.end());
 }
 
 std::vector<uint8_t> fileBytes;
@@ -88,31 +88,31 @@ int32_t memTell(void*) { return memoryFile.filePosition; }
 
 }  // namespace
 
-std::vector<uint8_t> writeModule(const ModuleSpec& spec) {
-  std::vector<uint8_t> out(spec.id.begin(), spec.id.end());
+std::vector<uint8_t> writeModule(const ModulePlan& plan) {
+  std::vector<uint8_t> out(plan.id.begin(), plan.id.end());
   out.resize(60, 0);
-  put32(out, spec.headerSize);
-  put16(out, spec.songLength);
-  put16(out, spec.restartPosition);
-  put16(out, spec.channels);
-  put16(out, spec.storedPatternCount >= 0 ? static_cast<uint32_t>(spec.storedPatternCount)
-                                          : spec.patterns.size());
-  put16(out, spec.instrumentCount >= 0 ? static_cast<uint32_t>(spec.instrumentCount)
-                                       : spec.instruments.size());
-  put16(out, spec.flags);
-  put16(out, spec.tempo);
-  put16(out, spec.bpm);
-  std::vector<uint8_t> orders = spec.orders;
+  put32(out, plan.headerSize);
+  put16(out, plan.songLength);
+  put16(out, plan.restartPosition);
+  put16(out, plan.channels);
+  put16(out, plan.storedPatternCount >= 0 ? static_cast<uint32_t>(plan.storedPatternCount)
+                                          : plan.patterns.size());
+  put16(out, plan.instrumentCount >= 0 ? static_cast<uint32_t>(plan.instrumentCount)
+                                       : plan.instruments.size());
+  put16(out, plan.flags);
+  put16(out, plan.tempo);
+  put16(out, plan.bpm);
+  std::vector<uint8_t> orders = plan.orders;
   orders.resize(256, 0);
   out.insert(out.end(), orders.begin(), orders.end());
-  out.resize(60 + spec.headerSize, 0);
-  for (const PatternSpec& p : spec.patterns) writePattern(out, p, spec.channels);
-  for (const InstrumentSpec& i : spec.instruments) writeInstrument(out, i);
+  out.resize(60 + plan.headerSize, 0);
+  for (const PatternPlan& p : plan.patterns) writePattern(out, p, plan.channels);
+  for (const InstrumentPlan& i : plan.instruments) writeInstrument(out, i);
   return out;
 }
 
-InstrumentSpec instrumentWith(const SampleSpec& sample, uint16_t fadeout) {
-  InstrumentSpec ins;
+InstrumentPlan instrumentWith(const SamplePlan& sample, uint16_t fadeout) {
+  InstrumentPlan ins;
   ins.samples = {sample};
   ins.fadeout = fadeout;
   return ins;

@@ -11,7 +11,7 @@
 
 namespace xmtest {
 
-struct SampleSpec {
+struct SamplePlan {
   std::vector<uint8_t> bytes;  // stored bytes (delta-coded as in the file)
   int64_t lengthBytes = -1;    // header length; -1: bytes.size()
   uint32_t loopStart = 0;      // bytes
@@ -23,8 +23,8 @@ struct SampleSpec {
   int8_t relativeNote = 0;
 };
 
-struct InstrumentSpec {
-  std::vector<SampleSpec> samples;
+struct InstrumentPlan {
+  std::vector<SamplePlan> samples;
   int32_t declaredSamples = -1;  // -1: samples.size()
   uint8_t keymap[96] = {};
   uint16_t fadeout = 0;  // as stored (the loader doubles it)
@@ -32,20 +32,20 @@ struct InstrumentSpec {
   uint8_t volumeType = 0;
 };
 
-struct CellSpec {
+struct CellPlan {
   int row;
   int channel;
   Cell cell;
 };
 
-struct PatternSpec {
+struct PatternPlan {
   uint16_t rows = 64;
-  std::vector<CellSpec> cells;  // the rest are empty
+  std::vector<CellPlan> cells;  // the rest are empty
   std::vector<uint8_t> raw;     // when not empty: the packed data exactly as given
   bool noData = false;          // packed data size 0
 };
 
-struct ModuleSpec {
+struct ModulePlan {
   std::string id = "Extended Module: ";
   uint32_t headerSize = 276;
   uint16_t songLength = 1;
@@ -57,14 +57,14 @@ struct ModuleSpec {
   uint16_t tempo = 6;
   uint16_t bpm = 125;
   std::vector<uint8_t> orders = {0};
-  std::vector<PatternSpec> patterns;
-  std::vector<InstrumentSpec> instruments;
+  std::vector<PatternPlan> patterns;
+  std::vector<InstrumentPlan> instruments;
 };
 
-std::vector<uint8_t> writeModule(const ModuleSpec& spec);
+std::vector<uint8_t> writeModule(const ModulePlan& plan);
 
 // A one-sample instrument whose keymap sends every note to that sample.
-InstrumentSpec instrumentWith(const SampleSpec& sample, uint16_t fadeout = 0);
+InstrumentPlan instrumentWith(const SamplePlan& sample, uint16_t fadeout = 0);
 
 // Installs memory-file callbacks over `bytes` (kept until the next call) and loads them.
 Song* loadBytes(const std::vector<uint8_t>& bytes, LoadError* reason = nullptr);
