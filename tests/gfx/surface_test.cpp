@@ -80,16 +80,20 @@ TEST(SurfaceCreate, RefusesSizesItCannotHoldAndStaysEmpty) {
 }
 
 TEST(SurfaceFill, StoresBgraBytesInEveryPixel) {
-  Surface s;
-  ASSERT_TRUE(s.create(4, 3, 0));
-  s.fill(255, 0, 0, 0);
-  for (int i = 0; i < 12; ++i) {
-    EXPECT_EQ(pixelAt(s, i % 4, i / 4), (Bgra{0x00, 0x00, 0xFF, 0x00}));
+  struct Case {
+    uint8_t r, g, b, a;
+  };
+  // Uniform bytes (the frame's clear) and mixed ones, on even and odd pixel counts:
+  // an odd count still fills its last pixel.
+  for (Case c : {Case{255, 0, 0, 0}, {0, 0, 0, 0}, {9, 9, 9, 9}, {1, 2, 3, 4}}) {
+    for (int w : {4, 3}) {
+      Surface s = filled(w, 3, {0xAA, 0xAA, 0xAA, 0xAB});
+      s.fill(c.r, c.g, c.b, c.a);
+      for (int i = 0; i < w * 3; ++i) {
+        ASSERT_EQ(pixelAt(s, i % w, i / w), (Bgra{c.b, c.g, c.r, c.a})) << "pixel " << i << " of " << w << "x3";
+      }
+    }
   }
-  // An odd pixel count still fills the last pixel.
-  ASSERT_TRUE(s.create(3, 3, 0));
-  s.fill(1, 2, 3, 4);
-  EXPECT_EQ(pixelAt(s, 2, 2), (Bgra{3, 2, 1, 4}));
 }
 
 TEST(SurfaceFill, EmptySurfaceIsLeftAlone) {
