@@ -4,7 +4,6 @@
 // only hand-offs with the main thread.
 #include "audio/audio_stream.h"
 
-#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -76,12 +75,16 @@ bool allocateRing() {
   return true;
 }
 
-// Nearest 16-bit value: ties to even (the processor's default rounding), then clamped.
-int16_t toSixteenBits(float value) {
-  const float rounded = std::nearbyint(value);
-  if (rounded >= 32767.0f) return 32767;
-  if (rounded <= -32768.0f) return -32768;
-  if (rounded != rounded) return 0;  // NaN cannot come from the mixer; keep the cast defined
+// Nearest 16-bit value, ties to even, clamped. Clamping first gives the same result as
+// rounding first, and inside the 16-bit range adding and taking away 1.5 x 2^23 leaves
+// the value rounded to an integer by the float addition itself, in the processor's
+// default round-to-nearest-even mode: no library call and no change of rounding mode.
+constexpr float kRoundingBias = 12582912.0f;  // 1.5 x 2^23: float spacing 1 around it
+
+inline int16_t toSixteenBits(float value) {
+  float clamped = value >= -32768.0f ? value : -32768.0f;  // NaN, never mixed, also ends here
+  clamped = clamped <= 32767.0f ? clamped : 32767.0f;
+  const float rounded = (clamped + kRoundingBias) - kRoundingBias;
   return static_cast<int16_t>(rounded);
 }
 

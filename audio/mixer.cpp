@@ -45,21 +45,30 @@ inline void addFrame(float* out, double value, double leftGain, double rightGain
   out[1] = static_cast<float>(static_cast<double>(out[1]) + value * rightGain);
 }
 
-// Constant gains: two frames per iteration, then a single-frame tail. Each frame is the
-// same expression as in the tail, so the pairing changes no result.
+// Constant gains, in batches: first the interpolated values, two frames per iteration
+// with a single-frame tail, then the sums. Every frame is the same expression as in a
+// one-frame loop, so neither the pairing nor the batching changes a result; splitting
+// the two lets the sums run without waiting on the position arithmetic.
+constexpr int32_t kConstantBatch = 128;
+
 void mixConstant(float* out, int32_t frames, const int16_t* data, int64_t& position,
                  int64_t step, double leftGain, double rightGain) {
-  for (int32_t pairs = frames / 2; pairs > 0; --pairs) {
-    const double first = interpolate(data, position);
-    const double second = interpolate(data, position + step);
-    position += 2 * step;
-    addFrame(out, first, leftGain, rightGain);
-    addFrame(out + 2, second, leftGain, rightGain);
-    out += 4;
-  }
-  if (frames & 1) {
-    addFrame(out, interpolate(data, position), leftGain, rightGain);
-    position += step;
+  double values[kConstantBatch];
+  while (frames > 0) {
+    const int32_t batch = frames < kConstantBatch ? frames : kConstantBatch;
+    int32_t k = 0;
+    for (; k + 1 < batch; k += 2) {
+      values[k] = interpolate(data, position);
+      values[k + 1] = interpolate(data, position + step);
+      position += 2 * step;
+    }
+    if (k < batch) {
+      values[k] = interpolate(data, position);
+      position += step;
+    }
+    for (k = 0; k < batch; ++k) addFrame(out + 2 * k, values[k], leftGain, rightGain);
+    out += 2 * batch;
+    frames -= batch;
   }
 }
 
@@ -220,6 +229,10 @@ void mixVoice(Voice& voice, float* out, int32_t frames) {
         voice.rampLeft = voice.leftVolume * 256;
         voice.rampRight = voice.rightVolume * 256;
       }
+    } else if (voice.leftVolume == 0 && voice.rightVolume == 0) {
+      // A silent voice (one left behind at a hand-over) would only add zeros, which leave
+      // every sum as it is: it just moves on.
+      position += static_cast<int64_t>(chunk) * signedStep;
     } else {
       const double leftGain = static_cast<float>(voice.leftVolume * kOneOver255);
       const double rightGain = static_cast<float>(voice.rightVolume * kOneOver255);

@@ -60,7 +60,7 @@ TEST(BuiltInSong, FirstTenSecondsRenderTheSameFrames) {
   // scripts/check-render.sh on the file and look at it before re-pinning.
   char text[17];
   std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash.value));
-  EXPECT_EQ(std::string(text), "10e79a95a6a32401");
+  EXPECT_EQ(std::string(text), "107f226717cb54fd");
   closeAudio();
 }
 

@@ -1,0 +1,113 @@
+// Mixer throughput with every mixed voice sounding, and the built-in song rendered
+// in-process through the ring as the device would play it, as a multiple of real time.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "audio/audio_stream.h"
+#include "audio/mixer.h"
+#include "audio/offline_render.h"
+#include "audio/offline_sound_device.h"
+#include "audio/voice.h"
+#include "music/song_stream.h"
+#include "music/xm_loader.h"
+
+namespace {
+
+constexpr int32_t kBlockFrames = 884;
+
+struct LoopingSamples {
+  std::vector<std::vector<int16_t>> data;
+  std::vector<Sample> samples;
+
+  LoopingSamples() {
+    data.resize(8);
+    samples.resize(8);
+    for (size_t s = 0; s < samples.size(); ++s) {
+      const auto length = static_cast<uint32_t>(500 + 300 * s);
+      data[s].resize(length + 8);
+      uint32_t noise = 12345u + static_cast<uint32_t>(s);
+      for (uint32_t i = 0; i < length; ++i) {
+        noise = noise * 1664525u + 1013904223u;
+        data[s][i] = static_cast<int16_t>(noise >> 16);
+      }
+      Sample& sample = samples[s];
+      sample.data = data[s].data();
+      sample.length = length;
+      sample.loopStart = length / 4;
+      sample.loopLength = length - length / 4;
+      sample.loopMode = s % 3 == 2 ? 4 : 2;
+      const uint32_t loopEnd = sample.loopStart + sample.loopLength;
+      data[s][loopEnd] = sample.loopMode == 2 ? data[s][sample.loopStart] : data[s][loopEnd - 1];
+    }
+  }
+};
+
+// 64 voices with settled gains (rampRetargetEvery 0) or with a new target every few
+// runs, so that part of the frames are mixed through a ramp.
+void mixSixtyFourVoices(benchmark::State& state) {
+  const auto retargetEvery = static_cast<int>(state.range(0));
+  static LoopingSamples samples;
+  resetVoiceTable();
+  setRampLength(44100);
+  for (int slot = 0; slot < kMixedVoiceCount; ++slot) {
+    Voice& voice = voiceTable[slot];
+    voice.sample = &samples.samples[slot % samples.samples.size()];
+    voice.direction = 1;
+    voice.step = slot % 5 == 0 ? 1 : 0;
+    voice.stepFraction = 0x9E3779B9u * static_cast<uint32_t>(slot + 1);
+    voice.leftVolume = voice.seenLeftVolume = 20 + slot;
+    voice.rightVolume = voice.seenRightVolume = 90 - slot;
+    voice.rampLeft = voice.leftVolume * 256;
+    voice.rampRight = voice.rightVolume * 256;
+  }
+  std::vector<float> out(kBlockFrames * 2);
+  int run = 0;
+  for (auto _ : state) {
+    if (retargetEvery > 0 && ++run % retargetEvery == 0) {
+      for (int slot = 0; slot < kMixedVoiceCount; ++slot) voiceTable[slot].leftVolume = (run + slot) % 120;
+    }
+    mixVoices(out.data(), kBlockFrames);
+    benchmark::DoNotOptimize(out.data());
+    benchmark::ClobberMemory();
+  }
+  state.counters["frames/s"] = benchmark::Counter(
+      static_cast<double>(state.iterations()) * kBlockFrames, benchmark::Counter::kIsRate);
+  state.counters["voice-frames/s"] = benchmark::Counter(
+      static_cast<double>(state.iterations()) * kBlockFrames * kMixedVoiceCount, benchmark::Counter::kIsRate);
+}
+BENCHMARK(mixSixtyFourVoices)->Arg(0)->Arg(4)->Unit(benchmark::kMicrosecond);
+
+// The built-in song through startSong's pre-fill and fillBlock, 60 s of music per pass.
+void renderBuiltInSong(benchmark::State& state) {
+  installFileCallbacks(BuiltInSongFile::open, BuiltInSongFile::close, BuiltInSongFile::read,
+                       BuiltInSongFile::seek, BuiltInSongFile::tell);
+  OfflineSoundDevice device;
+  if (!openAudio(device, 44100)) {
+    state.SkipWithError("the offline output did not open");
+    return;
+  }
+  Song* song = loadSong("IDR_RT_RCDATA1", nullptr);
+  if (song == nullptr) {
+    state.SkipWithError("the built-in song did not load");
+    return;
+  }
+  constexpr int64_t kFrames = 60 * 44100;
+  for (auto _ : state) {
+    int64_t frames = 0;
+    renderSongBlocks(song, [&](const int16_t* block, int32_t count) {
+      benchmark::DoNotOptimize(block);
+      frames += count;
+      return frames < kFrames;
+    });
+  }
+  state.counters["x realtime"] = benchmark::Counter(
+      static_cast<double>(state.iterations()) * 60.0, benchmark::Counter::kIsRate);
+  closeAudio();
+}
+BENCHMARK(renderBuiltInSong)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
