@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <string>
@@ -182,7 +183,9 @@ int main(int argc, char** argv) {
   picture();
   SummaryReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.printSummary();
+  bool withinTarget = reporter.printSummary();
   benchmark::Shutdown();
-  return 0;
+  // Timing on a shared machine is noisy: a missed target fails the run only on request.
+  const char* strict = std::getenv("QUORREL_BENCH_STRICT");
+  return withinTarget || strict == nullptr || *strict == '\0' || *strict == '0' ? 0 : 1;
 }

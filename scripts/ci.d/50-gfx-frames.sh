@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# The picture end to end: quorrel-capture renders chosen frames from start-up and writes
+# 640x480 RGB PNG files, refuses bad arguments with status 2, and the frame benchmark
+# prints the cost of a whole frame of each scene against a frame copy (a missed target
+# fails the stage only with QUORREL_BENCH_STRICT=1, as shared machines time unevenly).
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+
+build=build/gfx-ci
+echo "gfx: building quorrel-capture and gfx_bench"
+cmake -S . -B "$build" -G Ninja -DQUORREL_WERROR=ON -DCMAKE_BUILD_TYPE=Release \
+  -DQUORREL_TESTS=OFF -DQUORREL_SDL=OFF >/dev/null
+cmake --build "$build" -j "$(nproc)" --target quorrel-capture gfx_bench
+
+capture="$build/tools/capture/quorrel-capture"
+out="$build/frames"
+rm -rf "$out"
+echo "gfx: capturing frames 0, 419 and 1200-1201 at seed 0"
+timeout 120 "$capture" --frames 0,419,1200-1201 --seed 0 --out "$out"
+for n in 00000 00419 01200 01201; do
+  file="$out/frame-$n.png"
+  [ -s "$file" ] || { echo "gfx: $file was not written"; exit 1; }
+  # PNG signature, then IHDR: width 640, height 480, 8 bits, colour type 2 (RGB).
+  header=$(od -An -tx1 -N26 "$file" | tr -d ' \n')
+  [ "$header" = "89504e470d0a1a0a0000000d4948445200000280000001e00802" ] ||
+    { echo "gfx: $file is not a 640x480 RGB PNG ($header)"; exit 1; }
+done
+[ "$(ls "$out" | wc -l)" -eq 4 ] || { echo "gfx: unexpected files in $out"; ls "$out"; exit 1; }
+echo "gfx: four 640x480 RGB frames written"
+
+echo "gfx: bad arguments end with status 2"
+for args in "--frames" "--frames x" "--frames 5-3" "--frames 1,,2" "--seed 1" "--frames 1 --seed -1" "--bogus"; do
+  set +e
+  # shellcheck disable=SC2086
+  "$capture" $args --out "$out/bad" 2>/dev/null
+  status=$?
+  set -e
+  [ "$status" -eq 2 ] || { echo "gfx: '$args' ended with status $status, not 2"; exit 1; }
+done
+"$capture" --help | grep -q -- "--frames" || { echo "gfx: --help does not describe --frames"; exit 1; }
+
+echo "gfx: frame cost against a frame copy"
+timeout 300 "$build/bench/gfx/gfx_bench" --benchmark_min_time=0.2 --benchmark_repetitions=5 \
+  --benchmark_report_aggregates_only=true
+echo "gfx: frames and arguments checked"
