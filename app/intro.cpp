@@ -138,7 +138,13 @@ bool startIntroPicture(uint32_t tickCountMs) {
 
 void runFramePass(FrameSink& sink) {
   IntroState& s = state();
-  if (!s.started) return;
+  if (!s.started) {
+    // Without its surfaces the picture cannot run, but presenting still pumps the
+    // window's messages, so Escape and close keep working for a caller that carries on.
+    static uint8_t blackFrame[kFrameWidth * kFrameHeight * 4];
+    sink.presentFrame(blackFrame);
+    return;
+  }
   if (s.sceneFrame == kSceneFrames) triggerNextScene(s);
   renderFrame(s, ScrollText, sink);
   advanceWavePhase();

@@ -25,7 +25,7 @@ class FrameSink {
 bool startIntroPicture(uint32_t tickCountMs);
 
 // One pass of the frame loop: scene trigger, render and present, advance the animations.
-// Does nothing unless startIntroPicture has succeeded.
+// Until startIntroPicture has succeeded it only presents a black frame.
 void runFramePass(FrameSink& sink);
 
 // The frame surface, for tools that look at what was rendered.
