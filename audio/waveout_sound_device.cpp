@@ -14,6 +14,12 @@ constexpr WORD bitsPerSample = 16;
 constexpr WORD bytesPerFrame = outputChannels * bitsPerSample / 8;
 constexpr DWORD loopForever = 0xFFFFFFFF;  // loop count: every bit set
 
+// Some wave outputs (Wine's among them) count a stretch of the buffer as played before
+// they have read it from our ring. Reporting the position this much later keeps the
+// feeder from rewriting a block the output still has to read; with a 2 s ring the feeder
+// is still 1.8 s ahead of what is heard.
+constexpr uint32_t positionLagMilliseconds = 200;
+
 // The thread body the device runs; the thread itself takes no argument.
 void (*threadBody)() = nullptr;
 
@@ -38,6 +44,7 @@ class WaveOutSoundDevice final : public SoundDevice {
       output_ = nullptr;
       return false;
     }
+    lagBytes_ = static_cast<uint32_t>(framesPerSecond) * bytesPerFrame / 1000 * positionLagMilliseconds;
     return true;
   }
 
@@ -57,15 +64,24 @@ class WaveOutSoundDevice final : public SoundDevice {
     waveOutPrepareHeader(output_, &header_, sizeof header_);
   }
 
-  void playRing() override { waveOutWrite(output_, &header_, sizeof header_); }
+  void playRing() override {
+    pastLag_ = false;
+    waveOutWrite(output_, &header_, sizeof header_);
+  }
 
   uint32_t bytesPlayed() override {
     MMTIME position{};
     position.wType = TIME_BYTES;
     waveOutGetPosition(output_, &position, sizeof position);
     // A driver may answer in another unit than asked; frames are 4 bytes.
-    if (position.wType == TIME_SAMPLES) return position.u.sample * bytesPerFrame;
-    return position.u.cb;
+    const uint32_t bytes = position.wType == TIME_SAMPLES ? position.u.sample * bytesPerFrame : position.u.cb;
+    // Held at 0 until the lag has passed once; from then on the difference wraps with the
+    // counter, so the block it points at moves on evenly through the 2^32 wrap.
+    if (!pastLag_) {
+      if (bytes < lagBytes_) return 0;
+      pastLag_ = true;
+    }
+    return bytes - lagBytes_;
   }
 
   void unprepareRing() override {
@@ -95,6 +111,8 @@ class WaveOutSoundDevice final : public SoundDevice {
   HWAVEOUT output_ = nullptr;
   WAVEHDR header_{};
   HANDLE thread_ = nullptr;
+  uint32_t lagBytes_ = 0;  // positionLagMilliseconds of output, in bytes
+  bool pastLag_ = false;   // the position has reached lagBytes_ since playRing
 };
 
 }  // namespace

@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Cross-builds the Windows intro with MinGW-w64, 32-bit and 64-bit, each statically linked,
+# into dist/ with a short read-me for Windows users.
+# Usage: scripts/build-windows.sh [--jobs N]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+jobs=2
+if [ "${1:-}" = "--jobs" ]; then jobs="${2:?--jobs needs a number}"; fi
+
+mkdir -p dist
+for arch in i686 x86_64; do
+  dir="build/windows-$arch"
+  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUORREL_WERROR=ON \
+    -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-$arch.cmake" >/dev/null
+  cmake --build "$dir" -j "$jobs" --target QuorrelCracktro
+done
+cp build/windows-i686/app/QuorrelCracktro.exe dist/QuorrelCracktro-x86.exe
+cp build/windows-x86_64/app/QuorrelCracktro.exe dist/QuorrelCracktro-x64.exe
+
+cat > dist/README.txt <<'TEXT'
+QuorrelCracktro
+===============
+
+A small full-screen audio-visual intro: a tracker song played by its own mixer, trails,
+a starfield, a sine-wave text scroller and a bobbing logo, all drawn in software.
+It reads and writes no files and has no settings.
+
+Running
+  Double-click QuorrelCracktro-x64.exe (64-bit Windows) or QuorrelCracktro-x86.exe
+  (32-bit Windows, or 64-bit Windows as well). The screen switches to 640x480 and the
+  music starts.
+
+Quitting
+  Press Escape, or close the window (for example with Alt+F4). The screen mode is
+  restored and the screen saver is switched back on.
+
+Requirements
+  Windows XP or later with DirectDraw (part of every Windows since 98), a display that
+  offers 640x480 at 32, 24 or 16 bits per pixel, and a sound output. A processor with
+  SSE2. No other libraries are needed. If the display or the sound output cannot be
+  opened, the program ends at once without a message.
+TEXT
+(cd dist && CRLF=$'\r' && sed -i "s/\$/$CRLF/" README.txt)
+ls -l dist
