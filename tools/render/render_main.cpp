@@ -240,9 +240,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "quorrel-render: %s: %s\n", shownName.c_str(), loadErrorText(error));
     return 1;
   }
-  if (options.info) {
-    printModuleInfo(stdout, *song);
-    if (options.out.empty()) return 0;
-  }
-  return render(song, options);
+  int result = 0;
+  if (options.info) printModuleInfo(stdout, *song);
+  if (!options.out.empty()) result = render(song, options);
+  freeSong(song);
+  closeAudio();
+  return result;
 }
