@@ -5,6 +5,9 @@
 #define SDL_MAIN_HANDLED
 #include <SDL.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdio>
 
 #include "app/intro_main.h"
@@ -16,10 +19,24 @@ namespace {
 // SDL's own diagnostics stay quiet: the intro shows nothing but its picture.
 void discardLog(void*, int, SDL_LogPriority, const char*) {}
 
+// Libraries under SDL (the sound and display servers' clients, GL drivers) print to the
+// standard error stream on their own. It goes to /dev/null; the returned stream is the real
+// one, kept for the single line the program may have to say.
+FILE* silenceStandardError() {
+  const int original = dup(STDERR_FILENO);
+  const int nowhere = open("/dev/null", O_WRONLY | O_CLOEXEC);
+  if (original < 0 || nowhere < 0) return stderr;
+  dup2(nowhere, STDERR_FILENO);
+  close(nowhere);
+  FILE* stream = fdopen(original, "w");
+  return stream != nullptr ? stream : stderr;
+}
+
 }  // namespace
 
 int main() {
   SDL_SetMainReady();
+  FILE* messages = silenceStandardError();
   SDL_LogSetOutputFunction(&discardLog, nullptr);
   // Both devices live until the process ends from inside the window procedure.
   static SdlDisplayDevice display;
@@ -29,12 +46,13 @@ int main() {
   // The intro only comes back when it could not start. The display is opened first and the
   // sound only once the display is up.
   if (!sound.openAttempted()) {
-    std::fputs("quorrel-intro: no display could be opened\n", stderr);
+    std::fputs("quorrel-intro: no display could be opened\n", messages);
   } else if (!sound.isOpen()) {
-    std::fputs("quorrel-intro: no sound device could be opened\n", stderr);
+    std::fputs("quorrel-intro: no sound device could be opened\n", messages);
   } else {
-    std::fputs("quorrel-intro: the music could not be started\n", stderr);
+    std::fputs("quorrel-intro: the music could not be started\n", messages);
   }
+  std::fflush(messages);
   // SDL_Quit puts the desktop back: the display opened before the music is left open.
   SDL_Quit();
   std::_Exit(status);

@@ -74,8 +74,20 @@ SdlDisplayDevice::~SdlDisplayDevice() {
 }
 
 bool SdlDisplayDevice::loadDirectDraw() {
-  if (!videoStarted_) videoStarted_ = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
-  return videoStarted_;
+  if (videoStarted_) return true;
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+  // SDL falls back on drivers that show nothing when there is no screen at all; those count
+  // as a display only when asked for by name (tests, headless runs).
+  const char* driver = SDL_GetCurrentVideoDriver();
+  const char* wanted = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+  const bool invisible =
+      driver != nullptr && (SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0);
+  if (invisible && (wanted == nullptr || SDL_strstr(wanted, driver) == nullptr)) {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return false;
+  }
+  videoStarted_ = true;
+  return true;
 }
 
 void SdlDisplayDevice::createWindow(const char* windowName) {
