@@ -27,6 +27,7 @@ constexpr int64_t kMaximumStepWhole = 255;
 
 // 2^35: channel 64 x envelope 64 x fade 65536 x global 64 x 255 / 2^35 = 127.5, stored as 127.
 constexpr double kFullVolumeDivisor = 34359738368.0;
+constexpr double kVolumeBound = 65536.0;
 
 int32_t partnerSlot(int32_t slot) {
   return slot < kHomeVoiceCount ? slot + kHomeVoiceCount : slot - kHomeVoiceCount;
@@ -43,8 +44,9 @@ int32_t combinedVolume(const Channel& channel, const Song& song) {
   const double product = static_cast<double>(channel.volume) * channel.envelopeVolume *
                          channel.fadeVolume * song.globalVolume * 255.0;
   const double volume = std::floor(product / kFullVolumeDivisor);
-  // Only corrupted channel state can leave the 32-bit range; keep the cast defined.
-  return static_cast<int32_t>(std::clamp(volume, -2147483648.0, 2147483647.0));
+  // The replayer's ranges give at most 508; the bound keeps the gain products and the
+  // mixer's ramp arithmetic inside 32 bits whatever the channel holds.
+  return static_cast<int32_t>(std::clamp(volume, -kVolumeBound, kVolumeBound));
 }
 
 int32_t combinedPanning(const Channel& channel) {
