@@ -3,7 +3,6 @@
 // voice it leaves (which fades out) and starts the new one in its partner slot.
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 
 #include "audio/audio_stream.h"
 #include "audio/voice.h"
@@ -50,10 +49,12 @@ int32_t combinedVolume(const Channel& channel, const Song& song) {
 }
 
 int32_t combinedPanning(const Channel& channel) {
-  const int32_t distance = std::abs(channel.panning - 128);
-  const int32_t envelopeWeight = (128 - distance) / 32;  // 0 at the edges, 4 in the centre
-  const int32_t pan = envelopeWeight * (channel.envelopePanning - 32) + channel.panning;
-  return std::clamp(pan, 0, 255);
+  // 64-bit so that no channel value can overflow on the way to the clamp.
+  const int64_t panning = channel.panning;
+  const int64_t distance = panning < 128 ? 128 - panning : panning - 128;
+  const int64_t envelopeWeight = (128 - distance) / 32;  // 0 at the edges, 4 in the centre
+  const int64_t pan = envelopeWeight * (static_cast<int64_t>(channel.envelopePanning) - 32) + panning;
+  return static_cast<int32_t>(std::clamp<int64_t>(pan, 0, 255));
 }
 
 // Playback rate in Hz for the channel's period, raised to 100 Hz and capped where the
