@@ -157,12 +157,17 @@ void watchedTick(Song* song) {
   passWatch.framesBeforeTick += song->samplesPerTick;
 }
 
-void showProgress(int64_t done, int64_t total, bool known) {
-  constexpr int kWidth = 40;
-  const double share = total > 0 ? static_cast<double>(done) / static_cast<double>(total) : 0.0;
-  const int filled = static_cast<int>(share * kWidth);
-  std::fprintf(stderr, "\r[%.*s%*s] %6.1f s%s", filled, "########################################",
-               kWidth - filled, "", static_cast<double>(done) / kOutputRate, known ? "" : " ...");
+void showProgress(int64_t done, int64_t total, bool lengthKnown) {
+  const double seconds = static_cast<double>(done) / kOutputRate;
+  if (!lengthKnown) {  // one pass whose end has not been reached yet
+    std::fprintf(stderr, "\r%8.1f s", seconds);
+  } else {
+    constexpr int kWidth = 40;
+    const double share = total > 0 ? static_cast<double>(done) / static_cast<double>(total) : 1.0;
+    const int filled = static_cast<int>(share * kWidth);
+    std::fprintf(stderr, "\r[%.*s%*s] %8.1f s", filled, "########################################",
+                 kWidth - filled, "", seconds);
+  }
   std::fflush(stderr);
 }
 
