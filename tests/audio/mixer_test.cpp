@@ -6,6 +6,7 @@
 
 #include "audio/mixer.h"
 #include "audio/voice.h"
+#include "music/channel.h"
 #include "music/song.h"
 #include "test_samples.h"
 
@@ -116,6 +117,39 @@ TEST_F(MixerTest, ChangedTargetRestartsAFullRampFromTheCurrentGains) {
   EXPECT_EQ(settled.rampFramesLeft, 127);
   EXPECT_EQ(settled.rampLeftStep, 0.0f);
   EXPECT_LT(settled.rampRightStep, 0.0f);
+}
+
+// A new note on a sounding channel: the old sound fades out while the new one fades in,
+// both over one ramp, so the sum of two equal sounds moves without a step.
+TEST_F(MixerTest, HandOverCrossFadesWithoutAStep) {
+  TestSample sample(constantFrames(4000, 8000), 2, 0, 4000);
+  Voice& old = play(sample, 63, 63);
+  old.volume = 127;
+  old.panning = 128;
+  Channel channel{};
+  channel.voice = &old;
+  channel.volume = 64;
+  channel.envelopeVolume = 64;
+  channel.fadeVolume = 65536;
+  channel.panning = 128;
+  channel.envelopePanning = 32;
+  channel.period = 1712;
+  Song song{};
+  song.globalVolume = 64;
+  channel.flags = START | VOLUME | PANNING | FREQUENCY;
+  updateVoice(&channel, &sample.sample, &song);
+  ASSERT_EQ(channel.voice, &voiceTable[32]);
+
+  const std::vector<float> out = mix(200);
+  const double settled = 8000.0 * static_cast<double>(63 * (1.0f / 255.0f));
+  EXPECT_NEAR(out[0], settled, 1e-3);  // the old sound alone, the new one at gain 0
+  for (int k = 1; k < 200; ++k) {
+    EXPECT_NEAR(out[2 * k], settled, 0.05) << k;  // equal sounds: the fades add up
+    EXPECT_LT(std::fabs(out[2 * k] - out[2 * k - 2]), 0.05f) << k;
+  }
+  EXPECT_EQ(voiceTable[0].rampLeft, 0);
+  EXPECT_EQ(voiceTable[0].sample, &sample.sample);  // still mixed, silently
+  EXPECT_EQ(voiceTable[32].rampLeft, 63 * 256);
 }
 
 TEST_F(MixerTest, SilentVoiceAddsZerosWithoutARamp) {
