@@ -5,12 +5,20 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+// Processors with SSSE3 get a byte-shuffle path for the 24-bit layouts, chosen at run time.
+#if defined(__GNUC__)
+#define QUORREL_SSSE3_PATHS 1
+#include <tmmintrin.h>
+#endif
 #endif
 
 // Frame pixels and screen words are read and written as little-endian values.
 static_assert(std::endian::native == std::endian::little, "converters assume a little-endian machine");
 
 namespace {
+
+// Set by tests to check the SSE2 paths on processors that have more.
+bool sse2Only = false;
 
 // One frame pixel, 0xAARRGGBB; unaligned rows are fine.
 inline uint32_t loadPixel(const uint8_t* source) {
@@ -25,14 +33,6 @@ inline void store16(uint8_t* destination, uint32_t value) {
 }
 
 inline void store32(uint8_t* destination, uint32_t value) { std::memcpy(destination, &value, sizeof value); }
-
-inline uint64_t load64(const uint8_t* source) {
-  uint64_t value;
-  std::memcpy(&value, source, sizeof value);
-  return value;
-}
-
-inline void store64(uint8_t* destination, uint64_t value) { std::memcpy(destination, &value, sizeof value); }
 
 inline uint32_t red(uint32_t pixel) { return (pixel >> 16) & 0xFF; }
 inline uint32_t green(uint32_t pixel) { return (pixel >> 8) & 0xFF; }
@@ -110,6 +110,105 @@ void convert16(const uint8_t* source, uint8_t* destination, uint32_t pixelCount)
   convert16Tail<pixel>(source + done * 4, destination + done * 2, pixelCount - done);
 }
 
+// The one-pixel path of the 24-bit layouts: three bytes, red and blue swapped or not.
+template <bool swap>
+void convert24Tail(const uint8_t* source, uint8_t* destination, uint32_t pixelCount) {
+  for (uint32_t i = 0; i < pixelCount; ++i) {
+    const uint32_t p = loadPixel(source + i * 4);
+    uint8_t* out = destination + i * 3;
+    out[0] = static_cast<uint8_t>(swap ? red(p) : blue(p));
+    out[1] = static_cast<uint8_t>(green(p));
+    out[2] = static_cast<uint8_t>(swap ? blue(p) : red(p));
+  }
+}
+
+#if defined(__SSE2__)
+constexpr uint32_t pixelsPer24BitGroup = 16;
+
+// Four pixels (one vector) to 12 bytes at the bottom of the vector, the top 4 bytes zero.
+// Each 64-bit half first packs its two pixels' low 3 bytes into 6 bytes; then the upper
+// half's 6 bytes are moved down next to the lower half's.
+template <bool swap>
+inline __m128i packFour(__m128i pixels) {
+  if (swap) {
+    // Red and blue trade places inside each pixel: the 16-bit halves of the masked red and
+    // blue bytes are swapped, green stays.
+    const __m128i redBlue = _mm_and_si128(pixels, _mm_set1_epi32(0x00FF00FF));
+    const __m128i swapped = _mm_shufflehi_epi16(_mm_shufflelo_epi16(redBlue, 0xB1), 0xB1);
+    pixels = _mm_or_si128(swapped, _mm_and_si128(pixels, _mm_set1_epi32(0x0000FF00)));
+  }
+  const __m128i firstPixel = _mm_set1_epi64x(0x0000000000FFFFFFll);
+  const __m128i secondPixel = _mm_set1_epi64x(0x0000FFFFFF000000ll);
+  const __m128i pairs = _mm_or_si128(_mm_and_si128(pixels, firstPixel),
+                                     _mm_and_si128(_mm_srli_epi64(pixels, 8), secondPixel));
+  const __m128i lowHalf = _mm_set_epi32(0, 0, 0x0000FFFF, -1);
+  const __m128i highHalf = _mm_set_epi32(0x0000FFFF, -1, 0, 0);
+  return _mm_or_si128(_mm_and_si128(pairs, lowHalf), _mm_srli_si128(_mm_and_si128(pairs, highHalf), 2));
+}
+
+// Lays four vectors of 12 bytes each (top 4 bytes zero) end to end in 48 bytes.
+inline void storeFortyEight(uint8_t* destination, __m128i a, __m128i b, __m128i c, __m128i d) {
+  __m128i* out = reinterpret_cast<__m128i*>(destination);
+  _mm_storeu_si128(out, _mm_or_si128(a, _mm_slli_si128(b, 12)));
+  _mm_storeu_si128(out + 1, _mm_or_si128(_mm_srli_si128(b, 4), _mm_slli_si128(c, 8)));
+  _mm_storeu_si128(out + 2, _mm_or_si128(_mm_srli_si128(c, 8), _mm_slli_si128(d, 4)));
+}
+
+#if defined(QUORREL_SSSE3_PATHS)
+// With SSSE3 one byte shuffle per vector picks the three colour bytes of each of four
+// pixels in screen order (index 0x80 zeroes the top 4 bytes); the stores are the same.
+__attribute__((target("ssse3"))) uint32_t convert24GroupsSsse3(const uint8_t* source, uint8_t* destination,
+                                                               uint32_t pixelCount, bool swap) {
+  const __m128i keepOrder = _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -128, -128, -128, -128);
+  const __m128i swapOrder = _mm_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -128, -128, -128, -128);
+  const __m128i order = swap ? swapOrder : keepOrder;
+  const uint32_t groupPixels = pixelCount - pixelCount % pixelsPer24BitGroup;
+  for (uint32_t i = 0; i < groupPixels; i += pixelsPer24BitGroup) {
+    const __m128i* in = reinterpret_cast<const __m128i*>(source + i * 4);
+    storeFortyEight(destination + i * 3, _mm_shuffle_epi8(_mm_loadu_si128(in), order),
+                    _mm_shuffle_epi8(_mm_loadu_si128(in + 1), order),
+                    _mm_shuffle_epi8(_mm_loadu_si128(in + 2), order),
+                    _mm_shuffle_epi8(_mm_loadu_si128(in + 3), order));
+  }
+  return groupPixels;
+}
+
+bool processorHasSsse3() {
+  static const bool has = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("ssse3") != 0;
+  }();
+  return has;
+}
+#endif
+
+// Sixteen pixels per step: four vectors of 12 bytes each are laid end to end in three
+// 16-byte stores of exactly 48 bytes. Only whole bytes move, so the result is the
+// one-pixel byte order.
+template <bool swap>
+uint32_t convert24Groups(const uint8_t* source, uint8_t* destination, uint32_t pixelCount) {
+#if defined(QUORREL_SSSE3_PATHS)
+  if (!sse2Only && processorHasSsse3()) return convert24GroupsSsse3(source, destination, pixelCount, swap);
+#endif
+  const uint32_t groupPixels = pixelCount - pixelCount % pixelsPer24BitGroup;
+  for (uint32_t i = 0; i < groupPixels; i += pixelsPer24BitGroup) {
+    const __m128i* in = reinterpret_cast<const __m128i*>(source + i * 4);
+    storeFortyEight(destination + i * 3, packFour<swap>(_mm_loadu_si128(in)), packFour<swap>(_mm_loadu_si128(in + 1)),
+                    packFour<swap>(_mm_loadu_si128(in + 2)), packFour<swap>(_mm_loadu_si128(in + 3)));
+  }
+  return groupPixels;
+}
+#else
+constexpr uint32_t pixelsPer24BitGroup = 8;
+
+inline uint64_t load64(const uint8_t* source) {
+  uint64_t value;
+  std::memcpy(&value, source, sizeof value);
+  return value;
+}
+
+inline void store64(uint8_t* destination, uint64_t value) { std::memcpy(destination, &value, sizeof value); }
+
 // Two pixels in one 64-bit word become 6 bytes at its bottom: each keeps its low 3 bytes.
 inline uint64_t dropAlpha(uint64_t twoPixels) {
   return (twoPixels & 0x0000000000FFFFFFull) | ((twoPixels >> 8) & 0x0000FFFFFF000000ull);
@@ -121,13 +220,11 @@ inline uint64_t swapRedBlue(uint64_t twoPixels) {
          ((twoPixels >> 16) & 0x000000FF000000FFull);
 }
 
-constexpr uint32_t pixelsPer24BitGroup = 8;
-
 // Eight pixels per step: four 64-bit words of two pixels each lose their alpha bytes and
 // the four 6-byte results are laid end to end in three 64-bit stores of exactly 24 bytes.
 // Only bytes are moved, so the result is the one-pixel byte order.
 template <bool swap>
-void convert24(const uint8_t* source, uint8_t* destination, uint32_t pixelCount) {
+uint32_t convert24Groups(const uint8_t* source, uint8_t* destination, uint32_t pixelCount) {
   const uint32_t groupPixels = pixelCount - pixelCount % pixelsPer24BitGroup;
   for (uint32_t i = 0; i < groupPixels; i += pixelsPer24BitGroup) {
     uint64_t pairs[4];
@@ -140,13 +237,14 @@ void convert24(const uint8_t* source, uint8_t* destination, uint32_t pixelCount)
     store64(out + 8, (pairs[1] >> 16) | (pairs[2] << 32));
     store64(out + 16, (pairs[2] >> 32) | (pairs[3] << 16));
   }
-  for (uint32_t i = groupPixels; i < pixelCount; ++i) {
-    const uint32_t p = loadPixel(source + i * 4);
-    uint8_t* out = destination + i * 3;
-    out[0] = static_cast<uint8_t>(swap ? red(p) : blue(p));
-    out[1] = static_cast<uint8_t>(green(p));
-    out[2] = static_cast<uint8_t>(swap ? blue(p) : red(p));
-  }
+  return groupPixels;
+}
+#endif
+
+template <bool swap>
+void convert24(const uint8_t* source, uint8_t* destination, uint32_t pixelCount) {
+  const uint32_t done = convert24Groups<swap>(source, destination, pixelCount);
+  convert24Tail<swap>(source + done * 4, destination + done * 3, pixelCount - done);
 }
 
 }  // namespace
@@ -195,6 +293,8 @@ void convertToX1R5G5B5(const uint8_t* source, uint8_t* destination, uint32_t pix
 void convertToX1B5G5R5(const uint8_t* source, uint8_t* destination, uint32_t pixelCount) {
   convert16<layoutX1B5G5R5, pixelX1B5G5R5>(source, destination, pixelCount);
 }
+
+void limitPixelConvertersToSse2(bool limit) { sse2Only = limit; }
 
 PixelConverter selectPixelConverter(uint32_t bitsPerPixel, uint32_t redMask, uint32_t greenMask,
                                     uint32_t blueMask) {

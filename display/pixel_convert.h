@@ -27,6 +27,10 @@ void convertToX1R5G5B5(const uint8_t* source, uint8_t* destination, uint32_t pix
 // 16 bits: bit 15 clear, blue 5 bits, green 5, red 5.
 void convertToX1B5G5R5(const uint8_t* source, uint8_t* destination, uint32_t pixelCount);
 
+// The converters use the processor's best paths; tests limit them to the SSE2 paths (the
+// least any x86 build here runs on) to check those too. Results are the same either way.
+void limitPixelConvertersToSse2(bool limit);
+
 // The converter for a screen whose bit count and channel masks match one of the eight
 // supported layouts exactly, else null. Alpha masks and other format fields play no part.
 PixelConverter selectPixelConverter(uint32_t bitsPerPixel, uint32_t redMask, uint32_t greenMask,

@@ -48,6 +48,20 @@ const ConverterCase converterCases[] = {
 
 class PixelConverterTest : public ::testing::TestWithParam<ConverterCase> {};
 
+void checkRows(const ConverterCase& c);
+
+// Bytes as hex text, so that a failure shows where the rows differ.
+std::string hex(const std::vector<uint8_t>& bytes) {
+  static const char digits[] = "0123456789abcdef";
+  std::string text;
+  for (uint8_t b : bytes) {
+    text += digits[b >> 4];
+    text += digits[b & 15];
+    text += ' ';
+  }
+  return text;
+}
+
 std::vector<uint8_t> convertOne(const ConverterCase& c, uint32_t pixel) {
   uint8_t source[4];
   std::memcpy(source, &pixel, 4);
@@ -62,9 +76,18 @@ TEST_P(PixelConverterTest, WorkedPixelHasTheScreenLayout) {
 
 // Rows of every length around the group sizes, at odd offsets so that nothing relies on
 // alignment, with guard bytes on both sides of both rows: the row equals the one-pixel
-// formula applied pixel by pixel, and no byte outside the two rows changes.
+// formula applied pixel by pixel, and no byte outside the two rows changes. Both with the
+// processor's best paths and with the SSE2 paths alone.
 TEST_P(PixelConverterTest, RowsMatchOnePixelFormulaAndStayInsideBothRows) {
-  const ConverterCase& c = GetParam();
+  for (bool sse2Only : {false, true}) {
+    SCOPED_TRACE(sse2Only ? "SSE2 paths" : "best paths");
+    limitPixelConvertersToSse2(sse2Only);
+    checkRows(GetParam());
+  }
+  limitPixelConvertersToSse2(false);
+}
+
+void checkRows(const ConverterCase& c) {
   constexpr size_t guard = 64;
   constexpr uint8_t sourceGuard = 0xA5, destinationGuard = 0x5A;
   uint32_t seed = 12345;
@@ -85,7 +108,7 @@ TEST_P(PixelConverterTest, RowsMatchOnePixelFormulaAndStayInsideBothRows) {
       }
       const std::vector<uint8_t> sourceBefore = source;
       c.converter(source.data() + guard + offset, destination.data() + guard + offset, count);
-      EXPECT_EQ(destination, expected);
+      EXPECT_EQ(hex(destination), hex(expected));
       EXPECT_EQ(source, sourceBefore);
     }
   }
