@@ -49,7 +49,9 @@ class DisplayDevice {
 
   // LoadLibrary("ddraw.dll") + GetProcAddress("DirectDrawCreate") + create the object.
   virtual bool loadDirectDraw() = 0;
-  // Registers the class and creates (and shows) the pop-up window named windowName.
+  // Registers the class and creates the pop-up window named windowName (class and title),
+  // and shows it: a window left hidden never gets the keyboard where exclusive mode does
+  // not show it by itself.
   virtual void createWindow(const char* windowName) = 0;
   virtual bool setCooperativeLevel(uint32_t ddsclFlags) = 0;
   virtual bool setDisplayMode(int32_t width, int32_t height, int32_t bitsPerPixel) = 0;
@@ -70,7 +72,9 @@ class DisplayDevice {
   virtual void setScreenSaverActive(bool active) = 0;
   virtual void sleepMilliseconds(uint32_t milliseconds) = 0;
 
-  // Shutdown, in the order the display calls them.
+  // Shutdown, in the order the display calls them. The display releases the surfaces and
+  // DirectDraw only when it created them; destroyWindow and freeLibrary are always called
+  // and do nothing when there is no window or no library.
   virtual void releasePrimarySurface() = 0;
   virtual void restoreDisplayMode() = 0;
   virtual void releaseDirectDraw() = 0;
