@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <ostream>
 #include <thread>
 #include <vector>
 
@@ -44,6 +45,9 @@ struct LayoutCase {
   PixelConverter converter;
   int redBits, greenBits, blueBits;
 };
+
+// Names the case by its layout in test listings.
+void PrintTo(const LayoutCase& layout, std::ostream* out) { *out << layout.name; }
 
 class ScreenLayout : public ::testing::TestWithParam<LayoutCase> {};
 
