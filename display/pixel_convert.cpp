@@ -9,6 +9,12 @@
 #if defined(__GNUC__)
 #define QUORREL_SSSE3_PATHS 1
 #include <tmmintrin.h>
+// AVX2 for the 16-bit layouts too, except on Windows, where GCC does not keep the stack
+// aligned for 256-bit values.
+#if !defined(_WIN32)
+#define QUORREL_AVX2_PATHS 1
+#include <immintrin.h>
+#endif
 #endif
 #endif
 
@@ -73,7 +79,7 @@ constexpr uint32_t pixelsPer16BitGroup = 8;
 // the one-pixel formula's. The 32-bit results are packed to 16 bits through the signed
 // range (biased by 0x8000 and back) so that the saturating pack never changes a value.
 template <const Layout16& layout>
-uint32_t convert16Groups(const uint8_t* source, uint8_t* destination, uint32_t pixelCount) {
+uint32_t convert16GroupsSse2(const uint8_t* source, uint8_t* destination, uint32_t pixelCount) {
   const __m128i redBlueMask = _mm_set1_epi32(0x00F800F8);
   const __m128i factors = _mm_set1_epi32(static_cast<int32_t>(
       (static_cast<uint32_t>(static_cast<uint16_t>(layout.redFactor)) << 16) |
@@ -96,6 +102,57 @@ uint32_t convert16Groups(const uint8_t* source, uint8_t* destination, uint32_t p
     _mm_storeu_si128(reinterpret_cast<__m128i*>(destination + i * 2), packed);
   }
   return groupPixels;
+}
+
+#if defined(QUORREL_AVX2_PATHS)
+constexpr uint32_t pixelsPer16BitAvx2Group = 16;
+
+// The same arithmetic on sixteen pixels per step. The 256-bit pack works inside each
+// 128-bit half, so one 64-bit permute puts the four runs of four words back in pixel order.
+template <const Layout16& layout>
+__attribute__((target("avx2"))) uint32_t convert16GroupsAvx2(const uint8_t* source, uint8_t* destination,
+                                                             uint32_t pixelCount) {
+  const __m256i redBlueMask = _mm256_set1_epi32(0x00F800F8);
+  const __m256i factors = _mm256_set1_epi32(static_cast<int32_t>(
+      (static_cast<uint32_t>(static_cast<uint16_t>(layout.redFactor)) << 16) |
+      static_cast<uint16_t>(layout.blueFactor)));
+  const __m256i greenMask = _mm256_set1_epi32(static_cast<int32_t>(layout.greenMask));
+  const __m256i bias32 = _mm256_set1_epi32(0x8000);
+  const __m256i bias16 = _mm256_set1_epi16(static_cast<int16_t>(0x8000));
+  const uint32_t groupPixels = pixelCount - pixelCount % pixelsPer16BitAvx2Group;
+  for (uint32_t i = 0; i < groupPixels; i += pixelsPer16BitAvx2Group) {
+    const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source + i * 4));
+    const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source + i * 4 + 32));
+    const __m256i lowWords = _mm256_or_si256(
+        _mm256_srli_epi32(_mm256_madd_epi16(_mm256_and_si256(low, redBlueMask), factors), 3),
+        _mm256_and_si256(_mm256_srli_epi32(low, layout.greenShift), greenMask));
+    const __m256i highWords = _mm256_or_si256(
+        _mm256_srli_epi32(_mm256_madd_epi16(_mm256_and_si256(high, redBlueMask), factors), 3),
+        _mm256_and_si256(_mm256_srli_epi32(high, layout.greenShift), greenMask));
+    const __m256i packed =
+        _mm256_packs_epi32(_mm256_sub_epi32(lowWords, bias32), _mm256_sub_epi32(highWords, bias32));
+    const __m256i ordered = _mm256_permute4x64_epi64(packed, 0xD8);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(destination + i * 2), _mm256_xor_si256(ordered, bias16));
+  }
+  return groupPixels;
+}
+
+bool processorHasAvx2() {
+  static const bool has = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+  }();
+  return has;
+}
+#endif
+
+template <const Layout16& layout>
+uint32_t convert16Groups(const uint8_t* source, uint8_t* destination, uint32_t pixelCount) {
+  uint32_t done = 0;
+#if defined(QUORREL_AVX2_PATHS)
+  if (!sse2Only && processorHasAvx2()) done = convert16GroupsAvx2<layout>(source, destination, pixelCount);
+#endif
+  return done + convert16GroupsSse2<layout>(source + done * 4, destination + done * 2, pixelCount - done);
 }
 #else
 template <const Layout16&>
