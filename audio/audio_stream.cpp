@@ -56,23 +56,17 @@ bool allocateMixBuffer() {
   return true;
 }
 
-// A zero-filled ring of the current size. The device has been told to stop using any
-// earlier ring (prepareRing replaces it), so an old one of another size can go.
+// A zero-filled ring of the current size. A ring left by an earlier song is reused: the
+// sizes change only in openAudio, whose closeAudio has already released the old ring.
 bool allocateRing() {
   if (pcmRing != nullptr && ringAllocatedFrames == ringFrames) {
     std::memset(pcmRing, 0, static_cast<size_t>(ringFrames) * kBytesPerFrame);
     return true;
   }
-  auto* ring = static_cast<int16_t*>(std::calloc(static_cast<size_t>(ringFrames), kBytesPerFrame));
-  if (ring == nullptr) return false;
-  if (pcmRing != nullptr && device != nullptr) {
-    device->unprepareRing();
-    ringPrepared = false;
-  }
   std::free(pcmRing);
-  pcmRing = ring;
-  ringAllocatedFrames = ringFrames;
-  return true;
+  pcmRing = static_cast<int16_t*>(std::calloc(static_cast<size_t>(ringFrames), kBytesPerFrame));
+  ringAllocatedFrames = pcmRing != nullptr ? ringFrames : 0;
+  return pcmRing != nullptr;
 }
 
 // Nearest 16-bit value, ties to even, clamped. Clamping first gives the same result as
