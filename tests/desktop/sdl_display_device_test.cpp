@@ -140,18 +140,20 @@ TEST(SdlDisplayDevice, WindowEventsArriveAsWindowMessages) {
   };
   SDL_Event quit{};
   quit.type = SDL_QUIT;
+  SDL_Event motion{};
+  motion.type = SDL_MOUSEMOTION;
   const SDL_Event events[] = {
       windowEvent(SDL_WINDOWEVENT_FOCUS_GAINED), keyDown(SDLK_a), keyDown(SDLK_ESCAPE),
       // A key whose SDL code ends in 0x1B must not pass for Escape.
-      keyDown(SDLK_AC_BOOKMARKS), windowEvent(SDL_WINDOWEVENT_FOCUS_LOST),
-      windowEvent(SDL_WINDOWEVENT_CLOSE), quit};
+      keyDown(SDLK_AC_BOOKMARKS), windowEvent(SDL_WINDOWEVENT_ENTER), motion,
+      windowEvent(SDL_WINDOWEVENT_FOCUS_LOST), windowEvent(SDL_WINDOWEVENT_CLOSE), quit};
   for (SDL_Event event : events) ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
   device.pumpMessages();
 
   const std::vector<Message> expected = {
-      {WM_ACTIVATEAPP_MESSAGE, 1}, {WM_KEYDOWN_MESSAGE, 'A'},      {WM_KEYDOWN_MESSAGE, ESCAPE_KEY},
-      {WM_KEYDOWN_MESSAGE, 0},     {WM_ACTIVATEAPP_MESSAGE, 0}, {WM_CLOSE_MESSAGE, 0},
-      {WM_CLOSE_MESSAGE, 0}};
+      {WM_ACTIVATEAPP_MESSAGE, 1}, {WM_KEYDOWN_MESSAGE, 'A'},   {WM_KEYDOWN_MESSAGE, ESCAPE_KEY},
+      {WM_KEYDOWN_MESSAGE, 0},     {WM_SETCURSOR_MESSAGE, 0},   {WM_SETCURSOR_MESSAGE, 0},
+      {WM_ACTIVATEAPP_MESSAGE, 0}, {WM_CLOSE_MESSAGE, 0},       {WM_CLOSE_MESSAGE, 0}};
   ASSERT_EQ(received.size(), expected.size());
   for (size_t i = 0; i < expected.size(); ++i) {
     EXPECT_EQ(received[i].message, expected[i].message) << "message " << i;
