@@ -110,7 +110,7 @@ void SdlDisplayDevice::createWindow(const char* windowName) {
   SDL_RendererInfo info;
   vsyncTrusted_ = SDL_GetRendererInfo(renderer_, &info) == 0 &&
                   (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
-  // Flips that come more than a third quicker than the refresh cannot have waited for it.
+  // Flips a quarter or more quicker than the refresh cannot have waited for it.
   SDL_DisplayMode mode;
   const int refresh = SDL_GetWindowDisplayMode(window_, &mode) == 0 && mode.refresh_rate > 0
                           ? mode.refresh_rate
