@@ -76,12 +76,17 @@ void benchmarkFrame(benchmark::State& state, const Named* c) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * frameWidth * frameHeight * 4);
 }
 
-// Keeps each run's time and prints the ratios to memcpy after the usual table.
+// Keeps each benchmark's fastest run and prints the ratios to memcpy after the usual table.
+// Run with --benchmark_repetitions=N on a busy machine.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
-      if (run.run_type == Run::RT_Iteration) times_[run.benchmark_name()] = run.GetAdjustedRealTime();
+      if (run.run_type != Run::RT_Iteration) continue;
+      // The fastest repetition: the machine's other work only ever adds time.
+      const std::string name = run.run_name.function_name;
+      const double time = run.GetAdjustedRealTime();
+      if (times_.count(name) == 0 || time < times_[name]) times_[name] = time;
     }
     ConsoleReporter::ReportRuns(runs);
   }
