@@ -75,17 +75,22 @@ at() {  # sleeps until $1 seconds after the start
 # then the starfield until frame 1200 (20 s).
 at 3
 ticks_before=$(cpu_ticks "$intro_pid")
+server_ticks_before=$(cpu_ticks "$xvfb_pid")
 time_before=$(date +%s%N)
 at 4; import -window root "$out/scene1.png"
 at 10; import -window root "$out/scene2.png"
 at 13
 ticks_after=$(cpu_ticks "$intro_pid")
+server_ticks_after=$(cpu_ticks "$xvfb_pid")
 time_after=$(date +%s%N)
 at 17; import -window root "$out/scene3.png"
 hz=$(getconf CLK_TCK)
 cpu_percent=$(awk -v t=$((ticks_after - ticks_before)) -v hz="$hz" -v ns=$((time_after - time_before)) \
   'BEGIN { printf "%.1f", 100 * (t / hz) / (ns / 1e9) }')
+server_percent=$(awk -v t=$((server_ticks_after - server_ticks_before)) -v hz="$hz" \
+  -v ns=$((time_after - time_before)) 'BEGIN { printf "%.1f", 100 * (t / hz) / (ns / 1e9) }')
 echo "processor use while running: $cpu_percent% of one core (picture, music and presentation; target under 10%)"
+echo "the X server's share on top: $server_percent% of one core"
 # A frame loop that stopped waiting for the flip would use a whole core.
 awk -v p="$cpu_percent" 'BEGIN { exit !(p < 40) }' || fail "the frame loop is not paced ($cpu_percent% of a core)"
 
