@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the desktop intro (Release, in build/run) and starts it: press Escape to leave.
-# Installs what the build needs first (Debian and Ubuntu; elsewhere it says what is missing).
+# On Debian and Ubuntu it installs what the build needs first; on macOS install the tools
+# with `brew install sdl2 cmake ninja`.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 if command -v dpkg-query >/dev/null 2>&1; then
@@ -8,5 +9,9 @@ if command -v dpkg-query >/dev/null 2>&1; then
 fi
 cmake -S . -B build/run -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUORREL_SDL=ON \
   -DQUORREL_TESTS=OFF -DQUORREL_BENCH=OFF -DQUORREL_TOOLS=OFF >/dev/null
+if ! grep -q 'quorrel-intro' build/run/build.ninja; then
+  echo "SDL2 was not found: install libsdl2-dev (Debian, Ubuntu) or sdl2 (Homebrew) first." >&2
+  exit 1
+fi
 cmake --build build/run --target quorrel-intro
 exec build/run/app/quorrel-intro
