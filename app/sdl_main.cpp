@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "app/intro_main.h"
 #include "audio/sdl_sound_device.h"
