@@ -23,8 +23,28 @@ static_assert(std::endian::native == std::endian::little, "converters assume a l
 
 namespace {
 
-// Set by tests to check the SSE2 paths on processors that have more.
-bool sse2Only = false;
+// Lowered by tests to check the narrower paths on processors that have more.
+PixelConverterPaths pathLimit = PixelConverterPaths::best;
+
+#if defined(QUORREL_SSSE3_PATHS)
+bool useSsse3() {
+  static const bool has = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("ssse3") != 0;
+  }();
+  return has && pathLimit != PixelConverterPaths::sse2;
+}
+#endif
+
+#if defined(QUORREL_AVX2_PATHS)
+bool useAvx2() {
+  static const bool has = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+  }();
+  return has && pathLimit == PixelConverterPaths::best;
+}
+#endif
 
 // One frame pixel, 0xAARRGGBB; unaligned rows are fine.
 inline uint32_t loadPixel(const uint8_t* source) {
@@ -137,20 +157,13 @@ __attribute__((target("avx2"))) uint32_t convert16GroupsAvx2(const uint8_t* sour
   return groupPixels;
 }
 
-bool processorHasAvx2() {
-  static const bool has = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") != 0;
-  }();
-  return has;
-}
 #endif
 
 template <const Layout16& layout>
 uint32_t convert16Groups(const uint8_t* source, uint8_t* destination, uint32_t pixelCount) {
   uint32_t done = 0;
 #if defined(QUORREL_AVX2_PATHS)
-  if (!sse2Only && processorHasAvx2()) done = convert16GroupsAvx2<layout>(source, destination, pixelCount);
+  if (useAvx2()) done = convert16GroupsAvx2<layout>(source, destination, pixelCount);
 #endif
   return done + convert16GroupsSse2<layout>(source + done * 4, destination + done * 2, pixelCount - done);
 }
@@ -230,12 +243,30 @@ __attribute__((target("ssse3"))) uint32_t convert24GroupsSsse3(const uint8_t* so
   return groupPixels;
 }
 
-bool processorHasSsse3() {
-  static const bool has = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("ssse3") != 0;
-  }();
-  return has;
+#endif
+
+#if defined(QUORREL_AVX2_PATHS)
+// Eight pixels per step: the shuffle works inside each 128-bit half (12 bytes from four
+// pixels in each), one dword permute joins the two 12-byte runs, and a 32-byte store
+// writes them with 8 bytes of spill. The spill lands on the next three pixels, which are
+// written afterwards, so the step runs only while at least three pixels follow it.
+__attribute__((target("avx2"))) uint32_t convert24GroupsAvx2(const uint8_t* source, uint8_t* destination,
+                                                             uint32_t pixelCount, bool swap) {
+  const __m256i keepOrder = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -128, -128, -128, -128, 0, 1,
+                                             2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -128, -128, -128, -128);
+  const __m256i swapOrder = _mm256_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -128, -128, -128, -128, 2, 1,
+                                             0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -128, -128, -128, -128);
+  const __m256i order = swap ? swapOrder : keepOrder;
+  const __m256i joinHalves = _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 7, 7);
+  constexpr uint32_t stepPixels = 8;
+  constexpr uint32_t spillPixels = 3;  // 8 bytes of spill reach into three pixels
+  uint32_t i = 0;
+  for (; i + stepPixels + spillPixels <= pixelCount; i += stepPixels) {
+    const __m256i pixels = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source + i * 4));
+    const __m256i packed = _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(pixels, order), joinHalves);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(destination + i * 3), packed);
+  }
+  return i;
 }
 #endif
 
@@ -244,11 +275,15 @@ bool processorHasSsse3() {
 // one-pixel byte order.
 template <bool swap>
 uint32_t convert24Groups(const uint8_t* source, uint8_t* destination, uint32_t pixelCount) {
-#if defined(QUORREL_SSSE3_PATHS)
-  if (!sse2Only && processorHasSsse3()) return convert24GroupsSsse3(source, destination, pixelCount, swap);
+  uint32_t done = 0;
+#if defined(QUORREL_AVX2_PATHS)
+  if (useAvx2()) done = convert24GroupsAvx2(source, destination, pixelCount, swap);
 #endif
-  const uint32_t groupPixels = pixelCount - pixelCount % pixelsPer24BitGroup;
-  for (uint32_t i = 0; i < groupPixels; i += pixelsPer24BitGroup) {
+#if defined(QUORREL_SSSE3_PATHS)
+  if (useSsse3()) return done + convert24GroupsSsse3(source + done * 4, destination + done * 3, pixelCount - done, swap);
+#endif
+  const uint32_t groupPixels = pixelCount - (pixelCount - done) % pixelsPer24BitGroup;
+  for (uint32_t i = done; i < groupPixels; i += pixelsPer24BitGroup) {
     const __m128i* in = reinterpret_cast<const __m128i*>(source + i * 4);
     storeFortyEight(destination + i * 3, packFour<swap>(_mm_loadu_si128(in)), packFour<swap>(_mm_loadu_si128(in + 1)),
                     packFour<swap>(_mm_loadu_si128(in + 2)), packFour<swap>(_mm_loadu_si128(in + 3)));
@@ -310,8 +345,25 @@ void convertToX8R8G8B8(const uint8_t* source, uint8_t* destination, uint32_t pix
   if (pixelCount != 0) std::memcpy(destination, source, static_cast<size_t>(pixelCount) * 4);
 }
 
+#if defined(QUORREL_SSSE3_PATHS)
+// Four pixels per step: one byte shuffle swaps red and blue and zeroes the top byte.
+__attribute__((target("ssse3"))) uint32_t convertToX8B8G8R8Ssse3(const uint8_t* source, uint8_t* destination,
+                                                                 uint32_t pixelCount) {
+  const __m128i order = _mm_setr_epi8(2, 1, 0, -128, 6, 5, 4, -128, 10, 9, 8, -128, 14, 13, 12, -128);
+  uint32_t i = 0;
+  for (; i + 4 <= pixelCount; i += 4) {
+    const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + i * 4));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(destination + i * 4), _mm_shuffle_epi8(p, order));
+  }
+  return i;
+}
+#endif
+
 void convertToX8B8G8R8(const uint8_t* source, uint8_t* destination, uint32_t pixelCount) {
   uint32_t i = 0;
+#if defined(QUORREL_SSSE3_PATHS)
+  if (useSsse3()) i = convertToX8B8G8R8Ssse3(source, destination, pixelCount);
+#endif
 #if defined(__SSE2__)
   // Four pixels per step: the same masks and shifts as one pixel, on four lanes at once.
   const __m128i byteMask = _mm_set1_epi32(0xFF);
@@ -351,7 +403,7 @@ void convertToX1B5G5R5(const uint8_t* source, uint8_t* destination, uint32_t pix
   convert16<layoutX1B5G5R5, pixelX1B5G5R5>(source, destination, pixelCount);
 }
 
-void limitPixelConvertersToSse2(bool limit) { sse2Only = limit; }
+void limitPixelConverterPaths(PixelConverterPaths widest) { pathLimit = widest; }
 
 PixelConverter selectPixelConverter(uint32_t bitsPerPixel, uint32_t redMask, uint32_t greenMask,
                                     uint32_t blueMask) {

@@ -27,9 +27,14 @@ void convertToX1R5G5B5(const uint8_t* source, uint8_t* destination, uint32_t pix
 // 16 bits: bit 15 clear, blue 5 bits, green 5, red 5.
 void convertToX1B5G5R5(const uint8_t* source, uint8_t* destination, uint32_t pixelCount);
 
-// The converters use the processor's best paths; tests limit them to the SSE2 paths (the
-// least any x86 build here runs on) to check those too. Results are the same either way.
-void limitPixelConvertersToSse2(bool limit);
+// The converters use the widest paths the processor has; tests narrow them to check every
+// path on one machine. Results are the same whichever paths run.
+enum class PixelConverterPaths {
+  sse2,   // what every x86 build here may assume
+  ssse3,  // byte shuffles
+  best,   // everything the processor has (AVX2 off Windows)
+};
+void limitPixelConverterPaths(PixelConverterPaths widest);
 
 // The converter for a screen whose bit count and channel masks match one of the eight
 // supported layouts exactly, else null. Alpha masks and other format fields play no part.

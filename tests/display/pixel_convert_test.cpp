@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -46,6 +47,8 @@ const ConverterCase converterCases[] = {
      [](uint32_t p, uint8_t* o) { put16(o, (b(p) >> 3) << 10 | (g(p) >> 3) << 5 | r(p) >> 3); }},
 };
 
+void PrintTo(const ConverterCase& c, std::ostream* out) { *out << c.name; }
+
 class PixelConverterTest : public ::testing::TestWithParam<ConverterCase> {};
 
 void checkRows(const ConverterCase& c);
@@ -77,14 +80,18 @@ TEST_P(PixelConverterTest, WorkedPixelHasTheScreenLayout) {
 // Rows of every length around the group sizes, at odd offsets so that nothing relies on
 // alignment, with guard bytes on both sides of both rows: the row equals the one-pixel
 // formula applied pixel by pixel, and no byte outside the two rows changes. Both with the
-// processor's best paths and with the SSE2 paths alone.
+// processor's widest paths and with each narrower set.
 TEST_P(PixelConverterTest, RowsMatchOnePixelFormulaAndStayInsideBothRows) {
-  for (bool sse2Only : {false, true}) {
-    SCOPED_TRACE(sse2Only ? "SSE2 paths" : "best paths");
-    limitPixelConvertersToSse2(sse2Only);
+  const std::pair<PixelConverterPaths, const char*> pathSets[] = {
+      {PixelConverterPaths::best, "widest paths"},
+      {PixelConverterPaths::ssse3, "up to SSSE3"},
+      {PixelConverterPaths::sse2, "SSE2 only"}};
+  for (const auto& [paths, name] : pathSets) {
+    SCOPED_TRACE(name);
+    limitPixelConverterPaths(paths);
     checkRows(GetParam());
   }
-  limitPixelConvertersToSse2(false);
+  limitPixelConverterPaths(PixelConverterPaths::best);
 }
 
 void checkRows(const ConverterCase& c) {
@@ -95,7 +102,7 @@ void checkRows(const ConverterCase& c) {
     seed = seed * 1664525u + 1013904223u;
     return seed;
   };
-  for (uint32_t count : {0u, 1u, 2u, 3u, 4u, 5u, 7u, 8u, 9u, 15u, 16u, 17u, 31u, 33u, 640u, 641u}) {
+  for (uint32_t count : {0u, 1u, 2u, 3u, 4u, 5u, 7u, 8u, 9u, 10u, 11u, 12u, 15u, 16u, 17u, 19u, 27u, 31u, 33u, 640u, 641u}) {
     for (size_t offset : {size_t{0}, size_t{1}, size_t{3}}) {
       SCOPED_TRACE(testing::Message() << "pixels " << count << ", offset " << offset);
       std::vector<uint8_t> source(guard * 2 + offset + count * 4, sourceGuard);
