@@ -172,7 +172,7 @@ TEST_F(DisplayTest, FailedLockSkipsTheFrameWithoutFlipping) {
 
 TEST_F(DisplayTest, LockWithoutMemoryIsUnlockedAndSkipped) {
   openActive(4, 2);
-  device.screen.clear();  // the lock hands back no memory
+  device.lockHasMemory = false;
   const std::vector<uint8_t> frame(4 * 2 * 4, 0x11);
   EXPECT_FALSE(presentFrame(frame.data()));
   EXPECT_EQ(device.calls.back(), "unlockBackBuffer locked");

@@ -28,6 +28,7 @@ class FakeDisplayDevice : public DisplayDevice {
   bool pixelFormatReadable = true;
   ScreenPixelFormat format{DDPF_RGB, 32, 0x00FF0000, 0x0000FF00, 0x000000FF};
   bool lockSucceeds = true;
+  bool lockHasMemory = true;  // false: the lock succeeds but hands back no memory
   intptr_t defaultResult = 0x1234;
 
   // The locked back buffer.
@@ -63,11 +64,11 @@ class FakeDisplayDevice : public DisplayDevice {
   }
   void restorePrimarySurface() override { record("restorePrimarySurface"); }
   bool lockBackBuffer(LockedSurface& locked) override {
-    if (lockSucceeds) locked = LockedSurface{screen.data(), pitch};
+    if (lockSucceeds) locked = LockedSurface{lockHasMemory ? screen.data() : nullptr, pitch};
     return record("lockBackBuffer", lockSucceeds);
   }
   void unlockBackBuffer(uint8_t* firstRow) override {
-    record(firstRow == screen.data() ? "unlockBackBuffer locked" : "unlockBackBuffer other");
+    record(firstRow == (lockHasMemory ? screen.data() : nullptr) ? "unlockBackBuffer locked" : "unlockBackBuffer other");
   }
   void flip() override { record("flip"); }
   void pumpMessages() override {
