@@ -17,8 +17,6 @@ namespace {
 constexpr int kFractionBits = 32;
 constexpr int64_t kOneSample = int64_t{1} << kFractionBits;
 constexpr double kFractionScale = 1.0 / 4294967296.0;  // 2^-32: fraction to a 0..1 weight
-// A distance this far (2^24 samples) cannot be covered within one run.
-constexpr uint64_t kFarDistance = uint64_t{1} << 56;
 // Longest sample the 64-bit position arithmetic is kept safe for.
 constexpr uint32_t kMaximumSampleLength = uint32_t{1} << 30;
 
@@ -133,11 +131,11 @@ void endVoice(Voice& voice) {
 }
 
 // Frames until the position reaches the boundary it is moving towards, or -1 when it
-// is too far away to matter within a run.
+// never will (a step of 0). Measured exactly at every distance, so that even a run far
+// longer than a block cannot carry a voice past its data.
 int64_t framesToBoundary(int64_t distance, int64_t step) {
-  if (distance < 0) distance = 0;  // already past it: handle the boundary at once
-  if (static_cast<uint64_t>(distance) >= kFarDistance) return -1;
-  if (step <= 0) return distance == 0 ? 0 : -1;
+  if (distance <= 0) return 0;  // on it, or already past it: handle the boundary at once
+  if (step <= 0) return -1;
   return (distance + step - 1) / step;
 }
 

@@ -303,6 +303,19 @@ TEST_F(MixerTest, VoicesAddInSlotOrderAndOnlySlotsBelow64Sound) {
   EXPECT_EQ(voiceTable[63].position, 10);
 }
 
+TEST_F(MixerTest, LongRunStopsAtTheEndOfAHugeSample) {
+  // 2^24 samples and more lie beyond what one block can reach; a caller's run far longer
+  // than a block must still end the voice at its last sample.
+  TestSample sample(constantFrames((1u << 24) + 1000, 100), 1);
+  Voice& voice = play(sample);
+  voice.step = 255;
+  const std::vector<float> out = mix(70000);
+  const int32_t sounding = static_cast<int32_t>(((1u << 24) + 1000 + 254) / 255);
+  EXPECT_EQ(out[2 * (sounding - 1)], 100.0f);
+  EXPECT_EQ(out[2 * sounding], 0.0f);
+  EXPECT_EQ(voice.sample, nullptr);
+}
+
 TEST_F(MixerTest, LoopBeyondTheDataIsNotPlayed) {
   TestSample sample(constantFrames(10, 1000), 2, 4, 4);
   sample.sample.loopLength = 100;  // would read far past the data
