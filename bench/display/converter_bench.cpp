@@ -2,6 +2,7 @@
 // one 640-pixel row (cache-hot) and one whole 640x480 frame. Prints each converter's
 // time as a ratio to memcpy's at the end. Goal: the 32-bit copy at memcpy speed, every
 // 16- and 24-bit converter within 2x.
+//   display_bench [--paths=sse2|ssse3] [--benchmark_repetitions=N]
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -110,7 +111,13 @@ class RatioReporter : public benchmark::ConsoleReporter {
 
 }  // namespace
 
+// --paths=sse2|ssse3 measures the narrower paths (the Windows builds have no AVX2 paths).
 int main(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--paths=sse2") limitPixelConverterPaths(PixelConverterPaths::sse2);
+    if (arg == "--paths=ssse3") limitPixelConverterPaths(PixelConverterPaths::ssse3);
+  }
   for (const Named& c : converters) {
     benchmark::RegisterBenchmark((std::string("row/") + c.name).c_str(), benchmarkRow, &c);
   }
