@@ -210,10 +210,12 @@ uint64_t frameHash(const uint8_t* pixels) {
 
 // Frames of the built-in artwork at start-up tick count 0, one from each stretch of the
 // timeline: first scene, mid-scene, the switch to fly-out, fly-out fading in, the
-// starfield, and the trails fading back in.
+// starfield, and the trails fading back in. The hashes follow the artwork in assets/:
+// when it changes on purpose, look at the written frames and pin the printed values.
 TEST(IntroFrames, MatchThePinnedPictures) {
   const std::map<int, uint64_t> pinned = {
-      {0, 0x0ull}, {300, 0x0ull}, {419, 0x0ull}, {430, 0x0ull}, {900, 0x0ull}, {1201, 0x0ull},
+      {0, 0xa17a68bf75f99770ull},   {300, 0xb3036dafaa69d2a8ull}, {419, 0x87ebbe1ada6d9687ull},
+      {430, 0x4864c2c2b48d5df4ull}, {900, 0x8f124d3af44056adull}, {1201, 0xf259aad1fed35cbbull},
   };
   ASSERT_TRUE(startIntroPicture(0));
   FrameProbe probe;
