@@ -22,7 +22,7 @@ int introMain(DisplayDevice& display, SoundDevice& sound, uint32_t tickCountMs) 
   if (!openDisplay(display, introName, frameWidth, frameHeight)) return 1;
   // The display stays as it is: the process ends right after.
   if (!startMusic(sound)) return 1;
-  startIntroPicture(tickCountMs);
+  if (!startIntroPicture(tickCountMs)) return 1;
   ScreenSink screen;
   for (;;) runFramePass(screen);
 }

@@ -51,7 +51,7 @@ int main() {
   } else if (!sound.isOpen()) {
     std::fputs("quorrel-intro: no sound device could be opened\n", messages);
   } else {
-    std::fputs("quorrel-intro: the music could not be started\n", messages);
+    std::fputs("quorrel-intro: the music or the picture could not be started\n", messages);
   }
   std::fflush(messages);
   // SDL_Quit puts the desktop back: the display opened before the music is left open.
