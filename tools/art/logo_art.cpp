@@ -160,8 +160,8 @@ void paintWord(const Layer& word, const Style& style, Canvas& canvas) {
       if (edge <= 1.0f) light *= 0.55f;  // a dark line round the face
       face = scale(face, light);
       // Specular glint on the most lit slopes.
-      const float spec = std::pow(std::max(diffuse - 0.55f, 0.0f) / 0.45f, 3.0f);
-      face = mix(face, Colour{255, 255, 255}, std::min(spec, 1.0f) * 0.8f);
+      const float specular = std::pow(std::max(diffuse - 0.55f, 0.0f) / 0.45f, 3.0f);
+      face = mix(face, Colour{255, 255, 255}, std::min(specular, 1.0f) * 0.8f);
       canvas.put(x, y, face);
     }
   }
