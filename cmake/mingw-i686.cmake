@@ -1,16 +1,3 @@
 # Cross build of the Windows intro with Debian's MinGW-w64 (i686).
-set(CMAKE_SYSTEM_NAME Windows)
-set(CMAKE_SYSTEM_PROCESSOR i686)
-set(CMAKE_C_COMPILER i686-w64-mingw32-gcc)
-set(CMAKE_CXX_COMPILER i686-w64-mingw32-g++)
-set(CMAKE_RC_COMPILER i686-w64-mingw32-windres)
-set(CMAKE_FIND_ROOT_PATH /usr/i686-w64-mingw32)
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-# Host-only parts (tests, benchmarks, tools, the SDL front end) stay out of the cross build.
-set(QUORREL_TESTS OFF CACHE BOOL "" FORCE)
-set(QUORREL_BENCH OFF CACHE BOOL "" FORCE)
-set(QUORREL_TOOLS OFF CACHE BOOL "" FORCE)
-set(QUORREL_SDL OFF CACHE BOOL "" FORCE)
+set(QUORREL_MINGW_ARCH i686)
+include(${CMAKE_CURRENT_LIST_DIR}/mingw-common.cmake)

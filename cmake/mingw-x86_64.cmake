@@ -1,16 +1,3 @@
 # Cross build of the Windows intro with Debian's MinGW-w64 (x86_64).
-set(CMAKE_SYSTEM_NAME Windows)
-set(CMAKE_SYSTEM_PROCESSOR x86_64)
-set(CMAKE_C_COMPILER x86_64-w64-mingw32-gcc)
-set(CMAKE_CXX_COMPILER x86_64-w64-mingw32-g++)
-set(CMAKE_RC_COMPILER x86_64-w64-mingw32-windres)
-set(CMAKE_FIND_ROOT_PATH /usr/x86_64-w64-mingw32)
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-# Host-only parts (tests, benchmarks, tools, the SDL front end) stay out of the cross build.
-set(QUORREL_TESTS OFF CACHE BOOL "" FORCE)
-set(QUORREL_BENCH OFF CACHE BOOL "" FORCE)
-set(QUORREL_TOOLS OFF CACHE BOOL "" FORCE)
-set(QUORREL_SDL OFF CACHE BOOL "" FORCE)
+set(QUORREL_MINGW_ARCH x86_64)
+include(${CMAKE_CURRENT_LIST_DIR}/mingw-common.cmake)
