@@ -48,12 +48,7 @@ bool createSurfaces(IntroState& s) {
   s.frame.fill(0, 0, 0, 0);
   ok = s.logo.create(kLogoWidth, kLogoHeight, 0) && ok;
   s.logo.loadLogo();
-  for (int k = 0; k < kGlyphCount; ++k) {
-    const GlyphRect& rect = GlyphTable[k];
-    ok = s.glyphImages[k].create(rect.w, rect.h, static_cast<uint8_t>(rect.yOffset)) && ok;
-    s.glyphImages[k].loadGlyph(rect.x, rect.y);
-  }
-  return ok;
+  return loadGlyphImages(s.glyphImages) && ok;
 }
 
 void moveCentrePoint(IntroState& s) {

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "gfx/assets.h"
 #include "gfx/surface.h"
 #include "gfx/tables.h"
 
@@ -61,6 +62,16 @@ constexpr std::array<CharacterLayout, 256> kCharacterLayouts = makeCharacterLayo
 }  // namespace
 
 int32_t glyphOfCharacter(unsigned char c) { return kCharacterLayouts[c].glyph; }
+
+bool loadGlyphImages(std::span<Surface> glyphImages) {
+  bool ok = true;
+  for (size_t k = 0; k < glyphImages.size() && k < static_cast<size_t>(kGlyphCount); ++k) {
+    const GlyphRect& rect = GlyphTable[k];
+    ok = glyphImages[k].create(rect.w, rect.h, static_cast<uint8_t>(rect.yOffset)) && ok;
+    glyphImages[k].loadGlyph(rect.x, rect.y);
+  }
+  return ok;
+}
 
 ScrollLayout drawScrollText(Surface& frame, const char* text, std::span<const Surface> glyphImages) {
   int32_t cursor = 0;

@@ -23,6 +23,10 @@ struct ScrollLayout {
 // Glyph of a character (GlyphTable row), or -1 for a character drawn as a gap or not at all.
 int32_t glyphOfCharacter(unsigned char c);
 
+// Creates one Surface per GlyphTable row, sized and placed as the row says, and loads it
+// from the font sheet. False when any could not be allocated (the others are still loaded).
+bool loadGlyphImages(std::span<Surface> glyphImages);
+
 // Lays out the whole zero-terminated text and draws the glyphs that can be seen
 // opaquely on the wave. glyphImages holds one Surface per GlyphTable row.
 ScrollLayout drawScrollText(Surface& frame, const char* text, std::span<const Surface> glyphImages);

@@ -36,10 +36,7 @@ struct Picture {
     frame.fill(0, 0, 0, 0);
     logo.create(kLogoWidth, kLogoHeight, 0);
     logo.loadLogo();
-    for (int k = 0; k < kGlyphCount; ++k) {
-      glyphs[k].create(GlyphTable[k].w, GlyphTable[k].h, static_cast<uint8_t>(GlyphTable[k].yOffset));
-      glyphs[k].loadGlyph(GlyphTable[k].x, GlyphTable[k].y);
-    }
+    loadGlyphImages(glyphs);
     randomCursor = 0;
     resetRandomMod();
     buildStarfield(stars);
