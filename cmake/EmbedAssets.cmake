@@ -10,14 +10,20 @@
 # missing module gives an image whose byte count is 0).
 cmake_minimum_required(VERSION 3.20)
 
-# Little-endian unsigned value of `count` bytes at `offset` of `file`.
-function(read_le file offset count out)
+# Hex digits of exactly `count` bytes at `offset` of `file`; a file that ends sooner is refused.
+function(read_hex file offset count out)
   file(READ "${file}" hex OFFSET ${offset} LIMIT ${count} HEX)
   string(LENGTH "${hex}" len)
   math(EXPR want "${count} * 2")
   if(NOT len EQUAL want)
     message(FATAL_ERROR "${file}: ends before byte ${offset} + ${count}")
   endif()
+  set(${out} "${hex}" PARENT_SCOPE)
+endfunction()
+
+# Little-endian unsigned value of `count` bytes at `offset` of `file`.
+function(read_le file offset count out)
+  read_hex("${file}" ${offset} ${count} hex)
   set(swapped "")
   foreach(i RANGE 1 ${count})
     math(EXPR at "(${count} - ${i}) * 2")
@@ -78,12 +84,7 @@ function(read_indexed_bmp file width height colours pixels_out palette_out)
          palette "${table}")
 
   math(EXPR pixel_bytes "${width} * ${height}")
-  file(READ "${file}" pixels OFFSET ${data_offset} LIMIT ${pixel_bytes} HEX)
-  string(LENGTH "${pixels}" len)
-  math(EXPR want "${pixel_bytes} * 2")
-  if(NOT len EQUAL want)
-    message(FATAL_ERROR "${file}: pixel data cut short")
-  endif()
+  read_hex("${file}" ${data_offset} ${pixel_bytes} pixels)
   set(${pixels_out} "${pixels}" PARENT_SCOPE)
   set(${palette_out} "${palette}" PARENT_SCOPE)
 endfunction()
