@@ -51,11 +51,11 @@ void drawScene(Intro& intro) {
   drawTrails(intro.frame, intro.emitters);
 }
 
-void renderFrame(Intro& intro, const char* text, FrameSink& sink) {
+void renderFrame(Intro& intro, FrameSink& sink) {
   moveCentrePoint(intro);
   intro.frame.fill(0, 0, 0, 0);
   drawScene(intro);
-  ScrollLayout layout = drawScrollText(intro.frame, text, intro.glyphImages, intro.scroller);
+  ScrollLayout layout = drawScrollText(intro.frame, intro.scrollLine, intro.glyphImages, intro.scroller);
   drawLogo(intro.frame, intro.logo, layout.phase);
   sink.presentFrame(intro.frame.pixels);
   advanceScroll(intro.scroller, layout.length);
@@ -85,6 +85,7 @@ void triggerNextScene(Intro& intro) {
 bool startIntroPicture(Intro& intro, uint32_t tickCountMs) {
   intro = Intro{};
   bool ok = createSurfaces(intro);
+  intro.scrollLine = layOutScrollText(ScrollText, intro.glyphImages);
   intro.sceneMode = kLissajousTrails;
   intro.random.randomCursor = static_cast<int32_t>(tickCountMs % kRandomTableSize);
   // No fade: the first scene starts at full colour.
@@ -100,7 +101,7 @@ void runFramePass(Intro& intro, FrameSink& sink) {
     return;
   }
   if (intro.sceneFrame == kSceneFrames) triggerNextScene(intro);
-  renderFrame(intro, ScrollText, sink);
+  renderFrame(intro, sink);
   advanceWavePhase(intro.scroller);
   intro.sceneFrame += 1;
 }

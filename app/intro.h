@@ -36,6 +36,7 @@ struct Intro {
   Surface frame;                                     // kFrameWidth x kFrameHeight, drawn every pass
   Surface logo;                                      // 640x300, blended over every frame
   std::array<Surface, kGlyphCount> glyphImages;      // one per GlyphTable row, same order
+  ScrollLine scrollLine;                             // the scroll text laid out with those glyphs
   std::array<TrailEmitter, kEmitterCount> emitters;  // scenes 1 and 2
   std::array<Star, kStarCount> stars;                // scene 3
 

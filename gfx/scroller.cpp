@@ -1,6 +1,8 @@
 #include "gfx/scroller.h"
 
+#include <algorithm>
 #include <array>
+#include <limits>
 
 #include "gfx/assets.h"
 #include "gfx/surface.h"
@@ -38,7 +40,7 @@ constexpr int32_t glyphFor(unsigned char c) {
 }
 
 // How each byte value is laid out: a glyph, or a gap of a fixed width (0 for bytes the
-// font has nothing for). The whole text is laid out every frame, so this is a table.
+// font has nothing for).
 struct CharacterLayout {
   int8_t glyph;  // GlyphTable row, or -1
   uint8_t gap;   // advance of a character without a glyph, before the common 2
@@ -70,32 +72,52 @@ bool loadGlyphImages(std::span<Surface> glyphImages) {
   return ok;
 }
 
-ScrollLayout drawScrollText(Surface& frame, const char* text, std::span<const Surface> glyphImages,
-                            const Scroller& scroller) {
-  const int32_t scrollX = scroller.scrollX;
-  int32_t cursor = 0;
-  // Phases only ever index the sine table, so they are kept reduced to 0..399.
-  int32_t phase = scroller.wavePhase % kSineTableSize;
-  if (phase < 0) phase += kSineTableSize;
+ScrollLine layOutScrollText(const char* text, std::span<const Surface> glyphImages) {
+  ScrollLine line;
+  int64_t cursor = 0;
   for (const char* p = text; *p != '\0'; ++p) {
     const CharacterLayout& layout = kCharacterLayouts[static_cast<unsigned char>(*p)];
     if (layout.glyph >= 0 && static_cast<size_t>(layout.glyph) < glyphImages.size()) {
       const Surface& glyph = glyphImages[layout.glyph];
-      int32_t x = cursor - scrollX;
-      // A glyph wholly left or right of the frame would be clipped away entirely.
-      if (x < frame.width && x + glyph.width > 0) {
-        int32_t y = kTextBaseRow + glyph.yOffset + SineTable[phase] * kTextSwing / 1000;
-        frame.copyFrom(glyph, x, y);
-      }
+      line.glyphs.push_back({static_cast<int32_t>(cursor), line.characterCount, layout.glyph, glyph.width});
       cursor += glyph.width;
     } else {
       cursor += layout.gap;
     }
     cursor += kCharacterGap;
-    phase += kPhasePerCharacter;
-    if (phase >= kSineTableSize) phase -= kSineTableSize;
+    line.characterCount += 1;
+    // A text too long for a 32-bit layout ends where the layout would overflow.
+    if (cursor > std::numeric_limits<int32_t>::max() - 1024 ||
+        line.characterCount == std::numeric_limits<int32_t>::max()) {
+      break;
+    }
   }
-  return {cursor, phase};
+  line.length = static_cast<int32_t>(cursor);
+  return line;
+}
+
+ScrollLayout drawScrollText(Surface& frame, const ScrollLine& line, std::span<const Surface> glyphImages,
+                            const Scroller& scroller) {
+  const int32_t scrollX = scroller.scrollX;
+  // Phases only ever index the sine table, so they are kept reduced to 0..399.
+  int32_t firstPhase = scroller.wavePhase % kSineTableSize;
+  if (firstPhase < 0) firstPhase += kSineTableSize;
+  auto phaseOf = [&](int32_t character) {
+    return static_cast<int32_t>((firstPhase + int64_t{character} * kPhasePerCharacter) % kSineTableSize);
+  };
+  // Each glyph's right edge lies left of the next glyph's, so the glyphs that reach into the
+  // frame are one run: from the first whose right edge passes column 0, while their left
+  // edge is left of the frame's right edge. The rest would be clipped away entirely.
+  auto first = std::partition_point(line.glyphs.begin(), line.glyphs.end(), [&](const PlacedGlyph& g) {
+    return int64_t{g.start} + g.width - scrollX <= 0;
+  });
+  for (auto g = first; g != line.glyphs.end() && int64_t{g->start} - scrollX < frame.width; ++g) {
+    if (static_cast<size_t>(g->glyph) >= glyphImages.size()) continue;
+    const Surface& glyph = glyphImages[g->glyph];
+    int32_t y = kTextBaseRow + glyph.yOffset + SineTable[phaseOf(g->character)] * kTextSwing / 1000;
+    frame.copyFrom(glyph, static_cast<int32_t>(g->start - scrollX), y);
+  }
+  return {line.length, phaseOf(line.characterCount)};
 }
 
 void drawLogo(Surface& frame, const Surface& logo, int32_t phase) {

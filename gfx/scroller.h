@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <span>
+#include <vector>
 
 #include "gfx/frame.h"
 
@@ -30,9 +31,29 @@ int32_t glyphOfCharacter(unsigned char c);
 // from the font sheet. False when any could not be allocated (the others are still loaded).
 bool loadGlyphImages(std::span<Surface> glyphImages);
 
-// Lays out the whole zero-terminated text where the scroller stands and draws the glyphs
-// that can be seen opaquely on the wave. glyphImages holds one Surface per GlyphTable row.
-ScrollLayout drawScrollText(Surface& frame, const char* text, std::span<const Surface> glyphImages,
+// One character of the text that shows a glyph, where the text's layout puts it.
+struct PlacedGlyph {
+  int32_t start;      // layout position of its left edge, from the start of the text
+  int32_t character;  // its index in the text, which sets its place on the wave
+  int32_t glyph;      // GlyphTable row
+  int32_t width;      // the glyph image's width when the text was laid out
+};
+
+// The text laid out once: the layout does not change while the text scrolls, so each frame
+// only draws the few glyphs that reach into it.
+struct ScrollLine {
+  std::vector<PlacedGlyph> glyphs;  // left to right
+  int32_t length = 0;               // total layout length of the text in pixels
+  int32_t characterCount = 0;       // characters laid out, glyph or gap
+};
+
+// Lays out the whole zero-terminated text with the widths of glyphImages, one Surface per
+// GlyphTable row; the images must not change size while the line is in use.
+ScrollLine layOutScrollText(const char* text, std::span<const Surface> glyphImages);
+
+// Draws the glyphs of the laid-out text that can be seen, opaquely, where the scroller
+// stands and on the wave.
+ScrollLayout drawScrollText(Surface& frame, const ScrollLine& line, std::span<const Surface> glyphImages,
                             const Scroller& scroller);
 // Blends the whole logo over the frame at column 0, its bottom edge 200 rows above the
 // frame's bottom edge give or take 25, bobbing with the sine of phase.

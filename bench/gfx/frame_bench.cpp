@@ -33,6 +33,7 @@ struct Picture {
   Scroller scroller;
   TableRandom random;
   RuntimeRandom starRandom;
+  ScrollLine line;
   int32_t textLength = 0;
 
   Picture() {
@@ -42,7 +43,8 @@ struct Picture {
     logo.loadLogo();
     loadGlyphImages(glyphs);
     buildStarfield(stars, starRandom);
-    textLength = drawScrollText(frame, ScrollText, glyphs, scroller).length;
+    line = layOutScrollText(ScrollText, glyphs);
+    textLength = drawScrollText(frame, line, glyphs, scroller).length;
   }
 
   void startScene(int mode) {
@@ -62,7 +64,7 @@ struct Picture {
 
   // The text moves on every call, so the measured mix of visible glyphs is the run's.
   int32_t drawText() {
-    ScrollLayout layout = drawScrollText(frame, ScrollText, glyphs, scroller);
+    ScrollLayout layout = drawScrollText(frame, line, glyphs, scroller);
     advanceScroll(scroller, layout.length);
     advanceWavePhase(scroller);
     return layout.phase;

@@ -57,7 +57,7 @@ TEST_F(ScrollerTest, LaysOutGlyphsSpacesNewlinesAndUnknownBytes) {
   // A is 33 wide, B (glyph 11) 14; space 20, newline 150, anything else 0; all plus 2.
   for (Case c : {Case{"", 0}, {"a", 2}, {"A", 35}, {"AB", 35 + 16}, {" ", 22}, {"\n", 152}, {"A\xe9 \nB", 35 + 2 + 22 + 152 + 16}}) {
     scroller.wavePhase = 7;
-    ScrollLayout layout = drawScrollText(frame, c.text, glyphs, scroller);
+    ScrollLayout layout = drawScrollText(frame, layOutScrollText(c.text, glyphs), glyphs, scroller);
     EXPECT_EQ(layout.length, c.length) << '"' << c.text << '"';
     EXPECT_EQ(layout.phase, (7 + 15 * static_cast<int32_t>(std::strlen(c.text))) % 400) << '"' << c.text << '"';
   }
@@ -66,14 +66,14 @@ TEST_F(ScrollerTest, LaysOutGlyphsSpacesNewlinesAndUnknownBytes) {
 TEST_F(ScrollerTest, StartsWithTheTextJustRightOfTheFrame) {
   EXPECT_EQ(scroller.wavePhase, 25);
   EXPECT_EQ(scroller.scrollX, -640);
-  drawScrollText(frame, "AB", glyphs, scroller);
+  drawScrollText(frame, layOutScrollText("AB", glyphs), glyphs, scroller);
   EXPECT_EQ(countLit(), 0);
 }
 
 TEST_F(ScrollerTest, DrawsEachGlyphAtItsLayoutPositionOnTheWave) {
   scroller.scrollX = 0;
   scroller.wavePhase = 100;  // first character at sine 1000, the second 15 steps on
-  drawScrollText(frame, "AB", glyphs, scroller);
+  drawScrollText(frame, layOutScrollText("AB", glyphs), glyphs, scroller);
   // A: top row 320 + 12 + 120 = 452, columns 0..32.
   EXPECT_EQ(blueAt(0, 452), 11);
   EXPECT_EQ(blueAt(32, 455), 11);
@@ -83,6 +83,34 @@ TEST_F(ScrollerTest, DrawsEachGlyphAtItsLayoutPositionOnTheWave) {
   EXPECT_EQ(blueAt(35, rowB), 12);
   EXPECT_EQ(blueAt(34, rowB), 0);
   EXPECT_EQ(blueAt(48, rowB + 3), 12);
+}
+
+// Only the glyphs that reach into the frame are drawn, so the ones cut by either edge
+// must still be found: A is columns 0..32 of the layout, a space, then B at 57..70.
+TEST_F(ScrollerTest, DrawsTheGlyphsCutByTheFrameEdges) {
+  struct Case {
+    int32_t scrollX;
+    std::vector<std::array<int32_t, 2>> lit;  // a column and the glyph's blue there
+    std::vector<int32_t> dark;                // columns with nothing
+  };
+  const ScrollLine line = layOutScrollText("A B", glyphs);
+  for (const Case& c : {Case{-639, {{639, 11}}, {638}},             // A's first column at the right edge
+                        Case{32, {{0, 11}, {25, 12}}, {1, 24, 39}},  // A's last column at the left edge
+                        Case{33, {{24, 12}, {37, 12}}, {0, 23, 38}},  // A just gone: B alone
+                        Case{70, {{0, 12}}, {1}},                     // B's last column
+                        Case{71, {}, {0, 1, 639}}}) {                 // the whole text gone
+    frame.fill(0, 0, 0, 0);
+    scroller.scrollX = c.scrollX;
+    scroller.wavePhase = 0;  // A on row 332, B on row 320 + sine of phase 30
+    drawScrollText(frame, line, glyphs, scroller);
+    auto litIn = [&](int32_t x) {
+      for (int32_t y = 0; y < 480; ++y)
+        if (blueAt(x, y) != 0) return blueAt(x, y);
+      return uint8_t{0};
+    };
+    for (const auto& [x, blue] : c.lit) EXPECT_EQ(litIn(x), blue) << "scroll " << c.scrollX << " column " << x;
+    for (int32_t x : c.dark) EXPECT_EQ(litIn(x), 0) << "scroll " << c.scrollX << " column " << x;
+  }
 }
 
 TEST_F(ScrollerTest, WaveRowsTruncateTowardZero) {
@@ -95,7 +123,7 @@ TEST_F(ScrollerTest, WaveRowsTruncateTowardZero) {
     frame.fill(0, 0, 0, 0);
     scroller.scrollX = 0;
     scroller.wavePhase = c.phase;
-    drawScrollText(frame, "A", glyphs, scroller);
+    drawScrollText(frame, layOutScrollText("A", glyphs), glyphs, scroller);
     EXPECT_EQ(blueAt(0, c.topRow), 11) << "phase " << c.phase;
     EXPECT_EQ(blueAt(0, c.topRow - 1), 0) << "phase " << c.phase;
   }
