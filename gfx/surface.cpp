@@ -268,34 +268,61 @@ __attribute__((target("avx2"))) void blendPairedRowAvx2(uint8_t* dst, const uint
 #endif
 
 #ifdef __wasm_simd128__
-// The SSE2 steps in WebAssembly's own operations, eight pixels per step: one byte
-// shuffle spreads each pixel's alpha over its four bytes, 255 - a is its bitwise not,
-// and the widening multiplies give the same exact 16-bit s*a and d*(255-a) lanes.
+// Browsers compile WebAssembly's 128-bit operations one by one, without the wider lanes the
+// native build picks, so this path does the least work per byte it can:
+// - Sixteen pixels per step and one transparency test for all of them: the logo has long
+//   transparent runs, and a test per four pixels costs more than it saves.
+// - The tests read a byte mask (bitmask), which browsers compile to one instruction, where
+//   any_true takes several.
+// - The blend stays in 16-bit lanes without widening (also several instructions there):
+//   the even bytes (B, R) are masked in place and the odd ones (G, A) shifted down, and
+//   every lane holds s*a + d*(255-a) <= 65025 exactly.
+namespace wasm {
+
+constexpr int kStepPixels = 16;
+constexpr int kLaneBytes = 16;
+
+bool allZero(v128_t v) { return wasm_i8x16_bitmask(wasm_i8x16_eq(v, wasm_i8x16_splat(0))) == 0xFFFF; }
+
+v128_t blendFour(v128_t s, v128_t d) {
+  const v128_t lowBytes = wasm_i16x8_splat(0x00FF);
+  const v128_t alpha32 = wasm_u32x4_shr(s, 24);
+  const v128_t a = wasm_v128_or(alpha32, wasm_i32x4_shl(alpha32, 16));  // a in both halves
+  const v128_t rest = wasm_v128_xor(a, lowBytes);                        // 255 - a
+  const v128_t even = wasm_i16x8_add(wasm_i16x8_mul(wasm_v128_and(s, lowBytes), a),
+                                     wasm_i16x8_mul(wasm_v128_and(d, lowBytes), rest));
+  const v128_t odd = wasm_i16x8_add(wasm_i16x8_mul(wasm_u16x8_shr(s, 8), a),
+                                    wasm_i16x8_mul(wasm_u16x8_shr(d, 8), rest));
+  return wasm_v128_or(wasm_u16x8_shr(even, 8), wasm_v128_andnot(odd, lowBytes));
+}
+
+// Blends lanes groups of four pixels. Where all of them are transparent each byte becomes
+// d*255 >> 8, which is d - 1 for d >= 1 and 0 for d = 0: a saturating subtraction of 1.
+template <int lanes>
+void blendStep(uint8_t* dst, const uint8_t* src) {
+  v128_t s[lanes];
+  v128_t d[lanes];
+  v128_t seen = wasm_i32x4_splat(0);
+  for (int k = 0; k < lanes; ++k) {
+    s[k] = wasm_v128_load(src + k * kLaneBytes);
+    d[k] = wasm_v128_load(dst + k * kLaneBytes);
+    seen = wasm_v128_or(seen, s[k]);
+  }
+  if (allZero(wasm_v128_and(seen, wasm_i32x4_splat(static_cast<int32_t>(0xFF000000u))))) {
+    for (int k = 0; k < lanes; ++k)
+      wasm_v128_store(dst + k * kLaneBytes, wasm_u8x16_sub_sat(d[k], wasm_i8x16_splat(1)));
+    return;
+  }
+  for (int k = 0; k < lanes; ++k) wasm_v128_store(dst + k * kLaneBytes, blendFour(s[k], d[k]));
+}
+
+}  // namespace wasm
+
 void blendPairedRowWasm(uint8_t* dst, const uint8_t* src, int32_t count) {
-  const v128_t alphaBytes = wasm_i32x4_splat(static_cast<int32_t>(0xFF000000u));
-  const v128_t ones = wasm_i8x16_splat(1);
-  auto blendFour = [&](v128_t s, v128_t d) {
-    // Four transparent source pixels: d*255 >> 8 is d - 1 for d >= 1 and 0 for d = 0.
-    if (!wasm_v128_any_true(wasm_v128_and(s, alphaBytes))) return wasm_u8x16_sub_sat(d, ones);
-    v128_t a = wasm_i8x16_shuffle(s, s, 3, 3, 3, 3, 7, 7, 7, 7, 11, 11, 11, 11, 15, 15, 15, 15);
-    v128_t rest = wasm_v128_not(a);
-    v128_t low = wasm_i16x8_add(wasm_u16x8_extmul_low_u8x16(s, a), wasm_u16x8_extmul_low_u8x16(d, rest));
-    v128_t high = wasm_i16x8_add(wasm_u16x8_extmul_high_u8x16(s, a), wasm_u16x8_extmul_high_u8x16(d, rest));
-    return wasm_u8x16_narrow_i16x8(wasm_u16x8_shr(low, 8), wasm_u16x8_shr(high, 8));
-  };
   int32_t i = 0;
-  for (; i + 8 <= count; i += 8) {
-    uint8_t* d = dst + i * kBytesPerPixel;
-    const uint8_t* s = src + i * kBytesPerPixel;
-    v128_t first = blendFour(wasm_v128_load(s), wasm_v128_load(d));
-    v128_t second = blendFour(wasm_v128_load(s + 16), wasm_v128_load(d + 16));
-    wasm_v128_store(d, first);
-    wasm_v128_store(d + 16, second);
-  }
-  for (; i + 4 <= count; i += 4) {
-    uint8_t* d = dst + i * kBytesPerPixel;
-    wasm_v128_store(d, blendFour(wasm_v128_load(src + i * kBytesPerPixel), wasm_v128_load(d)));
-  }
+  for (; i + wasm::kStepPixels <= count; i += wasm::kStepPixels)
+    wasm::blendStep<wasm::kStepPixels / 4>(dst + i * kBytesPerPixel, src + i * kBytesPerPixel);
+  for (; i + 4 <= count; i += 4) wasm::blendStep<1>(dst + i * kBytesPerPixel, src + i * kBytesPerPixel);
   blendPairedRowPortable(dst + i * kBytesPerPixel, src + i * kBytesPerPixel, count - i);
 }
 #endif
