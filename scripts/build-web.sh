@@ -2,8 +2,15 @@
 # Builds the intro for web browsers with Debian's Emscripten into one self-contained page,
 # dist/web/QuorrelCracktro.html: the compiled intro is inside it, so it opens from disk
 # (file://) as well as over HTTP. Installs Emscripten when it is missing.
+# With --tests it also builds the picture's unit tests for Node.js into build/web-tests.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+tests=0
+case "${1:-}" in
+  "") ;;
+  --tests) tests=1 ;;
+  *) echo "usage: scripts/build-web.sh [--tests]" >&2; exit 2 ;;
+esac
 scripts/install-deps.sh web
 
 # Emscripten's JavaScript steps need Debian's acorn, which a Node.js from elsewhere does not
@@ -16,6 +23,13 @@ build=build/web
 emcmake cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUORREL_WERROR=ON \
   -DQUORREL_TESTS=OFF -DQUORREL_BENCH=OFF -DQUORREL_TOOLS=OFF -DQUORREL_SDL=OFF >/dev/null
 cmake --build "$build" -j 2 --target QuorrelCracktro
+if [ "$tests" = 1 ]; then
+  [ -d /usr/src/googletest ] ||
+    { echo "web: the tests are built from GoogleTest's sources: apt-get install googletest"; exit 1; }
+  emcmake cmake -S . -B build/web-tests -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUORREL_WERROR=ON \
+    -DQUORREL_TESTS=ON -DQUORREL_BENCH=OFF -DQUORREL_TOOLS=OFF -DQUORREL_SDL=OFF >/dev/null
+  cmake --build build/web-tests -j 2 --target gfx_tests
+fi
 
 page=dist/web/QuorrelCracktro.html
 mkdir -p dist/web

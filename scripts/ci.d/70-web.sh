@@ -1,18 +1,24 @@
 #!/usr/bin/env bash
-# The browser intro end to end in Debian's Chromium, headless: the page's test hook gives the
-# native tools' frame hashes (quorrel-capture's PNG pixels) and song hash (quorrel-render's
-# data bytes) over HTTP and from disk; the page shows the running picture under its start
-# overlay, plays the music after a click, pauses with a hidden page, and Escape leaves a still
-# frame. Prints the page's size, load to first frame, and its frame cost against the native
-# twin (a missed 2x target fails the stage only with QUORREL_BENCH_STRICT=1, as shared
-# machines time unevenly). Screenshots are left in build/web-stage.
+# The browser intro end to end. First the picture's unit tests, compiled for the browser
+# with its own blend lanes, run under Node.js. Then Debian's Chromium, headless: the page's
+# test hook gives the native tools' frame hashes (quorrel-capture's PNG pixels) and song
+# hash (quorrel-render's data bytes) over HTTP and from disk; the page shows the running
+# picture under its start overlay, plays the music after a click, pauses with a hidden
+# page, and Escape leaves a still frame. Prints the page's size, load to first frame, and
+# its frame cost against the native twin (a missed 2x target fails the stage only with
+# QUORREL_BENCH_STRICT=1, as shared machines time unevenly). Screenshots are left in
+# build/web-stage.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 started=$SECONDS
 
-echo "web: building the page"
-scripts/build-web.sh
+echo "web: building the page and the picture's unit tests for the browser"
+scripts/build-web.sh --tests
 page=dist/web/QuorrelCracktro.html
+
+echo "web: the picture's unit tests, compiled for the browser, under Node.js"
+command -v node >/dev/null || { echo "web: Node.js 20 or later is needed"; exit 1; }
+node build/web-tests/tests/gfx/gfx_tests.js --gtest_brief=1
 
 native=build/web-native
 out=build/web-stage

@@ -224,13 +224,20 @@ TEST(SurfaceBlend, PairedRowsMatchTheFormulaForEveryValue) {
 TEST(SurfaceBlend, PairedRowsMatchTheFormulaOnRandomRowsOfAnyEvenLength) {
   std::mt19937 random(12345);
   for (const PairedRowBlender& blender : pairedRowBlenders()) {
-    for (int count = 0; count <= 40; count += 2) {
+    for (int count = 0; count <= 72; count += 2) {
       for (int trial = 0; trial < 50; ++trial) {
         std::vector<uint8_t> src(count * 4 + 4), dst(count * 4 + 4);
         for (auto& v : src) v = static_cast<uint8_t>(random());
         for (auto& v : dst) v = static_cast<uint8_t>(random());
-        for (int i = 3; i < count * 4; i += 4) {
-          if (random() % 3 != 0) src[i] = 0;  // runs of transparent pixels
+        // Runs of transparent pixels, some longer than the widest step, between runs of
+        // pixels with any alpha.
+        bool transparent = random() % 2 != 0;
+        for (int p = 0; p < count;) {
+          int run = 1 + static_cast<int>(random() % 24);
+          for (; run > 0 && p < count; --run, ++p) {
+            if (transparent) src[p * 4 + 3] = 0;
+          }
+          transparent = !transparent;
         }
         std::vector<uint8_t> before = dst;
         blender.blend(dst.data(), src.data(), count);
@@ -252,6 +259,10 @@ TEST(SurfaceBlend, EveryProcessorRunsAtLeastTheLaneArithmetic) {
   EXPECT_STREQ(blenders.front().name, "portable");
 #ifdef __SSE2__
   EXPECT_GE(blenders.size(), 2u);
+#endif
+#ifdef QUORREL_EXPECT_WASM_BLEND
+  // The browser build must blend with its own lanes, or these tests would miss them.
+  EXPECT_STREQ(blenders.back().name, "wasm-simd128");
 #endif
 }
 
