@@ -16,12 +16,27 @@ constexpr int32_t kEdgeBottom = kFrameHeight;  // the first column and row past 
 constexpr int32_t kLissajousHalfWidth = kFrameWidth / 2 - 1;
 constexpr int32_t kLissajousHalfHeight = kFrameHeight / 2 - 1;
 
-uint8_t scaleChannel(uint8_t c, int32_t k, int32_t d) {
+constexpr uint8_t scaleChannel(uint8_t c, int32_t k, int32_t d) {
   return static_cast<uint8_t>(c * (d - k) / d);
 }
 
 // One step of a distance toward zero, so the flight ends one pixel short of its edge point.
 int32_t shortenByOne(int32_t delta) { return delta >= 0 ? delta - 1 : delta + 1; }
+
+// Darkening a point by its place in the trail, c * (20 - n) / 20 for every place n and
+// colour value c, worked out once: the trails darken a thousand points a frame.
+struct TrailShades {
+  uint8_t at[kTrailLength][256];
+};
+
+constexpr TrailShades makeTrailShades() {
+  TrailShades shades{};
+  for (int n = 0; n < kTrailLength; ++n)
+    for (int c = 0; c < 256; ++c) shades.at[n][c] = scaleChannel(static_cast<uint8_t>(c), n, kTrailLength);
+  return shades;
+}
+
+constexpr TrailShades kTrailShades = makeTrailShades();
 
 }  // namespace
 
@@ -59,8 +74,9 @@ void TrailEmitter::setFade(bool fadeOut) {
 
 void TrailEmitter::push(int32_t x, int32_t y, uint8_t r, uint8_t g, uint8_t b) {
   for (int n = kTrailLength - 1; n >= 1; --n) {
-    points[n] = points[n - 1];
-    points[n].scale(n, kTrailLength);
+    const TrailPoint& newer = points[n - 1];
+    const uint8_t* shade = kTrailShades.at[n];
+    points[n] = TrailPoint{newer.x, newer.y, shade[newer.r], shade[newer.g], shade[newer.b]};
   }
   points[0] = TrailPoint{x, y, r, g, b};
 }
