@@ -296,7 +296,7 @@ v128_t blendFour(v128_t s, v128_t d) {
   return wasm_v128_or(wasm_u16x8_shr(even, 8), wasm_v128_andnot(odd, lowBytes));
 }
 
-// Blends lanes groups of four pixels. Where all of them are transparent each byte becomes
+// Blends `lanes` groups of four pixels. Where all of them are transparent each byte becomes
 // d*255 >> 8, which is d - 1 for d >= 1 and 0 for d = 0: a saturating subtraction of 1.
 template <int lanes>
 void blendStep(uint8_t* dst, const uint8_t* src) {
