@@ -12,7 +12,10 @@
 
   var canvas = document.getElementById('screen');
   var context = canvas.getContext('2d', { alpha: false });
-  var image = context.createImageData(WIDTH, HEIGHT);
+  // The canvas pixels are read where the compiled intro keeps them, through an ImageData
+  // made again only when they move or its memory grows (which replaces the buffer), so a
+  // frame is not copied once more on its way to the canvas.
+  var image = null;
   var message = document.getElementById('message');
   var result = document.getElementById('result');
   var root = document.documentElement;
@@ -52,7 +55,9 @@
 
   function drawFrame() {
     var pixels = _quorrel_web_canvas_pixels();
-    image.data.set(HEAPU8.subarray(pixels, pixels + WIDTH * HEIGHT * 4));
+    if (image === null || image.data.buffer !== HEAPU8.buffer || image.data.byteOffset !== pixels) {
+      image = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, pixels, WIDTH * HEIGHT * 4), WIDTH, HEIGHT);
+    }
     context.putImageData(image, 0, 0);
     if (!firstFrameShown) {
       firstFrameShown = true;
@@ -353,19 +358,29 @@
     report(digest || 'error: the song could not be rendered');
   }
 
-  // The best of a few runs of every scene (1200 frames) from start-up.
+  // The best of a few runs of every scene (1200 frames) from start-up, each frame as the
+  // page makes one to show (the picture, then its canvas pixels), and the picture alone.
   function testBench(parameters) {
     var frames = parameter(parameters, 'frames', 1, 100000) || 1200;
     var repeats = parameter(parameters, 'repeats', 1, 100) || 5;
     var best = Infinity;
-    var run = function () {
+    var bestPicture = Infinity;
+    var timeFrames = function (withCanvas) {
       _quorrel_web_start_picture(0);
       var start = performance.now();
-      _quorrel_web_run_frames(frames);
-      best = Math.min(best, performance.now() - start);
+      for (var i = 0; i < frames; ++i) {
+        _quorrel_web_run_frames(1);
+        if (withCanvas) _quorrel_web_canvas_pixels();
+      }
+      return performance.now() - start;
+    };
+    var run = function () {
+      best = Math.min(best, timeFrames(true));
+      bestPicture = Math.min(bestPicture, timeFrames(false));
       if (--repeats > 0) return setTimeout(run, 0);
       drawFrame();
-      report('ms_per_frame=' + (best / frames).toFixed(4) + ' frames=' + frames);
+      report('ms_per_frame=' + (best / frames).toFixed(4) + ' picture_ms_per_frame=' +
+             (bestPicture / frames).toFixed(4) + ' frames=' + frames);
     };
     setTimeout(run, 0);
   }

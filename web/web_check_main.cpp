@@ -1,6 +1,7 @@
 // quorrel-web-check: the browser front end's intro side run natively, for the web stage:
 // the same frame and song hashes the page's test hook writes, and the same frame benchmark,
 // so the page's figures have a native twin from the same code on the same machine.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -16,7 +17,7 @@ constexpr const char* kUsage =
     "count S\n"
     "  --audio T    SHA-256 of T seconds of the built-in song as 16-bit stereo frames\n"
     "  --bench      the best of REPEATS (5) runs of FRAMES (1200) frames from start-up, in ms per "
-    "frame\n";
+    "frame: with the canvas pixels the page shows, and the picture alone\n";
 
 bool number(const char* text, double low, double high, double& value) {
   char* end = nullptr;
@@ -55,16 +56,25 @@ int main(int argc, char** argv) {
     double repeats = 5;
     if (argc >= 3 && !number(argv[2], 1, 100'000, frames)) return usage();
     if (argc == 4 && !number(argv[3], 1, 100, repeats)) return usage();
-    double best = 1e300;
-    for (int i = 0; i < static_cast<int>(repeats); ++i) {
-      if (!quorrel_web_start_picture(0)) return 1;
+    // Each frame as the page makes one to show (the picture, then its canvas pixels), and
+    // the picture alone.
+    auto timeFrames = [&](bool withCanvas) {
+      quorrel_web_start_picture(0);
       const auto start = std::chrono::steady_clock::now();
-      quorrel_web_run_frames(static_cast<int32_t>(frames));
-      const std::chrono::duration<double, std::milli> took =
-          std::chrono::steady_clock::now() - start;
-      if (took.count() < best) best = took.count();
+      for (int32_t frame = 0; frame < static_cast<int32_t>(frames); ++frame) {
+        quorrel_web_run_frames(1);
+        if (withCanvas) quorrel_web_canvas_pixels();
+      }
+      return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    };
+    double best = 1e300;
+    double bestPicture = 1e300;
+    for (int i = 0; i < static_cast<int>(repeats); ++i) {
+      best = std::min(best, timeFrames(true));
+      bestPicture = std::min(bestPicture, timeFrames(false));
     }
-    std::printf("ms_per_frame=%.4f frames=%d\n", best / frames, static_cast<int>(frames));
+    std::printf("ms_per_frame=%.4f picture_ms_per_frame=%.4f frames=%d\n", best / frames, bestPicture / frames,
+                static_cast<int>(frames));
     return 0;
   }
   return usage();

@@ -142,12 +142,15 @@ const uint8_t* quorrel_web_canvas_pixels() {
     std::memset(canvasPixels, 0, sizeof page().canvasPixels);
     for (int32_t i = 0; i < kFramePixels; ++i) canvasPixels[i * 4 + 3] = 255;
   } else if (!sink.canvasCurrent) {
+    // Whole pixels at a time, which the compiler turns into vector lanes: the page converts
+    // every frame it shows, and byte by byte this took several times the frame itself.
     const uint8_t* bgra = sink.lastPixels;
     for (int32_t i = 0; i < kFramePixels; ++i) {
-      canvasPixels[i * 4 + 0] = bgra[i * 4 + 2];
-      canvasPixels[i * 4 + 1] = bgra[i * 4 + 1];
-      canvasPixels[i * 4 + 2] = bgra[i * 4 + 0];
-      canvasPixels[i * 4 + 3] = 255;  // the frame's own alpha is never shown
+      uint32_t pixel;
+      std::memcpy(&pixel, bgra + i * 4, sizeof pixel);
+      // B and R change places, G stays, and the frame's own alpha is never shown.
+      const uint32_t rgba = ((pixel >> 16) & 0xFFu) | (pixel & 0xFF00u) | ((pixel & 0xFFu) << 16) | 0xFF000000u;
+      std::memcpy(canvasPixels + i * 4, &rgba, sizeof rgba);
     }
     sink.canvasCurrent = true;
   }

@@ -98,9 +98,15 @@ TEST(WebPicture, RunsOneStepPerSixtiethOfASecondAndHashesTheFrameShown) {
   ASSERT_EQ(quorrel_web_start_picture(0), 1);
   quorrel_web_run_frames(6);
   EXPECT_EQ(std::string(quorrel_web_frame_sha256()), clocked);
+  // The canvas shows the frame's colours as R, G, B, opaque: its colour bytes hash as the
+  // frame's own do.
   const uint8_t* canvas = quorrel_web_canvas_pixels();
-  for (int i = 0; i < 640 * 480; ++i)
+  Sha256 shown;
+  for (int i = 0; i < 640 * 480; ++i) {
     ASSERT_EQ(canvas[i * 4 + 3], 255) << "pixel " << i << " is not opaque";
+    shown.update(canvas + i * 4, 3);
+  }
+  EXPECT_EQ(shown.finishHex(), clocked);
   quorrel_web_run_frames(1);
   EXPECT_NE(std::string(quorrel_web_frame_sha256()), clocked) << "the picture did not move";
 }

@@ -192,21 +192,32 @@ try {
 
   // ---- frame cost against the native twin: rounds taken in turn, the best of each side,
   // so a busy moment on a shared machine does not land on one side only ----
-  let browserMs = Infinity;
-  let nativeMs = Infinity;
+  // Both the whole frame the page makes to show (the picture, then its canvas pixels) and
+  // the picture alone are held to the target: the canvas pixels are a plain pass over
+  // memory, which can cost a native build as much as the browser's.
+  const inPage = { whole: Infinity, picture: Infinity };
+  const natively = { whole: Infinity, picture: Infinity };
+  const takeBest = (into, text) => {
+    into.whole = Math.min(into.whole, Number((text.match(/\bms_per_frame=([0-9.]+)/) || [])[1]));
+    into.picture = Math.min(into.picture, Number((text.match(/picture_ms_per_frame=([0-9.]+)/) || [])[1]));
+  };
   for (let round = 0; round < 3; ++round) {
-    const bench = await testHook(options.http, 'test=bench&frames=1200&repeats=5', 300000);
-    browserMs = Math.min(browserMs, Number((bench.match(/ms_per_frame=([0-9.]+)/) || [])[1]));
-    if (options['native-check']) {
-      const native = execFileSync(options['native-check'], ['--bench', '1200', '5'], { encoding: 'utf8' });
-      nativeMs = Math.min(nativeMs, Number((native.match(/ms_per_frame=([0-9.]+)/) || [])[1]));
-    }
+    takeBest(inPage, await testHook(options.http, 'test=bench&frames=1200&repeats=5', 300000));
+    if (options['native-check'])
+      takeBest(natively, execFileSync(options['native-check'], ['--bench', '1200', '5'], { encoding: 'utf8' }));
   }
-  console.log(`frame cost in the browser: ${browserMs.toFixed(4)} ms per frame (best of 3 x 5 runs of 1200 frames)`);
+  console.log(`frame cost in the browser: ${inPage.whole.toFixed(4)} ms per frame with its canvas pixels, ` +
+              `${inPage.picture.toFixed(4)} ms for the picture alone (best of 3 x 5 runs of 1200 frames)`);
   if (options['native-check']) {
-    const ratio = browserMs / nativeMs;
-    console.log(`frame cost natively: ${nativeMs.toFixed(4)} ms per frame; the browser takes ${ratio.toFixed(2)}x (target 2x or less)`);
-    if (process.env.QUORREL_BENCH_STRICT === '1') check(ratio <= 2, 'the browser frame within 2x of the native frame');
+    const ratio = inPage.whole / natively.whole;
+    const pictureRatio = inPage.picture / natively.picture;
+    console.log(`frame cost natively: ${natively.whole.toFixed(4)} ms per frame, ${natively.picture.toFixed(4)} ms ` +
+                `for the picture; the browser takes ${ratio.toFixed(2)}x (target 2x or less), ` +
+                `${pictureRatio.toFixed(2)}x for the picture alone`);
+    if (process.env.QUORREL_BENCH_STRICT === '1') {
+      check(ratio <= 2, 'the browser frame within 2x of the native frame');
+      check(pictureRatio <= 2, 'the browser picture within 2x of the native picture');
+    }
   }
 } catch (error) {
   check(false, `the run went through: ${error.message}`);
