@@ -339,44 +339,64 @@ void convert24(const uint8_t* source, uint8_t* destination, uint32_t pixelCount)
   convert24Tail<swap>(source + done * 4, destination + done * 3, pixelCount - done);
 }
 
+// Red and blue change places, green stays, and the top byte becomes top: 0 for a screen,
+// 255 for a canvas that shows alpha.
+template <uint32_t top>
+uint32_t pixelSwappingRedBlue(uint32_t p) {
+  return pixelX8B8G8R8(p) | top << 24;
+}
+
+#if defined(QUORREL_SSSE3_PATHS)
+// Four pixels per step: one byte shuffle swaps red and blue and zeroes the top byte.
+template <uint32_t top>
+__attribute__((target("ssse3"))) uint32_t convertSwappingRedBlueSsse3(const uint8_t* source, uint8_t* destination,
+                                                                      uint32_t pixelCount) {
+  const __m128i order = _mm_setr_epi8(2, 1, 0, -128, 6, 5, 4, -128, 10, 9, 8, -128, 14, 13, 12, -128);
+  const __m128i topBytes = _mm_set1_epi32(static_cast<int>(top << 24));
+  uint32_t i = 0;
+  for (; i + 4 <= pixelCount; i += 4) {
+    const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + i * 4));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(destination + i * 4),
+                     _mm_or_si128(_mm_shuffle_epi8(p, order), topBytes));
+  }
+  return i;
+}
+#endif
+
+template <uint32_t top>
+void convertSwappingRedBlue(const uint8_t* source, uint8_t* destination, uint32_t pixelCount) {
+  uint32_t i = 0;
+#if defined(QUORREL_SSSE3_PATHS)
+  if (useSsse3()) i = convertSwappingRedBlueSsse3<top>(source, destination, pixelCount);
+#endif
+#if defined(__SSE2__)
+  // Four pixels per step: the same masks and shifts as one pixel, on four lanes at once.
+  const __m128i byteMask = _mm_set1_epi32(0xFF);
+  const __m128i greenMask = _mm_set1_epi32(0xFF00);
+  const __m128i topBytes = _mm_set1_epi32(static_cast<int>(top << 24));
+  for (; i + 4 <= pixelCount; i += 4) {
+    const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + i * 4));
+    const __m128i swapped = _mm_or_si128(_mm_or_si128(_mm_and_si128(_mm_srli_epi32(p, 16), byteMask),
+                                                      _mm_and_si128(p, greenMask)),
+                                         _mm_slli_epi32(_mm_and_si128(p, byteMask), 16));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(destination + i * 4), _mm_or_si128(swapped, topBytes));
+  }
+#endif
+  for (; i < pixelCount; ++i) store32(destination + i * 4, pixelSwappingRedBlue<top>(loadPixel(source + i * 4)));
+}
+
 }  // namespace
 
 void convertToX8R8G8B8(const uint8_t* source, uint8_t* destination, uint32_t pixelCount) {
   if (pixelCount != 0) std::memcpy(destination, source, static_cast<size_t>(pixelCount) * 4);
 }
 
-#if defined(QUORREL_SSSE3_PATHS)
-// Four pixels per step: one byte shuffle swaps red and blue and zeroes the top byte.
-__attribute__((target("ssse3"))) uint32_t convertToX8B8G8R8Ssse3(const uint8_t* source, uint8_t* destination,
-                                                                 uint32_t pixelCount) {
-  const __m128i order = _mm_setr_epi8(2, 1, 0, -128, 6, 5, 4, -128, 10, 9, 8, -128, 14, 13, 12, -128);
-  uint32_t i = 0;
-  for (; i + 4 <= pixelCount; i += 4) {
-    const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + i * 4));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(destination + i * 4), _mm_shuffle_epi8(p, order));
-  }
-  return i;
-}
-#endif
-
 void convertToX8B8G8R8(const uint8_t* source, uint8_t* destination, uint32_t pixelCount) {
-  uint32_t i = 0;
-#if defined(QUORREL_SSSE3_PATHS)
-  if (useSsse3()) i = convertToX8B8G8R8Ssse3(source, destination, pixelCount);
-#endif
-#if defined(__SSE2__)
-  // Four pixels per step: the same masks and shifts as one pixel, on four lanes at once.
-  const __m128i byteMask = _mm_set1_epi32(0xFF);
-  const __m128i greenMask = _mm_set1_epi32(0xFF00);
-  for (; i + 4 <= pixelCount; i += 4) {
-    const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + i * 4));
-    const __m128i swapped = _mm_or_si128(_mm_or_si128(_mm_and_si128(_mm_srli_epi32(p, 16), byteMask),
-                                                      _mm_and_si128(p, greenMask)),
-                                         _mm_slli_epi32(_mm_and_si128(p, byteMask), 16));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(destination + i * 4), swapped);
-  }
-#endif
-  for (; i < pixelCount; ++i) store32(destination + i * 4, pixelX8B8G8R8(loadPixel(source + i * 4)));
+  convertSwappingRedBlue<0x00>(source, destination, pixelCount);
+}
+
+void convertToA8B8G8R8(const uint8_t* source, uint8_t* destination, uint32_t pixelCount) {
+  convertSwappingRedBlue<0xFF>(source, destination, pixelCount);
 }
 
 void convertToR8G8B8(const uint8_t* source, uint8_t* destination, uint32_t pixelCount) {

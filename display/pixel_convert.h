@@ -14,6 +14,9 @@ using PixelConverter = void (*)(const uint8_t* source, uint8_t* destination, uin
 void convertToX8R8G8B8(const uint8_t* source, uint8_t* destination, uint32_t pixelCount);
 // 32 bits: R + (G << 8) + (B << 16), top byte 0.
 void convertToX8B8G8R8(const uint8_t* source, uint8_t* destination, uint32_t pixelCount);
+// 32 bits: R + (G << 8) + (B << 16), top byte 255: bytes R, G, B, opaque alpha, for a
+// canvas that shows alpha (the browser page's); no screen mode picks it.
+void convertToA8B8G8R8(const uint8_t* source, uint8_t* destination, uint32_t pixelCount);
 // 24 bits: bytes B, G, R.
 void convertToR8G8B8(const uint8_t* source, uint8_t* destination, uint32_t pixelCount);
 // 24 bits: bytes R, G, B.

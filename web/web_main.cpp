@@ -10,6 +10,7 @@
 #include "app/music_start.h"
 #include "audio/audio_stream.h"
 #include "audio/offline_render.h"
+#include "display/pixel_convert.h"
 #include "gfx/frame.h"
 #include "music/song_stream.h"
 #include "music/xm_loader.h"
@@ -142,16 +143,8 @@ const uint8_t* quorrel_web_canvas_pixels() {
     std::memset(canvasPixels, 0, sizeof page().canvasPixels);
     for (int32_t i = 0; i < kFramePixels; ++i) canvasPixels[i * 4 + 3] = 255;
   } else if (!sink.canvasCurrent) {
-    // Whole pixels at a time, which the compiler turns into vector lanes: the page converts
-    // every frame it shows, and byte by byte this took several times the frame itself.
-    const uint8_t* bgra = sink.lastPixels;
-    for (int32_t i = 0; i < kFramePixels; ++i) {
-      uint32_t pixel;
-      std::memcpy(&pixel, bgra + i * 4, sizeof pixel);
-      // B and R change places, G stays, and the frame's own alpha is never shown.
-      const uint32_t rgba = ((pixel >> 16) & 0xFFu) | (pixel & 0xFF00u) | ((pixel & 0xFFu) << 16) | 0xFF000000u;
-      std::memcpy(canvasPixels + i * 4, &rgba, sizeof rgba);
-    }
+    // R, G, B and an opaque alpha: the frame's own alpha is never shown.
+    convertToA8B8G8R8(sink.lastPixels, canvasPixels, kFramePixels);
     sink.canvasCurrent = true;
   }
   return canvasPixels;

@@ -33,6 +33,7 @@ const Named converters[] = {
     {"memcpy", copyRow, 4},
     {"X8R8G8B8", convertToX8R8G8B8, 4},
     {"X8B8G8R8", convertToX8B8G8R8, 4},
+    {"A8B8G8R8", convertToA8B8G8R8, 4},
     {"R8G8B8", convertToR8G8B8, 3},
     {"B8G8R8", convertToB8G8R8, 3},
     {"R5G6B5", convertToR5G6B5, 2},

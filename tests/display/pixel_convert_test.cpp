@@ -33,6 +33,8 @@ const ConverterCase converterCases[] = {
     {"X8R8G8B8", convertToX8R8G8B8, 4, {0x40, 0x80, 0xFF, 0x80}, [](uint32_t p, uint8_t* o) { put32(o, p); }},
     {"X8B8G8R8", convertToX8B8G8R8, 4, {0xFF, 0x80, 0x40, 0x00},
      [](uint32_t p, uint8_t* o) { put32(o, r(p) | g(p) << 8 | b(p) << 16); }},
+    {"A8B8G8R8", convertToA8B8G8R8, 4, {0xFF, 0x80, 0x40, 0xFF},
+     [](uint32_t p, uint8_t* o) { put32(o, r(p) | g(p) << 8 | b(p) << 16 | 0xFFu << 24); }},
     {"R8G8B8", convertToR8G8B8, 3, {0x40, 0x80, 0xFF},
      [](uint32_t p, uint8_t* o) { o[0] = uint8_t(b(p)), o[1] = uint8_t(g(p)), o[2] = uint8_t(r(p)); }},
     {"B8G8R8", convertToB8G8R8, 3, {0xFF, 0x80, 0x40},
