@@ -59,7 +59,6 @@ int main(int argc, char** argv) {
     // Each frame as the page makes one to show (the picture, then its canvas pixels), and
     // the picture alone.
     auto timeFrames = [&](bool withCanvas) {
-      quorrel_web_start_picture(0);
       const auto start = std::chrono::steady_clock::now();
       for (int32_t frame = 0; frame < static_cast<int32_t>(frames); ++frame) {
         quorrel_web_run_frames(1);
@@ -70,7 +69,9 @@ int main(int argc, char** argv) {
     double best = 1e300;
     double bestPicture = 1e300;
     for (int i = 0; i < static_cast<int>(repeats); ++i) {
+      if (!quorrel_web_start_picture(0)) return 1;
       best = std::min(best, timeFrames(true));
+      if (!quorrel_web_start_picture(0)) return 1;
       bestPicture = std::min(bestPicture, timeFrames(false));
     }
     std::printf("ms_per_frame=%.4f picture_ms_per_frame=%.4f frames=%d\n", best / frames, bestPicture / frames,
