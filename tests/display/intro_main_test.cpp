@@ -3,11 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
 
 #include "app/intro.h"
 #include "tests/display/fake_display_device.h"
 
 namespace {
+
+// How many times the display was asked for one call, such as a frame lent for conversion.
+int countCalls(const FakeDisplayDevice& device, const std::string& call) {
+  return static_cast<int>(std::count(device.calls.begin(), device.calls.end(), call));
+}
 
 // A sound output that is never there.
 class MissingSoundDevice : public SoundDevice {
@@ -72,9 +78,7 @@ TEST(IntroMain, FrameLoopRunsUntilTheUserEndsIt) {
   device.events.push_back(DisplayEvents{true, false, false});
   device.calls.clear();
   EXPECT_EQ(runFrameLoop(display, intro), 0);
-  int shown = 0;
-  for (const std::string& call : device.calls) shown += call == "unlockRows lent";
-  EXPECT_EQ(shown, 3);
+  EXPECT_EQ(countCalls(device, "unlockRows lent"), 3);
   EXPECT_EQ(device.calls.back(), "close");
   EXPECT_EQ(intro.sceneFrame, 4);  // the pass that saw the quit still moved the picture on
 }
@@ -109,13 +113,8 @@ TEST(IntroMain, PacedFrameLoopStepsByTheClockShownOrHidden) {
   PacingStats stats;
   EXPECT_EQ(runPacedFrameLoop(display, intro, clock, stats), 0);
   EXPECT_EQ(device.calls.back(), "close");
-  int shown = 0, waited = 0;
-  for (const std::string& call : device.calls) {
-    shown += call == "unlockRows lent";
-    waited += call == "waitWhileInactive";
-  }
-  EXPECT_EQ(shown, 120);
-  EXPECT_EQ(waited, 60);
+  EXPECT_EQ(countCalls(device, "unlockRows lent"), 120);
+  EXPECT_EQ(countCalls(device, "waitWhileInactive"), 60);
   EXPECT_EQ(stats.steps, 180);
   EXPECT_EQ(stats.skippedSteps, 60) << "the hidden steps were never shown";
   EXPECT_EQ(stats.mode, PacingMode::clock) << "the fake screen says nothing of its refresh";
@@ -192,13 +191,8 @@ TEST(IntroMain, PacedFrameLoopShowsEachStepForTwoRefreshesAt120Hz) {
   EXPECT_EQ(runPacedFrameLoop(display, intro, clock, stats), 0);
   EXPECT_EQ(stats.mode, PacingMode::vsync);
   EXPECT_EQ(stats.steps, 120);
-  int converted = 0, again = 0;
-  for (const std::string& call : device.calls) {
-    converted += call == "unlockRows lent";
-    again += call == "presentAgain";
-  }
-  EXPECT_EQ(converted, 120);
-  EXPECT_EQ(again, 120);
+  EXPECT_EQ(countCalls(device, "unlockRows lent"), 120);
+  EXPECT_EQ(countCalls(device, "presentAgain"), 120);
 }
 
 }  // namespace
