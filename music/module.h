@@ -2,7 +2,7 @@
 // reads. It never changes after loading; all that changes while it plays belongs to a
 // Player (music/player.h), so any number of players may play one module at once.
 //
-// Glossary used across music/ and audio/:
+// Glossary used across mixer/, music/ and audio/:
 //   frame  - one output instant: a left and a right value
 //   sample - one value of an instrument's PCM data (or, loosely, the instrument sound)
 //   tick   - the sequencer's step; lasts samplesPerTick frames
@@ -12,6 +12,8 @@
 #pragma once
 
 #include <cstdint>
+
+#include "mixer/sample.h"
 
 // One channel's note in one row: five unsigned bytes, in this order.
 struct Cell {
@@ -26,27 +28,6 @@ static_assert(sizeof(Cell) == 5);
 struct Pattern {
   int32_t rowCount;      // rows of the pattern
   const uint8_t* cells;  // rowCount x channelCount cells of 5 bytes, row after row, channel 0 first
-};
-
-// What a voice does when it reaches the end of the sample's loop (or of the sample).
-enum class LoopMode : uint8_t {
-  Empty = 0,     // only EmptySample: nothing to play, the voice ends at once
-  None = 1,      // plays to its end and stops
-  Forward = 2,   // jumps from the loop end back to the loop start
-  PingPong = 4,  // turns at either end of the loop
-};
-
-struct Sample {
-  const int16_t* data;    // length + 8 values (the 8 after the data are the guard area); null when length is 0
-  uint32_t length;        // in sample frames
-  uint32_t loopStart;     // in frames; 0 when the sample does not loop
-  uint32_t loopLength;    // in frames; equals length when the sample does not loop
-  uint8_t volume;         // 0..64
-  int8_t finetune;        // -128..127
-  int32_t panning;        // 0..255
-  uint8_t bitsPerSample;  // 8 or 16 as stored; 16 once converted
-  LoopMode loopMode;      // Empty only in EmptySample
-  int8_t relativeNote;    // semitones added to the cell's note
 };
 
 // Sample slots that an instrument does not fill point here; never freed.

@@ -9,8 +9,8 @@
 
 #include <cstdint>
 
-#include "audio/mixer.h"
-#include "audio/voice.h"
+#include "mixer/mixer.h"
+#include "mixer/voice.h"
 #include "music/channel.h"
 #include "music/module.h"
 

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "audio/mixer.h"
+#include "mixer/mixer.h"
 #include "music/later_ticks.h"
 #include "music/row_start.h"
 #include "music/voice_control.h"

@@ -141,8 +141,8 @@ void updateVoice(Player& player, Channel& channel, const Sample* sample) {
     const int64_t frequency =
         playbackFrequency(channel, player.module->linearPeriods, player.outputRate);
     const uint64_t step =
-        (static_cast<uint64_t>(frequency) << 32) / static_cast<uint64_t>(player.outputRate);
-    voice->step = static_cast<int32_t>(step >> 32);
+        (static_cast<uint64_t>(frequency) << kFractionBits) / static_cast<uint64_t>(player.outputRate);
+    voice->step = static_cast<int32_t>(step >> kFractionBits);
     voice->stepFraction = static_cast<uint32_t>(step);
   }
 }

@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "audio/audio_stream.h"
-#include "audio/mixer.h"
+#include "mixer/mixer.h"
 #include "audio/offline_render.h"
 #include "audio/offline_sound_device.h"
-#include "audio/voice.h"
+#include "mixer/voice.h"
 #include "music/player.h"
 #include "music/sequencer.h"
 #include "music/song_stream.h"

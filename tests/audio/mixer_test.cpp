@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "audio/mixer.h"
-#include "audio/voice.h"
+#include "mixer/mixer.h"
+#include "mixer/voice.h"
 #include "music/channel.h"
 #include "music/module.h"
 #include "music/player.h"

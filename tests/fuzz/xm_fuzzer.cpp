@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "audio/mixer.h"
+#include "mixer/mixer.h"
 #include "music/player.h"
 #include "music/sequencer.h"
 #include "music/song_stream.h"

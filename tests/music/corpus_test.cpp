@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "audio/audio_stream.h"
-#include "audio/mixer.h"
+#include "mixer/mixer.h"
 #include "music/player.h"
 #include "music/sequencer.h"
 #include "tests/music/xm_writer.h"

@@ -1,19 +1,15 @@
 // The voice mixer. Each voice's run is cut into chunks that end at the sample's loop
 // boundary or at the end of a volume ramp, so the per-frame loops test nothing but
 // their count. Interpolation and products are in double; sums are stored as floats.
-#include "audio/mixer.h"
+#include "mixer/mixer.h"
 
 #include <cmath>
 #include <cstdint>
 
-#include "audio/voice.h"
+#include "mixer/voice.h"
 
 namespace {
 
-// 32.32 sample position: whole samples in the high 32 bits, 2^-32 units in the low word.
-constexpr int kFractionBits = 32;
-constexpr int64_t kOneSample = int64_t{1} << kFractionBits;
-constexpr double kFractionScale = 1.0 / 4294967296.0;  // 2^-32: fraction to a 0..1 weight
 // Longest sample the 64-bit position arithmetic is kept safe for.
 constexpr uint32_t kMaximumSampleLength = uint32_t{1} << 30;
 

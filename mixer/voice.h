@@ -8,7 +8,12 @@
 
 #include <cstdint>
 
-#include "music/module.h"
+#include "mixer/sample.h"
+
+// 32.32 sample position: whole samples in the high 32 bits, 2^-32 units in the low word.
+constexpr int kFractionBits = 32;
+constexpr int64_t kOneSample = int64_t{1} << kFractionBits;
+constexpr double kFractionScale = 1.0 / 4294967296.0;  // 2^-32: a fraction to a 0..1 weight
 
 struct Voice {
   int32_t index;              // own slot number in voiceTable

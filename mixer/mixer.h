@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "audio/voice.h"
+#include "mixer/voice.h"
 
 // How long a change of gain takes: the same time at every output rate.
 struct RampLength {

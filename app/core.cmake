@@ -1,1 +1,0 @@
-target_sources(quorrel_core PRIVATE ${CMAKE_CURRENT_LIST_DIR}/intro.cpp)

@@ -1,0 +1,17 @@
+# Finds SDL2 through its CMake package or pkg-config and names it QUORREL_SDL2_TARGET; leaves
+# the variable empty when SDL2 is not there, and the desktop parts are then not built.
+set(QUORREL_SDL2_TARGET "")
+find_package(SDL2 CONFIG QUIET)
+if(TARGET SDL2::SDL2)
+  set(QUORREL_SDL2_TARGET SDL2::SDL2)
+else()
+  find_package(PkgConfig QUIET)
+  if(PkgConfig_FOUND)
+    pkg_check_modules(QUORREL_SDL2 QUIET IMPORTED_TARGET sdl2)
+  endif()
+  if(QUORREL_SDL2_FOUND)
+    set(QUORREL_SDL2_TARGET PkgConfig::QUORREL_SDL2)
+  else()
+    message(STATUS "SDL2 not found: quorrel-intro is not built")
+  endif()
+endif()
