@@ -164,7 +164,8 @@ def check_hashes(browser, options, expected):
         for frame in (0, 419, 1201, 2000):
             name = f"frame-{seed}-{frame:05d}.png"
             got = browser.test_hook(options.http, f"test=frame&n={frame}&seed={seed}")
-            browser.check(got == expected.get(name), f"frame {frame} at seed {seed}: {got} (native {expected.get(name)})")
+            browser.check(got == expected.get(name),
+                          f"frame {frame} at seed {seed}: {got} (native {expected.get(name)})")
     song = browser.test_hook(options.http, "test=audio&seconds=10")
     browser.check(song == expected.get("ten.wav"), f"10 s of the song: {song} (native {expected.get('ten.wav')})")
     from_disk = browser.test_hook(options.file, "test=frame&n=419&seed=0")
