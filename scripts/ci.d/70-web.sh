@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The browser intro end to end. First the picture's unit tests, compiled for the browser
-# with its own blend lanes, run under Node.js. Then Debian's Chromium, headless: the page's
+# with its own blend lanes, run under Node.js. Then Debian's Chromium, headless, driven
+# through its chromedriver by Debian's python3-selenium: the page's
 # test hook gives the native tools' frame hashes (quorrel-capture's PNG pixels) and song
 # hash (quorrel-render's data bytes) over HTTP and from disk; the page shows the running
 # picture under its start overlay, plays the music after a click, pauses with a hidden
@@ -12,12 +13,17 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 started=$SECONDS
 
+# Chromium is driven through chromedriver by Debian's own python3, where python3-selenium is
+# installed, whatever python3 comes first on the PATH.
+[ -x /usr/bin/chromium ] && [ -x /usr/bin/chromedriver ] && /usr/bin/python3 -c 'import selenium' 2>/dev/null ||
+  { echo "web: Chromium is driven through chromedriver: apt-get install chromium chromium-driver python3-selenium"; exit 1; }
+
 echo "web: building the page and the picture's unit tests for the browser"
 scripts/build-web.sh --tests
 page=dist/web/QuorrelCracktro.html
 
 echo "web: the picture's unit tests, compiled for the browser, under Node.js"
-command -v node >/dev/null || { echo "web: Node.js 20 or later is needed"; exit 1; }
+command -v node >/dev/null || { echo "web: Node.js is needed: apt-get install nodejs"; exit 1; }
 node build/web-tests/tests/gfx/gfx_tests.js --gtest_brief=1
 
 native=build/web-native
@@ -39,10 +45,6 @@ done
 "$native/tools/render/quorrel-render" --out "$out/ten.wav" --seconds 10 2>/dev/null
 python3 tests/web/expected_hashes.py "$out"/frame-*.png "$out/ten.wav" >"$out/expected.txt"
 
-echo "web: playwright-core for driving Chromium"
-command -v npm >/dev/null || { echo "web: npm is needed (with Node.js 20 or later)"; exit 1; }
-(cd tests/web && PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error >/dev/null)
-
 # A local web server on a port of its choosing, only on the loopback address.
 cp "$page" "$out/site/"
 server_pid=""
@@ -60,7 +62,7 @@ done
 
 echo "web: Chromium over http://127.0.0.1:$port/ and file://"
 status=0
-timeout 900 node tests/web/web_stage.mjs \
+timeout 900 /usr/bin/python3 tests/web/web_stage.py \
   --http "http://127.0.0.1:$port/QuorrelCracktro.html" \
   --file "file://$(pwd)/$out/site/QuorrelCracktro.html" \
   --expected "$out/expected.txt" --out "$out" --native-check "$native/web/quorrel-web-check" || status=$?

@@ -1,0 +1,335 @@
+#!/usr/bin/python3
+"""The browser intro in Debian's Chromium, driven through chromedriver, for the web stage:
+the test hook's frame and song hashes against the native tools', the page as a person meets
+it (the start overlay over the running picture, the music after a click, a hidden page,
+Escape), its scaling, and the figures: load to first frame, frame cost against the native
+twin.
+
+web_stage.py --http URL --file URL --expected FILE --out DIR [--native-check PROGRAM]
+FILE holds "hash  name" lines from expected_hashes.py: frame-SEED-NNNNN.png and ten.wav.
+Runs with Debian's python3, where python3-selenium lives."""
+import argparse
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+from selenium import webdriver
+from selenium.common.exceptions import TimeoutException, WebDriverException
+from selenium.webdriver.common.action_chains import ActionChains
+from selenium.webdriver.common.actions.action_builder import ActionBuilder
+from selenium.webdriver.chrome.service import Service
+from selenium.webdriver.common.by import By
+from selenium.webdriver.common.keys import Keys
+from selenium.webdriver.support import expected_conditions
+from selenium.webdriver.support.ui import WebDriverWait
+
+CHROMIUM = "/usr/bin/chromium"
+CHROMEDRIVER = "/usr/bin/chromedriver"
+VIEWPORT = (1280, 720)
+# Headless as root, and nothing that reaches out to the network on its own: this stage runs
+# on machines without one, where those connections only end in refusals and delays.
+CHROMIUM_FLAGS = ["--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
+                  "--disable-background-networking", "--disable-component-update", "--disable-sync",
+                  "--autoplay-policy=user-gesture-required", f"--window-size={VIEWPORT[0]},{VIEWPORT[1]}"]
+
+# A digest of what the canvas shows now, read back from the page.
+CANVAS_DIGEST = """
+  const canvas = document.getElementById('screen');
+  const pixels = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+  let sum = 0;
+  let lit = 0;
+  for (let i = 0; i < pixels.length; i += 4) {
+    sum = (sum * 31 + pixels[i] + pixels[i + 1] * 7 + pixels[i + 2] * 13) >>> 0;
+    if (pixels[i] + pixels[i + 1] + pixels[i + 2] > 48) lit += 1;
+  }
+  return [sum, lit];
+"""
+
+# The page's visibility as the tab would report it; arguments[0] is true for hidden.
+SET_HIDDEN = """
+  const hidden = arguments[0];
+  Object.defineProperty(document, 'hidden', { configurable: true, get: () => hidden });
+  Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => hidden ? 'hidden' : 'visible' });
+  document.dispatchEvent(new Event('visibilitychange'));
+"""
+
+# Scaling: the whole factor where it fills most of the window, else the fit.
+LAYOUTS = [
+    # width, height, device pixel ratio, expected CSS size of the picture
+    (1280, 720, 1, (960, 720)),   # 1.5x fits; 1x would leave too much black
+    (1400, 1000, 1, (1280, 960)),  # 2x of a 2.08x fit
+    (800, 600, 2, (640, 480)),    # high DPI: 2 screen pixels per CSS pixel
+    (500, 500, 1, (500, 375)),    # smaller than the picture
+]
+
+
+class Browser:
+    """One headless Chromium with a fresh profile, one tab, and the checks' tally."""
+
+    def __init__(self):
+        self.failures = 0
+        self.profile = tempfile.mkdtemp(prefix="quorrel-web-profile-")
+        options = webdriver.ChromeOptions()
+        options.binary_location = CHROMIUM
+        for flag in CHROMIUM_FLAGS + [f"--user-data-dir={self.profile}"]:
+            options.add_argument(flag)
+        # Uncaught script errors reach the browser log as "Uncaught ..." lines.
+        options.set_capability("goog:loggingPrefs", {"browser": "ALL"})
+        try:
+            self.driver = webdriver.Chrome(service=Service(executable_path=CHROMEDRIVER), options=options)
+        except WebDriverException:
+            shutil.rmtree(self.profile, ignore_errors=True)
+            raise
+        self.driver.set_page_load_timeout(60)
+        self.set_window(VIEWPORT[0], VIEWPORT[1], 1)
+
+    def close(self):
+        self.driver.quit()
+        shutil.rmtree(self.profile, ignore_errors=True)
+
+    def check(self, ok, what):
+        print(f"{'ok  ' if ok else 'FAIL'} {what}", flush=True)
+        if not ok:
+            self.failures += 1
+
+    def set_window(self, width, height, ratio):
+        self.driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
+                                    {"width": width, "height": height, "deviceScaleFactor": ratio, "mobile": False})
+
+    def open(self, url):
+        self.check_script_errors()
+        self.driver.get(url)
+
+    def check_script_errors(self):
+        """Fails a check for every uncaught script error since the last look."""
+        for entry in self.driver.get_log("browser"):
+            if "Uncaught" in entry["message"]:
+                self.check(False, f"no script error: {entry['message']}")
+
+    def run(self, script, *arguments):
+        return self.driver.execute_script(script, *arguments)
+
+    def attribute(self, name):
+        return self.run("return document.documentElement.getAttribute(arguments[0])", name)
+
+    def wait_for(self, selector, seconds, required=True):
+        try:
+            WebDriverWait(self.driver, seconds, poll_frequency=0.1).until(
+                expected_conditions.presence_of_element_located((By.CSS_SELECTOR, selector)))
+        except TimeoutException:
+            if required:
+                raise RuntimeError(f"{selector} did not appear within {seconds} s") from None
+
+    def test_hook(self, base, query, seconds=180):
+        """Loads a test hook URL and waits for its answer in #result."""
+        self.open(f"{base}?{query}")
+        self.wait_for('html[data-intro="tested"]', seconds)
+        return self.run("return document.getElementById('result').textContent").strip()
+
+    def canvas_digest(self):
+        return tuple(self.run(CANVAS_DIGEST))
+
+    def message(self):
+        return self.run("const m = document.getElementById('message'); return m.hidden ? '' : m.textContent")
+
+    def click(self, x, y):
+        actions = ActionBuilder(self.driver)
+        actions.pointer_action.move_to_location(x, y)
+        actions.pointer_action.click()
+        actions.perform()
+
+    def press_escape(self):
+        ActionChains(self.driver).send_keys(Keys.ESCAPE).perform()
+
+    def screenshot(self, out, name):
+        self.driver.save_screenshot(os.path.join(out, name))
+
+
+def read_expected(path):
+    expected = {}
+    with open(path, encoding="utf-8") as lines:
+        for line in lines:
+            if line.strip():
+                digest, name = line.split()
+                expected[os.path.basename(name)] = digest
+    return expected
+
+
+def check_hashes(browser, options, expected):
+    for seed in (0, 123):
+        for frame in (0, 419, 1201, 2000):
+            name = f"frame-{seed}-{frame:05d}.png"
+            got = browser.test_hook(options.http, f"test=frame&n={frame}&seed={seed}")
+            browser.check(got == expected.get(name),
+                          f"frame {frame} at seed {seed}: {got} (native {expected.get(name)})")
+    song = browser.test_hook(options.http, "test=audio&seconds=10")
+    browser.check(song == expected.get("ten.wav"), f"10 s of the song: {song} (native {expected.get('ten.wav')})")
+    from_disk = browser.test_hook(options.file, "test=frame&n=419&seed=0")
+    browser.check(from_disk == expected.get("frame-0-00419.png"), f"frame 419 from file:// as over HTTP: {from_disk}")
+    bad_query = browser.test_hook(options.http, "test=frame&n=abc")
+    browser.check(bad_query.startswith("error:"), f"a bad test query is answered with an error: {bad_query}")
+
+
+def check_waiting_page(browser, options):
+    """The page before any gesture: first frame, overlay, a moving picture, no sound."""
+    browser.open(options.http)
+    browser.wait_for('html[data-intro="waiting"]', 30)
+    first_frame = browser.run("const marks = performance.getEntriesByName('quorrel-first-frame');"
+                              "return marks.length ? marks[0].startTime : -1")
+    browser.check(first_frame > 0, f"first frame {first_frame:.1f} ms after the page began to load")
+    time.sleep(3)
+    browser.screenshot(options.out, "web-1-overlay.png")
+    overlay = browser.message()
+    browser.check(re.search(r"click or press a key to start", overlay, re.I) is not None,
+                  f'the start overlay says "{overlay}"')
+    early = browser.canvas_digest()
+    time.sleep(0.3)
+    later = browser.canvas_digest()
+    browser.check(early[1] > 2000, f"the picture runs under the overlay ({early[1]} lit pixels)")
+    browser.check(early[0] != later[0], "the picture moves before the click")
+    browser.check(browser.attribute("data-audio") is None, "no sound before a gesture")
+
+
+def check_playing_page(browser, options):
+    """A click starts the music; a hidden page holds picture and music, a shown one runs them."""
+    browser.click(640, 360)
+    browser.wait_for('html[data-audio="running"]', 10, required=False)
+    audio = browser.attribute("data-audio")
+    browser.check(audio == "running", f"after a click the audio context is {audio}")
+    time.sleep(2.5)
+    music_seconds = float(browser.attribute("data-music-seconds") or 0)
+    browser.check(music_seconds >= 1, f"the sound output pulled {music_seconds:g} s of music in 2.5 s")
+    browser.check(browser.message() == "", "the overlay is gone after the click")
+    browser.screenshot(options.out, "web-2-playing.png")
+
+    browser.run(SET_HIDDEN, True)
+    time.sleep(0.5)
+    hidden_a = browser.canvas_digest()
+    hidden_seconds = browser.attribute("data-music-seconds")
+    time.sleep(1.5)
+    hidden_b = browser.canvas_digest()
+    browser.check(hidden_a[0] == hidden_b[0], "a hidden page holds the picture")
+    audio = browser.attribute("data-audio")
+    browser.check(audio == "suspended" and browser.attribute("data-music-seconds") == hidden_seconds,
+                  f"a hidden page holds the music (audio {audio})")
+    browser.run(SET_HIDDEN, False)
+    browser.wait_for('html[data-audio="running"]', 5, required=False)
+    time.sleep(0.3)
+    shown_again = browser.canvas_digest()
+    browser.check(shown_again[0] != hidden_b[0] and browser.attribute("data-audio") == "running",
+                  "a shown page runs the picture and the music again")
+
+
+def check_escape(browser, options):
+    """Escape leaves a still frame and a line; a click starts again."""
+    browser.press_escape()
+    time.sleep(0.5)
+    stopped_a = browser.canvas_digest()
+    time.sleep(1)
+    stopped_b = browser.canvas_digest()
+    stopped_text = browser.run("return document.getElementById('message').textContent")
+    browser.check(browser.attribute("data-intro") == "stopped", "Escape stops the intro")
+    browser.check(stopped_a[0] == stopped_b[0] and stopped_a[1] > 2000, "Escape leaves a still frame of the picture")
+    browser.check(re.search(r"start again", stopped_text, re.I) is not None,
+                  f'Escape leaves a line saying "{stopped_text}"')
+    browser.check(browser.attribute("data-audio") != "running", "Escape stops the music")
+    browser.screenshot(options.out, "web-3-stopped.png")
+
+    browser.click(640, 360)
+    browser.wait_for('html[data-audio="running"]', 5, required=False)
+    time.sleep(0.5)
+    restarted = browser.canvas_digest()
+    browser.check(browser.attribute("data-intro") == "playing" and restarted[0] != stopped_b[0] and
+                  browser.attribute("data-audio") == "running", "a click after Escape starts picture and music again")
+
+
+def check_scaling(browser, options):
+    for width, height, ratio, css in LAYOUTS:
+        browser.set_window(width, height, ratio)
+        browser.open(f"{options.http}?test=frame&n=0")
+        browser.wait_for('html[data-intro="tested"]', 30)
+        box = browser.run("const r = document.getElementById('screen').getBoundingClientRect();"
+                          "return [r.width, r.height, r.left, r.top, window.devicePixelRatio]")
+        centred = abs(box[2] * 2 + box[0] - width) <= 1 and abs(box[3] * 2 + box[1] - height) <= 1
+        size_ok = abs(box[0] - css[0]) < 0.5 and abs(box[1] - css[1]) < 0.5
+        browser.check(size_ok and centred and box[4] == ratio,
+                      f"a {width}x{height} window at {box[4]:g}x shows the picture {box[0]:g}x{box[1]:g} "
+                      f"at {box[2]:g},{box[3]:g}")
+    browser.set_window(VIEWPORT[0], VIEWPORT[1], 1)
+
+
+def bench_figure(text, name):
+    found = re.search(rf"(?<![a-z_]){name}=([0-9.]+)", text)
+    if not found:
+        raise RuntimeError(f"no {name} in the frame cost answer: {text.strip()}")
+    return float(found.group(1))
+
+
+def take_best(best, text):
+    best["whole"] = min(best["whole"], bench_figure(text, "ms_per_frame"))
+    best["picture"] = min(best["picture"], bench_figure(text, "picture_ms_per_frame"))
+
+
+def check_frame_cost(browser, options):
+    """Rounds taken in turn, the best of each side, so a busy moment on a shared machine does
+    not land on one side only. Both the whole frame the page makes to show (the picture, then
+    its canvas pixels) and the picture alone are held to the target: the canvas pixels are a
+    plain pass over memory, which can cost a native build as much as the browser's."""
+    in_page = {"whole": float("inf"), "picture": float("inf")}
+    natively = {"whole": float("inf"), "picture": float("inf")}
+    for _ in range(3):
+        take_best(in_page, browser.test_hook(options.http, "test=bench&frames=1200&repeats=5", 300))
+        if options.native_check:
+            take_best(natively, subprocess.run([options.native_check, "--bench", "1200", "5"], check=True,
+                                               capture_output=True, text=True).stdout)
+    print(f"frame cost in the browser: {in_page['whole']:.4f} ms per frame with its canvas pixels, "
+          f"{in_page['picture']:.4f} ms for the picture alone (best of 3 x 5 runs of 1200 frames)")
+    if not options.native_check:
+        return
+    ratio = in_page["whole"] / natively["whole"]
+    picture_ratio = in_page["picture"] / natively["picture"]
+    print(f"frame cost natively: {natively['whole']:.4f} ms per frame, {natively['picture']:.4f} ms for the "
+          f"picture; the browser takes {ratio:.2f}x (target 2x or less), {picture_ratio:.2f}x for the picture alone")
+    if os.environ.get("QUORREL_BENCH_STRICT") == "1":
+        browser.check(ratio <= 2, "the browser frame within 2x of the native frame")
+        browser.check(picture_ratio <= 2, "the browser picture within 2x of the native picture")
+
+
+def parse_options():
+    parser = argparse.ArgumentParser(description="The web stage's checks in headless Chromium.")
+    parser.add_argument("--http", required=True, help="the page's URL on the local web server")
+    parser.add_argument("--file", required=True, help="the page's file:// URL")
+    parser.add_argument("--expected", required=True, help="expected_hashes.py's output for the native files")
+    parser.add_argument("--out", required=True, help="the folder for the screenshots")
+    parser.add_argument("--native-check", help="quorrel-web-check, for the native frame cost")
+    return parser.parse_args()
+
+
+def main():
+    options = parse_options()
+    expected = read_expected(options.expected)
+    try:
+        browser = Browser()
+    except WebDriverException as error:
+        print(f"FAIL chromedriver starts Chromium: {error.msg}")
+        return 1
+    try:
+        check_hashes(browser, options, expected)
+        for step in (check_waiting_page, check_playing_page, check_escape, check_scaling):
+            step(browser, options)
+        check_frame_cost(browser, options)
+        browser.check_script_errors()
+    except (RuntimeError, WebDriverException, subprocess.CalledProcessError) as error:
+        browser.check(False, f"the run went through: {getattr(error, 'msg', None) or error}")
+    finally:
+        browser.close()
+    print("web stage: all checks passed" if browser.failures == 0 else f"web stage: {browser.failures} check(s) failed")
+    return 0 if browser.failures == 0 else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
