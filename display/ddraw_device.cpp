@@ -56,9 +56,7 @@ bool DirectDrawDevice::open(const char* title, int32_t width, int32_t height, Op
   DirectDrawPixelFormat format{};
   if (!calls_.getPixelFormat(format)) return false;
   if ((format.flags & DDPF_RGB) == 0) return false;
-  screen = OpenedScreen{{format.rgbBitCount, format.redMask, format.greenMask, format.blueMask},
-                        FrameHandover::convertIntoRows,
-                        false};
+  screen = OpenedScreen{{format.rgbBitCount, format.redMask, format.greenMask, format.blueMask}, false};
   return true;
 }
 
