@@ -79,7 +79,7 @@ class PageSoundDevice final : public SoundDevice {
 // lives for the page's lifetime, reached only through page().
 struct Page {
   Intro intro;
-  const uint8_t* lastFrame = nullptr;  // the last pass's 640x480 B,G,R,A frame; null before one
+  const uint8_t* lastFrame = nullptr;  // the last pass's 640x480 B,G,R,A frame; null: none yet
   bool canvasCurrent = false;          // canvasPixels holds lastFrame's picture
   FramePacer pacer;
   uint8_t canvasPixels[kFramePixels * 4];

@@ -93,7 +93,9 @@ TEST(IntroMain, FrameLoopPollsEveryPassUntilTheUserEndsIt) {
     device.calls.clear();
     EXPECT_EQ(runFrameLoop(running.display, running.intro), 0) << c.what;
     Calls expected;
-    for (int pass = 0; pass < 3; ++pass) expected.insert(expected.end(), c.pass.begin(), c.pass.end());
+    for (int pass = 0; pass < 3; ++pass) {
+      expected.insert(expected.end(), c.pass.begin(), c.pass.end());
+    }
     expected.insert(expected.end(), {"pollEvents", "close"});
     EXPECT_EQ(device.calls, expected) << c.what;
     EXPECT_EQ(running.intro.sceneFrame, c.sceneFrame) << c.what;

@@ -186,7 +186,8 @@ void showProgress(uint32_t done, uint32_t lastFrame) {
   constexpr int kBarWidth = 40;
   const double part = static_cast<double>(done) / (static_cast<double>(lastFrame) + 1);
   const int filled = static_cast<int>(part * kBarWidth);
-  std::fprintf(stderr, "\r[%-*s] %u/%u", kBarWidth, std::string(filled, '#').c_str(), done, lastFrame + 1);
+  std::fprintf(stderr, "\r[%-*s] %u/%u", kBarWidth, std::string(filled, '#').c_str(), done,
+               lastFrame + 1);
   if (done > lastFrame) std::fputc('\n', stderr);
 }
 

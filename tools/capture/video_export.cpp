@@ -87,9 +87,13 @@ int exportVideo(const VideoRequest& request) {
   bool pictureWritten = true;
   for (uint32_t frame = 0; frame <= request.lastFrame && pictureWritten; ++frame) {
     const uint8_t* pixels = runFramePass(intro);
-    if (pixels != nullptr && frame >= request.firstFrame) pictureWritten = encoder.writeFrame(pixels, kFrameBytes);
+    if (pixels != nullptr && frame >= request.firstFrame) {
+      pictureWritten = encoder.writeFrame(pixels, kFrameBytes);
+    }
     const uint32_t done = frame + 1;
-    if (progress && done > request.firstFrame) bar.show(done - request.firstFrame, done > request.lastFrame);
+    if (progress && done > request.firstFrame) {
+      bar.show(done - request.firstFrame, done > request.lastFrame);
+    }
   }
   encoder.closePicture();
   // A failed picture write means ffmpeg has gone, so the sound thread's writes fail too.
