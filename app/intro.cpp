@@ -51,13 +51,13 @@ void drawScene(Intro& intro) {
   drawTrails(intro.frame, intro.emitters);
 }
 
-void renderFrame(Intro& intro, FrameSink& sink) {
+// The animations move on after the frame is finished; the frame itself is left alone.
+void renderFrame(Intro& intro) {
   moveCentrePoint(intro);
   intro.frame.fill(0, 0, 0, 0);
   drawScene(intro);
   ScrollLayout layout = drawScrollText(intro.frame, intro.scrollLine, intro.glyphImages, intro.scroller);
   drawLogo(intro.frame, intro.logo, layout.phase);
-  sink.presentFrame(intro.frame.pixels);
   advanceScroll(intro.scroller, layout.length);
 }
 
@@ -95,13 +95,11 @@ bool startIntroPicture(Intro& intro, uint32_t tickCountMs) {
   return ok;
 }
 
-void runFramePass(Intro& intro, FrameSink& sink) {
-  if (!intro.started) {
-    sink.presentFrame(nullptr);
-    return;
-  }
+const uint8_t* runFramePass(Intro& intro) {
+  if (!intro.started) return nullptr;
   if (intro.sceneFrame == kSceneFrames) triggerNextScene(intro);
-  renderFrame(intro, sink);
+  renderFrame(intro);
   advanceWavePhase(intro.scroller);
   intro.sceneFrame += 1;
+  return intro.frame.pixels;
 }

@@ -1,7 +1,8 @@
 // The intro driver's picture side: the Intro record that owns every surface and
 // animation value of one running picture, its start-up, and one pass of the endless frame
-// loop. Entry points (Windows, SDL, the capture tool) own the Intro, the loop itself and
-// where the frame goes; nothing here is shared between two Intros.
+// loop, which hands back the frame it finished. Entry points (Windows, SDL, the page, the
+// capture tool) own the Intro, the loop itself and where the frame goes; nothing here is
+// shared between two Intros.
 #pragma once
 
 #include <array>
@@ -13,16 +14,6 @@
 #include "gfx/starfield.h"
 #include "gfx/surface.h"
 #include "gfx/trails.h"
-
-// Where a finished frame goes: the display, or a capture.
-class FrameSink {
- public:
-  virtual ~FrameSink() = default;
-  // pixels: kFrameWidth x kFrameHeight B,G,R,A pixels, top row first; null when the picture
-  // could not start and there is nothing to show (a display still takes the user's doings,
-  // so Escape and close keep working). The loop ignores the result.
-  virtual bool presentFrame(const uint8_t* pixels) = 0;
-};
 
 // The scenes, by their EffectMode numbers.
 enum EffectMode : int32_t {
@@ -62,6 +53,8 @@ struct Intro {
 // gives up as for any other start-up failure.
 bool startIntroPicture(Intro& intro, uint32_t tickCountMs);
 
-// One pass of the frame loop: scene trigger, render and present, advance the animations.
-// An Intro whose start-up has not succeeded draws nothing and presents null.
-void runFramePass(Intro& intro, FrameSink& sink);
+// One pass of the frame loop: scene trigger, render, advance the animations. Returns the
+// finished frame, kFrameWidth x kFrameHeight B,G,R,A pixels, top row first, which stays as
+// it is until the next pass; null when start-up has not succeeded and nothing was drawn
+// (a display still takes the user's doings then, so Escape and close keep working).
+const uint8_t* runFramePass(Intro& intro);

@@ -8,22 +8,6 @@ namespace {
 
 constexpr const char* introName = "QuorrelCracktro";  // window class and title
 
-// Finished frames go to the screen; the loop ignores whether a frame was shown.
-class ScreenSink final : public FrameSink {
- public:
-  explicit ScreenSink(Display& display) : display_(display) {}
-  bool presentFrame(const uint8_t* pixels) override { return ::presentFrame(display_, pixels); }
-
- private:
-  Display& display_;
-};
-
-// Steps of the paced loop render into the frame only; the loop presents the last one.
-class StepSink final : public FrameSink {
- public:
-  bool presentFrame(const uint8_t*) override { return true; }
-};
-
 // The paced loop's view of the display: the intro's steps, the display's presents and
 // reports, and the front end's clock.
 class IntroScreen final : public PacedScreen {
@@ -39,17 +23,18 @@ class IntroScreen final : public PacedScreen {
     timing = display_.timing;
     return true;
   }
+  // Only the last step's frame can reach the screen.
   void runSteps(int32_t steps) override {
-    StepSink sink;
-    for (int32_t i = 0; i < steps; ++i) runFramePass(intro_, sink);
+    for (int32_t i = 0; i < steps; ++i) frame_ = runFramePass(intro_);
     stepped_ = stepped_ || steps > 0;
   }
-  // A frame no step has changed since it was shown is shown again as the device has it.
+  // The user's doings are taken once a pass, right before the present; a frame no step has
+  // changed since it was shown is shown again as the device has it.
   Presented present() override {
-    const uint8_t* pixels = intro_.started ? intro_.frame.pixels : nullptr;
-    const bool ok = stepped_ ? presentFrame(display_, pixels) : presentFrameAgain(display_, pixels);
-    stepped_ = false;
+    pollDisplay(display_);
     if (display_.quitRequested) return Presented::quit;
+    const bool ok = stepped_ ? presentFrame(display_, frame_) : presentFrameAgain(display_, frame_);
+    stepped_ = false;
     return ok && display_.active ? Presented::shown : Presented::notShown;
   }
 
@@ -58,6 +43,7 @@ class IntroScreen final : public PacedScreen {
   Intro& intro_;
   FrameClock& clock_;
   int32_t screenChangesSeen_ = -1;  // the screen as opened counts as a change
+  const uint8_t* frame_ = nullptr;  // the last step's frame; null before one or when none was drawn
   bool stepped_ = true;             // the frame has changed since the last present
 };
 
@@ -90,8 +76,11 @@ int introMain(DisplayDevice& device, SoundDevice& sound, uint32_t tickCountMs, F
 }
 
 int runFrameLoop(Display& display, Intro& intro) {
-  ScreenSink screen(display);
-  while (!display.quitRequested) runFramePass(intro, screen);
+  while (!display.quitRequested) {
+    const uint8_t* frame = runFramePass(intro);
+    pollDisplay(display);
+    presentFrame(display, frame);
+  }
   closeDisplay(display);
   return 0;
 }

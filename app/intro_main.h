@@ -32,8 +32,9 @@ int introMain(DisplayDevice& display, SoundDevice& sound, uint32_t tickCountMs);
 int introMain(DisplayDevice& display, SoundDevice& sound, uint32_t tickCountMs, FrameClock& clock,
               PacingStats& stats);
 
-// The frame loop: one pass after another into the open display until the user asks to end,
-// then the display is closed. Returns 0, the program's status then.
+// The frame loop: each pass renders a frame, takes the user's doings from the display and
+// presents the frame, until the user asks to end; then the display is closed. Returns 0,
+// the program's status then.
 int runFrameLoop(Display& display, Intro& intro);
 // The paced frame loop (runPacedLoop over the display): steps at 60 per second of clock
 // time, while the picture is hidden as well, until the user asks to end; then the display

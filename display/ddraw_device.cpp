@@ -56,9 +56,8 @@ bool DirectDrawDevice::open(const char* title, int32_t width, int32_t height, Op
   DirectDrawPixelFormat format{};
   if (!calls_.getPixelFormat(format)) return false;
   if ((format.flags & DDPF_RGB) == 0) return false;
-  screen = OpenedScreen{{format.rgbBitCount, format.redMask, format.greenMask, format.blueMask},
-                        FrameHandover::convertIntoRows,
-                        false};
+  const ScreenFormat layout{format.rgbBitCount, format.redMask, format.greenMask, format.blueMask};
+  screen = OpenedScreen{layout, false};
   return true;
 }
 

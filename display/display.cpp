@@ -17,25 +17,11 @@ void convertRows(const Display& display, const uint8_t* pixels, const ScreenRows
   }
 }
 
-// Takes the user's doings from the device; true when a frame may be drawn now.
-bool takeEvents(Display& display, const uint8_t* pixels) {
-  const DisplayEvents events = display.device->pollEvents();
-  if (events.quit) display.quitRequested = true;
-  if (events.activityChanged) display.active = events.active;
-  if (events.screenChanged) {
-    display.timing = events.timing;
-    display.screenChanges += 1;
-  }
-  return !display.quitRequested && pixels != nullptr;
-}
-
-// The frame after the poll: converted into the device's rows, or handed over whole.
+// The frame converted into the rows the device lends.
 bool showFrame(Display& display, const uint8_t* pixels) {
-  DisplayDevice* device = display.device;
-  if (display.handover == FrameHandover::finishedFrame) return device->presentFinishedFrame(pixels);
-
   // Never reached after a failed open, but a present without a converter must not draw.
   if (display.pixelConverter == nullptr) return false;
+  DisplayDevice* device = display.device;
   ScreenRows rows{};
   if (!device->lockRows(rows) || rows.firstRow == nullptr) return false;
   convertRows(display, pixels, rows);
@@ -54,26 +40,31 @@ bool openDisplay(Display& display, DisplayDevice& device, const char* windowName
 
   OpenedScreen screen{};
   if (!device.open(windowName, width, height, screen)) return false;
-  display.handover = screen.handover;
   display.active = screen.active;
   display.timing = screen.timing;
 
-  // A converter for the screen's pixel layout, unless the device takes frames as they are.
-  if (screen.handover == FrameHandover::convertIntoRows) {
-    const ScreenFormat& format = screen.format;
-    display.pixelConverter =
-        selectPixelConverter(format.bitsPerPixel, format.redMask, format.greenMask, format.blueMask);
-    if (display.pixelConverter == nullptr) return false;
-  }
+  const ScreenFormat& format = screen.format;
+  display.pixelConverter =
+      selectPixelConverter(format.bitsPerPixel, format.redMask, format.greenMask, format.blueMask);
+  if (display.pixelConverter == nullptr) return false;
   device.takeOver();
   return true;
 }
 
+void pollDisplay(Display& display) {
+  if (display.device == nullptr) return;
+  const DisplayEvents events = display.device->pollEvents();
+  if (events.quit) display.quitRequested = true;
+  if (events.activityChanged) display.active = events.active;
+  if (events.screenChanged) {
+    display.timing = events.timing;
+    display.screenChanges += 1;
+  }
+}
+
 bool presentFrame(Display& display, const uint8_t* pixels) {
-  if (display.device == nullptr) return false;
-  const bool drawable = takeEvents(display, pixels);
   display.shownPixels = nullptr;
-  if (!drawable) return false;
+  if (display.device == nullptr || pixels == nullptr || display.quitRequested) return false;
 
   // Switched away (or not yet activated): draw nothing, let the loop go on.
   if (!display.active) {
@@ -86,15 +77,10 @@ bool presentFrame(Display& display, const uint8_t* pixels) {
 }
 
 bool presentFrameAgain(Display& display, const uint8_t* pixels) {
-  if (display.device == nullptr || pixels == nullptr || pixels != display.shownPixels) {
-    return presentFrame(display, pixels);
-  }
-  const bool drawable = takeEvents(display, pixels);
-  if (!drawable || !display.active) {
-    display.shownPixels = nullptr;
-    if (drawable) display.device->waitWhileInactive();
-    return drawable;
-  }
+  // Only a frame on the screen now can be shown as the device has it.
+  const bool onScreen = display.device != nullptr && pixels != nullptr &&
+                        pixels == display.shownPixels && !display.quitRequested && display.active;
+  if (!onScreen) return presentFrame(display, pixels);
   if (display.device->presentAgain()) return true;
   const bool shown = showFrame(display, pixels);
   if (!shown) display.shownPixels = nullptr;

@@ -1,7 +1,8 @@
 // The display: opens a screen over a DisplayDevice, chooses the PixelConverter for its
-// layout, and presents each finished frame (converted row by row into the rows the device
-// lends, or handed over whole), drawing nothing while the program is not the active
-// application. The caller owns it; nothing here is shared between two displays.
+// layout, takes the user's doings from the device, and presents each finished frame
+// (converted row by row into the rows the device lends), drawing nothing while the program
+// is not the active application. The caller owns it; nothing here is shared between two
+// displays.
 #pragma once
 
 #include <cstdint>
@@ -13,8 +14,7 @@ struct Display {
   DisplayDevice* device = nullptr;  // the screen under the display, set by openDisplay
   int32_t width = 0;                // frame and screen size in pixels
   int32_t height = 0;
-  FrameHandover handover = FrameHandover::convertIntoRows;
-  PixelConverter pixelConverter = nullptr;  // chosen for the screen's layout (convertIntoRows)
+  PixelConverter pixelConverter = nullptr;  // chosen for the screen's layout
   bool active = false;         // frames are shown; follows the device's activity reports
   bool quitRequested = false;  // the user asked to end the program; no frame is shown after
   ScreenTiming timing;         // how the screen paces presents; follows the device's reports
@@ -28,11 +28,15 @@ struct Display {
 bool openDisplay(Display& display, DisplayDevice& device, const char* windowName, int32_t width,
                  int32_t height);
 
-// Takes the user's doings from the device (which may end the process there), then, while the
-// program is active and no quit was asked for, shows the width x height frame (B, G, R, A
-// pixels, top row first, rows width pixels apart). False when the frame was not shown for
-// want of the screen's memory or after a quit; an inactive program waits briefly and
-// draws nothing.
+// Takes the user's doings from the device since the last poll (the device may end the
+// process in here): a quit, the program switched to or away from, another screen. A frame
+// loop polls once per pass, whether or not it has a frame to present.
+void pollDisplay(Display& display);
+
+// While the program is active and no quit was asked for, shows the width x height frame
+// (B, G, R, A pixels, top row first, rows width pixels apart). False when the frame was
+// not shown for want of the screen's memory, after a quit, or with no frame (null); an
+// inactive program waits briefly and draws nothing.
 bool presentFrame(Display& display, const uint8_t* pixels);
 
 // The same for a frame that has not changed since presentFrame last showed it: the device

@@ -1,6 +1,7 @@
 // What the display needs from a screen, whatever stands behind it (a DirectDraw full-screen
-// mode, an SDL window, later a web canvas or a video encoder): open it at a size and learn
-// its pixel layout, take each finished frame, and say what the user did.
+// mode, an SDL window): open it at a size and learn its pixel layout, lend its rows for
+// each finished frame, and say what the user did. Front ends without a screen (the page,
+// the capture tool) take the frame a pass returns as it is and need none of this.
 #pragma once
 
 #include <cstdint>
@@ -13,12 +14,6 @@ struct ScreenFormat {
   uint32_t blueMask;
 };
 
-// How a device takes a frame.
-enum class FrameHandover {
-  convertIntoRows,  // the display converts the frame's rows into memory the device lends it
-  finishedFrame,    // the device takes the frame as it is: B, G, R, A pixels, top row first
-};
-
 // How the screen paces presents, as far as the platform says. Only a front end that keeps
 // its own time looks at it: the Windows program shows one step per flip whatever it is.
 struct ScreenTiming {
@@ -28,8 +23,7 @@ struct ScreenTiming {
 
 // What an open screen is like.
 struct OpenedScreen {
-  ScreenFormat format;     // the layout rows are converted into (convertIntoRows only)
-  FrameHandover handover;
+  ScreenFormat format;     // the layout the display converts the frame's rows into
   bool active;             // frames show from the start; false: once the device reports it active
   ScreenTiming timing = {};
 };
@@ -67,13 +61,10 @@ class DisplayDevice {
   // wait, so the frame loop does not spin.
   virtual void waitWhileInactive() = 0;
 
-  // convertIntoRows: lends the screen's rows for one frame (false, and no memory lent: the
-  // frame is skipped), then takes them back and shows them, waiting as the screen paces frames.
-  virtual bool lockRows(ScreenRows& /*rows*/) { return false; }
-  virtual void unlockRows(const ScreenRows& /*rows*/) {}
-  // finishedFrame: shows width x height B, G, R, A pixels, top row first. False when the
-  // frame could not be shown.
-  virtual bool presentFinishedFrame(const uint8_t* /*pixels*/) { return false; }
+  // Lends the screen's rows for one frame (false, and no memory lent: the frame is
+  // skipped), then takes them back and shows them, waiting as the screen paces frames.
+  virtual bool lockRows(ScreenRows& rows) = 0;
+  virtual void unlockRows(const ScreenRows& rows) = 0;
   // Shows the frame it showed last once more, waiting as the screen paces frames: a screen
   // refreshing faster than the picture steps is presented the same frame without its rows
   // being converted again. False when the device cannot (the frame is then presented anew).

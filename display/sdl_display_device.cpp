@@ -134,8 +134,7 @@ bool SdlDisplayDevice::open(const char* title, int32_t width, int32_t height, Op
   // Stored bits, as the converters count them: 32 for XRGB8888, 16 for the 5-5-5 layouts.
   const uint32_t storedBits = SDL_BYTESPERPIXEL(options_.screenFormat) * 8;
   // A desktop window shows its frames from the start, focused or not.
-  screen =
-      OpenedScreen{{storedBits, red, green, blue}, FrameHandover::convertIntoRows, true, timing()};
+  screen = OpenedScreen{{storedBits, red, green, blue}, true, timing()};
   return true;
 }
 

@@ -24,20 +24,6 @@ constexpr const char* kBuiltInSongName = "IDR_RT_RCDATA1";
 constexpr int32_t kPullLimitFrames = 16384;  // the largest buffer a browser's sound output asks for
 constexpr float kSampleScale = 1.0f / 32768.0f;  // exact: every 16-bit value stays distinct
 
-// --- The picture ---
-
-// Keeps where the frame loop left its last frame; the frame's surface lives for the run.
-class PageSink final : public FrameSink {
- public:
-  bool presentFrame(const uint8_t* pixels) override {
-    lastPixels = pixels;
-    canvasCurrent = false;
-    return true;
-  }
-  const uint8_t* lastPixels = nullptr;  // 640x480 B,G,R,A, or null before the first frame
-  bool canvasCurrent = false;           // canvasPixels holds lastPixels' picture
-};
-
 // --- The music ---
 
 // The page's sound output: the script pulls frames as it plays them, and the position it
@@ -93,7 +79,8 @@ class PageSoundDevice final : public SoundDevice {
 // lives for the page's lifetime, reached only through page().
 struct Page {
   Intro intro;
-  PageSink sink;
+  const uint8_t* lastFrame = nullptr;  // the last pass's 640x480 B,G,R,A frame; null: none yet
+  bool canvasCurrent = false;          // canvasPixels holds lastFrame's picture
   FramePacer pacer;
   uint8_t canvasPixels[kFramePixels * 4];
   std::string digestText;  // the last hash handed to the page
@@ -115,14 +102,18 @@ extern "C" {
 int32_t quorrel_web_start_picture(uint32_t seed) {
   Page& p = page();
   p.intro = Intro();
-  p.sink = PageSink();
+  p.lastFrame = nullptr;
+  p.canvasCurrent = false;
   p.pacer.restart();
   return startIntroPicture(p.intro, seed) ? 1 : 0;
 }
 
 void quorrel_web_run_frames(int32_t count) {
   Page& p = page();
-  for (int32_t i = 0; i < count; ++i) runFramePass(p.intro, p.sink);
+  for (int32_t i = 0; i < count; ++i) {
+    p.lastFrame = runFramePass(p.intro);
+    p.canvasCurrent = false;
+  }
 }
 
 int32_t quorrel_web_advance(double nowMilliseconds) {
@@ -137,28 +128,28 @@ void quorrel_web_restart_clock() {
 }
 
 const uint8_t* quorrel_web_canvas_pixels() {
-  PageSink& sink = page().sink;
-  uint8_t* canvasPixels = page().canvasPixels;
-  if (sink.lastPixels == nullptr) {
-    std::memset(canvasPixels, 0, sizeof page().canvasPixels);
+  Page& p = page();
+  uint8_t* canvasPixels = p.canvasPixels;
+  if (p.lastFrame == nullptr) {
+    std::memset(canvasPixels, 0, sizeof p.canvasPixels);
     for (int32_t i = 0; i < kFramePixels; ++i) canvasPixels[i * 4 + 3] = 255;
-  } else if (!sink.canvasCurrent) {
+  } else if (!p.canvasCurrent) {
     // R, G, B and an opaque alpha: the frame's own alpha is never shown.
-    convertToA8B8G8R8(sink.lastPixels, canvasPixels, kFramePixels);
-    sink.canvasCurrent = true;
+    convertToA8B8G8R8(p.lastFrame, canvasPixels, kFramePixels);
+    p.canvasCurrent = true;
   }
   return canvasPixels;
 }
 
 const char* quorrel_web_frame_sha256() {
-  const PageSink& sink = page().sink;
+  const uint8_t* lastFrame = page().lastFrame;
   std::string& digestText = page().digestText;
   Sha256 hash;
-  if (sink.lastPixels != nullptr) {
+  if (lastFrame != nullptr) {
     // One row at a time in the capture tool's byte order: R, G, B.
     uint8_t row[kFrameWidth * 3];
     for (int32_t y = 0; y < kFrameHeight; ++y) {
-      const uint8_t* bgra = sink.lastPixels + static_cast<size_t>(y) * kFrameWidth * 4;
+      const uint8_t* bgra = lastFrame + static_cast<size_t>(y) * kFrameWidth * 4;
       for (int32_t x = 0; x < kFrameWidth; ++x) {
         row[x * 3 + 0] = bgra[x * 4 + 2];
         row[x * 3 + 1] = bgra[x * 4 + 1];

@@ -21,24 +21,20 @@ namespace {
 
 constexpr int kFrameBytes = 640 * 480 * 4;
 
-// Stands in for the display: counts frames and lets a test look at each one as it is presented.
-class FrameProbe : public FrameSink {
+// Runs passes in order as a frame loop does, counting frames, and lets a test look at
+// each frame a pass returns.
+class FrameRun {
  public:
-  explicit FrameProbe(Intro& intro) : intro_(intro) {}
-  bool presentFrame(const uint8_t* pixels) override {
-    if (pixels == nullptr) {
-      ++nothingShown;
-      return false;
-    }
-    if (onFrame) onFrame(frame, pixels);
-    ++frame;
-    return true;
-  }
+  explicit FrameRun(Intro& intro) : intro_(intro) {}
   void runTo(int lastFrame) {
-    while (frame <= lastFrame) runFramePass(intro_, *this);
+    while (frame <= lastFrame) {
+      const uint8_t* pixels = runFramePass(intro_);
+      ASSERT_NE(pixels, nullptr) << "frame " << frame;
+      if (onFrame) onFrame(frame, pixels);
+      ++frame;
+    }
   }
   int frame = 0;
-  int nothingShown = 0;
   std::function<void(int, const uint8_t*)> onFrame;
 
  private:
@@ -117,8 +113,8 @@ TEST(IntroStartUp, CreatesTheSurfacesAndStartsTheFirstSceneAtFullColour) {
   for (int k = 0; k < kEmitterCount; ++k) expectLissajousFrom(intro.emitters[k], 124 + 5 * k, k);
   EXPECT_EQ(intro.random.randomCursor, (123 + 250) % kRandomTableSize);
 
-  FrameProbe probe(intro);
-  probe.runTo(0);
+  FrameRun frames(intro);
+  frames.runTo(0);
   for (const TrailEmitter& e : intro.emitters) {
     const GradientColour& colour = GradientTable[e.colourIndex];
     EXPECT_EQ(e.points[0].r, colour.r);
@@ -135,26 +131,25 @@ TEST(IntroStartUp, TickCountWrapsIntoTheRandomTable) {
   for (int k = 0; k < kEmitterCount; ++k) expectLissajousFrom(intro.emitters[k], 296 + 5 * k, k);
 }
 
-// A picture whose start-up did not succeed draws nothing, but still presents (with nothing
-// to show), so a display goes on taking the user's doings.
-TEST(IntroStartUp, PassesBeforeStartUpPresentNothing) {
+// A picture whose start-up did not succeed draws nothing and moves nothing on: its passes
+// return no frame, and the loop around them goes on taking the user's doings.
+TEST(IntroStartUp, PassesBeforeStartUpReturnNoFrame) {
   Intro intro;
-  FrameProbe probe(intro);
-  runFramePass(intro, probe);
-  runFramePass(intro, probe);
-  EXPECT_EQ(probe.nothingShown, 2);
-  EXPECT_EQ(probe.frame, 0);
+  EXPECT_EQ(runFramePass(intro), nullptr);
+  EXPECT_EQ(runFramePass(intro), nullptr);
   EXPECT_EQ(intro.sceneFrame, 0);
+  EXPECT_EQ(intro.scroller.wavePhase, 25);
+  EXPECT_EQ(intro.scroller.scrollX, -640);
 }
 
 TEST(IntroTimeline, ScenesTakeTurnsEveryFourHundredFrames) {
   Intro intro;
   ASSERT_TRUE(startIntroPicture(intro, 0));
-  FrameProbe probe(intro);
+  FrameRun frames(intro);
   std::vector<int32_t> modes;
   std::vector<int32_t> pending;
   for (int f = 0; f <= 2420; ++f) {
-    probe.runTo(f);
+    frames.runTo(f);
     modes.push_back(intro.sceneMode);
     pending.push_back(intro.pendingMode);
     if (f == 400 || f == 800 || f == 1200 || f == 1600) {
@@ -184,35 +179,35 @@ TEST(IntroTimeline, EmittersTakeFreshRandomEntriesInOrderAtEachSwitch) {
   const uint32_t seed = 77;
   Intro intro;
   ASSERT_TRUE(startIntroPicture(intro, seed));
-  FrameProbe probe(intro);
-  probe.runTo(418);
+  FrameRun frames(intro);
+  frames.runTo(418);
   ASSERT_EQ(intro.random.randomCursor, static_cast<int32_t>((seed + 250) % 500));
-  probe.runTo(419);  // each emitter re-initialised for fly-out right after its own advance
+  frames.runTo(419);  // each emitter re-initialised for fly-out right after its own advance
   for (int k = 0; k < kEmitterCount; ++k) expectFlyOutFrom(intro.emitters[k], seed + 251 + 4 * k, k);
   for (const TrailEmitter& e : intro.emitters) {
     EXPECT_TRUE(e.fadingIn);
     EXPECT_EQ(e.fadeCount, 0);
   }
-  probe.runTo(1199);  // the starfield takes no entries
+  frames.runTo(1199);  // the starfield takes no entries
   EXPECT_EQ(intro.random.randomCursor, static_cast<int32_t>((seed + 450) % 500));
-  probe.runTo(1200);
+  frames.runTo(1200);
   for (int k = 0; k < kEmitterCount; ++k) expectLissajousFrom(intro.emitters[k], seed + 451 + 5 * k, k);
 }
 
 TEST(IntroTimeline, TriggerFrameDrawsStarsThenTrailsFadeInFromBlack) {
   Intro intro;
   ASSERT_TRUE(startIntroPicture(intro, 0));
-  FrameProbe probe(intro);
+  FrameRun frames(intro);
   std::map<int, int> starBlocks;
-  probe.onFrame = [&](int frame, const uint8_t* pixels) {
+  frames.onFrame = [&](int frame, const uint8_t* pixels) {
     if (frame >= 1199) starBlocks[frame] = visibleStarBlocks(intro, pixels);
   };
-  probe.runTo(1200);
+  frames.runTo(1200);
   for (const TrailEmitter& e : intro.emitters) {
     EXPECT_TRUE(e.fadingIn);  // switched after the starfield was drawn
     EXPECT_EQ(e.fadeCount, 0);
   }
-  probe.runTo(1201);
+  frames.runTo(1201);
   for (const TrailEmitter& e : intro.emitters) {
     EXPECT_EQ(e.points[0].r | e.points[0].g | e.points[0].b, 0);  // first fade-in step keeps 0/20
     EXPECT_EQ(e.fadeCount, 1);
@@ -228,11 +223,11 @@ TEST(IntroTimeline, RunsTheSameFromEveryStartUp) {
   std::vector<uint8_t> first, second;
   for (std::vector<uint8_t>* copy : {&first, &second}) {
     ASSERT_TRUE(startIntroPicture(intro, 5));
-    FrameProbe probe(intro);
-    probe.onFrame = [&](int frame, const uint8_t* pixels) {
+    FrameRun frames(intro);
+    frames.onFrame = [&](int frame, const uint8_t* pixels) {
       if (frame == 30) copy->assign(pixels, pixels + kFrameBytes);
     };
-    probe.runTo(30);
+    frames.runTo(30);
   }
   EXPECT_EQ(first, second);
 }
@@ -250,14 +245,14 @@ TEST(IntroTimeline, TwoPicturesRunSideBySideAsEachRunsAlone) {
   auto digest = [](uint32_t seed) {
     Intro intro;
     EXPECT_TRUE(startIntroPicture(intro, seed));
-    FrameProbe probe(intro);
+    FrameRun frames(intro);
     uint64_t chained = 0;
-    probe.onFrame = [&](int frame, const uint8_t* pixels) {
+    frames.onFrame = [&](int frame, const uint8_t* pixels) {
       if (frame == 0 || frame == 419 || frame == 430 || frame == 900 || frame == 1201) {
         chained = chained * 31 + frameHash(pixels);
       }
     };
-    probe.runTo(1201);
+    frames.runTo(1201);
     return chained;
   };
   for (Run& run : runs) run.alone = digest(run.seed);
@@ -279,15 +274,15 @@ TEST(IntroFrames, MatchThePinnedPictures) {
   };
   Intro intro;
   ASSERT_TRUE(startIntroPicture(intro, 0));
-  FrameProbe probe(intro);
+  FrameRun frames(intro);
   std::map<int, uint64_t> actual;
   std::map<int, std::vector<uint8_t>> images;
-  probe.onFrame = [&](int frame, const uint8_t* pixels) {
+  frames.onFrame = [&](int frame, const uint8_t* pixels) {
     if (pinned.count(frame) == 0) return;
     actual[frame] = frameHash(pixels);
     images[frame].assign(pixels, pixels + kFrameBytes);
   };
-  probe.runTo(pinned.rbegin()->first);
+  frames.runTo(pinned.rbegin()->first);
   std::filesystem::create_directories(QUORREL_TEST_OUTPUT_DIR);
   bool unpinned = false;
   for (const auto& [frame, hash] : pinned) {

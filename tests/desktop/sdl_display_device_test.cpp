@@ -62,8 +62,9 @@ TEST_P(ScreenLayout, ShowsTheFrameThroughItsConverter) {
   EXPECT_EQ(display.pixelConverter, layout.converter);
 
   const std::vector<uint8_t> frame = patternFrame();
-  // Presented, then shown again as the device holds it.
+  // Presented, then shown again as the device holds it, each after a poll as in the frame loop.
   for (const bool again : {false, true}) {
+    pollDisplay(display);
     ASSERT_TRUE(again ? presentFrameAgain(display, frame.data()) : presentFrame(display, frame.data()));
     std::vector<uint32_t> shown(640 * 480);
     ASSERT_EQ(SDL_RenderReadPixels(device.renderer(), nullptr, SDL_PIXELFORMAT_ARGB8888,
@@ -271,6 +272,7 @@ TEST(SdlDisplayDevice, IntegerScaleEnlargesByAWholeFactor) {
   ASSERT_EQ(SDL_GetRendererOutputSize(device.renderer(), &outputWidth, &outputHeight), 0);
   ASSERT_EQ(outputWidth, 1600);
   const std::vector<uint8_t> frame = patternFrame();
+  pollDisplay(display);
   ASSERT_TRUE(presentFrame(display, frame.data()));
   // The software renderer reads back what it drew, in the renderer's own pixels.
   SDL_RenderSetLogicalSize(device.renderer(), 0, 0);

@@ -34,6 +34,11 @@ class DirectDrawDeviceTest : public ::testing::Test {
     calls.calls.clear();
     device.windowProc(WM_ACTIVATEAPP_MESSAGE, 1, 0);
   }
+  // What the frame loop does with each pass's frame: take the user's doings, then present.
+  bool pollAndPresent(const std::vector<uint8_t>& frame) {
+    pollDisplay(display);
+    return presentFrame(display, frame.data());
+  }
   Calls callsFrom(size_t first) const { return Calls(calls.calls.begin() + first, calls.calls.end()); }
 };
 
@@ -130,7 +135,7 @@ TEST_F(DirectDrawDeviceTest, InactiveProgramDrawsNothingUntilActivated) {
   ASSERT_TRUE(open(4, 2));
   calls.calls.clear();
   const std::vector<uint8_t> frame(4 * 2 * 4, 0x77);
-  EXPECT_TRUE(presentFrame(display, frame.data()));
+  EXPECT_TRUE(pollAndPresent(frame));
   EXPECT_EQ(calls.calls, (Calls{"pumpMessages", "sleep 1"}));
 
   // Activated, switched away, activated again: only the active presents draw.
@@ -139,7 +144,7 @@ TEST_F(DirectDrawDeviceTest, InactiveProgramDrawsNothingUntilActivated) {
   for (uintptr_t active : {uintptr_t{1}, uintptr_t{0}, uintptr_t{2}}) {
     calls.queue.push_back({WM_ACTIVATEAPP_MESSAGE, active, 0});
     calls.calls.clear();
-    EXPECT_TRUE(presentFrame(display, frame.data()));
+    EXPECT_TRUE(pollAndPresent(frame));
     EXPECT_EQ(calls.calls.size(), active != 0 ? 6u : 2u) << "active " << active;
   }
 }
@@ -153,7 +158,7 @@ TEST_F(DirectDrawDeviceTest, ActivationDuringTheOpenCountsFromTheFirstFrame) {
   calls.pitch = 16;
   calls.calls.clear();
   const std::vector<uint8_t> frame(4 * 2 * 4, 0x77);
-  EXPECT_TRUE(presentFrame(display, frame.data()));
+  EXPECT_TRUE(pollAndPresent(frame));
   EXPECT_EQ(calls.calls.back(), "sleep 0");
 }
 
@@ -169,7 +174,7 @@ TEST_F(DirectDrawDeviceTest, PresentConvertsEveryRowAtThePitchAndFlips) {
     const uint8_t shade = static_cast<uint8_t>(i * 8);
     frame[i] = shade, frame[i + 1] = 0, frame[i + 2] = 0xFF, frame[i + 3] = 0xFF;  // red plus some blue
   }
-  EXPECT_TRUE(presentFrame(display, frame.data()));
+  EXPECT_TRUE(pollAndPresent(frame));
   std::vector<uint8_t> expected(2 * 10, 0xEE);
   for (int y = 0; y < 2; ++y) {
     convertToR5G6B5(frame.data() + y * 12, expected.data() + y * 10, 3);
@@ -183,7 +188,7 @@ TEST_F(DirectDrawDeviceTest, FailedLockSkipsTheFrameWithoutFlipping) {
   openActive(4, 2);
   calls.lockSucceeds = false;
   const std::vector<uint8_t> frame(4 * 2 * 4, 0x11);
-  EXPECT_FALSE(presentFrame(display, frame.data()));
+  EXPECT_FALSE(pollAndPresent(frame));
   EXPECT_EQ(calls.calls, (Calls{"pumpMessages", "restorePrimarySurface", "lockBackBuffer"}));
 }
 
@@ -191,7 +196,7 @@ TEST_F(DirectDrawDeviceTest, LockWithoutMemoryIsUnlockedAndSkipped) {
   openActive(4, 2);
   calls.lockHasMemory = false;
   const std::vector<uint8_t> frame(4 * 2 * 4, 0x11);
-  EXPECT_FALSE(presentFrame(display, frame.data()));
+  EXPECT_FALSE(pollAndPresent(frame));
   EXPECT_EQ(calls.calls.back(), "unlockBackBuffer locked");
 }
 
@@ -215,7 +220,7 @@ TEST_F(DirectDrawDeviceTest, EscapeOrCloseEndsTheProgramFromThePump) {
     ASSERT_TRUE(open(4, 2));
     calls.calls.clear();
     calls.queue.push_back(c.message);
-    presentFrame(display, frame.data());
+    pollAndPresent(frame);
     Calls expected{"pumpMessages"};
     if (c.ends) {
       expected.insert(expected.end(), shutdownCalls.begin(), shutdownCalls.end());

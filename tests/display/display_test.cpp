@@ -1,5 +1,5 @@
 // The portable display over a recording fake device: the converter chosen for the screen's
-// layout, the row loop, the frame handed over whole, activity gating and the user's quit.
+// layout, the row loop, the user's doings taken by the poll, activity gating and the quit.
 #include "display/display.h"
 
 #include <gtest/gtest.h>
@@ -68,7 +68,7 @@ TEST_F(DisplayTest, ScreenThatCannotBeOpenedFailsTheOpen) {
 
 // Each row gets exactly width pixels at its pitch; the slack past them is left alone.
 TEST_F(DisplayTest, PresentConvertsEveryRowIntoTheLentRows) {
-  device.screen = {{16, 0xF800, 0x07E0, 0x001F}, FrameHandover::convertIntoRows, true};
+  device.screen = {{16, 0xF800, 0x07E0, 0x001F}, true};
   ASSERT_TRUE(open(3, 2));
   device.calls.clear();
   device.pitch = 10;  // 6 bytes of pixels and 4 of slack per row
@@ -79,7 +79,7 @@ TEST_F(DisplayTest, PresentConvertsEveryRowIntoTheLentRows) {
   std::vector<uint8_t> expected(2 * 10, 0xEE);
   for (int y = 0; y < 2; ++y) convertToR5G6B5(frame.data() + y * 12, expected.data() + y * 10, 3);
   EXPECT_EQ(device.rows, expected);
-  EXPECT_EQ(device.calls, (Calls{"pollEvents", "lockRows", "unlockRows lent"}));
+  EXPECT_EQ(device.calls, (Calls{"lockRows", "unlockRows lent"}));
 }
 
 TEST_F(DisplayTest, FrameIsSkippedWhenNoRowsAreLent) {
@@ -92,21 +92,41 @@ TEST_F(DisplayTest, FrameIsSkippedWhenNoRowsAreLent) {
   device.lockSucceeds = true;
   device.lockHasMemory = false;
   EXPECT_FALSE(presentFrame(display, frame.data()));
-  EXPECT_EQ(device.calls, (Calls{"pollEvents", "lockRows", "pollEvents", "lockRows"}));
+  EXPECT_EQ(device.calls, (Calls{"lockRows", "lockRows"}));
 }
 
-// A device that takes finished frames gets the frame as it is, without a converter.
-TEST_F(DisplayTest, FinishedFrameDeviceGetsTheFrameWhole) {
-  device.screen = {{0, 0, 0, 0}, FrameHandover::finishedFrame, true};
-  device.frameBytes = 4 * 2 * 4;
+// Each poll takes one batch of the user's doings into the display; a quit stays asked for.
+TEST_F(DisplayTest, PollTakesTheUserDoingsIntoTheDisplay) {
   ASSERT_TRUE(open(4, 2));
-  EXPECT_EQ(display.pixelConverter, nullptr);
-  device.calls.clear();
-  std::vector<uint8_t> frame(4 * 2 * 4);
-  for (size_t i = 0; i < frame.size(); ++i) frame[i] = static_cast<uint8_t>(i);
-  EXPECT_TRUE(presentFrame(display, frame.data()));
-  EXPECT_EQ(device.finishedFrame, frame);
-  EXPECT_EQ(device.calls, (Calls{"pollEvents", "presentFinishedFrame"}));
+  DisplayEvents moved;
+  moved.screenChanged = true;
+  moved.timing = ScreenTiming{75, true};
+  struct Step {
+    const char* what;
+    DisplayEvents events;
+    bool active;
+    int32_t screenChanges;
+    int32_t refreshHz;
+    bool quit;
+  };
+  const Step steps[] = {
+      {"nothing happened", {}, false, 0, 0, false},
+      {"switched to", activity(true), true, 0, 0, false},
+      {"another screen", moved, true, 1, 75, false},
+      {"switched away", activity(false), false, 1, 75, false},
+      {"the user ends it", quit(), false, 1, 75, true},
+      {"nothing more", {}, false, 1, 75, true},
+  };
+  for (const Step& step : steps) {
+    device.events.push_back(step.events);
+    device.calls.clear();
+    pollDisplay(display);
+    EXPECT_EQ(device.calls, (Calls{"pollEvents"})) << step.what;
+    EXPECT_EQ(display.active, step.active) << step.what;
+    EXPECT_EQ(display.screenChanges, step.screenChanges) << step.what;
+    EXPECT_EQ(display.timing.refreshHz, step.refreshHz) << step.what;
+    EXPECT_EQ(display.quitRequested, step.quit) << step.what;
+  }
 }
 
 // Frames are shown only while the device says the program is active, from whatever the
@@ -129,6 +149,7 @@ TEST_F(DisplayTest, FramesShowOnlyWhileActive) {
   for (const Step& step : steps) {
     device.events.push_back(step.events);
     device.calls.clear();
+    pollDisplay(display);
     EXPECT_TRUE(presentFrame(display, frame.data()));
     EXPECT_EQ(device.calls, step.after);
   }
@@ -168,38 +189,42 @@ TEST_F(DisplayTest, AnUnchangedFrameIsShownAgainWithoutConverting) {
     device.presentsAgain = step.deviceCan;
     device.events.push_back(step.events);
     device.calls.clear();
+    pollDisplay(display);
     EXPECT_TRUE(presentFrameAgain(display, step.pixels)) << step.what;
     EXPECT_EQ(device.calls, step.after) << step.what;
   }
 }
 
-// After the user asks to end, no frame is shown and the request stays for the frame loop.
-TEST_F(DisplayTest, QuitStopsTheFramesAndIsKept) {
-  device.screen.active = true;
-  ASSERT_TRUE(open(4, 2));
-  device.pitch = 16;
-  device.rows.assign(2 * 16, 0);
+// After the user asks to end, or with no frame (the picture could not start), nothing is
+// shown and the device is not asked for anything, shown anew or again.
+TEST_F(DisplayTest, NothingIsShownAfterAQuitOrWithoutAFrame) {
   const std::vector<uint8_t> frame(4 * 2 * 4, 0x77);
-  device.events.push_back(quit());
-  device.calls.clear();
-  EXPECT_FALSE(presentFrame(display, frame.data()));
-  EXPECT_TRUE(display.quitRequested);
-  EXPECT_FALSE(presentFrame(display, frame.data()));
-  EXPECT_TRUE(display.quitRequested);
-  EXPECT_EQ(device.calls, (Calls{"pollEvents", "pollEvents"}));
+  struct Case {
+    const char* what;
+    bool quit;
+    const uint8_t* pixels;
+  };
+  const Case cases[] = {
+      {"after a quit", true, frame.data()},
+      {"no frame", false, nullptr},
+  };
+  for (const Case& c : cases) {
+    device = FakeDisplayDevice{};
+    device.screen.active = true;
+    ASSERT_TRUE(open(4, 2));
+    device.pitch = 16;
+    device.rows.assign(2 * 16, 0);
+    ASSERT_TRUE(presentFrame(display, frame.data()));  // a frame on screen to be shown again
+    if (c.quit) device.events.push_back(quit());
+    pollDisplay(display);
+    device.calls.clear();
+    EXPECT_FALSE(presentFrameAgain(display, c.pixels)) << c.what;
+    EXPECT_FALSE(presentFrame(display, c.pixels)) << c.what;
+    EXPECT_TRUE(device.calls.empty()) << c.what;
+    EXPECT_EQ(display.quitRequested, c.quit) << c.what;
+  }
   closeDisplay(display);
   EXPECT_EQ(device.calls.back(), "close");
-}
-
-// With nothing to show (the picture could not start) the user's doings are still taken.
-TEST_F(DisplayTest, NothingToShowStillTakesTheEvents) {
-  device.screen.active = true;
-  ASSERT_TRUE(open(4, 2));
-  device.events.push_back(quit());
-  device.calls.clear();
-  EXPECT_FALSE(presentFrame(display, nullptr));
-  EXPECT_TRUE(display.quitRequested);
-  EXPECT_EQ(device.calls, (Calls{"pollEvents"}));
 }
 
 }  // namespace

@@ -12,7 +12,7 @@ class FakeDisplayDevice : public DisplayDevice {
  public:
   // What the fake is like.
   bool opens = true;
-  OpenedScreen screen{{32, 0x00FF0000, 0x0000FF00, 0x000000FF}, FrameHandover::convertIntoRows, false};
+  OpenedScreen screen{{32, 0x00FF0000, 0x0000FF00, 0x000000FF}, false};
   bool lockSucceeds = true;
   bool lockHasMemory = true;  // false: the lock succeeds but lends no memory
   bool presentsAgain = false;  // presentAgain shows the last frame again
@@ -21,8 +21,6 @@ class FakeDisplayDevice : public DisplayDevice {
   std::deque<DisplayEvents> events;  // one batch per poll; an empty queue polls nothing
 
   std::vector<std::string> calls;
-  std::vector<uint8_t> finishedFrame;  // the last frame handed over whole
-  int32_t frameBytes = 0;              // how many bytes of it to keep
 
   bool open(const char* title, int32_t width, int32_t height, OpenedScreen& out) override {
     calls.push_back("open " + std::string(title) + " " + std::to_string(width) + "x" + std::to_string(height));
@@ -49,11 +47,6 @@ class FakeDisplayDevice : public DisplayDevice {
   bool presentAgain() override {
     calls.push_back("presentAgain");
     return presentsAgain;
-  }
-  bool presentFinishedFrame(const uint8_t* pixels) override {
-    calls.push_back("presentFinishedFrame");
-    finishedFrame.assign(pixels, pixels + frameBytes);
-    return true;
   }
   void close() override { calls.push_back("close"); }
 };

@@ -33,15 +33,16 @@ class MissingSoundDevice : public SoundDevice {
   void sleepMilliseconds(uint32_t) override {}
 };
 
-// An active 640x480 screen over the fake device with a started picture, as introMain
-// leaves them before its frame loop.
+// A 640x480 screen over the fake device (active unless asked otherwise) with a started
+// picture (unless asked otherwise), as introMain leaves them before its frame loop.
 struct RunningIntro {
-  explicit RunningIntro(ScreenTiming timing = {}) {
-    device.screen.active = true;
+  explicit RunningIntro(ScreenTiming timing = {}, bool active = true, bool startPicture = true) {
+    device.screen.active = active;
     device.screen.timing = timing;
     device.pitch = 640 * 4;
     device.rows.assign(640 * 480 * 4, 0);
-    opened = openDisplay(display, device, "QuorrelCracktro", 640, 480) && startIntroPicture(intro, 0);
+    opened = openDisplay(display, device, "QuorrelCracktro", 640, 480) &&
+             (!startPicture || startIntroPicture(intro, 0));
   }
   FakeDisplayDevice device;
   Display display;
@@ -66,21 +67,39 @@ TEST(IntroMain, NoSoundEndsWithOneAfterTheDisplayOpened) {
   EXPECT_EQ(display.calls, (std::vector<std::string>{"open QuorrelCracktro 640x480", "takeOver"}));
 }
 
-// The loop shows frames until the user asks to end, then closes the display and gives the
-// program's status, 0.
-TEST(IntroMain, FrameLoopRunsUntilTheUserEndsIt) {
-  RunningIntro running;
-  ASSERT_TRUE(running.opened);
-  FakeDisplayDevice& device = running.device;
-  Display& display = running.display;
-  Intro& intro = running.intro;
-  device.events.resize(3);  // three frames with nothing happening, then Escape
-  device.events.push_back(DisplayEvents{true, false, false});
-  device.calls.clear();
-  EXPECT_EQ(runFrameLoop(display, intro), 0);
-  EXPECT_EQ(countCalls(device, "unlockRows lent"), 3);
-  EXPECT_EQ(device.calls.back(), "close");
-  EXPECT_EQ(intro.sceneFrame, 4);  // the pass that saw the quit still moved the picture on
+// Every pass takes the user's doings once, whether it has a frame to show (active), only
+// waits (switched away) or has none (the picture could not start); the pass that sees
+// Escape shows nothing, and the loop then closes the display and gives the status, 0.
+TEST(IntroMain, FrameLoopPollsEveryPassUntilTheUserEndsIt) {
+  using Calls = std::vector<std::string>;
+  struct Case {
+    const char* what;
+    bool active;
+    bool startPicture;
+    Calls pass;          // the device calls of each pass before the one that sees Escape
+    int32_t sceneFrame;  // the pass that sees Escape still moves a started picture on
+  };
+  const Case cases[] = {
+      {"active", true, true, {"pollEvents", "lockRows", "unlockRows lent"}, 4},
+      {"switched away", false, true, {"pollEvents", "waitWhileInactive"}, 4},
+      {"no picture", true, false, {"pollEvents"}, 0},
+  };
+  for (const Case& c : cases) {
+    RunningIntro running({}, c.active, c.startPicture);
+    ASSERT_TRUE(running.opened) << c.what;
+    FakeDisplayDevice& device = running.device;
+    device.events.resize(3);  // three passes with nothing happening, then Escape
+    device.events.push_back(DisplayEvents{true, false, false});
+    device.calls.clear();
+    EXPECT_EQ(runFrameLoop(running.display, running.intro), 0) << c.what;
+    Calls expected;
+    for (int pass = 0; pass < 3; ++pass) {
+      expected.insert(expected.end(), c.pass.begin(), c.pass.end());
+    }
+    expected.insert(expected.end(), {"pollEvents", "close"});
+    EXPECT_EQ(device.calls, expected) << c.what;
+    EXPECT_EQ(running.intro.sceneFrame, c.sceneFrame) << c.what;
+  }
 }
 
 // A clock that moves only when the loop sleeps.
@@ -113,6 +132,7 @@ TEST(IntroMain, PacedFrameLoopStepsByTheClockShownOrHidden) {
   PacingStats stats;
   EXPECT_EQ(runPacedFrameLoop(display, intro, clock, stats), 0);
   EXPECT_EQ(device.calls.back(), "close");
+  EXPECT_EQ(countCalls(device, "pollEvents"), 181) << "one poll a pass, the hidden ones too";
   EXPECT_EQ(countCalls(device, "unlockRows lent"), 120);
   EXPECT_EQ(countCalls(device, "waitWhileInactive"), 60);
   EXPECT_EQ(stats.steps, 180);

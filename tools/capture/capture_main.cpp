@@ -169,43 +169,27 @@ bool wanted(const std::vector<FrameRange>& ranges, uint32_t frame) {
   return false;
 }
 
-class CaptureSink : public FrameSink {
- public:
-  CaptureSink(const Options& options, uint32_t lastFrame) : options_(options), lastFrame_(lastFrame) {}
+// Empty text when frame is not wanted or was written, else why it could not be.
+std::string writeWantedFrame(const Options& options, uint32_t frame, const uint8_t* pixels) {
+  if (pixels == nullptr || !wanted(options.frames, frame)) return {};
+  char name[32];
+  std::snprintf(name, sizeof name, "frame-%05u.png", frame);
+  const std::string path = (std::filesystem::path(options.out) / name).string();
+  std::string reason;
+  if (!writeFramePng(path, pixels, kFrameWidth, kFrameHeight, &reason)) return reason;
+  return {};
+}
 
-  bool presentFrame(const uint8_t* pixels) override {
-    if (pixels != nullptr && wanted(options_.frames, frame_)) {
-      char name[32];
-      std::snprintf(name, sizeof name, "frame-%05u.png", frame_);
-      std::string path = (std::filesystem::path(options_.out) / name).string();
-      std::string reason;
-      if (!writeFramePng(path, pixels, kFrameWidth, kFrameHeight, &reason)) failed_ = reason;
-    }
-    ++frame_;
-    return true;
-  }
-
-  void showProgress() const {
-    if (!progress_ || (frame_ % 64 != 0 && frame_ <= lastFrame_)) return;
-    constexpr int kBarWidth = 40;
-    double done = static_cast<double>(frame_) / (static_cast<double>(lastFrame_) + 1);
-    int filled = static_cast<int>(done * kBarWidth);
-    std::fprintf(stderr, "\r[%-*s] %u/%u", kBarWidth, std::string(filled, '#').c_str(), frame_,
-                 lastFrame_ + 1);
-    if (frame_ > lastFrame_) std::fputc('\n', stderr);
-  }
-
-  void enableProgress() { progress_ = true; }
-  uint32_t frame() const { return frame_; }
-  const std::string& failure() const { return failed_; }
-
- private:
-  const Options& options_;
-  uint32_t lastFrame_;
-  uint32_t frame_ = 0;
-  bool progress_ = false;
-  std::string failed_;
-};
+// A bar of the frames done so far, redrawn every 64 frames and at the end.
+void showProgress(uint32_t done, uint32_t lastFrame) {
+  if (done % 64 != 0 && done <= lastFrame) return;
+  constexpr int kBarWidth = 40;
+  const double part = static_cast<double>(done) / (static_cast<double>(lastFrame) + 1);
+  const int filled = static_cast<int>(part * kBarWidth);
+  std::fprintf(stderr, "\r[%-*s] %u/%u", kBarWidth, std::string(filled, '#').c_str(), done,
+               lastFrame + 1);
+  if (done > lastFrame) std::fputc('\n', stderr);
+}
 
 // The video request the options describe; empty text when they make one, else the complaint.
 std::string planVideo(const Options& options, VideoRequest& request) {
@@ -278,16 +262,15 @@ int main(int argc, char** argv) {
 
   uint32_t lastFrame = 0;
   for (const FrameRange& range : options.frames) lastFrame = std::max(lastFrame, range.last);
-  CaptureSink sink(options, lastFrame);
   // A bar only for runs long enough to wait for, and only when someone is watching.
-  if (lastFrame >= 1000 && isatty(STDERR_FILENO)) sink.enableProgress();
-  while (sink.frame() <= lastFrame) {
-    runFramePass(intro, sink);
-    if (!sink.failure().empty()) {
-      std::fprintf(stderr, "\nquorrel-capture: %s\n", sink.failure().c_str());
+  const bool progress = lastFrame >= 1000 && isatty(STDERR_FILENO);
+  for (uint32_t frame = 0; frame <= lastFrame; ++frame) {
+    const std::string failure = writeWantedFrame(options, frame, runFramePass(intro));
+    if (!failure.empty()) {
+      std::fprintf(stderr, "\nquorrel-capture: %s\n", failure.c_str());
       return 1;
     }
-    sink.showProgress();
+    if (progress) showProgress(frame + 1, lastFrame);
   }
   return 0;
 }

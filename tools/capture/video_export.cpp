@@ -42,28 +42,6 @@ class ProgressBar {
   std::chrono::steady_clock::time_point start_;
 };
 
-// Hands the frames of the requested span to the encoder.
-class EncoderSink final : public FrameSink {
- public:
-  EncoderSink(FfmpegEncoder& encoder, const VideoRequest& request) : encoder_(encoder), request_(request) {}
-
-  bool presentFrame(const uint8_t* pixels) override {
-    if (pixels != nullptr && frame_ >= request_.firstFrame && frame_ <= request_.lastFrame && !failed_) {
-      failed_ = !encoder_.writeFrame(pixels, kFrameBytes);
-    }
-    ++frame_;
-    return true;
-  }
-  uint32_t frame() const { return frame_; }
-  bool failed() const { return failed_; }
-
- private:
-  FfmpegEncoder& encoder_;
-  const VideoRequest& request_;
-  uint32_t frame_ = 0;
-  bool failed_ = false;
-};
-
 }  // namespace
 
 int exportVideo(const VideoRequest& request) {
@@ -103,16 +81,20 @@ int exportVideo(const VideoRequest& request) {
     encoder.closeSound();
   });
 
-  EncoderSink sink(encoder, request);
+  // Frames before the span are run all the same: each one moves the picture on.
   ProgressBar bar(frameCount);
   const bool progress = isatty(STDERR_FILENO) != 0;
-  while (sink.frame() <= request.lastFrame && !sink.failed()) {
-    runFramePass(intro, sink);
-    if (progress && sink.frame() > request.firstFrame) {
-      bar.show(sink.frame() - request.firstFrame, sink.frame() > request.lastFrame);
+  bool pictureWritten = true;
+  for (uint32_t frame = 0; frame <= request.lastFrame && pictureWritten; ++frame) {
+    const uint8_t* pixels = runFramePass(intro);
+    if (pixels != nullptr && frame >= request.firstFrame) {
+      pictureWritten = encoder.writeFrame(pixels, kFrameBytes);
+    }
+    const uint32_t done = frame + 1;
+    if (progress && done > request.firstFrame) {
+      bar.show(done - request.firstFrame, done > request.lastFrame);
     }
   }
-  const bool pictureWritten = !sink.failed();
   encoder.closePicture();
   // A failed picture write means ffmpeg has gone, so the sound thread's writes fail too.
   sound.join();
