@@ -93,7 +93,7 @@ TEST(RowStart, KeyOffSilencesOrReleasesTheEnvelope) {
 // while the linear table goes on (7680 - 64 x 244).
 TEST(RowStart, EffectiveNoteWrapsBelowTheLowestNote) {
   struct Case { const char* name; bool linearPeriods; int period; };
-  const Case cases[] = {{"Amiga table: silent", false, 0}, {"linear table: keeps falling", true, -7936}};
+  const Case cases[] = {{"Amiga table: silent", false, 0}, {"linear table: goes on below 0", true, -7936}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ModulePlan plan = oneChannelModule({{0, 0, cell(1, 1)}}, 4, 6, plainSample(64, 0, -12));
