@@ -1,6 +1,5 @@
 #include "music/effect_steps.h"
 
-#include "music/later_ticks.h"
 #include "music/periods.h"
 
 void slideVolume(Channel& channel, int32_t delta) {

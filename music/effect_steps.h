@@ -69,6 +69,11 @@ enum VolumeColumn : uint8_t {
 
 constexpr int32_t kMaxVolume = 64;
 
+// The smallest period portamento up reaches, in either frequency table.
+constexpr int32_t kMinimumPortaPeriod = 56;
+// Where portamento down stops: far below anything audible, far from overflowing.
+constexpr int32_t kMaximumPortaPeriod = 1 << 24;
+
 // Adds delta to the channel volume, held in 0..64, and requests VOLUME.
 void slideVolume(Channel& channel, int32_t delta);
 

@@ -5,11 +5,6 @@
 #include "music/channel.h"
 #include "music/player.h"
 
-// The smallest period portamento up reaches, in either frequency table.
-constexpr int32_t kMinimumPortaPeriod = 56;
-// Where portamento down stops: far below anything audible, far from overflowing.
-constexpr int32_t kMaximumPortaPeriod = 1 << 24;
-
 // One tone-portamento step towards tonePortaTarget, stopping on it.
 void slideToNote(Channel& channel);
 

@@ -21,7 +21,9 @@ struct Player {
   // Tempo and the tick countdown.
   int32_t speed = 0;              // ticks per row; 0 ticks like 1
   int32_t bpm = 0;                // beats per minute; ticks last 2.5 / bpm seconds
-  int32_t samplesPerTick = 0;     // tick length in output frames (882 at 125 BPM, 44,100 Hz)
+  // Tick length. Despite the name it counts frames, output instants of a left and a right
+  // value as the glossary in music/module.h defines them: 882 at 125 BPM and 44,100 Hz.
+  int32_t samplesPerTick = 0;
   int32_t samplesLeftInTick = 0;  // frames of the current tick not yet rendered; 0: a tick is due
   int32_t globalVolume = 0;       // 0..64, from the module; Gxx and Hxy change it
 

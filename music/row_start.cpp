@@ -2,7 +2,6 @@
 
 #include "music/effect_steps.h"
 #include "music/instrument_tick.h"
-#include "music/later_ticks.h"
 #include "music/periods.h"
 #include "music/voice_control.h"
 

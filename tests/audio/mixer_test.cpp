@@ -87,38 +87,47 @@ TEST_F(MixerTest, NewNoteRampsFromSilenceToItsTargetsIn128Frames) {
   EXPECT_EQ(voice.rampLeftStep, 0.0f);
 }
 
+// 100 frames into the 128-frame ramp from 0 to 100 the gain stands at 100 x 100 / 128 =
+// 78.125, 20000 in 1/(255 x 256) units; the next run plays the last 28 frames as one
+// uninterrupted run of 128 frames does.
 TEST_F(MixerTest, RampCarriesOverIntoTheNextRun) {
   TestSample sample(constantFrames(1000, 10000), LoopMode::None);
   Voice& voice = play(sample, 100, 100);
   voice.rampLeft = voice.rampRight = 0;
-
   mix(100);
-  const double step = static_cast<float>(100.0 * static_cast<double>(1.0f / 255.0f) / 128.0);
-  double gain = 0.0;
-  for (int k = 0; k < 100; ++k) gain += step;
   EXPECT_EQ(voice.rampFramesLeft, 28);
-  EXPECT_EQ(voice.rampLeft, static_cast<int32_t>(std::nearbyint(gain * 65280.0)));
+  EXPECT_EQ(voice.rampLeft, 20000);
+  EXPECT_EQ(voice.rampRight, 20000);
 
-  // The same ramp goes on for its last 28 frames.
-  const std::vector<float> out = mix(28);
-  EXPECT_NEAR(out[0], 10000.0 * 100 * 100.0 / (255.0 * 128.0), 0.1);
+  const std::vector<float> carried = mix(28);
+  EXPECT_NEAR(carried[0], 10000.0 * 78.125 / 255.0, 0.01);
   EXPECT_EQ(voice.rampFramesLeft, 0);
   EXPECT_EQ(voice.rampLeft, 25600);
+
+  SetUp();
+  Voice& whole = play(sample, 100, 100);
+  whole.rampLeft = whole.rampRight = 0;
+  const std::vector<float> once = mix(128);
+  for (int k = 0; k < 28; ++k) EXPECT_NEAR(carried[2 * k], once[2 * (100 + k)], 0.01) << k;
 }
 
 TEST_F(MixerTest, ChangedTargetRestartsAFullRampFromTheCurrentGains) {
   TestSample sample(constantFrames(1000, 10000), LoopMode::None);
   Voice& voice = play(sample, 100, 100);
   voice.rampLeft = voice.rampRight = 0;
-  mix(50);
-  const int32_t currentLeft = voice.rampLeft;
+  mix(50);  // 50 of the 128 frames toward 100: both gains at 39.0625
   voice.leftVolume = 200;
   mix(1);
   EXPECT_EQ(voice.rampFramesLeft, 127);
   EXPECT_EQ(voice.seenLeftVolume, 200);
-  const double expectedStep =
-      (200 - (currentLeft >> 8)) * static_cast<double>(1.0f / 255.0f) * (1.0 / 128.0);
-  EXPECT_EQ(voice.rampLeftStep, static_cast<float>(expectedStep));
+  // Both sides start over from the whole part of their gain, 39, over a full 128 frames:
+  // left to 200, right still to 100.
+  EXPECT_FLOAT_EQ(voice.rampLeftStep, 161.0f / (255.0f * 128.0f));
+  EXPECT_FLOAT_EQ(voice.rampRightStep, 61.0f / (255.0f * 128.0f));
+  mix(127);
+  EXPECT_EQ(voice.rampFramesLeft, 0);
+  EXPECT_EQ(voice.rampLeft, 200 * 256);
+  EXPECT_EQ(voice.rampRight, 100 * 256);
 
   // A side already at its target (in whole 1/255 steps) gets no step.
   SetUp();

@@ -2,51 +2,52 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cstring>
 #include <utility>
 #include <vector>
 
 namespace {
 
+// A screen layout as the display describes it: bytes per pixel and where each channel's
+// bits go. The expected screen pixel is packed from these masks alone, so it shares no
+// shift or formula with the converters.
 struct ConverterCase {
   const char* name;
   PixelConverter converter;
   uint32_t bytesPerPixel;
+  uint32_t redMask, greenMask, blueMask;
+  uint32_t alphaMask;  // bits that carry alpha: the frame's own, or 255 where opaqueAlpha
+  bool opaqueAlpha;
   // Bytes of the screen pixel for source 0x80FF8040 (A 0x80, R 0xFF, G 0x80, B 0x40).
   std::vector<uint8_t> worked;
-  // Reference: the screen pixel of one frame pixel, written byte by byte.
-  void (*reference)(uint32_t pixel, uint8_t* out);
 };
 
-uint32_t r(uint32_t p) { return (p >> 16) & 0xFF; }
-uint32_t g(uint32_t p) { return (p >> 8) & 0xFF; }
-uint32_t b(uint32_t p) { return p & 0xFF; }
-void put16(uint8_t* out, uint32_t v) {
-  out[0] = static_cast<uint8_t>(v);
-  out[1] = static_cast<uint8_t>(v >> 8);
+// An 8-bit channel value into the bits of `mask`, keeping its top bits.
+uint32_t place(uint32_t value, uint32_t mask) {
+  if (mask == 0) return 0;
+  const int width = std::popcount(mask);
+  return (value >> (8 - width)) << std::countr_zero(mask);
 }
-void put32(uint8_t* out, uint32_t v) {
-  for (int i = 0; i < 4; ++i) out[i] = static_cast<uint8_t>(v >> (8 * i));
+
+// The screen pixel of one frame pixel 0xAARRGGBB, little-endian.
+void reference(const ConverterCase& c, uint32_t pixel, uint8_t* out) {
+  const uint32_t alpha = c.opaqueAlpha ? 0xFF : pixel >> 24;
+  const uint32_t value = place((pixel >> 16) & 0xFF, c.redMask) | place((pixel >> 8) & 0xFF, c.greenMask) |
+                         place(pixel & 0xFF, c.blueMask) | place(alpha, c.alphaMask);
+  for (uint32_t i = 0; i < c.bytesPerPixel; ++i) out[i] = static_cast<uint8_t>(value >> (8 * i));
 }
 
 const ConverterCase converterCases[] = {
-    {"X8R8G8B8", convertToX8R8G8B8, 4, {0x40, 0x80, 0xFF, 0x80}, [](uint32_t p, uint8_t* o) { put32(o, p); }},
-    {"X8B8G8R8", convertToX8B8G8R8, 4, {0xFF, 0x80, 0x40, 0x00},
-     [](uint32_t p, uint8_t* o) { put32(o, r(p) | g(p) << 8 | b(p) << 16); }},
-    {"A8B8G8R8", convertToA8B8G8R8, 4, {0xFF, 0x80, 0x40, 0xFF},
-     [](uint32_t p, uint8_t* o) { put32(o, r(p) | g(p) << 8 | b(p) << 16 | 0xFFu << 24); }},
-    {"R8G8B8", convertToR8G8B8, 3, {0x40, 0x80, 0xFF},
-     [](uint32_t p, uint8_t* o) { o[0] = uint8_t(b(p)), o[1] = uint8_t(g(p)), o[2] = uint8_t(r(p)); }},
-    {"B8G8R8", convertToB8G8R8, 3, {0xFF, 0x80, 0x40},
-     [](uint32_t p, uint8_t* o) { o[0] = uint8_t(r(p)), o[1] = uint8_t(g(p)), o[2] = uint8_t(b(p)); }},
-    {"R5G6B5", convertToR5G6B5, 2, {0x08, 0xFC},
-     [](uint32_t p, uint8_t* o) { put16(o, (r(p) >> 3) << 11 | (g(p) >> 2) << 5 | b(p) >> 3); }},
-    {"B5G6R5", convertToB5G6R5, 2, {0x1F, 0x44},
-     [](uint32_t p, uint8_t* o) { put16(o, (b(p) >> 3) << 11 | (g(p) >> 2) << 5 | r(p) >> 3); }},
-    {"X1R5G5B5", convertToX1R5G5B5, 2, {0x08, 0x7E},
-     [](uint32_t p, uint8_t* o) { put16(o, (r(p) >> 3) << 10 | (g(p) >> 3) << 5 | b(p) >> 3); }},
-    {"X1B5G5R5", convertToX1B5G5R5, 2, {0x1F, 0x22},
-     [](uint32_t p, uint8_t* o) { put16(o, (b(p) >> 3) << 10 | (g(p) >> 3) << 5 | r(p) >> 3); }},
+    {"X8R8G8B8", convertToX8R8G8B8, 4, 0xFF0000, 0xFF00, 0xFF, 0xFF000000, false, {0x40, 0x80, 0xFF, 0x80}},
+    {"X8B8G8R8", convertToX8B8G8R8, 4, 0xFF, 0xFF00, 0xFF0000, 0, false, {0xFF, 0x80, 0x40, 0x00}},
+    {"A8B8G8R8", convertToA8B8G8R8, 4, 0xFF, 0xFF00, 0xFF0000, 0xFF000000, true, {0xFF, 0x80, 0x40, 0xFF}},
+    {"R8G8B8", convertToR8G8B8, 3, 0xFF0000, 0xFF00, 0xFF, 0, false, {0x40, 0x80, 0xFF}},
+    {"B8G8R8", convertToB8G8R8, 3, 0xFF, 0xFF00, 0xFF0000, 0, false, {0xFF, 0x80, 0x40}},
+    {"R5G6B5", convertToR5G6B5, 2, 0xF800, 0x07E0, 0x001F, 0, false, {0x08, 0xFC}},
+    {"B5G6R5", convertToB5G6R5, 2, 0x001F, 0x07E0, 0xF800, 0, false, {0x1F, 0x44}},
+    {"X1R5G5B5", convertToX1R5G5B5, 2, 0x7C00, 0x03E0, 0x001F, 0, false, {0x08, 0x7E}},
+    {"X1B5G5R5", convertToX1B5G5R5, 2, 0x001F, 0x03E0, 0x7C00, 0, false, {0x1F, 0x22}},
 };
 
 void PrintTo(const ConverterCase& c, std::ostream* out) { *out << c.name; }
@@ -76,7 +77,16 @@ std::vector<uint8_t> convertOne(const ConverterCase& c, uint32_t pixel) {
 }
 
 TEST_P(PixelConverterTest, WorkedPixelHasTheScreenLayout) {
-  EXPECT_EQ(convertOne(GetParam(), 0x80FF8040u), GetParam().worked);
+  const ConverterCase& c = GetParam();
+  EXPECT_EQ(convertOne(c, 0x80FF8040u), c.worked);
+  std::vector<uint8_t> packed(c.bytesPerPixel);
+  reference(c, 0x80FF8040u, packed.data());
+  EXPECT_EQ(packed, c.worked) << "the masks do not describe this layout";
+  // The same masks, as a screen reports them, pick this converter (no screen picks the
+  // page's opaque-alpha one).
+  if (!c.opaqueAlpha) {
+    EXPECT_EQ(selectPixelConverter(8 * c.bytesPerPixel, c.redMask, c.greenMask, c.blueMask), c.converter);
+  }
 }
 
 // Rows of every length around the group sizes, at odd offsets so that nothing relies on
@@ -113,7 +123,7 @@ void checkRows(const ConverterCase& c) {
       for (uint32_t i = 0; i < count; ++i) {
         const uint32_t pixel = i % 7 == 0 ? 0xFFFFFFFFu : nextRandom();
         std::memcpy(&source[guard + offset + i * 4], &pixel, 4);
-        c.reference(pixel, &expected[guard + offset + i * c.bytesPerPixel]);
+        reference(c, pixel, &expected[guard + offset + i * c.bytesPerPixel]);
       }
       const std::vector<uint8_t> sourceBefore = source;
       c.converter(source.data() + guard + offset, destination.data() + guard + offset, count);
@@ -135,7 +145,7 @@ TEST_P(PixelConverterTest, EveryChannelValueTruncates) {
   }
   std::memcpy(source.data(), pixels.data(), source.size());
   std::vector<uint8_t> out(pixels.size() * c.bytesPerPixel), expected(out.size());
-  for (size_t i = 0; i < pixels.size(); ++i) c.reference(pixels[i], &expected[i * c.bytesPerPixel]);
+  for (size_t i = 0; i < pixels.size(); ++i) reference(c, pixels[i], &expected[i * c.bytesPerPixel]);
   c.converter(source.data(), out.data(), static_cast<uint32_t>(pixels.size()));
   EXPECT_EQ(out, expected);
 }

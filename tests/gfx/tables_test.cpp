@@ -58,10 +58,17 @@ TEST(DepthShadeTable, UsesTheSinglePrecisionShadeStep) {
 
 TEST(RowOffsetTable, HoldsRowTimesColumn) {
   buildStarfieldTables();
-  EXPECT_EQ(RowOffsetTable[640][0], 0);
-  EXPECT_EQ(RowOffsetTable[640][479], 640 * 479);
-  EXPECT_EQ(RowOffsetTable[649][489], 649 * 489);
-  EXPECT_EQ(RowOffsetTable[0][489], 0);
+  // Worked by hand: the last frame row's offset in a 640-wide frame, and the table's corner.
+  EXPECT_EQ(RowOffsetTable[640][479], 306560);
+  EXPECT_EQ(RowOffsetTable[649][489], 317361);
+  // Every row counts up from 0 in steps of its own number (r x k as k additions of r), so
+  // the starfield's row 640 steps one frame row of pixels at a time.
+  for (int r = 0; r < kRowOffsetRows; ++r) {
+    ASSERT_EQ(RowOffsetTable[r][0], 0) << "row " << r;
+    for (int k = 1; k < kRowOffsetColumns; ++k) {
+      ASSERT_EQ(RowOffsetTable[r][k] - RowOffsetTable[r][k - 1], r) << "row " << r << ", column " << k;
+    }
+  }
 }
 
 TEST(TableRandom, ReadsTheEntryAfterTheCursorScaledToTheRange) {

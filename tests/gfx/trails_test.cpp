@@ -90,32 +90,45 @@ TEST(TrailAdvance, OtherModesNeitherMoveNorPush) {
   EXPECT_EQ(e.points[1].x, 0);
 }
 
-TEST(TrailFade, FadeOutDimsTheNewestPointOverTwentyFramesThenReportsTheEnd) {
-  TrailEmitter e;
-  TableRandom random;
-  e.init(2, random);
-  e.setFade(true);
-  for (int step = 0; step < 20; ++step) {
-    bool ended = e.advance(2, 320, 240);
-    EXPECT_EQ(e.points[0].r, 255 * (20 - step) / 20) << "step " << step;
-    EXPECT_EQ(ended, step == 19) << "step " << step;
+// A fade dims (out) or brightens (in) the newest point, a twentieth of its colour a frame.
+// The fly-out's point is white, so each fade's colour is its level in all three channels.
+TEST(TrailFade, FadesTheNewestPointOverTwentyFrames) {
+  struct Case {
+    const char* name;
+    bool fadeOut;
+    uint8_t levels[kFadeFrames];  // the newest point's level at each frame of the fade
+    bool endsOnItsLastFrame;      // whether the twentieth advance reports the end
+    bool stillFading;             // the fade's flag after its twentieth frame
+    uint8_t afterwards;           // the newest point's level on the frame after the fade
+  };
+  const Case cases[] = {
+      // 255 x 20/20, x 19/20, ... x 1/20; it stays set (and black) until the driver starts
+      // the next fade.
+      {"fade out", true, {255, 242, 229, 216, 204, 191, 178, 165, 153, 140,
+                          127, 114, 102, 89,  76,  63,  51,  38,  25,  12}, true, true, 0},
+      // 255 x 0/20, x 1/20, ... x 19/20, then idle again: full colour.
+      {"fade in", false, {0,   12,  25,  38,  51,  63,  76,  89,  102, 114,
+                          127, 140, 153, 165, 178, 191, 204, 216, 229, 242}, false, false, 255},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TrailEmitter e;
+    TableRandom random;
+    e.init(2, random);
+    e.setFade(c.fadeOut);
+    for (int step = 0; step < kFadeFrames; ++step) {
+      const bool ended = e.advance(2, 320, 240);
+      const TrailPoint& p = e.points[0];
+      EXPECT_EQ(p.r, c.levels[step]) << "step " << step;
+      EXPECT_EQ(p.g, c.levels[step]) << "step " << step;
+      EXPECT_EQ(p.b, c.levels[step]) << "step " << step;
+      EXPECT_EQ(ended, c.endsOnItsLastFrame && step == kFadeFrames - 1) << "step " << step;
+      EXPECT_EQ(c.fadeOut ? e.fadingOut : e.fadingIn, c.stillFading || step < kFadeFrames - 1)
+          << "step " << step;
+    }
+    e.advance(2, 320, 240);
+    EXPECT_EQ(e.points[0].r, c.afterwards);
   }
-  EXPECT_EQ(e.points[0].g, 12);
-  EXPECT_TRUE(e.fadingOut);  // stays set until the driver starts the next fade
-}
-
-TEST(TrailFade, FadeInStartsBlackAndEndsAfterTwentyFrames) {
-  TrailEmitter e;
-  TableRandom random;
-  e.init(2, random);
-  e.setFade(false);
-  for (int step = 0; step < 20; ++step) {
-    EXPECT_FALSE(e.advance(2, 320, 240));
-    EXPECT_EQ(e.points[0].b, 255 * step / 20) << "step " << step;
-    EXPECT_EQ(e.fadingIn, step < 19) << "step " << step;
-  }
-  e.advance(2, 320, 240);
-  EXPECT_EQ(e.points[0].b, 255);  // idle again: full colour
 }
 
 TEST(TrailInit, TakesFiveRandomEntriesForLissajousFourForFlyOutNoneOtherwise) {

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "music/effect_steps.h"
 #include "tests/music/replay_fixture.h"
 
 using namespace xmtest;

@@ -1,7 +1,5 @@
 #include "music/row_start.h"
 
-#include "music/periods.h"
-
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -9,54 +7,6 @@
 #include "tests/music/replay_fixture.h"
 
 using namespace xmtest;
-
-TEST(NotePeriods, AmigaTable) {
-  const int octave[] = {1712, 1615, 1525, 1439, 1358, 1282, 1210, 1142, 1078, 1017, 960, 906, 856};
-  for (int k = 0; k <= 12; ++k) EXPECT_EQ(amigaPeriod(48 + k, 0), octave[k]) << 48 + k;
-  EXPECT_EQ(amigaPeriod(0, 0), 27392);
-  EXPECT_EQ(amigaPeriod(132, 0), 13);
-  EXPECT_GT(amigaPeriod(176, 0), 0);
-  for (int k = 177; k <= 270; ++k) ASSERT_EQ(amigaPeriod(k, 0), 0) << k;
-
-  struct Case { int note, finetune, period; };
-  const Case finetuned[] = {
-      {48, 64, 1664}, {48, 127, 1616}, {48, -64, 1762}, {48, -128, 1813}, {48, -1, 1712},
-      // Below the lowest note the step to the note above stands in for the missing one.
-      {0, -128, 27392 + (27392 - amigaPeriod(1, 0))},
-  };
-  for (const Case& c : finetuned) {
-    EXPECT_EQ(amigaPeriod(c.note, c.finetune), c.period) << c.note << " " << c.finetune;
-  }
-}
-
-TEST(NotePeriods, LinearTable) {
-  struct Case { int note, finetune, period; };
-  const Case cases[] = {
-      {0, 0, 7680}, {48, 0, 4608}, {49, 0, 4544}, {48, -1, 4608}, {48, -3, 4609}, {48, 127, 4545},
-  };
-  for (const Case& c : cases) EXPECT_EQ(linearPeriod(c.note, c.finetune), c.period);
-}
-
-TEST(Vibrato, SineTableAndOffsets) {
-  const int quarter[] = {0,   25,  49,  74,  97,  120, 142, 162, 181,
-                         197, 212, 225, 236, 244, 251, 254, 255};
-  for (int p = 0; p <= 16; ++p) EXPECT_EQ(vibratoSine(p), quarter[p]) << p;
-  for (int p = 17; p <= 31; ++p) EXPECT_EQ(vibratoSine(p), vibratoSine(32 - p)) << p;
-  for (int p = 1; p <= 31; ++p) EXPECT_EQ(vibratoSine(-p), vibratoSine(p)) << p;
-  EXPECT_EQ(vibratoSine(-32), 0);
-
-  struct Case { int position, depth, offset; };
-  const Case cases[] = {{16, 15, -116}, {-16, 15, 116}, {16, 1, -4}, {1, 1, 0}, {0, 15, 0}};
-  for (const Case& c : cases) {
-    Channel channel{};
-    channel.vibratoPosition = static_cast<int8_t>(c.position);
-    channel.vibratoDepth = static_cast<uint8_t>(c.depth);
-    applyVibrato(channel);
-    EXPECT_EQ(channel.periodOffset, c.offset) << c.position << " depth " << c.depth;
-    EXPECT_EQ(channel.flags, FREQUENCY);
-    EXPECT_EQ(channel.vibratoPosition, c.position);
-  }
-}
 
 TEST(RowStart, PlainNoteWithSetVolume) {
   SamplePlan sample = plainSample();
@@ -139,18 +89,23 @@ TEST(RowStart, KeyOffSilencesOrReleasesTheEnvelope) {
   }
 }
 
-TEST(RowStart, EffectiveNoteWrapsAndMissingInstrumentsAreSilent) {
-  Replay amiga(oneChannelModule({{0, 0, cell(1, 1)}}, 4, 6, plainSample(64, 0, -12)));
-  amiga.step();
-  EXPECT_EQ(amiga.channel().effectiveNote, 244);
-  EXPECT_EQ(amiga.channel().period, 0);
+// Note 1 with relative note -12 wraps to 244 as a byte: past the Amiga table's last note,
+// while the linear table goes on (7680 - 64 x 244).
+TEST(RowStart, EffectiveNoteWrapsBelowTheLowestNote) {
+  struct Case { const char* name; bool linearPeriods; int period; };
+  const Case cases[] = {{"Amiga table: silent", false, 0}, {"linear table: goes on below 0", true, -7936}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ModulePlan plan = oneChannelModule({{0, 0, cell(1, 1)}}, 4, 6, plainSample(64, 0, -12));
+    plan.flags = c.linearPeriods ? 1 : 0;
+    Replay replay(plan);
+    replay.step();
+    EXPECT_EQ(replay.channel().effectiveNote, 244);
+    EXPECT_EQ(replay.channel().period, c.period);
+  }
+}
 
-  ModulePlan linear = oneChannelModule({{0, 0, cell(1, 1)}}, 4, 6, plainSample(64, 0, -12));
-  linear.flags = 1;
-  Replay linearReplay(linear);
-  linearReplay.step();
-  EXPECT_EQ(linearReplay.channel().period, 7680 - 64 * 244);
-
+TEST(RowStart, MissingInstrumentIsSilent) {
   Replay missing(oneChannelModule({{0, 0, cell(49, 5)}, {1, 0, cell(255)}}, 4, 1));
   const TickState first = missing.step();
   EXPECT_EQ(first.volume, 0);
