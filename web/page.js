@@ -205,9 +205,14 @@
     }
     if (!audio) {
       // The output's own rate: the intro renders the song at whatever rate it gets, so
-      // nothing between it and the speakers resamples.
+      // nothing between it and the speakers resamples. Beyond what the intro renders (a
+      // studio interface at 384,000 Hz) the browser is asked for 48,000 and converts.
       try {
         audio = new Context({ latencyHint: 'playback' });
+        if (audio.sampleRate < 8000 || audio.sampleRate > 192000) {
+          audio.close();
+          audio = new Context({ sampleRate: 48000, latencyHint: 'playback' });
+        }
       } catch (e) {
         audio = new Context();
       }
