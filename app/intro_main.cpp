@@ -2,6 +2,7 @@
 
 #include "app/intro.h"
 #include "app/music_start.h"
+#include "mixer/mixer.h"
 #include "gfx/frame.h"
 
 namespace {
@@ -52,7 +53,7 @@ class IntroScreen final : public PacedScreen {
 bool startIntro(Display& display, DisplayDevice& device, IntroMusic& music, SoundDevice& sound,
                 Intro& intro, uint32_t tickCountMs) {
   if (!openDisplay(display, device, introName, kFrameWidth, kFrameHeight)) return false;
-  if (!music.start(sound)) return false;
+  if (!music.start(sound, kStandardRate)) return false;
   return startIntroPicture(intro, tickCountMs);
 }
 

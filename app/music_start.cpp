@@ -1,20 +1,17 @@
 #include "app/music_start.h"
 
-#include "music/sequencer.h"
 #include "music/song_stream.h"
 
 namespace {
 
-constexpr int32_t kOutputRate = 44100;
 constexpr const char* kSongName = "IDR_RT_RCDATA1";  // the one built-in song; the name is not looked at
 
 }  // namespace
 
-bool IntroMusic::start(SoundDevice& sound) {
-  if (!stream_.openAudio(sound, kOutputRate)) return false;
+bool IntroMusic::start(SoundDevice& sound, int32_t framesPerSecond) {
+  if (!stream_.openAudio(sound, framesPerSecond)) return false;
   MemoryFile song = builtInSongFile();
   module_.reset(loadSong(memoryFileCallbacks(song), kSongName, nullptr));
   if (module_ == nullptr) return false;
-  startPlayer(player_, *module_, stream_.outputRate());
-  return stream_.startSong(player_);
+  return stream_.startSong(player_, *module_);
 }

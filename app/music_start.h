@@ -1,5 +1,5 @@
 // The intro's music: the built-in song loaded into a Module, a Player over it and the
-// Stream that plays it on the sound device at 44,100 Hz from the feeder thread. The
+// Stream that plays it on the sound device from the feeder thread. The
 // owner of all three; the song plays until the object goes, and it stops playing before
 // anything it plays from is released.
 #pragma once
@@ -15,9 +15,11 @@ class IntroMusic {
   IntroMusic(const IntroMusic&) = delete;
   IntroMusic& operator=(const IntroMusic&) = delete;
 
-  // Opens the sound output, loads the built-in song and sets it playing. False when the
-  // output cannot be opened or the song does not load; the caller then gives up.
-  bool start(SoundDevice& sound);
+  // Opens the sound output at `framesPerSecond` (kStandardRate on the desktop, the
+  // browser's own rate in the page), loads the built-in song and sets it playing at that
+  // rate. False when the output cannot be opened or the song does not load; the caller
+  // then gives up.
+  bool start(SoundDevice& sound, int32_t framesPerSecond);
 
   const Module* module() const { return module_.get(); }
   const Stream& stream() const { return stream_; }

@@ -37,7 +37,7 @@ Stream::~Stream() { closeAudio(); }
 
 bool Stream::openAudio(SoundDevice& device, int32_t rate) {
   closeAudio();
-  if (rate <= 0) return false;
+  if (rate < kLowestOutputRate || rate > kHighestOutputRate) return false;
   if (!device.open(rate)) return false;
   device_ = &device;
   outputRate_ = rate;
@@ -61,11 +61,10 @@ void Stream::closeAudio() {
   ringPrepared_ = false;
 }
 
-bool Stream::startSong(Player& player) {
-  if (device_ == nullptr || player.module == nullptr || player.outputRate != outputRate_) {
-    return false;
-  }
+bool Stream::startSong(Player& player, const Module& module) {
+  if (device_ == nullptr) return false;
   stopSong();
+  startPlayer(player, module, outputRate_);
   if (!allocateRing() || !allocateMixBuffer()) {
     releaseMixBuffer();
     return false;

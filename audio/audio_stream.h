@@ -10,7 +10,13 @@
 #include <cstdint>
 
 #include "audio/sound_device.h"
+#include "music/module.h"
 #include "music/player.h"
+
+// The output rates a stream opens at, frames per second: from telephone quality to the
+// highest rate sound cards and browsers offer. Tools refuse others before they get here.
+constexpr int32_t kLowestOutputRate = 8000;
+constexpr int32_t kHighestOutputRate = 192000;
 
 class Stream {
  public:
@@ -19,19 +25,20 @@ class Stream {
   Stream(const Stream&) = delete;
   Stream& operator=(const Stream&) = delete;
 
-  // Opens `device` at `rate` and derives the block and ring sizes. False when the device
-  // fails or the rate is not positive. The device must outlive the stream, or its
-  // closeAudio.
+  // Opens `device` at `rate` and derives the block and ring sizes. This is the one place
+  // the rate is set: every song the stream plays is rendered at it. False when the device
+  // fails or the rate is outside kLowestOutputRate..kHighestOutputRate. The device must
+  // outlive the stream, or its closeAudio.
   bool openAudio(SoundDevice& device, int32_t rate);
   // Stops any song, resets and closes the device and releases the ring; harmless when
   // nothing is open.
   void closeAudio();
 
-  // Plays `player` from where it stands (startPlayer at this stream's rate puts it at the
-  // start of its module): pre-renders the whole ring, hands it to the device and starts
-  // the feeder thread. Until stopSong the feeder alone touches the player. False when no
-  // device is open, the player has no module or another rate, or memory runs out.
-  bool startSong(Player& player);
+  // Plays `module` from its start on `player`, which is set up at this stream's rate:
+  // pre-renders the whole ring, hands it to the device and starts the feeder thread.
+  // Until stopSong the feeder alone touches the player. False when no device is open or
+  // memory runs out. The module must stay loaded until stopSong.
+  bool startSong(Player& player, const Module& module);
   // Ends the feeder thread (it is joined, so nothing of the stream or the player is in use
   // afterwards) and releases the mix buffer. The device keeps looping the ring until
   // closeAudio. Harmless when nothing plays.
@@ -66,7 +73,7 @@ class Stream {
   SoundDevice* device_ = nullptr;  // the open output; null while closed
   Player* player_ = nullptr;       // the player being streamed; null when stopped
 
-  int32_t outputRate_ = 0;   // frames per second of the open output (44,100 in the intro)
+  int32_t outputRate_ = 0;   // frames per second of the open output, kLowestOutputRate..kHighestOutputRate
   int32_t blockFrames_ = 0;  // frames per block: 20 ms, rounded up to a multiple of 4 (884)
   int32_t ringFrames_ = 0;   // frames of the ring: 100 blocks
   int32_t blockCount_ = 0;   // blocks in the ring (ringFrames / blockFrames)

@@ -4,10 +4,9 @@
 #include <memory>
 
 #include "audio/offline_sound_device.h"
-#include "music/sequencer.h"
 
-bool renderSongBlocks(Stream& stream, Player& player, const RenderBlockSink& sink) {
-  if (!stream.startSong(player)) return false;
+bool renderSongBlocks(Stream& stream, Player& player, const Module& module, const RenderBlockSink& sink) {
+  if (!stream.startSong(player, module)) return false;
   if (stream.feederRunning()) {  // a real device: its feeder owns the ring now
     stream.stopSong();
     return false;
@@ -35,6 +34,5 @@ bool renderModuleBlocks(const Module& module, int32_t rate, const RenderBlockSin
   OfflineSoundDevice device;
   auto player = std::make_unique<Player>();  // a few tens of KB: kept off the stack
   Stream stream;
-  startPlayer(*player, module, rate);
-  return stream.openAudio(device, rate) && renderSongBlocks(stream, *player, sink);
+  return stream.openAudio(device, rate) && renderSongBlocks(stream, *player, module, sink);
 }

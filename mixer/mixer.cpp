@@ -281,7 +281,7 @@ void mixVoice(Voice& voice, const RampLength& rampLength, float* out, int32_t fr
 }  // namespace
 
 RampLength rampLengthFor(int32_t framesPerSecond) {
-  const int64_t frames = static_cast<int64_t>(framesPerSecond) * 128 / 44100;
+  const int64_t frames = static_cast<int64_t>(framesPerSecond) * 128 / kStandardRate;
   // Rates below 345 Hz would give no ramp at all and an infinite reciprocal.
   const int32_t rampLength = frames < 1 ? 1 : static_cast<int32_t>(frames);
   return RampLength{rampLength, 1.0f / static_cast<float>(rampLength)};

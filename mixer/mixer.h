@@ -9,9 +9,13 @@
 
 #include "mixer/voice.h"
 
+// The intro's output rate, frames per second, and the rate the volume ramp's length is
+// measured at: other rates get a ramp of the same duration.
+constexpr int32_t kStandardRate = 44100;
+
 // How long a change of gain takes: the same time at every output rate.
 struct RampLength {
-  int32_t rampLength;          // frames: outputRate x 128 / 44100, at least 1 (128 at 44,100 Hz)
+  int32_t rampLength;          // frames: outputRate x 128 / kStandardRate, at least 1 (128 at 44,100 Hz)
   float rampLengthReciprocal;  // 1 / rampLength as a 32-bit float
 };
 

@@ -4,7 +4,7 @@
 // effects on. render interleaves the ticks with the mixer at exact frame positions.
 //
 //   Player player;
-//   startPlayer(player, module, 44100);
+//   startPlayer(player, module, kStandardRate);
 //   render(player, frames, 884);  // and again, for as long as it should play
 #pragma once
 

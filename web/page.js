@@ -1,7 +1,7 @@
 // The page around the compiled intro: the canvas and its scaling, the 60 Hz picture clock
 // driven by the screen's refreshes, the sound output pulling music from the intro, the
 // start overlay, pausing with the tab, Escape, full screen, and the test hook
-// (?test=frame&n=N&seed=S, ?test=audio&seconds=T, ?test=bench). The intro itself is
+// (?test=frame&n=N&seed=S, ?test=audio&seconds=T&rate=R, ?test=bench). The intro itself is
 // reached only through its quorrel_web_* functions.
 (function () {
   'use strict';
@@ -196,7 +196,6 @@
   var wantSound = false;
   var framesPlayed = 0;
   var secondsShown = -1;
-  var resampler = null;
 
   function startSound() {
     var Context = window.AudioContext || window.webkitAudioContext;
@@ -205,19 +204,25 @@
       return false;
     }
     if (!audio) {
+      // The output's own rate: the intro renders the song at whatever rate it gets, so
+      // nothing between it and the speakers resamples. Beyond what the intro renders (a
+      // studio interface at 384,000 Hz) the browser is asked for 48,000 and converts.
       try {
-        audio = new Context({ sampleRate: _quorrel_web_music_rate(), latencyHint: 'playback' });
+        audio = new Context({ latencyHint: 'playback' });
+        if (audio.sampleRate < 8000 || audio.sampleRate > 192000) {
+          audio.close();
+          audio = new Context({ sampleRate: 48000, latencyHint: 'playback' });
+        }
       } catch (e) {
         audio = new Context();
       }
       audio.onstatechange = onSoundState;
-      if (audio.sampleRate !== _quorrel_web_music_rate()) resampler = makeResampler(audio.sampleRate);
       output = audio.createScriptProcessor(SOUND_BUFFER_FRAMES, 0, 2);
       output.onaudioprocess = onAudioProcess;
       output.connect(audio.destination);
     }
-    if (!_quorrel_web_start_music()) {
-      showMessage('The music could not be started.');
+    if (!_quorrel_web_start_music(audio.sampleRate)) {
+      showMessage('The music could not be started at ' + audio.sampleRate + ' Hz.');
       return false;
     }
     framesPlayed = 0;
@@ -256,24 +261,22 @@
     }
   }
 
-  function pull(frames) {
-    var samples = _quorrel_web_pull_audio(frames) >> 2;
-    return [HEAPF32.subarray(samples, samples + frames), HEAPF32.subarray(samples + frames, samples + 2 * frames)];
-  }
-
+  // Copies the pulled frames straight out of the intro's memory: the audio callback makes
+  // no arrays or views, so it leaves the garbage collector nothing to do while it plays.
+  // HEAPF32 is read afresh on every pull, as growing memory replaces it.
   function onAudioProcess(event) {
     var left = event.outputBuffer.getChannelData(0);
     var right = event.outputBuffer.getChannelData(1);
-    if (resampler) {
-      resampler(left, right);
-    } else {
-      for (var done = 0; done < left.length; ) {
-        var count = Math.min(left.length - done, _quorrel_web_pull_limit());
-        var channels = pull(count);
-        left.set(channels[0], done);
-        right.set(channels[1], done);
-        done += count;
+    var limit = _quorrel_web_pull_limit();
+    for (var done = 0; done < left.length; ) {
+      var count = Math.min(left.length - done, limit);
+      var first = _quorrel_web_pull_audio(count) >> 2;
+      var samples = HEAPF32;
+      for (var i = 0; i < count; ++i) {
+        left[done + i] = samples[first + i];
+        right[done + i] = samples[first + count + i];
       }
+      done += count;
     }
     if (!wantSound) return;
     framesPlayed += left.length;
@@ -282,40 +285,6 @@
       secondsShown = seconds;
       root.setAttribute('data-music-seconds', String(seconds));
     }
-  }
-
-  // For a sound output that will not run at the music's rate: linear interpolation
-  // between the music's frames, enough for the rare browser that cannot be asked.
-  function makeResampler(outputRate) {
-    var step = _quorrel_web_music_rate() / outputRate;  // music frames per output frame
-    var left = new Float32Array(0);
-    var right = new Float32Array(0);
-    var position = 0;  // in music frames from left[0]
-    return function (outLeft, outRight) {
-      for (var i = 0; i < outLeft.length; ++i) {
-        var index = Math.floor(position);
-        // Frames before the one under the position are done with; pull on until the
-        // position and the frame after it are both here.
-        while (index + 1 >= left.length) {
-          var drop = Math.min(index, left.length);
-          var more = pull(1024);
-          var nextLeft = new Float32Array(left.length - drop + 1024);
-          var nextRight = new Float32Array(left.length - drop + 1024);
-          nextLeft.set(left.subarray(drop));
-          nextRight.set(right.subarray(drop));
-          nextLeft.set(more[0], left.length - drop);
-          nextRight.set(more[1], left.length - drop);
-          left = nextLeft;
-          right = nextRight;
-          position -= drop;
-          index -= drop;
-        }
-        var fraction = position - index;
-        outLeft[i] = left[index] + (left[index + 1] - left[index]) * fraction;
-        outRight[i] = right[index] + (right[index + 1] - right[index]) * fraction;
-        position += step;
-      }
-    };
   }
 
   // ---- the test hook ----
@@ -351,10 +320,13 @@
     slice();
   }
 
+  // The song as the render tool writes it at the same --rate (44100 without one).
   function testAudio(parameters) {
     var seconds = parameter(parameters, 'seconds', 0, 24347);
     if (!(seconds > 0)) return report('error: want seconds above 0 and at most 24347');
-    var digest = UTF8ToString(_quorrel_web_audio_sha256(seconds));
+    var rate = parameters.get('rate') === null ? 44100 : parameter(parameters, 'rate', 8000, 192000);
+    if (!Number.isInteger(rate)) return report('error: want rate=8000..192000 (whole frames per second)');
+    var digest = UTF8ToString(_quorrel_web_audio_sha256(seconds, rate));
     report(digest || 'error: the song could not be rendered');
   }
 

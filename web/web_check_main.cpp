@@ -3,19 +3,23 @@
 // so the page's figures have a native twin from the same code on the same machine.
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
+#include "audio/audio_stream.h"
+#include "mixer/mixer.h"
 #include "web/web_main.h"
 
 namespace {
 
 constexpr const char* kUsage =
-    "usage: quorrel-web-check --frame N [--seed S] | --audio SECONDS | --bench [FRAMES [REPEATS]]\n"
+    "usage: quorrel-web-check --frame N [--seed S] | --audio SECONDS [--rate HZ] | --bench [FRAMES [REPEATS]]\n"
     "  --frame N    SHA-256 of frame N's R,G,B bytes, frames from start-up with start-up tick "
     "count S\n"
-    "  --audio T    SHA-256 of T seconds of the built-in song as 16-bit stereo frames\n"
+    "  --audio T    SHA-256 of T seconds of the built-in song as 16-bit stereo frames at HZ\n"
+    "               frames per second, 8000..192000 (44100), as the page's ?test=audio&rate=HZ\n"
     "  --bench      the best of REPEATS (5) runs of FRAMES (1200) frames from start-up, in ms per "
     "frame: with the canvas pixels the page shows, and the picture alone\n";
 
@@ -45,8 +49,14 @@ int main(int argc, char** argv) {
     std::printf("%s\n", quorrel_web_frame_sha256());
     return 0;
   }
-  if (mode == "--audio" && argc == 3 && number(argv[2], 1e-6, 24347, a)) {
-    const std::string digest = quorrel_web_audio_sha256(a);
+  if (mode == "--audio" && (argc == 3 || argc == 5) && number(argv[2], 1e-6, 24347, a)) {
+    b = kStandardRate;
+    if (argc == 5 && (std::string(argv[3]) != "--rate" || !number(argv[4], 0, 1e9, b))) return usage();
+    if (b != std::floor(b) || b < kLowestOutputRate || b > kHighestOutputRate) {
+      std::fputs("quorrel-web-check: --rate needs whole frames per second, 8000..192000\n", stderr);
+      return 2;
+    }
+    const std::string digest = quorrel_web_audio_sha256(a, static_cast<int32_t>(b));
     if (digest.empty()) return 1;
     std::printf("%s\n", digest.c_str());
     return 0;

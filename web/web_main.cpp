@@ -19,7 +19,6 @@
 namespace {
 
 constexpr int32_t kFramePixels = kFrameWidth * kFrameHeight;
-constexpr int32_t kMusicRate = 44100;
 constexpr const char* kBuiltInSongName = "IDR_RT_RCDATA1";
 constexpr int32_t kPullLimitFrames = 16384;  // the largest buffer a browser's sound output asks for
 constexpr float kSampleScale = 1.0f / 32768.0f;  // exact: every 16-bit value stays distinct
@@ -162,16 +161,12 @@ const char* quorrel_web_frame_sha256() {
   return digestText.c_str();
 }
 
-int32_t quorrel_web_music_rate() {
-  return kMusicRate;
-}
-
-int32_t quorrel_web_start_music() {
+int32_t quorrel_web_start_music(int32_t framesPerSecond) {
   // A fresh song from its start every time: the old one stops and closes the output first.
   Page& p = page();
   p.music.reset();
   p.music = std::make_unique<IntroMusic>();
-  if (p.music->start(p.sound)) return 1;
+  if (p.music->start(p.sound, framesPerSecond)) return 1;
   p.music.reset();
   return 0;
 }
@@ -199,7 +194,7 @@ int32_t quorrel_web_pull_limit() {
   return kPullLimitFrames;
 }
 
-const char* quorrel_web_audio_sha256(double seconds) {
+const char* quorrel_web_audio_sha256(double seconds, int32_t framesPerSecond) {
   std::string& digestText = page().digestText;
   digestText.clear();
   if (!(seconds > 0) || seconds > 24 * 3600) return digestText.c_str();
@@ -207,10 +202,10 @@ const char* quorrel_web_audio_sha256(double seconds) {
   MemoryFile file = builtInSongFile();
   const LoadedModule module(loadSong(memoryFileCallbacks(file), kBuiltInSongName, nullptr, nullptr));
   if (module == nullptr) return digestText.c_str();
-  const int64_t wanted = std::llround(seconds * kMusicRate);
+  const int64_t wanted = std::llround(seconds * framesPerSecond);
   int64_t hashed = 0;
   Sha256 hash;
-  const bool rendered = renderModuleBlocks(*module, kMusicRate, [&](const int16_t* frames, int32_t frameCount) {
+  const bool rendered = renderModuleBlocks(*module, framesPerSecond, [&](const int16_t* frames, int32_t frameCount) {
     const int64_t count = wanted - hashed < frameCount ? wanted - hashed : frameCount;
     // The frames are 16-bit values in the machine's order, little-endian in the page.
     hash.update(reinterpret_cast<const uint8_t*>(frames), static_cast<size_t>(count) * 4);

@@ -27,11 +27,10 @@ const char* quorrel_web_frame_sha256();
 
 // --- The music ---
 
-// Frames per second of the music (44,100); the page's sound output resamples if it must.
-int32_t quorrel_web_music_rate();
-// Plays the built-in song from its start: the first call loads it, later ones restart it.
-// 0 when the song cannot be started.
-int32_t quorrel_web_start_music();
+// Plays the built-in song from its start at framesPerSecond, the sound output's own rate,
+// so nothing resamples it: the first call loads it, later ones restart it. 0 when the song
+// cannot be started or the rate is outside 8,000..192,000.
+int32_t quorrel_web_start_music(int32_t framesPerSecond);
 // Stops the song; pulls then hand out silence.
 void quorrel_web_stop_music();
 // The next frameCount frames (at most quorrel_web_pull_limit) as float samples in -1..1,
@@ -39,9 +38,10 @@ void quorrel_web_stop_music();
 // is refilled behind them as on the desktop. Silence while no song plays.
 const float* quorrel_web_pull_audio(int32_t frameCount);
 int32_t quorrel_web_pull_limit();
-// SHA-256 of `seconds` of the built-in song as 16-bit little-endian stereo frames, through
-// the same block filler as the render tool (the bytes of its WAV file's data). Empty text
-// when the song cannot be rendered or seconds is not above 0.
-const char* quorrel_web_audio_sha256(double seconds);
+// SHA-256 of `seconds` of the built-in song at framesPerSecond as 16-bit little-endian
+// stereo frames, through the same block filler as the render tool (the bytes of its WAV
+// file's data at that --rate). Empty text when the song cannot be rendered, seconds is
+// not above 0 or the rate is outside 8,000..192,000.
+const char* quorrel_web_audio_sha256(double seconds, int32_t framesPerSecond);
 
 }  // extern "C"

@@ -143,8 +143,7 @@ void renderBuiltInSong(benchmark::State& state) {
   constexpr int64_t kFrames = 60 * 44100;
   for (auto _ : state) {
     int64_t frames = 0;
-    startPlayer(player[0], *song, 44100);
-    renderSongBlocks(stream, player[0], [&](const int16_t* block, int32_t count) {
+    renderSongBlocks(stream, player[0], *song, [&](const int16_t* block, int32_t count) {
       benchmark::DoNotOptimize(block);
       frames += count;
       return frames < kFrames;

@@ -45,6 +45,12 @@ echo "video: a span starts its sound at sample 735 A"
 [ "$(ffmpeg -v error -i "$work/span.mkv" -map 0:a -f s16le - | sha256sum)" = \
   "$(tail -c +45 "$work/song.wav" | tail -c +$((600 * 735 * 4 + 1)) | head -c $((60 * 735 * 4)) | sha256sum)" ] ||
   fail "the span's sound does not start at sample 441000"
+# At another rate the sound is quorrel-render's at that --rate, from sample A x rate / 60.
+"$capture" --video "$work/span48.mkv" --frames 600-659 --rate 48000 2>/dev/null
+"$render" --out "$work/song48.wav" --seconds 11 --rate 48000 2>/dev/null
+[ "$(ffmpeg -v error -i "$work/span48.mkv" -map 0:a -f s16le - | sha256sum)" = \
+  "$(tail -c +45 "$work/song48.wav" | tail -c +$((600 * 800 * 4 + 1)) | head -c $((60 * 800 * 4)) | sha256sum)" ] ||
+  fail "the span's sound at --rate 48000 is not quorrel-render's from sample 480000"
 
 echo "video: share preset"
 start=$(date +%s%N)

@@ -34,7 +34,7 @@ LoadedModule clockModule() {
   return xmtest::loadBytes(xmtest::writeModule(plan));
 }
 
-// Frames the player has rendered since startPlayer, read from its position.
+// Frames the player has rendered since its song started, read from its position.
 int64_t framesRendered(const Player& player) {
   const int64_t ticks = int64_t{player.orderPosition} * kRows + player.row + 1;
   return ticks * kFramesPerTick - player.samplesLeftInTick;
@@ -84,32 +84,45 @@ TEST(AudioStream, SizesFollowTheOutputRate) {
   }
 }
 
-TEST(AudioStream, OpenFailsWithoutADeviceOrARate) {
+TEST(AudioStream, OpenFailsWithoutADeviceOrASaneRate) {
   Stream stream;
   RefusingDevice refusing;
   EXPECT_FALSE(stream.openAudio(refusing, 44100));
-  OfflineSoundDevice device;
-  EXPECT_FALSE(stream.openAudio(device, 0));
-  EXPECT_EQ(device.framesPerSecond(), 0);  // never asked to open
+  const struct {
+    int32_t rate;
+    bool opens;
+  } cases[] = {{0, false}, {-44100, false}, {7999, false}, {8000, true}, {192000, true}, {192001, false}};
+  for (const auto& c : cases) {
+    OfflineSoundDevice device;
+    EXPECT_EQ(stream.openAudio(device, c.rate), c.opens) << c.rate;
+    // A refused rate never reaches the device.
+    EXPECT_EQ(device.framesPerSecond(), c.opens ? c.rate : 0) << c.rate;
+    stream.closeAudio();
+  }
 }
 
-TEST(AudioStream, StartNeedsAnOpenDeviceAndAPlayerAtItsRate) {
+// The stream owns the rate: the song starts from its beginning at the rate the output was
+// opened at, whatever the player played before.
+TEST(AudioStream, StartPlaysTheSongFromItsStartAtTheOutputsRate) {
   const LoadedModule module = clockModule();
   ASSERT_NE(module, nullptr);
   Player player;
-  startPlayer(player, *module, 44100);
   OfflineSoundDevice device;
   Stream stream;
-  EXPECT_FALSE(stream.startSong(player));  // nothing open yet
-
-  ASSERT_TRUE(stream.openAudio(device, 44100));
-  Player empty;
-  EXPECT_FALSE(stream.startSong(empty));
-  Player otherRate;
-  startPlayer(otherRate, *module, 48000);
-  EXPECT_FALSE(stream.startSong(otherRate));
+  EXPECT_FALSE(stream.startSong(player, *module));  // nothing open yet
   EXPECT_EQ(stream.pcmRing(), nullptr);
-  EXPECT_TRUE(stream.startSong(player));
+
+  startPlayer(player, *module, 44100);
+  std::vector<float> mix(5000 * 2);
+  render(player, mix.data(), 5000);  // part way into the song at another rate
+  ASSERT_TRUE(stream.openAudio(device, 48000));
+  ASSERT_TRUE(stream.startSong(player, *module));
+  EXPECT_EQ(player.outputRate, 48000);
+  EXPECT_EQ(player.samplesPerTick, 960);  // 125 BPM
+  EXPECT_EQ(player.ramp.rampLength, 139);
+  // From the start: the pre-fill alone, 100 blocks of 960 frames, has been rendered.
+  const int64_t ticks = int64_t{player.orderPosition} * kRows + player.row + 1;
+  EXPECT_EQ(ticks * 960 - player.samplesLeftInTick, 100 * 960);
   stream.stopSong();
   stream.stopSong();  // harmless twice
 }
@@ -124,8 +137,7 @@ TEST(AudioStream, RingHoldsThePlayersFramesBlockAfterBlock) {
   Stream stream;
   ASSERT_TRUE(stream.openAudio(device, 44100));
   Player player;
-  startPlayer(player, *song, 44100);
-  ASSERT_TRUE(stream.startSong(player));
+  ASSERT_TRUE(stream.startSong(player, *song));
   EXPECT_EQ(device.ring(), stream.pcmRing());
   EXPECT_EQ(device.ringBytes(), 88400u * 4);
   EXPECT_EQ(reinterpret_cast<uintptr_t>(stream.mixBuffer()) % 16, 0u);
@@ -158,8 +170,7 @@ TEST(AudioStream, FeederRendersTheBlocksTheDeviceHasPlayed) {
   Stream stream;
   ASSERT_TRUE(stream.openAudio(device, 44100));
   Player player;
-  startPlayer(player, *module, 44100);
-  ASSERT_TRUE(stream.startSong(player));
+  ASSERT_TRUE(stream.startSong(player, *module));
   EXPECT_EQ(framesRendered(player), 100 * 884);  // the pre-fill
   const uint64_t blockBytes = 884 * 4;
   const uint64_t wrap = uint64_t{1} << 32;
@@ -211,8 +222,7 @@ TEST(AudioStream, FeederFollowsTheRingAcrossCounterWraps) {
   Stream stream;
   ASSERT_TRUE(stream.openAudio(device, 44100));
   Player player;
-  startPlayer(player, *module, 44100);
-  ASSERT_TRUE(stream.startSong(player));
+  ASSERT_TRUE(stream.startSong(player, *module));
   const uint64_t ringBytes = 88400 * 4;
   const uint64_t wrap = uint64_t{1} << 32;
 
@@ -282,8 +292,7 @@ TEST(AudioStream, StopAndRestartWhileTheFeederRuns) {
   ASSERT_TRUE(stream.openAudio(clock, 44100));
   Player player;
   for (int round = 0; round < 4; ++round) {
-    startPlayer(player, *module, 44100);
-    ASSERT_TRUE(stream.startSong(player));
+    ASSERT_TRUE(stream.startSong(player, *module));
     EXPECT_TRUE(stream.feederRunning());
     // Let the feeder go round the ring a few times (bounded in real time).
     const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);

@@ -37,14 +37,35 @@ leftovers=$(find "$work" -name '*.partial' | wc -l)
 "$render" -h >/dev/null || fail "-h is not answered with status 0"
 "$render" --version | grep -qx 'quorrel-render [0-9]*\.[0-9]*\.[0-9]*' || fail "--version prints no version"
 
-# --seconds limits: what a WAV holds, and at least one frame; refused before any output.
-for seconds in 24348 1e-9; do
+# --seconds limits: what a WAV holds at the rate, and at least one frame; refused before
+# any output, whichever of --seconds and --rate comes first.
+for limit in "24348 44100" "5593 192000" "1e-9 44100" "0.00006 8000"; do
+  read -r seconds rate <<<"$limit"
   set +e
-  why=$("$render" --out "$work/limit.wav" --seconds "$seconds" 2>&1 >/dev/null); code=$?
+  why=$("$render" --out "$work/limit.wav" --seconds "$seconds" --rate "$rate" 2>&1 >/dev/null); code=$?
   set -e
-  [ $code -eq 2 ] || fail "--seconds $seconds gave exit $code, not 2"
+  [ $code -eq 2 ] || fail "--seconds $seconds at $rate Hz gave exit $code, not 2"
   printf '%s' "$why" | head -n1 | grep -q -e 'WAV file holds' -e 'one frame' || fail "--seconds $seconds: no reason given"
   [ ! -e "$work/limit.wav" ] || fail "--seconds $seconds left a file"
+done
+
+# --rate: the file's rate field and length follow it, at both ends of the range; a rate
+# the sound output cannot be opened at is refused on one line naming the option.
+for rate in 8000 48000 192000; do
+  "$render" --rate "$rate" --out "$work/rate-$rate.wav" --seconds 0.5 2>/dev/null
+  size=$(stat -c %s "$work/rate-$rate.wav")
+  [ "$size" -eq $((44 + rate / 2 * 4)) ] || fail "half a second at $rate Hz is $size bytes"
+  field=$(od -An -tu4 -j24 -N4 "$work/rate-$rate.wav" | tr -d ' ')
+  [ "$field" -eq "$rate" ] || fail "the WAV file made at $rate Hz says $field Hz"
+done
+cmp -s "$work/rate-8000.wav" "$work/rate-48000.wav" && fail "--rate made no difference"
+for rate in 7999 192001 44100.5 fast ''; do
+  set +e
+  why=$("$render" --out "$work/rate.wav" --seconds 1 --rate "$rate" 2>&1 >/dev/null); code=$?
+  set -e
+  [ $code -eq 2 ] || fail "--rate '$rate' gave exit $code, not 2"
+  printf '%s' "$why" | head -n1 | grep -q -e '--rate' || fail "--rate '$rate': the refusal does not name the option"
+  [ ! -e "$work/rate.wav" ] || fail "--rate '$rate' left a file"
 done
 
 # Targets that are not regular files are written in place or refused, never replaced.

@@ -89,7 +89,7 @@ TEST(BuiltInSong, FirstTenSecondsRenderTheSameFrames) {
 TEST(IntroMusic, PlaysTheBuiltInSongFromItsStart) {
   OfflineSoundDevice device;
   IntroMusic music;
-  ASSERT_TRUE(music.start(device));
+  ASSERT_TRUE(music.start(device, kStandardRate));
   ASSERT_NE(music.module(), nullptr);
   EXPECT_EQ(music.module()->channelCount, 4);
   EXPECT_EQ(device.framesPerSecond(), 44100);
@@ -103,7 +103,7 @@ TEST(IntroMusic, PlaysTheBuiltInSongFromItsStart) {
 TEST(IntroMusic, GivesUpWhenTheOutputCannotOpen) {
   RefusingDevice device;
   IntroMusic music;
-  EXPECT_FALSE(music.start(device));
+  EXPECT_FALSE(music.start(device, kStandardRate));
   EXPECT_EQ(music.module(), nullptr);  // nothing loaded for nothing to play on
 }
 

@@ -16,12 +16,12 @@ namespace {
 constexpr int32_t kRate = 44100;
 
 // The reference: the render tool's path, the ring's 16-bit frames block by block.
-std::vector<int16_t> renderedFrames(int64_t frameCount) {
+std::vector<int16_t> renderedFrames(int64_t frameCount, int32_t rate = kRate) {
   MemoryFile file = builtInSongFile();
   const LoadedModule module(loadSong(memoryFileCallbacks(file), "IDR_RT_RCDATA1", nullptr));
   EXPECT_NE(module, nullptr);
   std::vector<int16_t> samples;
-  renderModuleBlocks(*module, kRate, [&](const int16_t* frames, int32_t count) {
+  renderModuleBlocks(*module, rate, [&](const int16_t* frames, int32_t count) {
     samples.insert(samples.end(), frames, frames + static_cast<size_t>(count) * 2);
     return static_cast<int64_t>(samples.size()) < frameCount * 2;
   });
@@ -46,44 +46,66 @@ std::vector<int16_t> pulledFrames(int64_t frameCount, const std::vector<int32_t>
 }
 
 // Ten seconds span five trips round the two-second ring, so every block is refilled
-// several times behind the pulls.
+// several times behind the pulls. At the sound output's own rate, as the render tool's
+// --rate renders it: 48,000 Hz is the other rate browsers commonly run at.
 TEST(WebMusic, PlaysTheRenderedSongBitForBitWhateverTheSoundOutputPulls) {
-  const int64_t frames = 10 * kRate;
-  const std::vector<int16_t> reference = renderedFrames(frames);
-  const std::vector<std::vector<int32_t>> pullPatterns = {{4096}, {1024, 333, 16384, 1}, {884}};
-  for (const std::vector<int32_t>& pattern : pullPatterns) {
-    ASSERT_EQ(quorrel_web_start_music(), 1);
-    const std::vector<int16_t> heard = pulledFrames(frames, pattern);
+  const struct {
+    int32_t rate;
+    std::vector<int32_t> pulls;
+  } cases[] = {{44100, {4096}}, {44100, {1024, 333, 16384, 1}}, {44100, {884}}, {48000, {4096}},
+               {48000, {960, 1}}};
+  for (const auto& c : cases) {
+    const int64_t frames = int64_t{10} * c.rate;
+    const std::vector<int16_t> reference = renderedFrames(frames, c.rate);
+    ASSERT_EQ(quorrel_web_start_music(c.rate), 1);
+    const std::vector<int16_t> heard = pulledFrames(frames, c.pulls);
     quorrel_web_stop_music();
     size_t firstDifference = 0;
     while (firstDifference < heard.size() && heard[firstDifference] == reference[firstDifference])
       ++firstDifference;
     EXPECT_EQ(firstDifference, heard.size())
-        << "pulls of " << pattern.front() << "...: first different sample at frame "
+        << c.rate << " Hz, pulls of " << c.pulls.front() << "...: first different sample at frame "
         << firstDifference / 2;
   }
 }
 
+TEST(WebMusic, RefusesARateTheSoundOutputCannotBeOpenedAt) {
+  for (const int32_t rate : {0, 7999, 192001}) {
+    EXPECT_EQ(quorrel_web_start_music(rate), 0) << rate;
+    const float* pulled = quorrel_web_pull_audio(16);
+    for (int32_t i = 0; i < 2 * 16; ++i) ASSERT_EQ(pulled[i], 0.0f) << rate << " Hz, sample " << i;
+    EXPECT_STREQ(quorrel_web_audio_sha256(1, rate), "") << rate;
+  }
+}
+
 TEST(WebMusic, IsSilentWhenStoppedAndStartsAgainFromTheBeginning) {
-  ASSERT_EQ(quorrel_web_start_music(), 1);
+  ASSERT_EQ(quorrel_web_start_music(kRate), 1);
   const std::vector<int16_t> first = pulledFrames(3 * kRate, {4096});
   quorrel_web_stop_music();
   const float* pulled = quorrel_web_pull_audio(4096);
   for (int32_t i = 0; i < 2 * 4096; ++i)
     ASSERT_EQ(pulled[i], 0.0f) << "sample " << i << " after the stop";
-  ASSERT_EQ(quorrel_web_start_music(), 1);
+  ASSERT_EQ(quorrel_web_start_music(kRate), 1);
   EXPECT_EQ(pulledFrames(3 * kRate, {4096}), first);
   quorrel_web_stop_music();
 }
 
-TEST(WebMusic, AudioHashIsTheHashOfTheRenderedBytes) {
-  const std::vector<int16_t> reference = renderedFrames(kRate * 3 / 2);
-  Sha256 hash;
-  hash.update(reinterpret_cast<const uint8_t*>(reference.data()), reference.size() * 2);
-  EXPECT_EQ(std::string(quorrel_web_audio_sha256(1.5)), hash.finishHex());
-  EXPECT_STREQ(quorrel_web_audio_sha256(0), "");
-  EXPECT_STREQ(quorrel_web_audio_sha256(-1), "");
-  EXPECT_STREQ(quorrel_web_audio_sha256(std::nan("")), "");
+// The page's audio hook against the render tool's path at the same rate: at 44,100 Hz
+// and at 48,000 Hz, where the two must also differ from each other.
+TEST(WebMusic, AudioHashIsTheHashOfTheRenderedBytesAtTheAskedRate) {
+  std::string standard;
+  for (const int32_t rate : {44100, 48000}) {
+    const std::vector<int16_t> reference = renderedFrames(rate * 3 / 2, rate);
+    Sha256 hash;
+    hash.update(reinterpret_cast<const uint8_t*>(reference.data()), reference.size() * 2);
+    const std::string digest = quorrel_web_audio_sha256(1.5, rate);
+    EXPECT_EQ(digest, hash.finishHex()) << rate;
+    EXPECT_NE(digest, standard) << rate;
+    standard = digest;
+  }
+  EXPECT_STREQ(quorrel_web_audio_sha256(0, kRate), "");
+  EXPECT_STREQ(quorrel_web_audio_sha256(-1, kRate), "");
+  EXPECT_STREQ(quorrel_web_audio_sha256(std::nan(""), kRate), "");
 }
 
 TEST(WebPicture, RunsOneStepPerSixtiethOfASecondAndHashesTheFrameShown) {

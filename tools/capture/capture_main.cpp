@@ -15,6 +15,8 @@
 
 #include "app/intro.h"
 #include "app/version.h"
+#include "audio/audio_stream.h"
+#include "mixer/mixer.h"
 #include "gfx/frame.h"
 #include "tools/capture/png_writer.h"
 #include "tools/capture/video_export.h"
@@ -24,7 +26,7 @@ namespace {
 constexpr const char* kUsage =
     "usage: quorrel-capture --frames LIST [--seed N] [--out DIR]\n"
     "       quorrel-capture --video OUT.mkv|OUT.mp4 [--seconds S | --frames A-B] [--seed N]\n"
-    "                       [--preset lossless|share] [--size WxH]\n"
+    "                       [--preset lossless|share] [--size WxH] [--rate HZ]\n"
     "  Runs the intro's picture from start-up without a display and writes the chosen\n"
     "  frames as DIR/frame-NNNNN.png (RGB, frames counted from 0), or a 60 fps video with\n"
     "  the built-in song as its sound track.\n"
@@ -35,6 +37,9 @@ constexpr const char* kUsage =
     "                 complete. Frame n is shown at n/60 s and the sound under it starts at\n"
     "                 sample 735 n of the song (44,100 Hz), the very samples quorrel-render\n"
     "                 writes; a span A-B starts at frame A and sample 735 A.\n"
+    "  --rate HZ      the sound track's frames per second, 8000..192000 (44100), the samples\n"
+    "                 of quorrel-render --rate HZ; frame n's sound starts at sample n HZ / 60\n"
+    "                 (the share preset's AAC holds at most 96000: ffmpeg converts above)\n"
     "  --seconds S    the first S seconds (60 S frames; default 10)\n"
     "  --preset P     lossless: H.264 RGB with the exact pixels and FLAC, .mkv only (default\n"
     "                 for .mkv); share: H.264 yuv420p and AAC for browsers and video sites\n"
@@ -69,6 +74,7 @@ struct Options {
   std::string preset;        // empty: from the video's extension
   int32_t width = 0;         // 0: the preset's default size
   int32_t height = 0;
+  int32_t rate = 0;          // 0: not given (kStandardRate)
 };
 
 bool parseSize(std::string_view text, int32_t& width, int32_t& height) {
@@ -117,7 +123,7 @@ std::string parseArguments(int argc, char** argv, Options& options, bool& help) 
       std::exit(0);
     }
     if (arg != "--frames" && arg != "--seed" && arg != "--out" && arg != "--video" && arg != "--seconds" &&
-        arg != "--preset" && arg != "--size") {
+        arg != "--preset" && arg != "--size" && arg != "--rate") {
       return "unknown argument '" + std::string(arg) + "'";
     }
     if (i + 1 >= argc) return std::string(arg) + " needs a value";
@@ -143,6 +149,12 @@ std::string parseArguments(int argc, char** argv, Options& options, bool& help) 
     } else if (arg == "--preset") {
       if (value != "lossless" && value != "share") return "bad preset '" + std::string(value) + "' (want lossless or share)";
       options.preset = value;
+    } else if (arg == "--rate") {
+      uint32_t rate = 0;
+      if (!parseNumber(value, rate) || rate < uint32_t{kLowestOutputRate} || rate > uint32_t{kHighestOutputRate}) {
+        return "bad --rate '" + std::string(value) + "' (want whole frames per second, 8000..192000)";
+      }
+      options.rate = static_cast<int32_t>(rate);
     } else if (arg == "--size") {
       if (!parseSize(value, options.width, options.height)) return "bad size '" + std::string(value) + "' (want e.g. 1920x1080)";
     } else {
@@ -151,8 +163,8 @@ std::string parseArguments(int argc, char** argv, Options& options, bool& help) 
     }
   }
   if (options.video.empty()) {
-    if (options.seconds > 0 || !options.preset.empty() || options.width > 0) {
-      return "--seconds, --preset and --size go with --video";
+    if (options.seconds > 0 || !options.preset.empty() || options.width > 0 || options.rate > 0) {
+      return "--seconds, --preset, --size and --rate go with --video";
     }
     if (!haveFrames) return "--frames is required (try --help)";
     return {};
@@ -219,6 +231,7 @@ std::string planVideo(const Options& options, VideoRequest& request) {
   }
   request.path = options.video;
   request.seed = options.seed;
+  request.soundRate = options.rate > 0 ? options.rate : kStandardRate;
   return {};
 }
 

@@ -10,12 +10,12 @@
 
 namespace {
 
-constexpr int32_t kSoundRate = 44100;
 constexpr const char* kBuiltInSongName = "IDR_RT_RCDATA1";
 
 }  // namespace
 
-bool writeSoundTrack(int descriptor, int64_t firstFrame, int64_t frameCount, std::string* reason) {
+bool writeSoundTrack(int descriptor, int32_t rate, int64_t firstFrame, int64_t frameCount,
+                     std::string* reason) {
   MemoryFile file = builtInSongFile();
   LoadError error = LoadError::None;
   const LoadedModule module(loadSong(memoryFileCallbacks(file), kBuiltInSongName, nullptr, &error));
@@ -28,7 +28,7 @@ bool writeSoundTrack(int descriptor, int64_t firstFrame, int64_t frameCount, std
   bool written = true;
   std::vector<uint8_t> bytes;
   // The render has a player and a stream of its own, so it runs beside the picture.
-  const bool started = renderModuleBlocks(*module, kSoundRate, [&](const int16_t* frames, int32_t count) {
+  const bool started = renderModuleBlocks(*module, rate, [&](const int16_t* frames, int32_t count) {
     const int64_t from = std::max(firstFrame, position);
     const int64_t to = std::min(end, position + count);
     if (to > from) {

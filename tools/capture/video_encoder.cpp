@@ -22,7 +22,6 @@ extern char** environ;
 namespace {
 
 constexpr int32_t kStepsPerSecond = 60;
-constexpr int32_t kSoundRate = 44100;
 // The descriptor ffmpeg reads the sound from ("pipe:3").
 constexpr int kSoundDescriptorInChild = 3;
 
@@ -62,7 +61,8 @@ bool planVideoLayout(int32_t width, int32_t height, VideoPreset preset, VideoLay
 }
 
 std::vector<std::string> ffmpegArguments(const VideoLayout& layout, VideoPreset preset,
-                                         VideoContainer container, const std::string& path) {
+                                         VideoContainer container, int32_t soundRate,
+                                         const std::string& path) {
   std::vector<std::string> a = {
       "ffmpeg", "-hide_banner", "-nostdin", "-nostats", "-loglevel", "error", "-y",
       // The picture: raw frames as the intro draws them; their fourth byte is never shown.
@@ -70,7 +70,7 @@ std::vector<std::string> ffmpegArguments(const VideoLayout& layout, VideoPreset 
       join({std::to_string(kFrameWidth), "x", std::to_string(kFrameHeight)}), "-framerate",
       std::to_string(kStepsPerSecond), "-i", "pipe:0",
       // The sound: 16-bit little-endian stereo, exactly what quorrel-render writes.
-      "-f", "s16le", "-ar", std::to_string(kSoundRate), "-ac", "2", "-i",
+      "-f", "s16le", "-ar", std::to_string(soundRate), "-ac", "2", "-i",
       join({"pipe:", std::to_string(kSoundDescriptorInChild)}),
       "-map", "0:v", "-map", "1:a"};
   if (layout.scale != 1 || layout.width != kFrameWidth || layout.height != kFrameHeight) {

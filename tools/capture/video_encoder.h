@@ -34,9 +34,11 @@ enum class VideoContainer {
   Mp4,       // .mp4: the share preset only (MP4 has no FFV1)
 };
 
-// The ffmpeg arguments for one export into `path` (argv[0] is "ffmpeg").
+// The ffmpeg arguments for one export into `path` (argv[0] is "ffmpeg"), with sound at
+// soundRate frames per second.
 std::vector<std::string> ffmpegArguments(const VideoLayout& layout, VideoPreset preset,
-                                         VideoContainer container, const std::string& path);
+                                         VideoContainer container, int32_t soundRate,
+                                         const std::string& path);
 
 class FfmpegEncoder {
  public:

@@ -15,7 +15,6 @@
 namespace {
 
 constexpr int32_t kStepsPerSecond = 60;
-constexpr int32_t kSoundFramesPerStep = 44100 / kStepsPerSecond;  // 735
 constexpr size_t kFrameBytes = size_t{kFrameWidth} * kFrameHeight * 4;
 
 // Frames done, speed against real time and time left, redrawn in place on a terminal.
@@ -59,7 +58,7 @@ int exportVideo(const VideoRequest& request) {
   signal(SIGPIPE, SIG_IGN);
   FfmpegEncoder encoder;
   if (!encoder.start(ffmpegArguments(request.layout, request.preset, request.container,
-                                     output.temporaryPath()),
+                                     request.soundRate, output.temporaryPath()),
                      &reason)) {
     std::fprintf(stderr, "quorrel-capture: %s\n", reason.c_str());
     return 1;
@@ -73,11 +72,16 @@ int exportVideo(const VideoRequest& request) {
   // The music on its own thread and pipe: ffmpeg reads picture and sound in its own
   // order, and one writer for both could wait on one pipe while ffmpeg waits on the other.
   const uint32_t frameCount = request.lastFrame - request.firstFrame + 1;
+  // The sound frame each picture step starts at, rounded down where the rate is no
+  // multiple of 60.
+  const auto soundFrameAt = [&request](int64_t step) { return step * request.soundRate / kStepsPerSecond; };
+  const int64_t firstSoundFrame = soundFrameAt(request.firstFrame);
+  const int64_t soundFrames = soundFrameAt(int64_t{request.lastFrame} + 1) - firstSoundFrame;
   std::string soundReason;
   bool soundWritten = false;
   std::thread sound([&] {
-    soundWritten = writeSoundTrack(encoder.soundDescriptor(), int64_t{kSoundFramesPerStep} * request.firstFrame,
-                                   int64_t{kSoundFramesPerStep} * frameCount, &soundReason);
+    soundWritten = writeSoundTrack(encoder.soundDescriptor(), request.soundRate, firstSoundFrame, soundFrames,
+                                   &soundReason);
     encoder.closeSound();
   });
 

@@ -1,5 +1,6 @@
 // quorrel-capture --video: the intro's picture and the built-in song into one video file,
-// frame n of the picture at n/60 s and the song's frame 735 n under it.
+// frame n of the picture at n/60 s and the song's frame n x soundRate / 60 under it (735 n
+// at 44,100 Hz).
 #pragma once
 
 #include <cstdint>
@@ -12,6 +13,7 @@ struct VideoRequest {
   uint32_t firstFrame;  // picture frames counted from start-up, both ends included
   uint32_t lastFrame;
   uint32_t seed;        // start-up tick count for the random cursor
+  int32_t soundRate;    // frames per second of the sound track, as quorrel-render --rate
   VideoPreset preset;
   VideoContainer container;
   VideoLayout layout;

@@ -1,9 +1,10 @@
-// quorrel-render: renders a module to a 16-bit stereo 44,100 Hz WAV file through the
-// same block filler and conversion the sound device plays, so the file holds exactly
-// the frames the ring would hold.
+// quorrel-render: renders a module to a 16-bit stereo WAV file (44,100 Hz unless --rate
+// says otherwise) through the same block filler and conversion the sound device plays,
+// so the file holds exactly the frames the ring would hold.
 //
 //   quorrel-render --out song.wav                      the built-in song, one pass
 //   quorrel-render --out x.wav --seconds 30 some.xm    a module file, 30 seconds
+//   quorrel-render --out x.wav --rate 48000            the built-in song at 48,000 Hz
 //   quorrel-render --info [some.xm]                    the module's shape
 //
 // Exit codes: 0 done, 1 the module or the output failed, 2 bad arguments.
@@ -19,6 +20,8 @@
 #include <vector>
 
 #include "app/version.h"
+#include "audio/audio_stream.h"
+#include "mixer/mixer.h"
 #include "audio/offline_render.h"
 #include "music/player.h"
 #include "music/sequencer.h"
@@ -36,12 +39,9 @@
 
 namespace {
 
-constexpr int32_t kOutputRate = 44100;
 constexpr const char* kBuiltInSongName = "IDR_RT_RCDATA1";
-// The longest render a WAV file can hold.
-constexpr double kMaximumSeconds = static_cast<double>(WavFile::kMaximumFrames / kOutputRate);
 // A pass that never returns to the restart position is cut here.
-constexpr int64_t kMaximumPassFrames = int64_t{30} * 60 * kOutputRate;
+constexpr int64_t kMaximumPassSeconds = 30 * 60;
 // Modules are small; a larger file is not read into memory.
 constexpr std::streamoff kMaximumModuleBytes = 64 << 20;
 
@@ -49,22 +49,24 @@ struct Options {
   std::string out;
   std::string module;  // empty: the built-in song
   double seconds = 0;  // 0: one pass through the order list
+  int32_t rate = kStandardRate;  // frames per second, kLowestOutputRate..kHighestOutputRate
   bool info = false;
   bool help = false;
   bool version = false;
 };
 
 constexpr const char* kUsage =
-    "usage: quorrel-render --out FILE.wav [--seconds S] [MODULE.xm]\n"
+    "usage: quorrel-render --out FILE.wav [--seconds S] [--rate HZ] [MODULE.xm]\n"
     "       quorrel-render --info [MODULE.xm]\n"
-    "  Renders a module to a 16-bit stereo 44,100 Hz WAV file through the same block\n"
-    "  filler the intro's sound device plays, so the file holds exactly what the intro plays.\n"
+    "  Renders a module to a 16-bit stereo WAV file through the same block filler the\n"
+    "  intro's sound device plays, so the file holds exactly what the intro plays.\n"
     "  Without MODULE the built-in song is used.\n"
     "  --out FILE.wav  the output; written beside the target and renamed into place when\n"
     "                  complete; a device or pipe is written in place; - is standard output\n"
-    "  --seconds S     length in seconds, above 0 and at most 24347 (what a WAV file holds);\n"
-    "                  without it, one pass through the order list (up to the first return\n"
-    "                  to an earlier position, at most 30 minutes)\n"
+    "  --seconds S     length in seconds, above 0 and at most what a WAV file holds (24347\n"
+    "                  at 44100 Hz); without it, one pass through the order list (up to the\n"
+    "                  first return to an earlier position, at most 30 minutes)\n"
+    "  --rate HZ       frames per second, 8000..192000 (44100, the intro's own rate)\n"
     "  --info          prints the module's shape\n"
     "  --help, -h      this text\n"
     "  --version       the version\n"
@@ -79,7 +81,7 @@ int usage(const char* problem) {
 bool parseOptions(int argc, char** argv, Options* options, const char** problem) {
   for (int i = 1; i < argc; ++i) {
     const std::string argument = argv[i];
-    if (argument == "--out" || argument == "--seconds") {
+    if (argument == "--out" || argument == "--seconds" || argument == "--rate") {
       if (i + 1 >= argc) {
         *problem = "an option needs a value";
         return false;
@@ -90,13 +92,20 @@ bool parseOptions(int argc, char** argv, Options* options, const char** problem)
         continue;
       }
       char* end = nullptr;
-      options->seconds = std::strtod(value, &end);
-      if (end == value || *end != '\0' || !(options->seconds > 0) || options->seconds > kMaximumSeconds) {
-        *problem = "--seconds needs a number of seconds above 0 and at most 24347 (a WAV file holds no more)";
-        return false;
+      const double number = std::strtod(value, &end);
+      const bool numeric = end != value && *end == '\0';
+      if (argument == "--rate") {
+        if (!numeric || !(number >= kLowestOutputRate && number <= kHighestOutputRate) ||
+            number != std::floor(number)) {
+          *problem = "--rate needs whole frames per second, 8000..192000";
+          return false;
+        }
+        options->rate = static_cast<int32_t>(number);
+        continue;
       }
-      if (std::llround(options->seconds * kOutputRate) < 1) {
-        *problem = "--seconds is shorter than one frame of sound (1/44100 s)";
+      options->seconds = number;
+      if (!numeric || !(options->seconds > 0)) {
+        *problem = "--seconds needs a number of seconds above 0";
         return false;
       }
     } else if (argument == "--help" || argument == "-h") {
@@ -112,6 +121,18 @@ bool parseOptions(int argc, char** argv, Options* options, const char** problem)
       options->module = argument;
     } else {
       *problem = "only one module can be rendered at a time";
+      return false;
+    }
+  }
+  // The length in frames depends on the rate, which may come after it.
+  if (options->seconds > 0) {
+    const auto maximumSeconds = static_cast<double>(WavFile::kMaximumFrames / options->rate);
+    if (options->seconds > maximumSeconds) {
+      *problem = "--seconds is longer than a WAV file holds (24347 s at 44100 Hz, 5592 s at 192000 Hz)";
+      return false;
+    }
+    if (std::llround(options->seconds * options->rate) < 1) {
+      *problem = "--seconds is shorter than one frame of sound at this rate";
       return false;
     }
   }
@@ -156,9 +177,9 @@ bool readModuleFile(const std::string& path, std::vector<uint8_t>* moduleBytes, 
 // earlier position, played by a player of its own (the ticks do not depend on the mixer,
 // so they fall exactly where the rendering player's do). -1 when the pass is longer than
 // `limit` frames.
-int64_t passFrames(const Module& module, int64_t limit) {
+int64_t passFrames(const Module& module, int32_t rate, int64_t limit) {
   Player player;
-  startPlayer(player, module, kOutputRate);
+  startPlayer(player, module, rate);
   int64_t framesBeforeTick = 0;
   int32_t lastOrder = -1;
   int32_t lastRow = -1;
@@ -177,8 +198,8 @@ int64_t passFrames(const Module& module, int64_t limit) {
   return -1;
 }
 
-void showProgress(int64_t done, int64_t total) {
-  const double seconds = static_cast<double>(done) / kOutputRate;
+void showProgress(int64_t done, int64_t total, int32_t rate) {
+  const double seconds = static_cast<double>(done) / rate;
   constexpr int kWidth = 40;
   const double share = total > 0 ? static_cast<double>(done) / static_cast<double>(total) : 1.0;
   const int filled = static_cast<int>(share * kWidth);
@@ -191,15 +212,16 @@ int render(const Module& module, const Options& options) {
   WavFile wav;
   std::string reason;
   const bool fixedLength = options.seconds > 0;
-  int64_t limit = static_cast<int64_t>(std::llround(options.seconds * kOutputRate));
+  int64_t limit = static_cast<int64_t>(std::llround(options.seconds * options.rate));
   bool cut = false;
   if (!fixedLength) {
-    limit = passFrames(module, kMaximumPassFrames);
+    const int64_t maximumPassFrames = kMaximumPassSeconds * options.rate;
+    limit = passFrames(module, options.rate, maximumPassFrames);
     cut = limit < 0;
-    if (cut) limit = kMaximumPassFrames;
+    if (cut) limit = maximumPassFrames;
   }
   // The length is known before the first frame, so even a pipe gets a complete header.
-  if (!wav.create(options.out, kOutputRate, limit, &reason)) {
+  if (!wav.create(options.out, options.rate, limit, &reason)) {
     std::fprintf(stderr, "quorrel-render: %s\n", reason.c_str());
     return 1;
   }
@@ -209,10 +231,10 @@ int render(const Module& module, const Options& options) {
     const int64_t wanted = limit - wav.framesWritten();
     const auto count = static_cast<int32_t>(wanted < frameCount ? wanted : frameCount);
     if (count > 0 && !wav.write(frames, count)) return false;
-    if (progress) showProgress(wav.framesWritten(), limit);
+    if (progress) showProgress(wav.framesWritten(), limit, options.rate);
     return wav.framesWritten() < limit;
   };
-  const bool started = renderModuleBlocks(module, kOutputRate, sink);
+  const bool started = renderModuleBlocks(module, options.rate, sink);
   if (progress) std::fprintf(stderr, "\n");
   if (!started) {
     std::fprintf(stderr, "quorrel-render: the song could not be started\n");
@@ -226,7 +248,7 @@ int render(const Module& module, const Options& options) {
   std::fprintf(stderr, "quorrel-render: wrote %s (%lld frames, %.2f s)\n",
                options.out == "-" ? "standard output" : options.out.c_str(),
                static_cast<long long>(wav.framesWritten()),
-               static_cast<double>(wav.framesWritten()) / kOutputRate);
+               static_cast<double>(wav.framesWritten()) / options.rate);
   return 0;
 }
 
