@@ -43,7 +43,8 @@ for seed in 0 123; do
   done
 done
 "$native/tools/render/quorrel-render" --out "$out/ten.wav" --seconds 10 2>/dev/null
-python3 tests/web/expected_hashes.py "$out"/frame-*.png "$out/ten.wav" >"$out/expected.txt"
+"$native/tools/render/quorrel-render" --out "$out/ten-48000.wav" --seconds 10 --rate 48000 2>/dev/null
+python3 tests/web/expected_hashes.py "$out"/frame-*.png "$out/ten.wav" "$out/ten-48000.wav" >"$out/expected.txt"
 
 # A local web server on a port of its choosing, only on the loopback address.
 cp "$page" "$out/site/"

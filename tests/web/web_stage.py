@@ -6,7 +6,7 @@ Escape), its scaling, and the figures: load to first frame, frame cost against t
 twin.
 
 web_stage.py --http URL --file URL --expected FILE --out DIR [--native-check PROGRAM]
-FILE holds "hash  name" lines from expected_hashes.py: frame-SEED-NNNNN.png and ten.wav.
+FILE holds "hash  name" lines from expected_hashes.py: frame-SEED-NNNNN.png, ten.wav and ten-48000.wav.
 Runs with Debian's python3, where python3-selenium lives."""
 import argparse
 import os
@@ -168,6 +168,12 @@ def check_hashes(browser, options, expected):
                           f"frame {frame} at seed {seed}: {got} (native {expected.get(name)})")
     song = browser.test_hook(options.http, "test=audio&seconds=10")
     browser.check(song == expected.get("ten.wav"), f"10 s of the song: {song} (native {expected.get('ten.wav')})")
+    # The page renders at its audio context's own rate: at 48,000 Hz the same bytes as the render tool.
+    song = browser.test_hook(options.http, "test=audio&seconds=10&rate=48000")
+    browser.check(song == expected.get("ten-48000.wav"),
+                  f"10 s of the song at 48,000 Hz: {song} (native {expected.get('ten-48000.wav')})")
+    refused = browser.test_hook(options.http, "test=audio&seconds=1&rate=7999")
+    browser.check(refused.startswith("error: want rate="), f"a rate out of range is refused: {refused}")
     from_disk = browser.test_hook(options.file, "test=frame&n=419&seed=0")
     browser.check(from_disk == expected.get("frame-0-00419.png"), f"frame 419 from file:// as over HTTP: {from_disk}")
     bad_query = browser.test_hook(options.http, "test=frame&n=abc")
