@@ -1,9 +1,10 @@
-// The intro's music: the built-in song loaded into a Module, a Player over it and the
+// The intro's music: the content's song loaded into a Module, a Player over it and the
 // Stream that plays it on the sound device at 44,100 Hz from the feeder thread. The
 // owner of all three; the song plays until the object goes, and it stops playing before
 // anything it plays from is released.
 #pragma once
 
+#include "assets/content.h"
 #include "audio/audio_stream.h"
 #include "audio/sound_device.h"
 #include "music/player.h"
@@ -15,9 +16,11 @@ class IntroMusic {
   IntroMusic(const IntroMusic&) = delete;
   IntroMusic& operator=(const IntroMusic&) = delete;
 
-  // Opens the sound output, loads the built-in song and sets it playing. False when the
-  // output cannot be opened or the song does not load; the caller then gives up.
-  bool start(SoundDevice& sound);
+  // Opens the sound output, loads the song of content and sets it playing. The module is
+  // copied out of content's bytes while loading, so content need not outlive the music.
+  // False when the output cannot be opened or the song does not load; the caller then
+  // gives up.
+  bool start(SoundDevice& sound, const IntroContent& content);
 
   const Module* module() const { return module_.get(); }
   const Stream& stream() const { return stream_; }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/intro.h"
+#include "assets/built_in_content.h"
 #include "tests/display/fake_display_device.h"
 
 namespace {
@@ -41,7 +42,7 @@ struct RunningIntro {
     device.screen.timing = timing;
     device.pitch = 640 * 4;
     device.rows.assign(640 * 480 * 4, 0);
-    opened = openDisplay(display, device, "QuorrelCracktro", 640, 480) && startIntroPicture(intro, 0);
+    opened = openDisplay(display, device, "QuorrelCracktro", 640, 480) && startIntroPicture(intro, builtInContent(), 0);
   }
   FakeDisplayDevice device;
   Display display;
@@ -53,7 +54,7 @@ TEST(IntroMain, NoDisplayEndsWithOneBeforeTheMusic) {
   FakeDisplayDevice display;
   display.opens = false;
   MissingSoundDevice sound;
-  EXPECT_EQ(introMain(display, sound, 0), 1);
+  EXPECT_EQ(introMain(display, sound, builtInContent(), 0), 1);
   EXPECT_EQ(sound.opens, 0);
 }
 
@@ -61,7 +62,7 @@ TEST(IntroMain, NoDisplayEndsWithOneBeforeTheMusic) {
 TEST(IntroMain, NoSoundEndsWithOneAfterTheDisplayOpened) {
   FakeDisplayDevice display;
   MissingSoundDevice sound;
-  EXPECT_EQ(introMain(display, sound, 0), 1);
+  EXPECT_EQ(introMain(display, sound, builtInContent(), 0), 1);
   EXPECT_EQ(sound.opens, 1);
   EXPECT_EQ(display.calls, (std::vector<std::string>{"open QuorrelCracktro 640x480", "takeOver"}));
 }
@@ -183,7 +184,7 @@ TEST(IntroMain, PacedFrameLoopShowsEachStepForTwoRefreshesAt120Hz) {
   Display display;
   ASSERT_TRUE(openDisplay(display, device, "QuorrelCracktro", 640, 480));
   Intro intro;
-  ASSERT_TRUE(startIntroPicture(intro, 0));
+  ASSERT_TRUE(startIntroPicture(intro, builtInContent(), 0));
   device.events.resize(240);  // two seconds of refreshes, then Escape
   device.events.push_back(DisplayEvents{true, false, false});
   device.calls.clear();

@@ -66,7 +66,7 @@ class EncoderSink final : public FrameSink {
 
 }  // namespace
 
-int exportVideo(const VideoRequest& request) {
+int exportVideo(const VideoRequest& request, const IntroContent& content) {
   if (!FfmpegEncoder::installed()) {
     std::fprintf(stderr, "quorrel-capture: ffmpeg is needed for --video; install the package 'ffmpeg'\n");
     return 1;
@@ -87,7 +87,7 @@ int exportVideo(const VideoRequest& request) {
     return 1;
   }
   Intro intro;
-  if (!startIntroPicture(intro, request.seed)) {
+  if (!startIntroPicture(intro, content, request.seed)) {
     std::fprintf(stderr, "quorrel-capture: out of memory for the picture surfaces\n");
     return 1;
   }
@@ -98,7 +98,8 @@ int exportVideo(const VideoRequest& request) {
   std::string soundReason;
   bool soundWritten = false;
   std::thread sound([&] {
-    soundWritten = writeSoundTrack(encoder.soundDescriptor(), int64_t{kSoundFramesPerStep} * request.firstFrame,
+    soundWritten = writeSoundTrack(encoder.soundDescriptor(), content.song,
+                                   int64_t{kSoundFramesPerStep} * request.firstFrame,
                                    int64_t{kSoundFramesPerStep} * frameCount, &soundReason);
     encoder.closeSound();
   });

@@ -1,10 +1,11 @@
-// quorrel-capture --video: the intro's picture and the built-in song into one video file,
+// quorrel-capture --video: the intro's picture and song of one content into one video file,
 // frame n of the picture at n/60 s and the song's frame 735 n under it.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
+#include "assets/content.h"
 #include "tools/capture/video_encoder.h"
 
 struct VideoRequest {
@@ -18,4 +19,4 @@ struct VideoRequest {
 };
 
 // Exit status: 0 written, 1 ffmpeg missing or failing, the target refused, or interrupted.
-int exportVideo(const VideoRequest& request);
+int exportVideo(const VideoRequest& request, const IntroContent& content);
