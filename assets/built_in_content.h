@@ -4,6 +4,6 @@
 
 #include "assets/content.h"
 
-// A fresh copy of the built-in font, logo, scroll text and song (about 350 KB); it passes
+// A fresh copy of the built-in font, logo, scroll text and song (about 300 KB); it passes
 // checkIntroContent.
 IntroContent builtInContent();

@@ -38,7 +38,7 @@ LoadedModule load(std::vector<uint8_t>& bytes) {
 }
 
 TEST(TwoPlayers, OnTheirOwnThreadsRenderWhatTheyRenderAlone) {
-  const std::vector<uint8_t> songBytes = builtInContent().song;
+  std::vector<uint8_t> songBytes = builtInContent().song;
   // A second module: the same song on the linear frequency table at 140 BPM.
   std::vector<uint8_t> otherBytes = songBytes;
   ASSERT_GT(otherBytes.size(), 80u);
