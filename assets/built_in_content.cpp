@@ -10,7 +10,8 @@ namespace {
 
 // The byte each row of the glyph table draws, in the table's order.
 constexpr char kGlyphCharacters[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ!.,'\"?:()/\\";
-static_assert(sizeof kGlyphCharacters - 1 == kBuiltInGlyphCount, "one character per glyph table row");
+static_assert(sizeof kGlyphCharacters - 1 == kBuiltInGlyphCount,
+              "one character per glyph table row");
 
 FontContent builtInFont() {
   FontContent font;
@@ -20,7 +21,8 @@ FontContent builtInFont() {
   font.palette.assign(std::begin(FontPalette), std::end(FontPalette));
   for (int n = 0; n < kBuiltInGlyphCount; ++n) {
     const BuiltInGlyph& g = GlyphTable[n];
-    font.glyphs.push_back({static_cast<uint8_t>(kGlyphCharacters[n]), g.x, g.y, g.w, g.h, g.yOffset});
+    font.glyphs.push_back(
+        {static_cast<uint8_t>(kGlyphCharacters[n]), g.x, g.y, g.w, g.h, g.yOffset});
   }
   return font;
 }
@@ -37,8 +39,9 @@ LogoContent builtInLogo() {
 // The module behind the song image's little-endian byte count; empty while the build
 // had no assets/song.xm.
 std::vector<uint8_t> builtInSong() {
-  const uint32_t count = static_cast<uint32_t>(songImage[0]) | static_cast<uint32_t>(songImage[1]) << 8 |
-                         static_cast<uint32_t>(songImage[2]) << 16 | static_cast<uint32_t>(songImage[3]) << 24;
+  const uint32_t count =
+      static_cast<uint32_t>(songImage[0]) | static_cast<uint32_t>(songImage[1]) << 8 |
+      static_cast<uint32_t>(songImage[2]) << 16 | static_cast<uint32_t>(songImage[3]) << 24;
   return std::vector<uint8_t>(songImage + 4, songImage + 4 + count);
 }
 

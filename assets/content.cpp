@@ -13,18 +13,20 @@ bool refuse(std::string& reason, std::string why) {
 // A palette of whole B, G, R triples, 1..256 of them.
 bool checkPalette(const std::vector<uint8_t>& palette, const char* owner, std::string& reason) {
   if (palette.empty() || palette.size() % 3 != 0 || palette.size() / 3 > kMaxPaletteColours) {
-    return refuse(reason, std::string(owner) + " palette must hold 1 to 256 colours of 3 bytes each");
+    return refuse(reason,
+                  std::string(owner) + " palette must hold 1 to 256 colours of 3 bytes each");
   }
   return true;
 }
 
 // Every index of an indexed image names a colour of its palette.
-bool checkIndices(const std::vector<uint8_t>& image, size_t colours, const char* owner, std::string& reason) {
+bool checkIndices(const std::vector<uint8_t>& image, size_t colours, const char* owner,
+                  std::string& reason) {
   for (size_t i = 0; i < image.size(); ++i) {
     if (image[i] >= colours) {
       return refuse(reason, std::string(owner) + " pixel " + std::to_string(i) + " has colour " +
-                                std::to_string(image[i]) + ", outside its " + std::to_string(colours) +
-                                "-colour palette");
+                                std::to_string(image[i]) + ", outside its " +
+                                std::to_string(colours) + "-colour palette");
     }
   }
   return true;
@@ -38,7 +40,8 @@ bool checkGlyph(const FontContent& font, size_t n, std::string& reason) {
   if (g.y < 1 || g.x + g.w > font.sheetWidth || g.y + g.h - 1 > font.sheetHeight) {
     return refuse(reason, name + " lies outside the font sheet");
   }
-  if (g.yOffset > kMaxGlyphYOffset) return refuse(reason, name + " sits more than 255 rows below the text line");
+  if (g.yOffset > kMaxGlyphYOffset)
+    return refuse(reason, name + " sits more than 255 rows below the text line");
   return true;
 }
 
@@ -47,8 +50,10 @@ bool checkFont(const FontContent& font, std::string& reason) {
       font.sheetHeight > kMaxFontSheetSide) {
     return refuse(reason, "font sheet must be 1x1 to 2048x2048 pixels");
   }
-  if (font.sheet.size() != static_cast<size_t>(font.sheetWidth) * static_cast<size_t>(font.sheetHeight)) {
-    return refuse(reason, "font sheet holds " + std::to_string(font.sheet.size()) + " pixels, not width x height");
+  if (font.sheet.size() !=
+      static_cast<size_t>(font.sheetWidth) * static_cast<size_t>(font.sheetHeight)) {
+    return refuse(reason, "font sheet holds " + std::to_string(font.sheet.size()) +
+                              " pixels, not width x height");
   }
   if (!checkPalette(font.palette, "font", reason)) return false;
   if (!checkIndices(font.sheet, font.palette.size() / 3, "font sheet", reason)) return false;
@@ -59,18 +64,21 @@ bool checkFont(const FontContent& font, std::string& reason) {
   for (size_t n = 0; n < font.glyphs.size(); ++n) {
     if (!checkGlyph(font, n, reason)) return false;
     const uint8_t c = font.glyphs[n].character;
-    if (taken[c]) return refuse(reason, "glyph " + std::to_string(n) + " draws a byte an earlier glyph draws");
+    if (taken[c])
+      return refuse(reason, "glyph " + std::to_string(n) + " draws a byte an earlier glyph draws");
     taken[c] = true;
   }
   return true;
 }
 
 bool checkLogo(const LogoContent& logo, std::string& reason) {
-  if (logo.width < 1 || logo.height < 1 || logo.width > kMaxLogoWidth || logo.height > kMaxLogoHeight) {
+  if (logo.width < 1 || logo.height < 1 || logo.width > kMaxLogoWidth ||
+      logo.height > kMaxLogoHeight) {
     return refuse(reason, "logo must be 1x1 to 640x480 pixels");
   }
   if (logo.image.size() != static_cast<size_t>(logo.width) * static_cast<size_t>(logo.height)) {
-    return refuse(reason, "logo holds " + std::to_string(logo.image.size()) + " pixels, not width x height");
+    return refuse(
+        reason, "logo holds " + std::to_string(logo.image.size()) + " pixels, not width x height");
   }
   if (!checkPalette(logo.palette, "logo", reason)) return false;
   return checkIndices(logo.image, logo.palette.size() / 3, "logo", reason);

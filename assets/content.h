@@ -11,13 +11,13 @@
 
 // Limits a value must keep to. They bound what a start-up allocates and keep every
 // layout sum inside 32 bits; the built-in show sits well inside each of them.
-constexpr int32_t kMaxFontSheetSide = 2048;       // sheet width and height, in pixels
-constexpr size_t kMaxGlyphCount = 256;            // one glyph at most per byte value
-constexpr uint16_t kMaxGlyphYOffset = 255;        // rows below the text line's top
-constexpr int32_t kMaxLogoWidth = 640;            // the logo fits the frame
+constexpr int32_t kMaxFontSheetSide = 2048;  // sheet width and height, in pixels
+constexpr size_t kMaxGlyphCount = 256;       // one glyph at most per byte value
+constexpr uint16_t kMaxGlyphYOffset = 255;   // rows below the text line's top
+constexpr int32_t kMaxLogoWidth = 640;       // the logo fits the frame
 constexpr int32_t kMaxLogoHeight = 480;
-constexpr size_t kMaxPaletteColours = 256;        // 8-bit indices
-constexpr size_t kMaxScrollTextLength = 100000;   // characters; the widest advance is 2,050 pixels
+constexpr size_t kMaxPaletteColours = 256;       // 8-bit indices
+constexpr size_t kMaxScrollTextLength = 100000;  // characters; the widest advance is 2,050 pixels
 constexpr size_t kMaxSongBytes = 64u * 1024 * 1024;
 
 // One glyph of the font: which byte of the text it draws and where it lies in the sheet.
@@ -33,11 +33,11 @@ struct GlyphRect {
 // The scroll font: a sheet of palette indices and the glyphs cut from it. A sheet pixel
 // whose colour is black draws as transparent.
 struct FontContent {
-  int32_t sheetWidth = 0;          // pixels per row, 1..2048
-  int32_t sheetHeight = 0;         // rows, 1..2048
-  std::vector<uint8_t> sheet;      // sheetWidth * sheetHeight palette indices, bottom row first
-  std::vector<GlyphRect> glyphs;   // 1..256, each inside the sheet
-  std::vector<uint8_t> palette;    // 1..256 colours, each stored B, G, R
+  int32_t sheetWidth = 0;         // pixels per row, 1..2048
+  int32_t sheetHeight = 0;        // rows, 1..2048
+  std::vector<uint8_t> sheet;     // sheetWidth * sheetHeight palette indices, bottom row first
+  std::vector<GlyphRect> glyphs;  // 1..256, each inside the sheet
+  std::vector<uint8_t> palette;   // 1..256 colours, each stored B, G, R
 };
 
 // The logo blended over every frame. Black palette entries are transparent.
