@@ -1,5 +1,7 @@
 #include "app/intro.h"
 
+#include <string>
+
 #include "gfx/frame.h"
 #include "gfx/tables.h"
 
@@ -8,12 +10,12 @@ namespace {
 constexpr int32_t kSceneFrames = 400;  // frames between scene triggers
 constexpr int32_t kCentreRadius = 50;
 
-bool createSurfaces(Intro& intro) {
+bool createSurfaces(Intro& intro, const IntroContent& content) {
   bool ok = intro.frame.create(kFrameWidth, kFrameHeight, 0);
   intro.frame.fill(0, 0, 0, 0);
-  ok = intro.logo.create(kLogoWidth, kLogoHeight, 0) && ok;
-  intro.logo.loadLogo();
-  return loadGlyphImages(intro.glyphImages) && ok;
+  ok = intro.logo.create(content.logo.width, content.logo.height, 0) && ok;
+  intro.logo.loadLogo(content.logo);
+  return loadGlyphImages(content.font, intro.glyphImages) && ok;
 }
 
 void moveCentrePoint(Intro& intro) {
@@ -82,10 +84,12 @@ void triggerNextScene(Intro& intro) {
 
 }  // namespace
 
-bool startIntroPicture(Intro& intro, uint32_t tickCountMs) {
+bool startIntroPicture(Intro& intro, const IntroContent& content, uint32_t tickCountMs) {
   intro = Intro{};
-  bool ok = createSurfaces(intro);
-  intro.scrollLine = layOutScrollText(ScrollText, intro.glyphImages);
+  std::string reason;
+  if (!checkIntroContent(content, reason)) return false;
+  bool ok = createSurfaces(intro, content);
+  intro.scrollLine = layOutScrollText(content.scrollText, content.font, intro.glyphImages);
   intro.sceneMode = kLissajousTrails;
   intro.random.randomCursor = static_cast<int32_t>(tickCountMs % kRandomTableSize);
   // No fade: the first scene starts at full colour.

@@ -7,8 +7,9 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
-#include "gfx/assets.h"
+#include "assets/content.h"
 #include "gfx/random.h"
 #include "gfx/scroller.h"
 #include "gfx/starfield.h"
@@ -25,8 +26,8 @@ enum EffectMode : int32_t {
 // Everything one running picture owns, from start-up for the whole run.
 struct Intro {
   Surface frame;                                     // kFrameWidth x kFrameHeight, drawn every pass
-  Surface logo;                                      // 640x300, blended over every frame
-  std::array<Surface, kGlyphCount> glyphImages;      // one per GlyphTable row, same order
+  Surface logo;                                      // the content's logo, blended over every frame
+  std::vector<Surface> glyphImages;                  // one per glyph of the content's font, same order
   ScrollLine scrollLine;                             // the scroll text laid out with those glyphs
   std::array<TrailEmitter, kEmitterCount> emitters;  // scenes 1 and 2
   std::array<Star, kStarCount> stars;                // scene 3
@@ -49,9 +50,11 @@ struct Intro {
 
 // Start-up steps after the display and the music: surfaces, glyphs, first scene, random
 // cursor (tickCountMs mod 500), emitters, starfield. Starts the picture afresh, as at
-// program start, whatever intro held. False when a surface cannot be allocated: the caller
-// gives up as for any other start-up failure.
-bool startIntroPicture(Intro& intro, uint32_t tickCountMs);
+// program start, whatever intro held. The logo, the glyphs and the laid-out text are decoded
+// from content here, so content is read only during the call and need not outlive the
+// Intro. False when content fails checkIntroContent or a surface cannot be allocated: the
+// caller gives up as for any other start-up failure.
+bool startIntroPicture(Intro& intro, const IntroContent& content, uint32_t tickCountMs);
 
 // One pass of the frame loop: scene trigger, render, advance the animations. Returns the
 // finished frame, kFrameWidth x kFrameHeight B,G,R,A pixels, top row first, which stays as

@@ -51,28 +51,28 @@ class IntroScreen final : public PacedScreen {
 // Display, music and picture, in this order; false when one of them cannot be started.
 // The display stays as it is after a failure: the process ends right after.
 bool startIntro(Display& display, DisplayDevice& device, IntroMusic& music, SoundDevice& sound,
-                Intro& intro, uint32_t tickCountMs) {
+                Intro& intro, const IntroContent& content, uint32_t tickCountMs) {
   if (!openDisplay(display, device, introName, kFrameWidth, kFrameHeight)) return false;
-  if (!music.start(sound, kStandardRate)) return false;
-  return startIntroPicture(intro, tickCountMs);
+  if (!music.start(sound, content, kStandardRate)) return false;
+  return startIntroPicture(intro, content, tickCountMs);
 }
 
 }  // namespace
 
-int introMain(DisplayDevice& device, SoundDevice& sound, uint32_t tickCountMs) {
+int introMain(DisplayDevice& device, SoundDevice& sound, const IntroContent& content, uint32_t tickCountMs) {
   Display display;
   IntroMusic music;
   Intro intro;
-  if (!startIntro(display, device, music, sound, intro, tickCountMs)) return 1;
+  if (!startIntro(display, device, music, sound, intro, content, tickCountMs)) return 1;
   return runFrameLoop(display, intro);
 }
 
-int introMain(DisplayDevice& device, SoundDevice& sound, uint32_t tickCountMs, FrameClock& clock,
-              PacingStats& stats) {
+int introMain(DisplayDevice& device, SoundDevice& sound, const IntroContent& content, uint32_t tickCountMs,
+              FrameClock& clock, PacingStats& stats) {
   Display display;
   IntroMusic music;
   Intro intro;
-  if (!startIntro(display, device, music, sound, intro, tickCountMs)) return 1;
+  if (!startIntro(display, device, music, sound, intro, content, tickCountMs)) return 1;
   return runPacedFrameLoop(display, intro, clock, stats);
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "app/frame_pacer.h"
+#include "assets/content.h"
 #include "audio/sound_device.h"
 #include "display/display.h"
 #include "display/display_device.h"
@@ -21,16 +22,16 @@ class FrameClock {
   virtual void sleepUntil(int64_t microseconds) = 0;
 };
 
-// Opens the 640x480 display "QuorrelCracktro", starts the built-in song, builds the picture
-// and runs the frame loop: one step per flip, the screen pacing them. Returns 1 when the
+// Opens the 640x480 display "QuorrelCracktro", starts the content's song, builds the picture
+// from the content and runs the frame loop: one step per flip, the screen pacing them. Returns 1 when the
 // display, the music or the picture's surfaces cannot be started, and 0 once the user has
 // asked a display that reports it to end (the Windows display ends the process itself
 // instead, and never comes back).
-int introMain(DisplayDevice& display, SoundDevice& sound, uint32_t tickCountMs);
+int introMain(DisplayDevice& display, SoundDevice& sound, const IntroContent& content, uint32_t tickCountMs);
 // The same with the paced frame loop: 60 steps per second of clock time on any screen. The
 // run's figures are in stats once it returns 0.
-int introMain(DisplayDevice& display, SoundDevice& sound, uint32_t tickCountMs, FrameClock& clock,
-              PacingStats& stats);
+int introMain(DisplayDevice& display, SoundDevice& sound, const IntroContent& content, uint32_t tickCountMs,
+              FrameClock& clock, PacingStats& stats);
 
 // The frame loop: each pass renders a frame, takes the user's doings from the display and
 // presents the frame, until the user asks to end; then the display is closed. Returns 0,

@@ -1,9 +1,10 @@
-// The intro's music: the built-in song loaded into a Module, a Player over it and the
+// The intro's music: the content's song loaded into a Module, a Player over it and the
 // Stream that plays it on the sound device from the feeder thread. The
 // owner of all three; the song plays until the object goes, and it stops playing before
 // anything it plays from is released.
 #pragma once
 
+#include "assets/content.h"
 #include "audio/audio_stream.h"
 #include "audio/sound_device.h"
 #include "music/player.h"
@@ -16,10 +17,11 @@ class IntroMusic {
   IntroMusic& operator=(const IntroMusic&) = delete;
 
   // Opens the sound output at `framesPerSecond` (kStandardRate on the desktop, the
-  // browser's own rate in the page), loads the built-in song and sets it playing at that
-  // rate. False when the output cannot be opened or the song does not load; the caller
-  // then gives up.
-  bool start(SoundDevice& sound, int32_t framesPerSecond);
+  // browser's own rate in the page), loads the song of content and sets it playing at that
+  // rate. The module is copied out of content's bytes while loading, so content need not
+  // outlive the music. False when the output cannot be opened or the song does not load;
+  // the caller then gives up.
+  bool start(SoundDevice& sound, const IntroContent& content, int32_t framesPerSecond);
 
   const Module* module() const { return module_.get(); }
   const Stream& stream() const { return stream_; }

@@ -17,6 +17,7 @@
 #include "app/desktop_options.h"
 #include "app/intro_main.h"
 #include "app/version.h"
+#include "assets/built_in_content.h"
 #include "audio/sdl_sound_device.h"
 #include "display/sdl_display_device.h"
 
@@ -99,7 +100,8 @@ int main(int argc, char** argv) {
   sound.setLossReport(&reportSoundLost, messages);
   SteadyFrameClock clock;
   PacingStats stats;
-  const int status = introMain(display, sound, SDL_GetTicks(), clock, stats);
+  const IntroContent content = builtInContent();
+  const int status = introMain(display, sound, content, SDL_GetTicks(), clock, stats);
   // Escape or a closed window: the display is closed already, and the music ends with the process.
   if (status == 0) {
     if (options.stats) {

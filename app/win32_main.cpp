@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include "app/intro_main.h"
+#include "assets/built_in_content.h"
 #include "audio/waveout_sound_device.h"
 #include "display/ddraw_device.h"
 #include "display/ddraw_win32.h"
@@ -15,5 +16,6 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   // The display lives until the process ends from inside its window procedure.
   const std::unique_ptr<DirectDrawCalls> directDraw = win32DirectDrawCalls();
   DirectDrawDevice display(*directDraw);
-  return introMain(display, waveOutSoundDevice(), static_cast<uint32_t>(GetTickCount()));
+  const IntroContent content = builtInContent();
+  return introMain(display, waveOutSoundDevice(), content, static_cast<uint32_t>(GetTickCount()));
 }

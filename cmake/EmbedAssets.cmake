@@ -3,11 +3,13 @@
 # works the same when cross-compiling:
 #
 #   cmake -DASSETS_DIR=<dir> -DOUTPUT=<file.cpp> -DPART=pictures -P EmbedAssets.cmake
+#   cmake -DASSETS_DIR=<dir> -DOUTPUT=<file.cpp> -DPART=random -P EmbedAssets.cmake
 #   cmake -DSONG=<song.xm> -DOUTPUT=<file.cpp> -DPART=song -P EmbedAssets.cmake
 #
-# PART "pictures" reads font_sheet.bmp, logo.bmp, glyph_table.txt,
-# random_table.txt and scroll_text.txt; PART "song" reads the module (a
-# missing module gives an image whose byte count is 0).
+# PART "pictures" reads font_sheet.bmp, logo.bmp, glyph_table.txt and
+# scroll_text.txt (the built-in content's arrays); PART "random" reads
+# random_table.txt (the picture engine's own table); PART "song" reads the
+# module (a missing module gives an image whose byte count is 0).
 cmake_minimum_required(VERSION 3.20)
 
 # Hex digits of exactly `count` bytes at `offset` of `file`; a file that ends sooner is refused.
@@ -125,6 +127,46 @@ function(embed_pictures)
     string(APPEND glyph_rows "    {${fields}},\n")
   endforeach()
 
+  # The text goes in as bytes exactly as stored, so no line ending or
+  # encoding is changed on the way; the zero byte ends it.
+  if(NOT EXISTS "${ASSETS_DIR}/scroll_text.txt")
+    message(FATAL_ERROR "${ASSETS_DIR}/scroll_text.txt: missing")
+  endif()
+  file(READ "${ASSETS_DIR}/scroll_text.txt" text HEX)
+  hex_to_initialiser("${text}" text)
+  string(REGEX REPLACE "0x([0-9a-f][0-9a-f])" "'\\\\x\\1'" text "${text}")
+
+  file(WRITE "${OUTPUT}.tmp" "// Generated from the files in assets/ by cmake/EmbedAssets.cmake; edit those instead.
+#include \"assets/built_in_arrays.h\"
+
+const uint8_t FontSheet[kBuiltInSheetWidth * kBuiltInSheetHeight] = {
+${font_pixels}
+};
+
+const uint8_t FontPalette[kBuiltInFontColours * 3] = {
+${font_palette}
+};
+
+const BuiltInGlyph GlyphTable[kBuiltInGlyphCount] = {
+${glyph_rows}};
+
+const uint8_t LogoImage[kBuiltInLogoWidth * kBuiltInLogoHeight] = {
+${logo_pixels}
+};
+
+const uint8_t LogoPalette[kBuiltInLogoColours * 3] = {
+${logo_palette}
+};
+
+// Character literals keep every byte's value whether char is signed or not.
+const char ScrollText[] = {
+${text}
+    0,
+};
+")
+endfunction()
+
+function(embed_random)
   read_numbers("${ASSETS_DIR}/random_table.txt" randoms)
   list(LENGTH randoms count)
   if(NOT count EQUAL 500)
@@ -143,45 +185,11 @@ function(embed_pictures)
     endif()
   endforeach()
 
-  # The text goes in as bytes exactly as stored, so no line ending or
-  # encoding is changed on the way; the zero byte ends it.
-  if(NOT EXISTS "${ASSETS_DIR}/scroll_text.txt")
-    message(FATAL_ERROR "${ASSETS_DIR}/scroll_text.txt: missing")
-  endif()
-  file(READ "${ASSETS_DIR}/scroll_text.txt" text HEX)
-  hex_to_initialiser("${text}" text)
-  string(REGEX REPLACE "0x([0-9a-f][0-9a-f])" "'\\\\x\\1'" text "${text}")
-
-  file(WRITE "${OUTPUT}.tmp" "// Generated from the files in assets/ by cmake/EmbedAssets.cmake; edit those instead.
-#include \"gfx/assets.h\"
-
-const uint8_t FontSheet[kFontSheetWidth * kFontSheetHeight] = {
-${font_pixels}
-};
-
-const uint8_t FontPalette[kFontPaletteSize * 3] = {
-${font_palette}
-};
-
-const GlyphRect GlyphTable[kGlyphCount] = {
-${glyph_rows}};
-
-const uint8_t LogoImage[kLogoWidth * kLogoHeight] = {
-${logo_pixels}
-};
-
-const uint8_t LogoPalette[kLogoPaletteSize * 3] = {
-${logo_palette}
-};
+  file(WRITE "${OUTPUT}.tmp" "// Generated from assets/random_table.txt by cmake/EmbedAssets.cmake; edit that instead.
+#include \"gfx/random.h\"
 
 const int32_t RandomTable[kRandomTableSize] = {
 ${random_rows}
-};
-
-// Character literals keep every byte's value whether char is signed or not.
-const char ScrollText[] = {
-${text}
-    0,
 };
 ")
 endfunction()
@@ -216,10 +224,12 @@ endfunction()
 
 if(PART STREQUAL "pictures")
   embed_pictures()
+elseif(PART STREQUAL "random")
+  embed_random()
 elseif(PART STREQUAL "song")
   embed_song()
 else()
-  message(FATAL_ERROR "PART must be pictures or song")
+  message(FATAL_ERROR "PART must be pictures, random or song")
 endif()
 # Written aside and renamed, so an interrupted run never leaves half a file.
 file(RENAME "${OUTPUT}.tmp" "${OUTPUT}")

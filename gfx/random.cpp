@@ -1,7 +1,5 @@
 #include "gfx/random.h"
 
-#include "gfx/assets.h"
-
 int32_t tableRandom(TableRandom& random, int32_t n) {
   random.randomCursor += 1;
   if (random.randomCursor >= kRandomTableSize || random.randomCursor < 0) random.randomCursor = 0;

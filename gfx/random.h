@@ -6,7 +6,12 @@
 
 #include <cstdint>
 
-// The built-in RandomTable read one entry per draw.
+constexpr int32_t kRandomTableSize = 500;
+// Fixed pseudo-random values 0..999 read by tableRandom; generated from assets/random_table.txt.
+// An engine table, the same whatever content the picture shows.
+extern const int32_t RandomTable[kRandomTableSize];
+
+// The RandomTable read one entry per draw.
 struct TableRandom {
   int32_t randomCursor = 0;  // index of the last entry read, 0..499; seeded from the start-up ticks
 };

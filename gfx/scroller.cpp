@@ -4,7 +4,7 @@
 #include <array>
 #include <limits>
 
-#include "gfx/assets.h"
+#include "assets/content.h"
 #include "gfx/surface.h"
 #include "gfx/tables.h"
 
@@ -20,63 +20,53 @@ constexpr int32_t kCharacterGap = 2;
 constexpr int32_t kPhasePerCharacter = 15;
 constexpr int32_t kScrollStep = 3;
 
-constexpr int32_t glyphFor(unsigned char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'Z') return 10 + (c - 'A');
-  switch (c) {
-    case '!': return 36;
-    case '.': return 37;
-    case ',': return 38;
-    case '\'': return 39;
-    case '"': return 40;
-    case '?': return 41;
-    case ':': return 42;
-    case '(': return 43;
-    case ')': return 44;
-    case '/': return 45;
-    case '\\': return 46;
-    default: return -1;
-  }
-}
-
 // How each byte value is laid out: a glyph, or a gap of a fixed width (0 for bytes the
 // font has nothing for).
 struct CharacterLayout {
-  int8_t glyph;  // GlyphTable row, or -1
-  uint8_t gap;   // advance of a character without a glyph, before the common 2
+  int32_t glyph;  // index in the font's glyphs, or -1
+  uint8_t gap;    // advance of a character without a glyph, before the common 2
 };
 
-constexpr std::array<CharacterLayout, 256> makeCharacterLayouts() {
+// The font's glyphs decide which bytes draw; the gaps are the same for every font.
+std::array<CharacterLayout, 256> characterLayoutsOf(const FontContent& font) {
   std::array<CharacterLayout, 256> layouts{};
   for (int c = 0; c < 256; ++c) {
-    int32_t glyph = glyphFor(static_cast<unsigned char>(c));
     uint8_t gap = c == ' ' ? kSpaceAdvance : c == '\n' ? kNewlineAdvance : 0;
-    layouts[c] = {static_cast<int8_t>(glyph), gap};
+    layouts[c] = {-1, gap};
   }
+  // Backwards, so the first glyph that draws a byte is the one that stays.
+  for (size_t k = font.glyphs.size(); k-- > 0;) layouts[font.glyphs[k].character].glyph = static_cast<int32_t>(k);
   return layouts;
 }
 
-constexpr std::array<CharacterLayout, 256> kCharacterLayouts = makeCharacterLayouts();
-
 }  // namespace
 
-int32_t glyphOfCharacter(unsigned char c) { return kCharacterLayouts[c].glyph; }
+int32_t glyphOfCharacter(const FontContent& font, unsigned char c) {
+  for (size_t k = 0; k < font.glyphs.size(); ++k) {
+    if (font.glyphs[k].character == c) return static_cast<int32_t>(k);
+  }
+  return -1;
+}
 
-bool loadGlyphImages(std::span<Surface> glyphImages) {
+bool loadGlyphImages(const FontContent& font, std::vector<Surface>& glyphImages) {
+  glyphImages.clear();
+  glyphImages.resize(font.glyphs.size());
   bool ok = true;
-  for (size_t k = 0; k < glyphImages.size() && k < static_cast<size_t>(kGlyphCount); ++k) {
-    const GlyphRect& rect = GlyphTable[k];
+  for (size_t k = 0; k < font.glyphs.size(); ++k) {
+    const GlyphRect& rect = font.glyphs[k];
+    // The Surface keeps 8 bits of offset; checked content never has more.
     ok = glyphImages[k].create(rect.w, rect.h, static_cast<uint8_t>(rect.yOffset)) && ok;
-    glyphImages[k].loadGlyph(rect.x, rect.y);
+    glyphImages[k].loadGlyph(font, rect.x, rect.y);
   }
   return ok;
 }
 
-ScrollLine layOutScrollText(const char* text, std::span<const Surface> glyphImages) {
+ScrollLine layOutScrollText(std::string_view text, const FontContent& font, std::span<const Surface> glyphImages) {
+  const std::array<CharacterLayout, 256> layouts = characterLayoutsOf(font);
   ScrollLine line;
   int64_t cursor = 0;
-  for (const char* p = text; *p != '\0'; ++p) {
-    const CharacterLayout& layout = kCharacterLayouts[static_cast<unsigned char>(*p)];
+  for (char c : text) {
+    const CharacterLayout& layout = layouts[static_cast<unsigned char>(c)];
     if (layout.glyph >= 0 && static_cast<size_t>(layout.glyph) < glyphImages.size()) {
       const Surface& glyph = glyphImages[layout.glyph];
       line.glyphs.push_back({static_cast<int32_t>(cursor), line.characterCount, layout.glyph, glyph.width});

@@ -3,11 +3,13 @@
 
 #include <cstdint>
 #include <span>
+#include <string_view>
 #include <vector>
 
 #include "gfx/frame.h"
 
 class Surface;
+struct FontContent;
 
 constexpr int32_t kWavePhaseStart = 25;
 constexpr int32_t kScrollXStart = -kFrameWidth;  // the text starts just right of the frame
@@ -24,18 +26,20 @@ struct ScrollLayout {
   int32_t phase;   // sine phase after the last character, 0..399
 };
 
-// Glyph of a character (GlyphTable row), or -1 for a character drawn as a gap or not at all.
-int32_t glyphOfCharacter(unsigned char c);
+// Glyph of a character (its index in font's glyphs, the first that draws it), or -1 for a
+// character drawn as a gap or not at all.
+int32_t glyphOfCharacter(const FontContent& font, unsigned char c);
 
-// Creates one Surface per GlyphTable row, sized and placed as the row says, and loads it
-// from the font sheet. False when any could not be allocated (the others are still loaded).
-bool loadGlyphImages(std::span<Surface> glyphImages);
+// Makes glyphImages one Surface per glyph of font, sized and placed as the glyph says, and
+// loads each from the font sheet. False when any could not be allocated (the others are
+// still loaded).
+bool loadGlyphImages(const FontContent& font, std::vector<Surface>& glyphImages);
 
 // One character of the text that shows a glyph, where the text's layout puts it.
 struct PlacedGlyph {
   int32_t start;      // layout position of its left edge, from the start of the text
   int32_t character;  // its index in the text, which sets its place on the wave
-  int32_t glyph;      // GlyphTable row
+  int32_t glyph;      // index in the font's glyphs
   int32_t width;      // the glyph image's width when the text was laid out
 };
 
@@ -47,9 +51,9 @@ struct ScrollLine {
   int32_t characterCount = 0;       // characters laid out, glyph or gap
 };
 
-// Lays out the whole zero-terminated text with the widths of glyphImages, one Surface per
-// GlyphTable row; the images must not change size while the line is in use.
-ScrollLine layOutScrollText(const char* text, std::span<const Surface> glyphImages);
+// Lays out the whole text, each character as font maps it, with the widths of glyphImages
+// (one Surface per glyph of font); the images must not change size while the line is in use.
+ScrollLine layOutScrollText(std::string_view text, const FontContent& font, std::span<const Surface> glyphImages);
 
 // Draws the glyphs of the laid-out text that can be seen, opaquely, where the scroller
 // stands and on the wave.

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <limits>
 
-#include "gfx/assets.h"
+#include "assets/content.h"
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -55,10 +55,20 @@ uint32_t blendPixelLanes(uint32_t s, uint32_t d) {
   return packLanes((mixed >> 8) & kLowBytes);
 }
 
-// A sheet or image pixel outside its array reads as index 0, the black background.
-uint8_t sheetIndex(int64_t row, int64_t column, int width, int height, const uint8_t* data) {
+// A sheet or image pixel outside its array reads as index 0, the black background. The
+// array is checked against its sizes too, so content that skipped its checks still reads
+// nothing outside it.
+uint8_t sheetIndex(int64_t row, int64_t column, int64_t width, int64_t height, const std::vector<uint8_t>& data) {
   if (row < 0 || row >= height || column < 0 || column >= width) return 0;
-  return data[row * width + column];
+  const auto at = static_cast<size_t>(row * width + column);
+  return at < data.size() ? data[at] : 0;
+}
+
+// A palette's colour, or black (transparent) for an index past its end.
+const uint8_t* paletteColour(const std::vector<uint8_t>& palette, uint8_t index) {
+  static constexpr uint8_t kBlack[3] = {0, 0, 0};
+  const size_t at = size_t{index} * 3;
+  return at + 3 <= palette.size() ? palette.data() + at : kBlack;
 }
 
 void storePaletteColour(uint8_t* pixel, const uint8_t* bgr, uint8_t opaqueAlpha) {
@@ -380,29 +390,27 @@ void Surface::blendFrom(int32_t x, int32_t y, const Surface& src, int32_t srcX, 
   }
 }
 
-void Surface::loadGlyph(uint16_t sheetX, uint16_t sheetY) {
+void Surface::loadGlyph(const FontContent& font, uint16_t sheetX, uint16_t sheetY) {
   if (pixels == nullptr) return;
   for (int32_t i = 0; i < height; ++i) {
-    // The sheet is stored bottom row first; a GlyphTable y of 1 names its top row.
-    int64_t storedRow = kFontSheetHeight - static_cast<int64_t>(sheetY) - i;
+    // The sheet is stored bottom row first; a glyph y of 1 names its top row.
+    int64_t storedRow = int64_t{font.sheetHeight} - sheetY - i;
     for (int32_t j = 0; j < width; ++j) {
-      uint8_t index = sheetIndex(storedRow, static_cast<int64_t>(sheetX) + j, kFontSheetWidth,
-                                 kFontSheetHeight, FontSheet);
-      if (index >= kFontPaletteSize) index = 0;  // not a font colour: background
+      uint8_t index = sheetIndex(storedRow, int64_t{sheetX} + j, font.sheetWidth, font.sheetHeight, font.sheet);
       storePaletteColour(pixels + (static_cast<size_t>(i) * width + j) * kBytesPerPixel,
-                         FontPalette + index * 3, kGlyphAlpha);
+                         paletteColour(font.palette, index), kGlyphAlpha);
     }
   }
 }
 
-void Surface::loadLogo() {
+void Surface::loadLogo(const LogoContent& logo) {
   if (pixels == nullptr) return;
   for (int32_t i = 0; i < height; ++i) {
-    int64_t storedRow = static_cast<int64_t>(height) - 1 - i;  // bottom row first
+    int64_t storedRow = int64_t{logo.height} - 1 - i;  // bottom row first
     for (int32_t j = 0; j < width; ++j) {
-      uint8_t index = sheetIndex(storedRow, j, kLogoWidth, kLogoHeight, LogoImage);
+      uint8_t index = sheetIndex(storedRow, j, logo.width, logo.height, logo.image);
       storePaletteColour(pixels + (static_cast<size_t>(i) * width + j) * kBytesPerPixel,
-                         LogoPalette + index * 3, kLogoAlpha);
+                         paletteColour(logo.palette, index), kLogoAlpha);
     }
   }
 }

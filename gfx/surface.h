@@ -1,10 +1,13 @@
 // The picture engine's one image type: a 32-bit pixel buffer (B, G, R, A in memory,
 // rows top first, stride width * 4) with the fill, copy and blend blits the intro
-// draws with, and the two decoders of the built-in indexed images.
+// draws with, and the two decoders of the content's indexed images.
 #pragma once
 
 #include <cstdint>
 #include <vector>
+
+struct FontContent;
+struct LogoContent;
 
 class Surface {
  public:
@@ -35,10 +38,13 @@ class Surface {
   void blendFrom(int32_t x, int32_t y, const Surface& src, int32_t srcX, int32_t srcY, int32_t w,
                  int32_t h);
 
-  // Decodes the font sheet rectangle whose GlyphTable origin is (sheetX, sheetY).
-  void loadGlyph(uint16_t sheetX, uint16_t sheetY);
-  // Decodes the logo image.
-  void loadLogo();
+  // Decodes the rectangle of font's sheet whose glyph origin is (sheetX, sheetY) into this
+  // Surface's size. Sheet pixels outside the sheet, and colours outside the palette, come out
+  // transparent black.
+  void loadGlyph(const FontContent& font, uint16_t sheetX, uint16_t sheetY);
+  // Decodes the logo image, its top row into this Surface's top row; pixels outside the
+  // image, and colours outside the palette, come out transparent black.
+  void loadLogo(const LogoContent& logo);
 
   int32_t width = 0;    // pixels per row; 0 when empty
   int32_t height = 0;   // rows; 0 when empty

@@ -3,8 +3,6 @@
 #include <cmath>
 #include <numbers>
 
-#include "gfx/assets.h"
-
 namespace {
 
 std::array<int32_t, kSineTableSize> makeSineTable() {

@@ -2,8 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
-
-#include "assets/song_image.h"
+#include <limits>
 
 bool callbacksComplete(const FileCallbacks& callbacks) {
   return callbacks.open && callbacks.close && callbacks.read && callbacks.seek && callbacks.tell;
@@ -98,10 +97,7 @@ FileCallbacks memoryFileCallbacks(MemoryFile& file) {
                        seekMemoryFileCallback, tellMemoryFile};
 }
 
-MemoryFile builtInSongFile() {
-  const uint32_t count = static_cast<uint32_t>(songImage[0]) |
-                         static_cast<uint32_t>(songImage[1]) << 8 |
-                         static_cast<uint32_t>(songImage[2]) << 16 |
-                         static_cast<uint32_t>(songImage[3]) << 24;
-  return MemoryFile{songImage + 4, static_cast<int32_t>(count), 0};
+MemoryFile memoryFileOver(std::span<const uint8_t> bytes) {
+  constexpr size_t kReach = std::numeric_limits<int32_t>::max();
+  return MemoryFile{bytes.data(), static_cast<int32_t>(bytes.size() < kReach ? bytes.size() : kReach), 0};
 }

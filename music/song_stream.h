@@ -1,9 +1,10 @@
 // The song stream: the loader reads a module only through five callbacks it is given,
 // so it never touches files. A MemoryFile with memoryFileCallbacks serves a module held
-// in memory; builtInSongFile is the one the intro plays, the song built into the program.
+// in memory, such as the song of the intro's content.
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 using FileOpenCallback = void* (*)(void* context, const char* name);
 using FileCloseCallback = void (*)(void* handle);
@@ -52,5 +53,6 @@ void seekMemoryFile(MemoryFile& file, int32_t offset, int32_t mode);
 // every open rewinds: the file is its own handle, so one stream at a time.
 FileCallbacks memoryFileCallbacks(MemoryFile& file);
 
-// The song built into the program: songImage after its little-endian byte count.
-MemoryFile builtInSongFile();
+// A MemoryFile at the start of bytes, which must outlive it. Bytes past the first
+// 2^31 - 1 are out of its reach.
+MemoryFile memoryFileOver(std::span<const uint8_t> bytes);

@@ -8,6 +8,7 @@
 #include "app/frame_pacer.h"
 #include "app/intro.h"
 #include "app/music_start.h"
+#include "assets/built_in_content.h"
 #include "audio/audio_stream.h"
 #include "audio/offline_render.h"
 #include "display/pixel_convert.h"
@@ -77,6 +78,7 @@ class PageSoundDevice final : public SoundDevice {
 // Everything the page keeps between its calls: the page has one intro, so one of these
 // lives for the page's lifetime, reached only through page().
 struct Page {
+  IntroContent content = builtInContent();  // what the page shows and plays
   Intro intro;
   const uint8_t* lastFrame = nullptr;  // the last pass's 640x480 B,G,R,A frame; null: none yet
   bool canvasCurrent = false;          // canvasPixels holds lastFrame's picture
@@ -104,7 +106,7 @@ int32_t quorrel_web_start_picture(uint32_t seed) {
   p.lastFrame = nullptr;
   p.canvasCurrent = false;
   p.pacer.restart();
-  return startIntroPicture(p.intro, seed) ? 1 : 0;
+  return startIntroPicture(p.intro, p.content, seed) ? 1 : 0;
 }
 
 void quorrel_web_run_frames(int32_t count) {
@@ -166,7 +168,7 @@ int32_t quorrel_web_start_music(int32_t framesPerSecond) {
   Page& p = page();
   p.music.reset();
   p.music = std::make_unique<IntroMusic>();
-  if (p.music->start(p.sound, framesPerSecond)) return 1;
+  if (p.music->start(p.sound, p.content, framesPerSecond)) return 1;
   p.music.reset();
   return 0;
 }
@@ -199,7 +201,7 @@ const char* quorrel_web_audio_sha256(double seconds, int32_t framesPerSecond) {
   digestText.clear();
   if (!(seconds > 0) || seconds > 24 * 3600) return digestText.c_str();
   // Its own module, player and stream: the page's music is left as it is.
-  MemoryFile file = builtInSongFile();
+  MemoryFile file = memoryFileOver(page().content.song);
   const LoadedModule module(loadSong(memoryFileCallbacks(file), kBuiltInSongName, nullptr, nullptr));
   if (module == nullptr) return digestText.c_str();
   const int64_t wanted = std::llround(seconds * framesPerSecond);

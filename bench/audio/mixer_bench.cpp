@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "assets/built_in_content.h"
 #include "audio/audio_stream.h"
 #include "mixer/mixer.h"
 #include "audio/offline_render.h"
@@ -127,7 +128,8 @@ BENCHMARK(mixTinyLoops)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
 // The built-in song through startSong's pre-fill and fillBlock, 60 s of music per pass.
 void renderBuiltInSong(benchmark::State& state) {
-  MemoryFile songFile = builtInSongFile();
+  const std::vector<uint8_t> songBytes = builtInContent().song;
+  MemoryFile songFile = memoryFileOver(songBytes);
   const LoadedModule song(loadSong(memoryFileCallbacks(songFile), "IDR_RT_RCDATA1", nullptr));
   if (song == nullptr) {
     state.SkipWithError("the built-in song did not load");

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "gfx/assets.h"
+#include "assets/built_in_content.h"
 #include "gfx/random.h"
 #include "gfx/scroller.h"
 #include "gfx/starfield.h"
@@ -27,7 +27,7 @@ constexpr int kFrameBytes = 640 * 480 * 4;
 struct Picture {
   Surface frame;
   Surface logo;
-  std::array<Surface, kGlyphCount> glyphs;
+  std::vector<Surface> glyphs;
   std::array<TrailEmitter, kEmitterCount> emitters;
   std::array<Star, kStarCount> stars;
   Scroller scroller;
@@ -39,11 +39,12 @@ struct Picture {
   Picture() {
     frame.create(640, 480, 0);
     frame.fill(0, 0, 0, 0);
-    logo.create(kLogoWidth, kLogoHeight, 0);
-    logo.loadLogo();
-    loadGlyphImages(glyphs);
+    const IntroContent content = builtInContent();
+    logo.create(content.logo.width, content.logo.height, 0);
+    logo.loadLogo(content.logo);
+    loadGlyphImages(content.font, glyphs);
     buildStarfield(stars, starRandom);
-    line = layOutScrollText(ScrollText, glyphs);
+    line = layOutScrollText(content.scrollText, content.font, glyphs);
     textLength = drawScrollText(frame, line, glyphs, scroller).length;
   }
 

@@ -10,16 +10,24 @@
 #include <thread>
 #include <vector>
 
-#include "gfx/assets.h"
+#include "assets/built_in_content.h"
+#include "gfx/random.h"
 #include "gfx/starfield.h"
 #include "gfx/surface.h"
 #include "gfx/tables.h"
 #include "gfx/trails.h"
+#include "tests/assets/tiny_content.h"
 #include "tools/capture/png_writer.h"
 
 namespace {
 
 constexpr int kFrameBytes = 640 * 480 * 4;
+
+// The built-in show, made once for every test that starts a picture.
+const IntroContent& builtIn() {
+  static const IntroContent content = builtInContent();
+  return content;
+}
 
 // Runs passes in order as a frame loop does, counting frames, and lets a test look at
 // each frame a pass returns.
@@ -101,7 +109,7 @@ int visibleStarBlocks(const Intro& intro, const uint8_t* pixels) {
 
 TEST(IntroStartUp, CreatesTheSurfacesAndStartsTheFirstSceneAtFullColour) {
   Intro intro;
-  ASSERT_TRUE(startIntroPicture(intro, 123));
+  ASSERT_TRUE(startIntroPicture(intro, builtIn(), 123));
   EXPECT_EQ(intro.frame.width, 640);
   EXPECT_EQ(intro.frame.height, 480);
   EXPECT_EQ(intro.sceneMode, 1);
@@ -127,7 +135,7 @@ TEST(IntroStartUp, CreatesTheSurfacesAndStartsTheFirstSceneAtFullColour) {
 
 TEST(IntroStartUp, TickCountWrapsIntoTheRandomTable) {
   Intro intro;
-  ASSERT_TRUE(startIntroPicture(intro, 4294967295u));  // 4294967295 mod 500 = 295
+  ASSERT_TRUE(startIntroPicture(intro, builtIn(), 4294967295u));  // 4294967295 mod 500 = 295
   for (int k = 0; k < kEmitterCount; ++k) expectLissajousFrom(intro.emitters[k], 296 + 5 * k, k);
 }
 
@@ -142,9 +150,29 @@ TEST(IntroStartUp, PassesBeforeStartUpReturnNoFrame) {
   EXPECT_EQ(intro.scroller.scrollX, -640);
 }
 
+// The picture takes whatever content it is handed: a small one of its own runs through
+// every scene, and content that fails its checks starts nothing.
+TEST(IntroStartUp, RunsAnyContentThatPassesItsChecks) {
+  Intro intro;
+  ASSERT_TRUE(startIntroPicture(intro, tinyContent(), 9));
+  EXPECT_EQ(intro.logo.width, 3);
+  EXPECT_EQ(intro.logo.height, 2);
+  ASSERT_EQ(intro.glyphImages.size(), 2u);
+  EXPECT_EQ(intro.scrollLine.glyphs.size(), 4u);
+  FrameRun frames(intro);
+  frames.runTo(1250);  // every pass returns a frame
+
+  IntroContent bad = tinyContent();
+  bad.font.glyphs[0].w = 60;  // past the sheet's right edge
+  EXPECT_FALSE(startIntroPicture(intro, bad, 9));
+  EXPECT_FALSE(intro.started);
+  EXPECT_TRUE(intro.glyphImages.empty());
+  EXPECT_EQ(runFramePass(intro), nullptr);
+}
+
 TEST(IntroTimeline, ScenesTakeTurnsEveryFourHundredFrames) {
   Intro intro;
-  ASSERT_TRUE(startIntroPicture(intro, 0));
+  ASSERT_TRUE(startIntroPicture(intro, builtIn(), 0));
   FrameRun frames(intro);
   std::vector<int32_t> modes;
   std::vector<int32_t> pending;
@@ -178,7 +206,7 @@ TEST(IntroTimeline, ScenesTakeTurnsEveryFourHundredFrames) {
 TEST(IntroTimeline, EmittersTakeFreshRandomEntriesInOrderAtEachSwitch) {
   const uint32_t seed = 77;
   Intro intro;
-  ASSERT_TRUE(startIntroPicture(intro, seed));
+  ASSERT_TRUE(startIntroPicture(intro, builtIn(), seed));
   FrameRun frames(intro);
   frames.runTo(418);
   ASSERT_EQ(intro.random.randomCursor, static_cast<int32_t>((seed + 250) % 500));
@@ -196,7 +224,7 @@ TEST(IntroTimeline, EmittersTakeFreshRandomEntriesInOrderAtEachSwitch) {
 
 TEST(IntroTimeline, TriggerFrameDrawsStarsThenTrailsFadeInFromBlack) {
   Intro intro;
-  ASSERT_TRUE(startIntroPicture(intro, 0));
+  ASSERT_TRUE(startIntroPicture(intro, builtIn(), 0));
   FrameRun frames(intro);
   std::map<int, int> starBlocks;
   frames.onFrame = [&](int frame, const uint8_t* pixels) {
@@ -222,7 +250,7 @@ TEST(IntroTimeline, RunsTheSameFromEveryStartUp) {
   Intro intro;
   std::vector<uint8_t> first, second;
   for (std::vector<uint8_t>* copy : {&first, &second}) {
-    ASSERT_TRUE(startIntroPicture(intro, 5));
+    ASSERT_TRUE(startIntroPicture(intro, builtIn(), 5));
     FrameRun frames(intro);
     frames.onFrame = [&](int frame, const uint8_t* pixels) {
       if (frame == 30) copy->assign(pixels, pixels + kFrameBytes);
@@ -244,7 +272,7 @@ TEST(IntroTimeline, TwoPicturesRunSideBySideAsEachRunsAlone) {
   // Frames from each scene and the switches between them, hashed into one digest.
   auto digest = [](uint32_t seed) {
     Intro intro;
-    EXPECT_TRUE(startIntroPicture(intro, seed));
+    EXPECT_TRUE(startIntroPicture(intro, builtIn(), seed));
     FrameRun frames(intro);
     uint64_t chained = 0;
     frames.onFrame = [&](int frame, const uint8_t* pixels) {
@@ -273,7 +301,7 @@ TEST(IntroFrames, MatchThePinnedPictures) {
       {430, 0x4864c2c2b48d5df4ull}, {900, 0x8f124d3af44056adull}, {1201, 0xf259aad1fed35cbbull},
   };
   Intro intro;
-  ASSERT_TRUE(startIntroPicture(intro, 0));
+  ASSERT_TRUE(startIntroPicture(intro, builtIn(), 0));
   FrameRun frames(intro);
   std::map<int, uint64_t> actual;
   std::map<int, std::vector<uint8_t>> images;

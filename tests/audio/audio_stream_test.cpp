@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "assets/built_in_content.h"
 #include "audio/offline_sound_device.h"
 #include "audio/std_thread_runner.h"
 #include "music/sequencer.h"
@@ -41,7 +42,8 @@ int64_t framesRendered(const Player& player) {
 }
 
 LoadedModule builtInSong() {
-  MemoryFile song = builtInSongFile();
+  const std::vector<uint8_t> bytes = builtInContent().song;
+  MemoryFile song = memoryFileOver(bytes);
   return LoadedModule(loadSong(memoryFileCallbacks(song), "IDR_RT_RCDATA1", nullptr));
 }
 

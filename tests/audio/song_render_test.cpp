@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/music_start.h"
+#include "assets/built_in_content.h"
 #include "audio/audio_stream.h"
 #include "audio/offline_render.h"
 #include "audio/offline_sound_device.h"
@@ -43,7 +44,8 @@ class RefusingDevice : public OfflineSoundDevice {
 };
 
 LoadedModule builtInSong() {
-  MemoryFile song = builtInSongFile();
+  const std::vector<uint8_t> bytes = builtInContent().song;
+  MemoryFile song = memoryFileOver(bytes);
   return LoadedModule(loadSong(memoryFileCallbacks(song), "IDR_RT_RCDATA1", nullptr));
 }
 
@@ -89,7 +91,7 @@ TEST(BuiltInSong, FirstTenSecondsRenderTheSameFrames) {
 TEST(IntroMusic, PlaysTheBuiltInSongFromItsStart) {
   OfflineSoundDevice device;
   IntroMusic music;
-  ASSERT_TRUE(music.start(device, kStandardRate));
+  ASSERT_TRUE(music.start(device, builtInContent(), kStandardRate));
   ASSERT_NE(music.module(), nullptr);
   EXPECT_EQ(music.module()->channelCount, 4);
   EXPECT_EQ(device.framesPerSecond(), 44100);
@@ -103,7 +105,7 @@ TEST(IntroMusic, PlaysTheBuiltInSongFromItsStart) {
 TEST(IntroMusic, GivesUpWhenTheOutputCannotOpen) {
   RefusingDevice device;
   IntroMusic music;
-  EXPECT_FALSE(music.start(device, kStandardRate));
+  EXPECT_FALSE(music.start(device, builtInContent(), kStandardRate));
   EXPECT_EQ(music.module(), nullptr);  // nothing loaded for nothing to play on
 }
 

@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "assets/built_in_content.h"
 #include "audio/offline_render.h"
 #include "music/song_stream.h"
 #include "music/xm_loader.h"
@@ -37,8 +38,7 @@ LoadedModule load(std::vector<uint8_t>& bytes) {
 }
 
 TEST(TwoPlayers, OnTheirOwnThreadsRenderWhatTheyRenderAlone) {
-  const MemoryFile song = builtInSongFile();
-  std::vector<uint8_t> songBytes(song.bytes, song.bytes + song.byteCount);
+  std::vector<uint8_t> songBytes = builtInContent().song;
   // A second module: the same song on the linear frequency table at 140 BPM.
   std::vector<uint8_t> otherBytes = songBytes;
   ASSERT_GT(otherBytes.size(), 80u);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/intro.h"
+#include "assets/built_in_content.h"
 #include "tests/display/fake_display_device.h"
 
 namespace {
@@ -42,7 +43,7 @@ struct RunningIntro {
     device.pitch = 640 * 4;
     device.rows.assign(640 * 480 * 4, 0);
     opened = openDisplay(display, device, "QuorrelCracktro", 640, 480) &&
-             (!startPicture || startIntroPicture(intro, 0));
+             (!startPicture || startIntroPicture(intro, builtInContent(), 0));
   }
   FakeDisplayDevice device;
   Display display;
@@ -54,7 +55,7 @@ TEST(IntroMain, NoDisplayEndsWithOneBeforeTheMusic) {
   FakeDisplayDevice display;
   display.opens = false;
   MissingSoundDevice sound;
-  EXPECT_EQ(introMain(display, sound, 0), 1);
+  EXPECT_EQ(introMain(display, sound, builtInContent(), 0), 1);
   EXPECT_EQ(sound.opens, 0);
 }
 
@@ -62,7 +63,7 @@ TEST(IntroMain, NoDisplayEndsWithOneBeforeTheMusic) {
 TEST(IntroMain, NoSoundEndsWithOneAfterTheDisplayOpened) {
   FakeDisplayDevice display;
   MissingSoundDevice sound;
-  EXPECT_EQ(introMain(display, sound, 0), 1);
+  EXPECT_EQ(introMain(display, sound, builtInContent(), 0), 1);
   EXPECT_EQ(sound.opens, 1);
   EXPECT_EQ(display.calls, (std::vector<std::string>{"open QuorrelCracktro 640x480", "takeOver"}));
 }
@@ -203,7 +204,7 @@ TEST(IntroMain, PacedFrameLoopShowsEachStepForTwoRefreshesAt120Hz) {
   Display display;
   ASSERT_TRUE(openDisplay(display, device, "QuorrelCracktro", 640, 480));
   Intro intro;
-  ASSERT_TRUE(startIntroPicture(intro, 0));
+  ASSERT_TRUE(startIntroPicture(intro, builtInContent(), 0));
   device.events.resize(240);  // two seconds of refreshes, then Escape
   device.events.push_back(DisplayEvents{true, false, false});
   device.calls.clear();

@@ -6,18 +6,21 @@
 #include <cstring>
 #include <vector>
 
-#include "gfx/assets.h"
+#include "assets/built_in_content.h"
 #include "gfx/surface.h"
 #include "gfx/tables.h"
+#include "tests/assets/tiny_content.h"
 
 namespace {
 
-// Small stand-in glyphs: glyph g is (g + 3) wide, 4 high, filled with B = g + 1 and
-// alpha 255, so a drawn glyph names itself; glyph 10 ("A") is 33 wide with yOffset 12.
+// Small stand-in glyphs for the built-in font's characters: glyph g is (g + 3) wide, 4 high,
+// filled with B = g + 1 and alpha 255, so a drawn glyph names itself; glyph 10 ("A") is 33
+// wide with yOffset 12.
 class ScrollerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (int g = 0; g < kGlyphCount; ++g) {
+    glyphs.resize(font.glyphs.size());
+    for (int g = 0; g < static_cast<int>(glyphs.size()); ++g) {
       int width = g == 10 ? 33 : g + 3;
       uint8_t offset = g == 10 ? 12 : 0;
       ASSERT_TRUE(glyphs[g].create(width, 4, offset));
@@ -32,7 +35,8 @@ class ScrollerTest : public ::testing::Test {
     for (int i = 0; i < 640 * 480; ++i) lit += frame.pixels[i * 4] != 0;
     return lit;
   }
-  std::array<Surface, kGlyphCount> glyphs;
+  const FontContent font = builtInContent().font;
+  std::vector<Surface> glyphs;
   Surface frame;
   Scroller scroller;
 };
@@ -45,8 +49,27 @@ TEST_F(ScrollerTest, MapsCharactersToGlyphRows) {
   for (Case c : {Case{'0', 0}, {'9', 9}, {'A', 10}, {'Z', 35}, {'!', 36}, {'.', 37}, {',', 38}, {'\'', 39},
                  {'"', 40}, {'?', 41}, {':', 42}, {'(', 43}, {')', 44}, {'/', 45}, {'\\', 46}, {' ', -1},
                  {'\n', -1}, {'a', -1}, {'\x80', -1}, {'\xff', -1}}) {
-    EXPECT_EQ(glyphOfCharacter(static_cast<unsigned char>(c.c)), c.glyph) << "char " << int(c.c);
+    EXPECT_EQ(glyphOfCharacter(font, static_cast<unsigned char>(c.c)), c.glyph) << "char " << int(c.c);
   }
+}
+
+// A font with glyphs of its own draws those bytes, a space too when it has a glyph for
+// one, and lays out every other byte as the built-in font would.
+TEST_F(ScrollerTest, FollowsTheGlyphsOfAnotherFont) {
+  FontContent other;
+  other.glyphs = {{'a', 0, 1, 5, 4, 0}, {' ', 0, 1, 7, 4, 0}, {'a', 0, 1, 9, 4, 0}};
+  EXPECT_EQ(glyphOfCharacter(other, 'a'), 0);  // the first glyph of a byte wins
+  EXPECT_EQ(glyphOfCharacter(other, ' '), 1);
+  EXPECT_EQ(glyphOfCharacter(other, 'A'), -1);
+  std::vector<Surface> images(3);
+  for (int g = 0; g < 3; ++g) ASSERT_TRUE(images[g].create(other.glyphs[g].w, 4, 0));
+  const ScrollLine line = layOutScrollText("a A\n", other, images);
+  ASSERT_EQ(line.glyphs.size(), 2u);
+  EXPECT_EQ(line.glyphs[0].glyph, 0);
+  EXPECT_EQ(line.glyphs[1].glyph, 1);
+  EXPECT_EQ(line.glyphs[1].start, 7);
+  EXPECT_EQ(line.length, 7 + 9 + 2 + 152);  // a, space glyph, A as an unknown byte, line feed
+  EXPECT_EQ(line.characterCount, 4);
 }
 
 TEST_F(ScrollerTest, LaysOutGlyphsSpacesNewlinesAndUnknownBytes) {
@@ -57,7 +80,7 @@ TEST_F(ScrollerTest, LaysOutGlyphsSpacesNewlinesAndUnknownBytes) {
   // A is 33 wide, B (glyph 11) 14; space 20, newline 150, anything else 0; all plus 2.
   for (Case c : {Case{"", 0}, {"a", 2}, {"A", 35}, {"AB", 35 + 16}, {" ", 22}, {"\n", 152}, {"A\xe9 \nB", 35 + 2 + 22 + 152 + 16}}) {
     scroller.wavePhase = 7;
-    ScrollLayout layout = drawScrollText(frame, layOutScrollText(c.text, glyphs), glyphs, scroller);
+    ScrollLayout layout = drawScrollText(frame, layOutScrollText(c.text, font, glyphs), glyphs, scroller);
     EXPECT_EQ(layout.length, c.length) << '"' << c.text << '"';
     EXPECT_EQ(layout.phase, (7 + 15 * static_cast<int32_t>(std::strlen(c.text))) % 400) << '"' << c.text << '"';
   }
@@ -66,14 +89,14 @@ TEST_F(ScrollerTest, LaysOutGlyphsSpacesNewlinesAndUnknownBytes) {
 TEST_F(ScrollerTest, StartsWithTheTextJustRightOfTheFrame) {
   EXPECT_EQ(scroller.wavePhase, 25);
   EXPECT_EQ(scroller.scrollX, -640);
-  drawScrollText(frame, layOutScrollText("AB", glyphs), glyphs, scroller);
+  drawScrollText(frame, layOutScrollText("AB", font, glyphs), glyphs, scroller);
   EXPECT_EQ(countLit(), 0);
 }
 
 TEST_F(ScrollerTest, DrawsEachGlyphAtItsLayoutPositionOnTheWave) {
   scroller.scrollX = 0;
   scroller.wavePhase = 100;  // first character at sine 1000, the second 15 steps on
-  drawScrollText(frame, layOutScrollText("AB", glyphs), glyphs, scroller);
+  drawScrollText(frame, layOutScrollText("AB", font, glyphs), glyphs, scroller);
   // A: top row 320 + 12 + 120 = 452, columns 0..32.
   EXPECT_EQ(blueAt(0, 452), 11);
   EXPECT_EQ(blueAt(32, 455), 11);
@@ -93,7 +116,7 @@ TEST_F(ScrollerTest, DrawsTheGlyphsCutByTheFrameEdges) {
     std::vector<std::array<int32_t, 2>> lit;  // a column and the glyph's blue there
     std::vector<int32_t> dark;                // columns with nothing
   };
-  const ScrollLine line = layOutScrollText("A B", glyphs);
+  const ScrollLine line = layOutScrollText("A B", font, glyphs);
   for (const Case& c : {Case{-639, {{639, 11}}, {638}},             // A's first column at the right edge
                         Case{32, {{0, 11}, {25, 12}}, {1, 24, 39}},  // A's last column at the left edge
                         Case{33, {{24, 12}, {37, 12}}, {0, 23, 38}},  // A just gone: B alone
@@ -123,7 +146,7 @@ TEST_F(ScrollerTest, WaveRowsTruncateTowardZero) {
     frame.fill(0, 0, 0, 0);
     scroller.scrollX = 0;
     scroller.wavePhase = c.phase;
-    drawScrollText(frame, layOutScrollText("A", glyphs), glyphs, scroller);
+    drawScrollText(frame, layOutScrollText("A", font, glyphs), glyphs, scroller);
     EXPECT_EQ(blueAt(0, c.topRow), 11) << "phase " << c.phase;
     EXPECT_EQ(blueAt(0, c.topRow - 1), 0) << "phase " << c.phase;
   }
@@ -170,6 +193,58 @@ TEST_F(ScrollerTest, WavePhaseWrapsAfterAFullTurn) {
   EXPECT_EQ(scroller.wavePhase, 399);
   advanceWavePhase(scroller);
   EXPECT_EQ(scroller.wavePhase, 0);
+}
+
+// A content of two glyphs and a 3x2 logo, decoded, laid out and drawn with nothing of the
+// built-in show: each glyph and logo pixel where its own sizes put it.
+TEST(TinyContent, DrawsItsOwnGlyphsAndLogo) {
+  const IntroContent content = tinyContent();
+  std::vector<Surface> glyphs;
+  ASSERT_TRUE(loadGlyphImages(content.font, glyphs));
+  ASSERT_EQ(glyphs.size(), 2u);
+  EXPECT_EQ(glyphs[1].yOffset, 1);
+  // H I, a space, two bytes the font lacks, a line feed, I H.
+  const ScrollLine line = layOutScrollText(content.scrollText, content.font, glyphs);
+  EXPECT_EQ(line.length, 4 + 4 + 22 + 2 + 2 + 152 + 4 + 4);
+  ASSERT_EQ(line.glyphs.size(), 4u);
+  EXPECT_EQ(line.glyphs[2].start, 186);
+
+  Surface frame;
+  ASSERT_TRUE(frame.create(640, 480, 0));
+  frame.fill(0, 0, 0, 0);
+  Scroller scroller;
+  scroller.scrollX = 0;
+  scroller.wavePhase = 100;
+  drawScrollText(frame, line, glyphs, scroller);
+  auto bgraAt = [&](int x, int y) {
+    const uint8_t* p = frame.pixels + (y * 640 + x) * 4;
+    return std::array<int, 4>{p[0], p[1], p[2], p[3]};
+  };
+  const std::array<int, 4> ink = {50, 100, 200, 100}, clear = {0, 0, 0, 0};
+  EXPECT_EQ(bgraAt(0, 440), ink);  // H's top-left, at the top of the wave
+  EXPECT_EQ(bgraAt(1, 442), ink);
+  const int32_t rowI = 320 + 1 + SineTable[115] * 120 / 1000;
+  EXPECT_EQ(bgraAt(4, rowI), clear);  // I's top-left is a gap in the sheet
+  EXPECT_EQ(bgraAt(5, rowI), ink);
+  EXPECT_EQ(bgraAt(4, rowI + 1), ink);
+
+  Surface logo;
+  ASSERT_TRUE(logo.create(content.logo.width, content.logo.height, 0));
+  logo.loadLogo(content.logo);
+  drawLogo(frame, logo, 0);  // rows 278 and 279
+  auto bgrAt = [&](int x, int y) {
+    const std::array<int, 4> p = bgraAt(x, y);
+    return std::array<int, 3>{p[0], p[1], p[2]};
+  };
+  const std::array<int, 3> colour2 = {40 * 230 / 256, 50 * 230 / 256, 60 * 230 / 256};
+  const std::array<int, 3> colour1 = {10 * 230 / 256, 20 * 230 / 256, 30 * 230 / 256};
+  EXPECT_EQ(bgrAt(0, 278), colour2);  // the logo's top row is stored last
+  EXPECT_EQ(bgrAt(1, 278), colour1);
+  EXPECT_EQ(bgrAt(2, 278), (std::array<int, 3>{0, 0, 0}));
+  EXPECT_EQ(bgrAt(0, 279), (std::array<int, 3>{0, 0, 0}));
+  EXPECT_EQ(bgrAt(2, 279), colour2);
+  EXPECT_EQ(bgrAt(0, 277), (std::array<int, 3>{0, 0, 0}));
+  EXPECT_EQ(bgrAt(3, 278), (std::array<int, 3>{0, 0, 0}));
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 #include <random>
 #include <vector>
 
-#include "gfx/assets.h"
+#include "assets/built_in_content.h"
 
 namespace {
 
@@ -368,13 +368,14 @@ TEST(SurfaceBlend, RectanglesOutsideEitherSurfaceDrawNothing) {
 }
 
 TEST(SurfaceLoadGlyph, DecodesTheSheetTopRowFirstWithFontAlpha) {
+  const FontContent font = builtInContent().font;
   Surface glyph;
   ASSERT_TRUE(glyph.create(8, 3, 0));
-  glyph.loadGlyph(5, 1);  // y 1 is the sheet's top row, stored last
+  glyph.loadGlyph(font, 5, 1);  // y 1 is the sheet's top row, stored last
   for (int i = 0; i < 3; ++i) {
     for (int j = 0; j < 8; ++j) {
-      uint8_t index = FontSheet[(255 - i) * kFontSheetWidth + 5 + j];
-      const uint8_t* bgr = FontPalette + index * 3;
+      uint8_t index = font.sheet[(255 - i) * font.sheetWidth + 5 + j];
+      const uint8_t* bgr = &font.palette[index * 3];
       bool black = bgr[0] == 0 && bgr[1] == 0 && bgr[2] == 0;
       EXPECT_EQ(pixelAt(glyph, j, i), (Bgra{bgr[0], bgr[1], bgr[2], static_cast<uint8_t>(black ? 0 : 100)}));
     }
@@ -383,8 +384,10 @@ TEST(SurfaceLoadGlyph, DecodesTheSheetTopRowFirstWithFontAlpha) {
 
 TEST(SurfaceLoadGlyph, PaletteIndexZeroIsTransparentAndTheOthersHalfOpaque) {
   // Indices 1..9 of the font palette are all coloured; index 0 is the black background.
-  for (int index = 0; index < kFontPaletteSize; ++index) {
-    const uint8_t* bgr = FontPalette + index * 3;
+  const FontContent font = builtInContent().font;
+  ASSERT_EQ(font.palette.size(), 30u);
+  for (int index = 0; index < 10; ++index) {
+    const uint8_t* bgr = &font.palette[index * 3];
     bool black = bgr[0] == 0 && bgr[1] == 0 && bgr[2] == 0;
     EXPECT_EQ(black, index == 0) << "palette entry " << index;
   }
@@ -393,20 +396,48 @@ TEST(SurfaceLoadGlyph, PaletteIndexZeroIsTransparentAndTheOthersHalfOpaque) {
 TEST(SurfaceLoadGlyph, ReadsOutsideTheSheetAsBackground) {
   Surface glyph;
   ASSERT_TRUE(glyph.create(4, 2, 0));
-  glyph.loadGlyph(318, 0);  // row 0 lies above the sheet; columns 320 on lie right of it
+  glyph.loadGlyph(builtInContent().font, 318, 0);  // row 0 lies above the sheet; columns 320 on lie right of it
   EXPECT_EQ(pixelAt(glyph, 2, 0), (Bgra{0, 0, 0, 0}));
   EXPECT_EQ(pixelAt(glyph, 3, 1), (Bgra{0, 0, 0, 0}));
   EXPECT_EQ(pixelAt(glyph, 3, 0), (Bgra{0, 0, 0, 0}));
 }
 
+// Content that never passed its checks: colours past the palette's end and pixels past
+// the image's end decode as transparent black instead of being read.
+TEST(SurfaceLoadGlyph, ReadsColoursAndPixelsTheContentLacksAsBackground) {
+  FontContent font;
+  font.sheetWidth = 3;
+  font.sheetHeight = 2;
+  font.sheet = {1, 7, 1, 1};  // two pixels short of 3 x 2; index 7 is past the palette
+  font.palette = {0, 0, 0, 10, 20, 30};
+  Surface glyph;
+  ASSERT_TRUE(glyph.create(3, 2, 0));
+  glyph.loadGlyph(font, 0, 1);
+  // The top row is stored last, so it is the one the sheet is short of.
+  EXPECT_EQ(pixelAt(glyph, 0, 0), (Bgra{10, 20, 30, 100}));
+  EXPECT_EQ(pixelAt(glyph, 1, 0), (Bgra{0, 0, 0, 0}));
+  EXPECT_EQ(pixelAt(glyph, 2, 0), (Bgra{0, 0, 0, 0}));
+  EXPECT_EQ(pixelAt(glyph, 0, 1), (Bgra{10, 20, 30, 100}));
+  EXPECT_EQ(pixelAt(glyph, 1, 1), (Bgra{0, 0, 0, 0}));
+  EXPECT_EQ(pixelAt(glyph, 2, 1), (Bgra{10, 20, 30, 100}));
+
+  LogoContent logo{2, 1, {1, 2}, {0, 0, 0, 40, 50, 60}};
+  Surface image;
+  ASSERT_TRUE(image.create(2, 1, 0));
+  image.loadLogo(logo);
+  EXPECT_EQ(pixelAt(image, 0, 0), (Bgra{40, 50, 60, 230}));
+  EXPECT_EQ(pixelAt(image, 1, 0), (Bgra{0, 0, 0, 0}));
+}
+
 TEST(SurfaceLoadLogo, DecodesBottomRowFirstWithLogoAlpha) {
+  const LogoContent content = builtInContent().logo;
   Surface logo;
-  ASSERT_TRUE(logo.create(kLogoWidth, kLogoHeight, 0));
-  logo.loadLogo();
+  ASSERT_TRUE(logo.create(content.width, content.height, 0));
+  logo.loadLogo(content);
   for (int i : {0, 1, 150, 299}) {
-    for (int j = 0; j < kLogoWidth; ++j) {
-      uint8_t index = LogoImage[(299 - i) * kLogoWidth + j];
-      const uint8_t* bgr = LogoPalette + index * 3;
+    for (int j = 0; j < content.width; ++j) {
+      uint8_t index = content.image[(299 - i) * content.width + j];
+      const uint8_t* bgr = &content.palette[index * 3];
       bool black = bgr[0] == 0 && bgr[1] == 0 && bgr[2] == 0;
       ASSERT_EQ(pixelAt(logo, j, i), (Bgra{bgr[0], bgr[1], bgr[2], static_cast<uint8_t>(black ? 0 : 230)}))
           << j << "," << i;

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include "gfx/assets.h"
+#include <algorithm>
+#include <iterator>
+#include <set>
+
 #include "gfx/random.h"
 
 namespace {
@@ -69,6 +72,14 @@ TEST(RowOffsetTable, HoldsRowTimesColumn) {
       ASSERT_EQ(RowOffsetTable[r][k] - RowOffsetTable[r][k - 1], r) << "row " << r << ", column " << k;
     }
   }
+}
+
+TEST(RandomTable, HasTheFixedEndsAndSpread) {
+  const int32_t head[] = {882, 115, 244, 143, 124, 130, 11, 964, 93, 41};
+  EXPECT_TRUE(std::equal(std::begin(head), std::end(head), RandomTable));
+  EXPECT_EQ(RandomTable[kRandomTableSize - 1], 442);
+  EXPECT_TRUE(std::all_of(RandomTable, RandomTable + kRandomTableSize, [](int32_t v) { return v >= 0 && v <= 999; }));
+  EXPECT_EQ(std::set<int32_t>(RandomTable, RandomTable + kRandomTableSize).size(), 391u);
 }
 
 TEST(TableRandom, ReadsTheEntryAfterTheCursorScaledToTheRange) {

@@ -4,7 +4,6 @@
 
 #include <array>
 
-#include "gfx/assets.h"
 #include "gfx/random.h"
 #include "gfx/surface.h"
 #include "gfx/tables.h"

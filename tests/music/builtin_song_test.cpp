@@ -8,7 +8,7 @@
 #include <set>
 #include <vector>
 
-#include "assets/song_image.h"
+#include "assets/built_in_content.h"
 #include "music/module.h"
 #include "music/song_stream.h"
 #include "music/xm_loader.h"
@@ -27,11 +27,16 @@ uint32_t le32(const uint8_t* p) {
 }
 uint16_t le16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
 
-uint32_t builtInByteCount() { return le32(songImage); }
-const uint8_t* builtInModule() { return songImage + 4; }
+// The module bytes of the built-in content, made once for the whole suite.
+const std::vector<uint8_t>& builtInBytes() {
+  static const std::vector<uint8_t> bytes = builtInContent().song;
+  return bytes;
+}
+uint32_t builtInByteCount() { return static_cast<uint32_t>(builtInBytes().size()); }
+const uint8_t* builtInModule() { return builtInBytes().data(); }
 
 LoadedModule loadBuiltInSong(SampleLoadHook hook = nullptr) {
-  MemoryFile song = builtInSongFile();
+  MemoryFile song = memoryFileOver(builtInBytes());
   return LoadedModule(loadSong(memoryFileCallbacks(song), "IDR_RT_RCDATA1", hook));
 }
 

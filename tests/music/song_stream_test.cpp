@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
+
+#include "assets/built_in_content.h"
 
 namespace {
 
@@ -97,7 +100,8 @@ TEST(SongStream, MemoryFileSeeks) {
 }
 
 TEST(SongStream, BuiltInSongFileRewindsOnEveryOpen) {
-  MemoryFile song = builtInSongFile();
+  const std::vector<uint8_t> bytes = builtInContent().song;
+  MemoryFile song = memoryFileOver(bytes);
   const FileCallbacks callbacks = memoryFileCallbacks(song);
   SongStream* stream = openSongStream(callbacks, "IDR_RT_RCDATA1");
   ASSERT_NE(stream, nullptr);

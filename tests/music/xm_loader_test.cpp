@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "assets/built_in_content.h"
 #include "music/song_stream.h"
 #include "tests/music/xm_writer.h"
 
@@ -61,7 +62,8 @@ TEST(XmLoader, RefusesWhatIsNotAnExtendedModule) {
 }
 
 TEST(XmLoader, RefusesWithoutAStream) {
-  MemoryFile song = builtInSongFile();
+  const std::vector<uint8_t> bytes = builtInContent().song;
+  MemoryFile song = memoryFileOver(bytes);
   FileCallbacks callbacks = memoryFileCallbacks(song);
   callbacks.seek = nullptr;
   LoadError reason = LoadError::None;

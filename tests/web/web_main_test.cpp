@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "assets/built_in_content.h"
 #include "audio/offline_render.h"
 #include "music/song_stream.h"
 #include "music/xm_loader.h"
@@ -17,7 +18,8 @@ constexpr int32_t kRate = 44100;
 
 // The reference: the render tool's path, the ring's 16-bit frames block by block.
 std::vector<int16_t> renderedFrames(int64_t frameCount, int32_t rate = kRate) {
-  MemoryFile file = builtInSongFile();
+  const std::vector<uint8_t> bytes = builtInContent().song;
+  MemoryFile file = memoryFileOver(bytes);
   const LoadedModule module(loadSong(memoryFileCallbacks(file), "IDR_RT_RCDATA1", nullptr));
   EXPECT_NE(module, nullptr);
   std::vector<int16_t> samples;

@@ -15,6 +15,7 @@
 
 #include "app/intro.h"
 #include "app/version.h"
+#include "assets/built_in_content.h"
 #include "audio/audio_stream.h"
 #include "mixer/mixer.h"
 #include "gfx/frame.h"
@@ -256,7 +257,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "quorrel-capture: %s\n", complaint.c_str());
       return 2;
     }
-    return exportVideo(request);
+    return exportVideo(request, builtInContent());
   }
 
   std::error_code error;
@@ -268,7 +269,7 @@ int main(int argc, char** argv) {
   // The picture runs exactly as in the program, from the same start-up; only the frames
   // go to files instead of the screen.
   Intro intro;
-  if (!startIntroPicture(intro, options.seed)) {
+  if (!startIntroPicture(intro, builtInContent(), options.seed)) {
     std::fprintf(stderr, "quorrel-capture: out of memory for the picture surfaces\n");
     return 1;
   }

@@ -10,17 +10,17 @@
 
 namespace {
 
-constexpr const char* kBuiltInSongName = "IDR_RT_RCDATA1";
+constexpr const char* kSongName = "IDR_RT_RCDATA1";  // not looked at
 
 }  // namespace
 
-bool writeSoundTrack(int descriptor, int32_t rate, int64_t firstFrame, int64_t frameCount,
-                     std::string* reason) {
-  MemoryFile file = builtInSongFile();
+bool writeSoundTrack(int descriptor, std::span<const uint8_t> song, int32_t rate, int64_t firstFrame,
+                     int64_t frameCount, std::string* reason) {
+  MemoryFile file = memoryFileOver(song);
   LoadError error = LoadError::None;
-  const LoadedModule module(loadSong(memoryFileCallbacks(file), kBuiltInSongName, nullptr, &error));
+  const LoadedModule module(loadSong(memoryFileCallbacks(file), kSongName, nullptr, &error));
   if (module == nullptr) {
-    *reason = std::string("the built-in song: ") + loadErrorText(error);
+    *reason = std::string("the song: ") + loadErrorText(error);
     return false;
   }
   int64_t position = 0;  // frames of the song rendered so far

@@ -1,11 +1,12 @@
-// The video's sound track: the built-in song rendered exactly as quorrel-render renders it.
+// The video's sound track: the content's song rendered exactly as quorrel-render renders it.
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 
-// Renders the song from its start at `rate` frames per second and writes its frames
-// [firstFrame, firstFrame + frameCount) to `descriptor` as 16-bit little-endian stereo.
+// Renders the XM module in song from its start at `rate` frames per second and writes its
+// frames [firstFrame, firstFrame + frameCount) to `descriptor` as 16-bit little-endian stereo.
 // False, with a reason, when the song cannot be started or the descriptor stops taking data.
-bool writeSoundTrack(int descriptor, int32_t rate, int64_t firstFrame, int64_t frameCount,
-                     std::string* reason);
+bool writeSoundTrack(int descriptor, std::span<const uint8_t> song, int32_t rate, int64_t firstFrame,
+                     int64_t frameCount, std::string* reason);

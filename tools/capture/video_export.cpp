@@ -43,7 +43,7 @@ class ProgressBar {
 
 }  // namespace
 
-int exportVideo(const VideoRequest& request) {
+int exportVideo(const VideoRequest& request, const IntroContent& content) {
   if (!FfmpegEncoder::installed()) {
     std::fprintf(stderr, "quorrel-capture: ffmpeg is needed for --video; install the package 'ffmpeg'\n");
     return 1;
@@ -64,7 +64,7 @@ int exportVideo(const VideoRequest& request) {
     return 1;
   }
   Intro intro;
-  if (!startIntroPicture(intro, request.seed)) {
+  if (!startIntroPicture(intro, content, request.seed)) {
     std::fprintf(stderr, "quorrel-capture: out of memory for the picture surfaces\n");
     return 1;
   }
@@ -80,8 +80,8 @@ int exportVideo(const VideoRequest& request) {
   std::string soundReason;
   bool soundWritten = false;
   std::thread sound([&] {
-    soundWritten = writeSoundTrack(encoder.soundDescriptor(), request.soundRate, firstSoundFrame, soundFrames,
-                                   &soundReason);
+    soundWritten = writeSoundTrack(encoder.soundDescriptor(), content.song, request.soundRate, firstSoundFrame,
+                                   soundFrames, &soundReason);
     encoder.closeSound();
   });
 

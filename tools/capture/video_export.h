@@ -1,4 +1,4 @@
-// quorrel-capture --video: the intro's picture and the built-in song into one video file,
+// quorrel-capture --video: the intro's picture and song of one content into one video file,
 // frame n of the picture at n/60 s and the song's frame n x soundRate / 60 under it (735 n
 // at 44,100 Hz).
 #pragma once
@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "assets/content.h"
 #include "tools/capture/video_encoder.h"
 
 struct VideoRequest {
@@ -20,4 +21,4 @@ struct VideoRequest {
 };
 
 // Exit status: 0 written, 1 ffmpeg missing or failing, the target refused, or interrupted.
-int exportVideo(const VideoRequest& request);
+int exportVideo(const VideoRequest& request, const IntroContent& content);

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "gfx/assets.h"
+#include "assets/built_in_content.h"
 
 namespace {
 
@@ -22,11 +22,13 @@ struct Rgba {
   double r, g, b, a;
 };
 
-Rgba logoPixel(int x, int y) {
+// Pixels outside the logo, or of a colour outside its palette, are clear too.
+Rgba logoPixel(const LogoContent& logo, int x, int y) {
+  if (x < 0 || y < 0 || x >= logo.width || y >= logo.height) return {0, 0, 0, 0};
   // The logo is stored bottom row first.
-  const uint8_t index = LogoImage[(kLogoHeight - 1 - y) * kLogoWidth + x];
-  if (index == 0) return {0, 0, 0, 0};
-  const uint8_t* bgr = &LogoPalette[index * 3];
+  const uint8_t index = logo.image[static_cast<size_t>(logo.height - 1 - y) * logo.width + x];
+  if (index == 0 || size_t{index} * 3 + 3 > logo.palette.size()) return {0, 0, 0, 0};
+  const uint8_t* bgr = &logo.palette[index * 3];
   return {double(bgr[2]), double(bgr[1]), double(bgr[0]), 1.0};
 }
 
@@ -37,7 +39,7 @@ double overlap(int i, double from, double to) {
   return hi > lo ? hi - lo : 0.0;
 }
 
-std::vector<uint8_t> scaledIcon() {
+std::vector<uint8_t> scaledIcon(const LogoContent& logo) {
   std::vector<uint8_t> rgba(kIconSize * kIconSize * 4);
   const double scale = double(kCropSize) / kIconSize;
   for (int oy = 0; oy < kIconSize; ++oy) {
@@ -50,7 +52,7 @@ std::vector<uint8_t> scaledIcon() {
         const double wy = overlap(sy, y0, y1);
         for (int sx = int(x0); sx < x1 && sx < kCropSize; ++sx) {
           const double w = wy * overlap(sx, x0, x1);
-          const Rgba p = logoPixel(kCropX + sx, kCropY + sy);
+          const Rgba p = logoPixel(logo, kCropX + sx, kCropY + sy);
           sum.r += w * p.r * p.a;
           sum.g += w * p.g * p.a;
           sum.b += w * p.b * p.a;
@@ -97,7 +99,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: quorrel-icon OUT.png\n");
     return 2;
   }
-  if (!writePng(argv[1], scaledIcon())) {
+  if (!writePng(argv[1], scaledIcon(builtInContent().logo))) {
     std::fprintf(stderr, "quorrel-icon: cannot write %s\n", argv[1]);
     std::remove(argv[1]);
     return 1;

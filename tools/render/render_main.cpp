@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "app/version.h"
+#include "assets/built_in_content.h"
 #include "audio/audio_stream.h"
 #include "mixer/mixer.h"
 #include "audio/offline_render.h"
@@ -269,15 +270,16 @@ int main(int argc, char** argv) {
 
   const std::string shownName = options.module.empty() ? "the built-in song" : options.module;
   std::vector<uint8_t> moduleBytes;
-  MemoryFile file = builtInSongFile();
-  if (!options.module.empty()) {
+  if (options.module.empty()) {
+    moduleBytes = builtInContent().song;
+  } else {
     std::string reason;
     if (!readModuleFile(options.module, &moduleBytes, &reason)) {
       std::fprintf(stderr, "quorrel-render: %s: %s\n", shownName.c_str(), reason.c_str());
       return 1;
     }
-    file = MemoryFile{moduleBytes.data(), static_cast<int32_t>(moduleBytes.size()), 0};
   }
+  MemoryFile file = memoryFileOver(moduleBytes);
 
   const char* name = options.module.empty() ? kBuiltInSongName : options.module.c_str();
   LoadError error = LoadError::None;

@@ -1,0 +1,98 @@
+#include "assets/content.h"
+
+#include <array>
+#include <utility>
+
+namespace {
+
+bool refuse(std::string& reason, std::string why) {
+  reason = std::move(why);
+  return false;
+}
+
+// A palette of whole B, G, R triples, 1..256 of them.
+bool checkPalette(const std::vector<uint8_t>& palette, const char* owner, std::string& reason) {
+  if (palette.empty() || palette.size() % 3 != 0 || palette.size() / 3 > kMaxPaletteColours) {
+    return refuse(reason,
+                  std::string(owner) + " palette must hold 1 to 256 colours of 3 bytes each");
+  }
+  return true;
+}
+
+// Every index of an indexed image names a colour of its palette.
+bool checkIndices(const std::vector<uint8_t>& image, size_t colours, const char* owner,
+                  std::string& reason) {
+  for (size_t i = 0; i < image.size(); ++i) {
+    if (image[i] >= colours) {
+      return refuse(reason, std::string(owner) + " pixel " + std::to_string(i) + " has colour " +
+                                std::to_string(image[i]) + ", outside its " +
+                                std::to_string(colours) + "-colour palette");
+    }
+  }
+  return true;
+}
+
+bool checkGlyph(const FontContent& font, size_t n, std::string& reason) {
+  const GlyphRect& g = font.glyphs[n];
+  const std::string name = "glyph " + std::to_string(n);
+  if (g.w < 1 || g.h < 1) return refuse(reason, name + " has no width or no height");
+  // y counts from 1 at the sheet's top row, so the glyph's last row is y + h - 1.
+  if (g.y < 1 || g.x + g.w > font.sheetWidth || g.y + g.h - 1 > font.sheetHeight) {
+    return refuse(reason, name + " lies outside the font sheet");
+  }
+  if (g.yOffset > kMaxGlyphYOffset)
+    return refuse(reason, name + " sits more than 255 rows below the text line");
+  return true;
+}
+
+bool checkFont(const FontContent& font, std::string& reason) {
+  if (font.sheetWidth < 1 || font.sheetHeight < 1 || font.sheetWidth > kMaxFontSheetSide ||
+      font.sheetHeight > kMaxFontSheetSide) {
+    return refuse(reason, "font sheet must be 1x1 to 2048x2048 pixels");
+  }
+  if (font.sheet.size() !=
+      static_cast<size_t>(font.sheetWidth) * static_cast<size_t>(font.sheetHeight)) {
+    return refuse(reason, "font sheet holds " + std::to_string(font.sheet.size()) +
+                              " pixels, not width x height");
+  }
+  if (!checkPalette(font.palette, "font", reason)) return false;
+  if (!checkIndices(font.sheet, font.palette.size() / 3, "font sheet", reason)) return false;
+  if (font.glyphs.empty() || font.glyphs.size() > kMaxGlyphCount) {
+    return refuse(reason, "font must have 1 to 256 glyphs");
+  }
+  std::array<bool, 256> taken{};
+  for (size_t n = 0; n < font.glyphs.size(); ++n) {
+    if (!checkGlyph(font, n, reason)) return false;
+    const uint8_t c = font.glyphs[n].character;
+    if (taken[c])
+      return refuse(reason, "glyph " + std::to_string(n) + " draws a byte an earlier glyph draws");
+    taken[c] = true;
+  }
+  return true;
+}
+
+bool checkLogo(const LogoContent& logo, std::string& reason) {
+  if (logo.width < 1 || logo.height < 1 || logo.width > kMaxLogoWidth ||
+      logo.height > kMaxLogoHeight) {
+    return refuse(reason, "logo must be 1x1 to 640x480 pixels");
+  }
+  if (logo.image.size() != static_cast<size_t>(logo.width) * static_cast<size_t>(logo.height)) {
+    return refuse(
+        reason, "logo holds " + std::to_string(logo.image.size()) + " pixels, not width x height");
+  }
+  if (!checkPalette(logo.palette, "logo", reason)) return false;
+  return checkIndices(logo.image, logo.palette.size() / 3, "logo", reason);
+}
+
+}  // namespace
+
+bool checkIntroContent(const IntroContent& content, std::string& reason) {
+  if (!checkFont(content.font, reason)) return false;
+  if (!checkLogo(content.logo, reason)) return false;
+  if (content.scrollText.size() > kMaxScrollTextLength) {
+    return refuse(reason, "scroll text is longer than 100000 characters");
+  }
+  if (content.song.size() > kMaxSongBytes) return refuse(reason, "song is larger than 64 MiB");
+  reason.clear();
+  return true;
+}

@@ -1,0 +1,98 @@
+// The checks a content value must pass before the intro draws and plays it.
+#include "assets/content.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "tests/assets/tiny_content.h"
+
+namespace {
+
+TEST(ContentCheck, PassesASmallContentOfItsOwn) {
+  std::string reason = "not cleared";
+  EXPECT_TRUE(checkIntroContent(tinyContent(), reason)) << reason;
+  EXPECT_EQ(reason, "");
+}
+
+// Each case spoils one part of the small content; the check must refuse it and say why.
+TEST(ContentCheck, RefusesWhatWouldDrawOutsideItsParts) {
+  struct Case {
+    const char* name;
+    std::function<void(IntroContent&)> spoil;
+    const char* reason;  // part of the reason given
+  };
+  const Case cases[] = {
+      {"glyph right of the sheet", [](IntroContent& c) { c.font.glyphs[1].x = 3; },
+       "glyph 1 lies outside the font sheet"},
+      {"glyph above the sheet", [](IntroContent& c) { c.font.glyphs[0].y = 0; },
+       "glyph 0 lies outside the font sheet"},
+      {"glyph below the sheet", [](IntroContent& c) { c.font.glyphs[0].y = 2; },
+       "glyph 0 lies outside the font sheet"},
+      {"glyph of no width", [](IntroContent& c) { c.font.glyphs[0].w = 0; },
+       "glyph 0 has no width"},
+      {"glyph of no height", [](IntroContent& c) { c.font.glyphs[1].h = 0; },
+       "glyph 1 has no width or no height"},
+      {"glyph far below the line", [](IntroContent& c) { c.font.glyphs[1].yOffset = 256; },
+       "more than 255 rows"},
+      {"empty font", [](IntroContent& c) { c.font.glyphs.clear(); },
+       "font must have 1 to 256 glyphs"},
+      {"too many glyphs", [](IntroContent& c) { c.font.glyphs.resize(257, c.font.glyphs[0]); },
+       "1 to 256 glyphs"},
+      {"two glyphs for one byte", [](IntroContent& c) { c.font.glyphs[1].character = 'H'; },
+       "glyph 1 draws a byte"},
+      {"sheet of no width", [](IntroContent& c) { c.font.sheetWidth = 0; }, "font sheet must be"},
+      {"oversized sheet", [](IntroContent& c) { c.font.sheetHeight = 2049; }, "font sheet must be"},
+      {"sheet shorter than its size", [](IntroContent& c) { c.font.sheet.pop_back(); },
+       "11 pixels, not width x height"},
+      {"sheet colour past the palette", [](IntroContent& c) { c.font.sheet[5] = 2; },
+       "font sheet pixel 5 has colour 2"},
+      {"empty font palette", [](IntroContent& c) { c.font.palette.clear(); }, "font palette"},
+      {"font palette of part colours", [](IntroContent& c) { c.font.palette.push_back(7); },
+       "font palette"},
+      {"oversized logo",
+       [](IntroContent& c) {
+         c.logo = {641, 1, std::vector<uint8_t>(641), {0, 0, 0}};
+       },
+       "logo must be"},
+      {"logo taller than the frame",
+       [](IntroContent& c) {
+         c.logo = {1, 481, std::vector<uint8_t>(481), {0, 0, 0}};
+       },
+       "logo must be"},
+      {"empty logo",
+       [](IntroContent& c) {
+         c.logo = {0, 0, {}, {0, 0, 0}};
+       },
+       "logo must be"},
+      {"logo image shorter than its size", [](IntroContent& c) { c.logo.image.resize(5); },
+       "logo holds 5 pixels"},
+      {"logo colour past the palette", [](IntroContent& c) { c.logo.image[4] = 3; },
+       "logo pixel 4 has colour 3"},
+      {"logo palette of 257 colours", [](IntroContent& c) { c.logo.palette.resize(257 * 3); },
+       "logo palette"},
+      {"text too long", [](IntroContent& c) { c.scrollText.assign(100001, 'H'); }, "scroll text"},
+      {"song too large", [](IntroContent& c) { c.song.resize(64u * 1024 * 1024 + 1); }, "song"},
+  };
+  for (const Case& c : cases) {
+    IntroContent content = tinyContent();
+    c.spoil(content);
+    std::string reason;
+    EXPECT_FALSE(checkIntroContent(content, reason)) << c.name;
+    EXPECT_NE(reason.find(c.reason), std::string::npos) << c.name << ": " << reason;
+  }
+}
+
+// The limits themselves are allowed: the check refuses only past them.
+TEST(ContentCheck, AcceptsContentAtItsLimits) {
+  IntroContent content = tinyContent();
+  content.logo = {640, 480, std::vector<uint8_t>(640 * 480, 255), std::vector<uint8_t>(256 * 3)};
+  content.font.glyphs[1].yOffset = 255;
+  content.font.glyphs[0] = {'H', 0, 1, 4, 3, 0};  // the whole sheet
+  content.scrollText.assign(100000, 'I');
+  std::string reason;
+  EXPECT_TRUE(checkIntroContent(content, reason)) << reason;
+}
+
+}  // namespace
