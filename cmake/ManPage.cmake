@@ -24,7 +24,7 @@ function(quorrel_man_page target summary)
   set(page ${CMAKE_BINARY_DIR}/share/man/${target}.1)
   add_custom_command(OUTPUT ${page}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/share/man
-    COMMAND $<TARGET_FILE:${target}> --help > ${help}
+    COMMAND ${target} --help > ${help}
     COMMAND ${CMAKE_COMMAND} -DHELP_FILE=${help} -DOUTPUT=${page} -DNAME=${target}
             -DVERSION=${PROJECT_VERSION} -DSUMMARY=${summary} -P ${CMAKE_SOURCE_DIR}/cmake/ManPage.cmake
     DEPENDS ${target} ${CMAKE_SOURCE_DIR}/cmake/ManPage.cmake
