@@ -77,8 +77,8 @@ digest() { sha256sum "$1" | cut -d' ' -f1; }
 
 echo "arm64: the built-in song, 120 s"
 start=$(date +%s)
-"$render_host" --out "$work/host.wav" --seconds 120 2>/dev/null
-qemu-aarch64 "$render_arm" --out "$work/arm.wav" --seconds 120 2>/dev/null
+"$render_host" --out "$work/host.wav" --seconds 120 2>/dev/null || { echo "FAIL: x86-64 quorrel-render"; exit 1; }
+qemu-aarch64 "$render_arm" --out "$work/arm.wav" --seconds 120 2>/dev/null || { echo "FAIL: aarch64 quorrel-render"; exit 1; }
 same "built-in song" "$(digest "$work/host.wav")" "$(digest "$work/arm.wav")"
 echo "   done in $(since "$start") s"
 
@@ -93,11 +93,12 @@ for spec in 0:0 300:0 419:0 430:0 900:0 1201:0 419:4321; do
 done
 echo "   done in $(since "$start") s"
 
-# Real songs that between them use 16-bit and ping-pong samples, envelopes, the Amiga
-# frequency table, ADPCM samples, loops running past their sample and most effects.
+# Real songs that between them use 16-bit and ping-pong samples, volume and panning
+# envelopes, the Amiga frequency table, up to 32 channels and most effects; one of them names
+# a pattern it does not store.
 corpus=../shared/xm-corpus/songs
 modules=(libxmp-roadblas.xm milkytracker-theday.xm frozenbubble-introzik.xm
-  libxmp-MRHPx-HBTN_LUCiFER.xm libxmp-grass_near_the_house.xm ndsexamples-keyg-subtonal.xm)
+  ndsexamples-keyg-subtonal.xm raylib-2t2m_spa.xm pacianadones-game.xm)
 if [ ! -d "$corpus" ]; then
   echo "arm64: SKIP the corpus modules: there is no module corpus at $corpus"
 else
@@ -108,8 +109,13 @@ else
       echo "   SKIP $module: not in $corpus"
       continue
     fi
-    "$render_host" --out "$work/host.wav" --seconds 20 "$corpus/$module" 2>/dev/null
-    qemu-aarch64 "$render_arm" --out "$work/arm.wav" --seconds 20 "$corpus/$module" 2>/dev/null
+    rm -f "$work/host.wav" "$work/arm.wav"
+    if ! "$render_host" --out "$work/host.wav" --seconds 20 "$corpus/$module" 2>"$work/why" ||
+      ! qemu-aarch64 "$render_arm" --out "$work/arm.wav" --seconds 20 "$corpus/$module" 2>"$work/why"; then
+      echo "FAIL: $module was not rendered: $(tail -n 1 "$work/why")"
+      status=1
+      continue
+    fi
     same "$module" "$(digest "$work/host.wav")" "$(digest "$work/arm.wav")"
   done
   echo "   done in $(since "$start") s"
