@@ -1,7 +1,8 @@
 # Manual pages made from each program's own --help text, so the two never disagree.
 #
 # As an include: quorrel_man_page(target "one-line summary") adds a build step that
-# runs the program with --help and installs the page in section 1.
+# runs the program with --help (a cross build's through its emulator) and installs the page
+# in section 1.
 # As a script (cmake -P): turns HELP_FILE into the page OUTPUT for NAME.
 
 if(CMAKE_SCRIPT_MODE_FILE)
