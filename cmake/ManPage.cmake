@@ -1,7 +1,8 @@
 # Manual pages made from each program's own --help text, so the two never disagree.
 #
 # As an include: quorrel_man_page(target "one-line summary") adds a build step that
-# runs the program with --help and installs the page in section 1.
+# runs the program with --help (a cross build's through its emulator) and installs the page
+# in section 1.
 # As a script (cmake -P): turns HELP_FILE into the page OUTPUT for NAME.
 
 if(CMAKE_SCRIPT_MODE_FILE)
@@ -24,7 +25,7 @@ function(quorrel_man_page target summary)
   set(page ${CMAKE_BINARY_DIR}/share/man/${target}.1)
   add_custom_command(OUTPUT ${page}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/share/man
-    COMMAND $<TARGET_FILE:${target}> --help > ${help}
+    COMMAND ${target} --help > ${help}
     COMMAND ${CMAKE_COMMAND} -DHELP_FILE=${help} -DOUTPUT=${page} -DNAME=${target}
             -DVERSION=${PROJECT_VERSION} -DSUMMARY=${summary} -P ${CMAKE_SOURCE_DIR}/cmake/ManPage.cmake
     DEPENDS ${target} ${CMAKE_SOURCE_DIR}/cmake/ManPage.cmake
