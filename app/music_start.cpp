@@ -1,17 +1,10 @@
 #include "app/music_start.h"
 
-#include "music/song_stream.h"
-
-namespace {
-
-constexpr const char* kSongName = "IDR_RT_RCDATA1";  // the content's song; the name is not looked at
-
-}  // namespace
+#include "music/xm_loader.h"
 
 bool IntroMusic::start(SoundDevice& sound, const IntroContent& content, int32_t framesPerSecond) {
   if (!stream_.openAudio(sound, framesPerSecond)) return false;
-  MemoryFile song = memoryFileOver(content.song);
-  module_.reset(loadSong(memoryFileCallbacks(song), kSongName, nullptr));
+  module_ = loadSongBytes(content.song);
   if (module_ == nullptr) return false;
   return stream_.startSong(player_, *module_);
 }

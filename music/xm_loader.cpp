@@ -510,3 +510,9 @@ void freeSong(const Module* module) {
   }
   std::free(const_cast<Module*>(module));
 }
+
+LoadedModule loadSongBytes(std::span<const uint8_t> bytes, LoadError* reason) {
+  MemoryFile file = memoryFileOver(bytes);
+  // A memory file has no names: the one it is opened under is not looked at.
+  return LoadedModule(loadSong(memoryFileCallbacks(file), "song", nullptr, reason));
+}

@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 
 #include "music/module.h"
 #include "music/song_stream.h"
@@ -53,6 +54,11 @@ struct ModuleDeleter {
   void operator()(const Module* module) const { freeSong(module); }
 };
 using LoadedModule = std::unique_ptr<const Module, ModuleDeleter>;
+
+// Loads the module held in bytes (a song carried in the intro's content, or a file read
+// whole). The module keeps copies of what it needs, so the bytes may go once it returns.
+// Null when the module is refused, with why in `reason` (when given).
+LoadedModule loadSongBytes(std::span<const uint8_t> bytes, LoadError* reason = nullptr);
 
 // Limits of the records; a module beyond them is clamped or refused.
 constexpr int kMaxStoredPatterns = 256;

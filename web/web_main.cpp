@@ -20,7 +20,6 @@
 namespace {
 
 constexpr int32_t kFramePixels = kFrameWidth * kFrameHeight;
-constexpr const char* kBuiltInSongName = "IDR_RT_RCDATA1";
 constexpr int32_t kPullLimitFrames = 16384;  // the largest buffer a browser's sound output asks for
 constexpr float kSampleScale = 1.0f / 32768.0f;  // exact: every 16-bit value stays distinct
 
@@ -201,8 +200,7 @@ const char* quorrel_web_audio_sha256(double seconds, int32_t framesPerSecond) {
   digestText.clear();
   if (!(seconds > 0) || seconds > 24 * 3600) return digestText.c_str();
   // Its own module, player and stream: the page's music is left as it is.
-  MemoryFile file = memoryFileOver(page().content.song);
-  const LoadedModule module(loadSong(memoryFileCallbacks(file), kBuiltInSongName, nullptr, nullptr));
+  const LoadedModule module = loadSongBytes(page().content.song);
   if (module == nullptr) return digestText.c_str();
   const int64_t wanted = std::llround(seconds * framesPerSecond);
   int64_t hashed = 0;

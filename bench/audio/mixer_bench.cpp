@@ -129,8 +129,7 @@ BENCHMARK(mixTinyLoops)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 // The built-in song through startSong's pre-fill and fillBlock, 60 s of music per pass.
 void renderBuiltInSong(benchmark::State& state) {
   const std::vector<uint8_t> songBytes = builtInContent().song;
-  MemoryFile songFile = memoryFileOver(songBytes);
-  const LoadedModule song(loadSong(memoryFileCallbacks(songFile), "IDR_RT_RCDATA1", nullptr));
+  const LoadedModule song = loadSongBytes(songBytes);
   if (song == nullptr) {
     state.SkipWithError("the built-in song did not load");
     return;

@@ -8,17 +8,10 @@
 #include "music/xm_loader.h"
 #include "tools/capture/video_encoder.h"
 
-namespace {
-
-constexpr const char* kSongName = "IDR_RT_RCDATA1";  // not looked at
-
-}  // namespace
-
 bool writeSoundTrack(int descriptor, std::span<const uint8_t> song, int32_t rate, int64_t firstFrame,
                      int64_t frameCount, std::string* reason) {
-  MemoryFile file = memoryFileOver(song);
   LoadError error = LoadError::None;
-  const LoadedModule module(loadSong(memoryFileCallbacks(file), kSongName, nullptr, &error));
+  const LoadedModule module = loadSongBytes(song, &error);
   if (module == nullptr) {
     *reason = std::string("the song: ") + loadErrorText(error);
     return false;

@@ -40,7 +40,6 @@
 
 namespace {
 
-constexpr const char* kBuiltInSongName = "IDR_RT_RCDATA1";
 // A pass that never returns to the restart position is cut here.
 constexpr int64_t kMaximumPassSeconds = 30 * 60;
 // Modules are small; a larger file is not read into memory.
@@ -279,11 +278,8 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
-  MemoryFile file = memoryFileOver(moduleBytes);
-
-  const char* name = options.module.empty() ? kBuiltInSongName : options.module.c_str();
   LoadError error = LoadError::None;
-  const LoadedModule module(loadSong(memoryFileCallbacks(file), name, nullptr, &error));
+  const LoadedModule module = loadSongBytes(moduleBytes, &error);
   if (module == nullptr) {
     std::fprintf(stderr, "quorrel-render: %s: %s\n", shownName.c_str(), loadErrorText(error));
     return 1;
