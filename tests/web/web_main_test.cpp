@@ -92,19 +92,14 @@ TEST(WebMusic, IsSilentWhenStoppedAndStartsAgainFromTheBeginning) {
   quorrel_web_stop_music();
 }
 
-// The page's audio hook against the render tool's path at the same rate: at 44,100 Hz
-// and at 48,000 Hz, where the two must also differ from each other.
-TEST(WebMusic, AudioHashIsTheHashOfTheRenderedBytesAtTheAskedRate) {
-  std::string standard;
-  for (const int32_t rate : {44100, 48000}) {
-    const std::vector<int16_t> reference = renderedFrames(rate * 3 / 2, rate);
-    Sha256 hash;
-    hash.update(reinterpret_cast<const uint8_t*>(reference.data()), reference.size() * 2);
-    const std::string digest = quorrel_web_audio_sha256(1.5, rate);
-    EXPECT_EQ(digest, hash.finishHex()) << rate;
-    EXPECT_NE(digest, standard) << rate;
-    standard = digest;
-  }
+// The page's audio hook against the render tool's output at the same rate: the digests of
+// the data bytes of `quorrel-render --seconds 1.5 [--rate 48000]`'s WAV files, taken with
+// tests/web/expected_hashes.py.
+TEST(WebMusic, AudioHashIsTheRenderToolsSongAtTheAskedRate) {
+  EXPECT_STREQ(quorrel_web_audio_sha256(1.5, 44100),
+               "e1db87b63990515c6c14179c7975fbd934e4f6350515cf937ea1f8c99427d2e5");
+  EXPECT_STREQ(quorrel_web_audio_sha256(1.5, 48000),
+               "8fb71f841aa100ba6f2ac9094eb60e8dd360a12498805cfa0c6c3170add7ba7f");
   EXPECT_STREQ(quorrel_web_audio_sha256(0, kRate), "");
   EXPECT_STREQ(quorrel_web_audio_sha256(-1, kRate), "");
   EXPECT_STREQ(quorrel_web_audio_sha256(std::nan(""), kRate), "");
@@ -117,8 +112,11 @@ TEST(WebPicture, RunsOneStepPerSixtiethOfASecondAndHashesTheFrameShown) {
   EXPECT_EQ(quorrel_web_advance(1000.0 + 1000.0 / 60 + 1.0), 0);
   EXPECT_EQ(quorrel_web_advance(1000.0 + 1000.0 / 12), 4)
       << "steps 2..5 are due 1/12 s after step 0";
-  // Six steps run by the clock show the same frame as six run at once.
+  // Six steps run by the clock show frame 5: the digest of the R, G, B bytes of
+  // `quorrel-capture --frames 5 --seed 0`'s PNG, taken with tests/web/expected_hashes.py.
   const std::string clocked = quorrel_web_frame_sha256();
+  EXPECT_EQ(clocked, "031306d35495350b72c7c964279512a8159b04f351d9dc6f6630e6f5ac693c4c");
+  // Six steps run at once show the same frame.
   ASSERT_EQ(quorrel_web_start_picture(0), 1);
   quorrel_web_run_frames(6);
   EXPECT_EQ(std::string(quorrel_web_frame_sha256()), clocked);
