@@ -41,11 +41,20 @@ int64_t framesRendered(const Player& player) {
   return ticks * kFramesPerTick - player.samplesLeftInTick;
 }
 
-LoadedModule builtInSong() {
-  const std::vector<uint8_t> bytes = builtInContent().song;
-  MemoryFile song = memoryFileOver(bytes);
-  return LoadedModule(loadSong(memoryFileCallbacks(song), "IDR_RT_RCDATA1", nullptr));
-}
+LoadedModule builtInSong() { return loadSongBytes(builtInContent().song); }
+
+// A module playing through a stream on an offline device at 44,100 Hz, as the ring tests
+// start one. Declared so that the stream goes first, then the player, the device, the module.
+struct StartedStream {
+  explicit StartedStream(LoadedModule loaded) : module(std::move(loaded)) {
+    started = module != nullptr && stream.openAudio(device, 44100) && stream.startSong(player, *module);
+  }
+  LoadedModule module;
+  OfflineSoundDevice device;
+  Player player;
+  Stream stream;
+  bool started = false;
+};
 
 class RefusingDevice : public OfflineSoundDevice {
  public:
@@ -133,13 +142,11 @@ TEST(AudioStream, StartPlaysTheSongFromItsStartAtTheOutputsRate) {
 // starts with a tick, the second tick falls at frame 882 of block 0, so block 1 starts
 // with the 880 frames left of it, and so on around the ring.
 TEST(AudioStream, RingHoldsThePlayersFramesBlockAfterBlock) {
-  const LoadedModule song = builtInSong();
-  ASSERT_NE(song, nullptr);
-  OfflineSoundDevice device;
-  Stream stream;
-  ASSERT_TRUE(stream.openAudio(device, 44100));
-  Player player;
-  ASSERT_TRUE(stream.startSong(player, *song));
+  StartedStream s(builtInSong());
+  ASSERT_TRUE(s.started);
+  Stream& stream = s.stream;
+  Player& player = s.player;
+  OfflineSoundDevice& device = s.device;
   EXPECT_EQ(device.ring(), stream.pcmRing());
   EXPECT_EQ(device.ringBytes(), 88400u * 4);
   EXPECT_EQ(reinterpret_cast<uintptr_t>(stream.mixBuffer()) % 16, 0u);
@@ -148,7 +155,7 @@ TEST(AudioStream, RingHoldsThePlayersFramesBlockAfterBlock) {
   EXPECT_EQ(player.samplesLeftInTick, kFramesPerTick * 101 - 88400);
 
   Player reference;
-  startPlayer(reference, *song, 44100);
+  startPlayer(reference, *s.module, 44100);
   std::vector<float> mix(884 * 2);
   std::vector<int16_t> block(884 * 2);
   for (int32_t k = 0; k < 100; ++k) {
@@ -166,13 +173,11 @@ int32_t playingBlock(uint64_t bytesPlayed) {
 }
 
 TEST(AudioStream, FeederRendersTheBlocksTheDeviceHasPlayed) {
-  const LoadedModule module = clockModule();
-  ASSERT_NE(module, nullptr);
-  OfflineSoundDevice device;
-  Stream stream;
-  ASSERT_TRUE(stream.openAudio(device, 44100));
-  Player player;
-  ASSERT_TRUE(stream.startSong(player, *module));
+  StartedStream s(clockModule());
+  ASSERT_TRUE(s.started);
+  Stream& stream = s.stream;
+  Player& player = s.player;
+  OfflineSoundDevice& device = s.device;
   EXPECT_EQ(framesRendered(player), 100 * 884);  // the pre-fill
   const uint64_t blockBytes = 884 * 4;
   const uint64_t wrap = uint64_t{1} << 32;
@@ -218,13 +223,11 @@ TEST(AudioStream, FeederRendersTheBlocksTheDeviceHasPlayed) {
 // show as a cursor past the playing block or as frames rendered that were never played.
 // Between wraps the clock skips whole rings, which leaves the place in the ring as it is.
 TEST(AudioStream, FeederFollowsTheRingAcrossCounterWraps) {
-  const LoadedModule module = clockModule();
-  ASSERT_NE(module, nullptr);
-  OfflineSoundDevice device;
-  Stream stream;
-  ASSERT_TRUE(stream.openAudio(device, 44100));
-  Player player;
-  ASSERT_TRUE(stream.startSong(player, *module));
+  StartedStream s(clockModule());
+  ASSERT_TRUE(s.started);
+  Stream& stream = s.stream;
+  Player& player = s.player;
+  OfflineSoundDevice& device = s.device;
   const uint64_t ringBytes = 88400 * 4;
   const uint64_t wrap = uint64_t{1} << 32;
 
