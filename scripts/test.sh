@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Builds and runs every test: the unit tests with GCC, again with clang under
 # AddressSanitizer + UndefinedBehaviorSanitizer, then each stage in scripts/ci.d
-# (thread sanitizer, fuzzing, cross builds, end-to-end runs) in name order.
+# (thread sanitizer, fuzzing, cross builds, end-to-end runs) in name order. Ends with each
+# step's wall time and every check that was skipped (a stage's SKIP lines and the unit
+# tests' GTEST_SKIPs), also when a step fails.
 # --wine32 also runs the 32-bit Windows exe under emulation, which CI always does: that stage
 # adds the i386 architecture, qemu from backports, 32-bit Wine and a binfmt handler.
 set -euo pipefail
@@ -15,22 +17,77 @@ done
 scripts/install-deps.sh test
 
 jobs=$(nproc)
-common=(-G Ninja -DQUORREL_WERROR=ON)
+mkdir -p build
+export QUORREL_SKIP_LOG="$PWD/build/skips.txt"
+: >"$QUORREL_SKIP_LOG"
+. scripts/lib/skip.sh
 
-echo "== unit tests (gcc, release)"
-cmake -S . -B build/gcc "${common[@]}" -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++ >/dev/null
-cmake --build build/gcc -j "$jobs"
-ctest --test-dir build/gcc --output-on-failure -j "$jobs" --timeout 600
+# One row per step: name, seconds, result. The summary prints them on any exit.
+step_rows=()
+step_name=""
+step_started=0
+summary() {
+  local status=$? row name seconds result total=0 skips
+  if [ -n "$step_name" ]; then
+    step_rows+=("$step_name"$'\t'"$((SECONDS - step_started))"$'\t'"FAILED")
+  fi
+  echo
+  echo "== summary"
+  printf '%-40s %8s  %s\n' step minutes result
+  for row in "${step_rows[@]}"; do
+    IFS=$'\t' read -r name seconds result <<<"$row"
+    total=$((total + seconds))
+    printf '%-40s %8s  %s\n' "$name" "$(awk -v s="$seconds" 'BEGIN { printf "%.1f", s / 60 }')" "$result"
+  done
+  printf '%-40s %8s\n' total "$(awk -v s="$total" 'BEGIN { printf "%.1f", s / 60 }')"
+  skips=$(grep -c . "$QUORREL_SKIP_LOG" || true)
+  if [ "$skips" -eq 0 ]; then
+    echo "skipped: nothing"
+  else
+    echo "skipped ($skips):"
+    sed 's/^/  SKIP: /' "$QUORREL_SKIP_LOG"
+  fi
+  if [ "$status" -eq 0 ]; then echo "== all tests passed"; else echo "== FAILED in: $step_name"; fi
+}
+trap summary EXIT
 
-echo "== unit tests (clang, address + undefined sanitizers)"
-cmake -S . -B build/asan "${common[@]}" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORREL_SANITIZE=address,undefined -DQUORREL_BENCH=OFF >/dev/null
-cmake --build build/asan -j "$jobs"
-ctest --test-dir build/asan --output-on-failure -j "$jobs" --timeout 900
+# step NAME COMMAND...: runs one step under its name, timed; a failure ends the run.
+step() {
+  step_name=$1
+  shift
+  echo "== $step_name"
+  step_started=$SECONDS
+  QUORREL_STAGE=$step_name "$@"
+  step_rows+=("$step_name"$'\t'"$((SECONDS - step_started))"$'\t'"passed")
+  step_name=""
+}
 
+# Adds the tests ctest skipped (GTEST_SKIP) to the skip list, each with the first line of the
+# reason it gave, from ctest's record of the run.
+ctest_skips() {  # build folder, ctest's output
+  local dir=$1 output=$2 record=$1/Testing/Temporary/LastTest.log
+  sed -n 's/^[[:space:]]*[0-9]* - \(.*\) (Skipped)$/\1/p' "$output" | while IFS= read -r test; do
+    reason=$(awk -v test="$test" '
+      /^[0-9]+\/[0-9]+ Test: / { name = $0; sub(/^[0-9]+\/[0-9]+ Test: /, "", name); next }
+      name == test && want { print; exit }
+      name == test && /: Skipped$/ { want = 1 }' "$record" 2>/dev/null)
+    skip "$test: ${reason:-no reason given}"
+  done
+}
+
+unit_tests() {  # preset, ctest's timeout per test in seconds
+  local preset=$1 timeout=$2 dir=build/$1 status=0
+  cmake --preset "$preset" >/dev/null
+  cmake --build "$dir" -j "$jobs"
+  ctest --test-dir "$dir" --output-on-failure -j "$jobs" --timeout "$timeout" 2>&1 |
+    tee "$dir/ctest-output.txt" || status=$?
+  ctest_skips "$dir" "$dir/ctest-output.txt"
+  return "$status"
+}
+
+step "unit tests (gcc, release)" unit_tests gcc 600
+step "unit tests (clang, asan + ubsan)" unit_tests asan-ubsan 900
 for stage in scripts/ci.d/*.sh; do
   [ -e "$stage" ] || continue
-  echo "== $(basename "$stage" .sh)"
-  bash "$stage"
+  step "$(basename "$stage" .sh)" bash "$stage"
 done
-echo "== all tests passed"
