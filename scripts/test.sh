@@ -6,12 +6,17 @@
 # tests' GTEST_SKIPs), also when a step fails.
 # --wine32 also runs the 32-bit Windows exe under emulation, which CI always does: that stage
 # adds the i386 architecture, qemu from backports, 32-bit Wine and a binfmt handler.
+# --only WORD (repeatable) runs only the steps whose name contains WORD, e.g. --only gcc
+# --only 45- to run the GCC unit tests and the 45 stages again.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-for arg in "$@"; do
-  case $arg in
-    --wine32) export QUORREL_WINE32=1 ;;
-    *) echo "usage: scripts/test.sh [--wine32]" >&2; exit 2 ;;
+usage() { echo "usage: scripts/test.sh [--wine32] [--only WORD]..." >&2; exit 2; }
+only=()
+while [ $# -gt 0 ]; do
+  case $1 in
+    --wine32) export QUORREL_WINE32=1; shift ;;
+    --only) [ $# -ge 2 ] || usage; only+=("$2"); shift 2 ;;
+    *) usage ;;
   esac
 done
 scripts/install-deps.sh test
@@ -34,7 +39,7 @@ summary() {
   echo
   echo "== summary"
   printf '%-40s %8s  %s\n' step minutes result
-  for row in "${step_rows[@]}"; do
+  for row in ${step_rows[@]+"${step_rows[@]}"}; do
     IFS=$'\t' read -r name seconds result <<<"$row"
     total=$((total + seconds))
     printf '%-40s %8s  %s\n' "$name" "$(awk -v s="$seconds" 'BEGIN { printf "%.1f", s / 60 }')" "$result"
@@ -53,6 +58,11 @@ trap summary EXIT
 
 # step NAME COMMAND...: runs one step under its name, timed; a failure ends the run.
 step() {
+  if [ ${#only[@]} -gt 0 ]; then
+    local word chosen=no
+    for word in "${only[@]}"; do [[ $1 == *"$word"* ]] && chosen=yes; done
+    [ "$chosen" = yes ] || return 0
+  fi
   step_name=$1
   shift
   echo "== $step_name"

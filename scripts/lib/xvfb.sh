@@ -25,7 +25,8 @@ start_xvfb() {
     stop_xvfb
     exit 1
   fi
-  export DISPLAY=":$(head -n1 "$folder/display")"
+  DISPLAY=":$(head -n1 "$folder/display")"
+  export DISPLAY
 }
 
 stop_xvfb() {
