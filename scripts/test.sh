@@ -19,7 +19,6 @@ while [ $# -gt 0 ]; do
     *) usage ;;
   esac
 done
-scripts/install-deps.sh test
 
 jobs=$(nproc)
 mkdir -p build
@@ -58,11 +57,6 @@ trap summary EXIT
 
 # step NAME COMMAND...: runs one step under its name, timed; a failure ends the run.
 step() {
-  if [ ${#only[@]} -gt 0 ]; then
-    local word chosen=no
-    for word in "${only[@]}"; do [[ $1 == *"$word"* ]] && chosen=yes; done
-    [ "$chosen" = yes ] || return 0
-  fi
   step_name=$1
   shift
   echo "== $step_name"
@@ -95,9 +89,19 @@ unit_tests() {  # preset, ctest's timeout per test in seconds
   return "$status"
 }
 
-step "unit tests (gcc, release)" unit_tests gcc 600
-step "unit tests (clang, asan + ubsan)" unit_tests asan-ubsan 900
+# Whether --only lets a step run.
+chosen() {
+  local word
+  [ ${#only[@]} -eq 0 ] && return 0
+  for word in "${only[@]}"; do [[ $1 == *"$word"* ]] && return 0; done
+  return 1
+}
+
+step dependencies scripts/install-deps.sh test
+! chosen "unit tests (gcc, release)" || step "unit tests (gcc, release)" unit_tests gcc 600
+! chosen "unit tests (clang, asan + ubsan)" || step "unit tests (clang, asan + ubsan)" unit_tests asan-ubsan 900
 for stage in scripts/ci.d/*.sh; do
   [ -e "$stage" ] || continue
-  step "$(basename "$stage" .sh)" bash "$stage"
+  name=$(basename "$stage" .sh)
+  ! chosen "$name" || step "$name" bash "$stage"
 done
