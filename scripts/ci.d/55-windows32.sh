@@ -34,7 +34,6 @@ wine32_packages=(wine32:i386
   libgl1:i386 libgl1-mesa-dri:i386 libxrandr2:i386 libxrender1:i386 libxcursor1:i386 libxi6:i386
   libxcomposite1:i386 libxinerama1:i386 libxxf86vm1:i386 libxfixes3:i386)
 
-installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }
 qemu_major() { qemu-i386 --version 2>/dev/null | sed -n '1s/^qemu-i386 version \([0-9]*\).*/\1/p'; }
 
 # The URI and keyring of the machine's Debian source for this release, from the deb822 file
@@ -127,8 +126,7 @@ fi
 # The handler goes in before 32-bit Wine does: from then on plain `wine` is the 32-bit loader,
 # also in runs that started it without thinking of emulation.
 register_qemu_i386
-missing=()
-for package in "${wine32_packages[@]}"; do installed "$package" || missing+=("$package"); done
+mapfile -t missing < <(missing_packages "${wine32_packages[@]}")
 if [ ${#missing[@]} -gt 0 ]; then
   [ "$updated" = yes ] || apt_get update
   echo "   installing ${missing[*]}"

@@ -19,10 +19,10 @@ as_root() {
   fi
 }
 
-# as_root_waiting_for_locks COMMAND...: as_root, and while the command fails because another
-# package run holds a lock, tries again every 10 s for up to 10 minutes. dpkg's own lock is
-# waited for by apt itself (DPkg::Lock::Timeout); the package lists' lock and a bare dpkg
-# call are not.
+# as_root_waiting_for_locks COMMAND...: as_root, quiet unless it fails (then its output is
+# shown); while it fails because another package run holds a lock, tries again every 10 s for
+# up to 10 minutes. apt_get's DPkg::Lock::Timeout has apt wait for dpkg's lock itself; this
+# covers the other lock failures (a bare dpkg call, the package lists).
 as_root_waiting_for_locks() {
   local log i status
   log=$(mktemp /tmp/quorrel-apt.XXXXXX)
@@ -30,7 +30,6 @@ as_root_waiting_for_locks() {
     status=0
     as_root env DEBIAN_FRONTEND=noninteractive "$@" >"$log" 2>&1 || status=$?
     if [ "$status" -eq 0 ]; then
-      cat "$log"
       rm -f "$log"
       return 0
     fi
