@@ -51,7 +51,7 @@ summary() {
     echo "skipped ($skips):"
     sed 's/^/  SKIP: /' "$QUORREL_SKIP_LOG"
   fi
-  if [ "$status" -eq 0 ]; then echo "== all tests passed"; else echo "== FAILED in: $step_name"; fi
+  if [ "$status" -eq 0 ]; then echo "== all tests passed"; else echo "== FAILED${step_name:+ in: $step_name}"; fi
 }
 trap summary EXIT
 

@@ -22,9 +22,8 @@ stop_wine_run() {
 }
 
 # Builds the host's quorrel-render and quorrel-audio-compare (in the shared tools build) and
-# renders the reference; starts
-# the virtual screen and makes the prefix, with ALSA's default output written to
-# $work/capture.raw.
+# renders the reference; starts the virtual screen and makes the prefix, with ALSA's default
+# output written to $work/capture.raw.
 start_wine_run() {
   echo "-- building the reference renderer and the audio checker for the host"
   cmake --preset tools >/dev/null
