@@ -20,7 +20,7 @@ start_xvfb() {
     sleep 0.1
   done
   if ! grep -qx '[0-9][0-9]*' "$folder/display" 2>/dev/null; then
-    echo "FAIL: Xvfb ($geometry) did not start within 10 s; its log:"
+    echo "FAIL: Xvfb ($geometry) did not come up (it ended, or gave no display within 10 s); its log:"
     sed 's/^/   /' "$folder/xvfb.log"
     stop_xvfb
     exit 1
