@@ -6,19 +6,14 @@
 # Usage: bench/peers.sh [runs]   (best of `runs`, default 3)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. scripts/lib/apt.sh
+. scripts/lib/skip.sh
 runs=${1:-3}
 
-missing=()
-command -v xmp >/dev/null || missing+=(xmp)
-command -v openmpt123 >/dev/null || missing+=(openmpt123)
-if [ ${#missing[@]} -gt 0 ]; then
-  echo "peers: installing ${missing[*]}"
-  if [ "$(id -u)" -eq 0 ]; then sudo=(); else sudo=(sudo); fi
-  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
+apt_install xmp openmpt123
 
-build=build/bench-peers
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUORREL_TESTS=OFF -DQUORREL_BENCH=OFF >/dev/null
+build=build/tools
+cmake --preset tools >/dev/null
 cmake --build "$build" -j 2 --target quorrel-render >/dev/null
 render="$build/tools/render/quorrel-render"
 
@@ -28,7 +23,11 @@ trap 'rm -rf "$work"' EXIT
 # name|module file (the built-in song is rendered from the program itself by us)
 modules=("built-in song (4 channels)|assets/song.xm")
 big=../shared/xm-corpus/songs/raylib-2t2m_spa.xm
-[ -f "$big" ] && modules+=("raylib-2t2m_spa.xm (32 channels)|$big")
+if [ -f "$big" ]; then
+  modules+=("raylib-2t2m_spa.xm (32 channels)|$big")
+else
+  skip "no $big: the many-channel module is not timed"
+fi
 
 # Best CPU time (user + system, seconds) of `runs` runs of a command.
 best_cpu() {

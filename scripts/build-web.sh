@@ -19,15 +19,14 @@ acorn=$(dpkg -L node-acorn | awk '/\/acorn$/ && !found { print; found = 1 }')
 [ -n "$acorn" ] || { echo "web: Debian's node-acorn is not installed"; exit 1; }
 export NODE_PATH="$(dirname "$acorn")${NODE_PATH:+:$NODE_PATH}"
 
+# Emscripten's toolchain comes from emcmake, on top of the presets.
 build=build/web
-emcmake cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUORREL_WERROR=ON \
-  -DQUORREL_TESTS=OFF -DQUORREL_BENCH=OFF -DQUORREL_TOOLS=OFF -DQUORREL_SDL=OFF >/dev/null
+emcmake cmake --preset web >/dev/null
 cmake --build "$build" -j 2 --target QuorrelCracktro
 if [ "$tests" = 1 ]; then
   [ -d /usr/src/googletest ] ||
     { echo "web: the tests are built from GoogleTest's sources: apt-get install googletest"; exit 1; }
-  emcmake cmake -S . -B build/web-tests -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUORREL_WERROR=ON \
-    -DQUORREL_TESTS=ON -DQUORREL_BENCH=OFF -DQUORREL_TOOLS=OFF -DQUORREL_SDL=OFF >/dev/null
+  emcmake cmake --preset web-tests >/dev/null
   cmake --build build/web-tests -j 2 --target gfx_tests
 fi
 

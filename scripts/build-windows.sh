@@ -8,14 +8,12 @@ jobs=2
 if [ "${1:-}" = "--jobs" ]; then jobs="${2:?--jobs needs a number}"; fi
 
 mkdir -p dist
-for arch in i686 x86_64; do
-  dir="build/windows-$arch"
-  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUORREL_WERROR=ON \
-    -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-$arch.cmake" >/dev/null
-  cmake --build "$dir" -j "$jobs" --target QuorrelCracktro
+for preset in mingw-i686 mingw-x64; do
+  cmake --preset "$preset" >/dev/null
+  cmake --build "build/$preset" -j "$jobs" --target QuorrelCracktro
 done
-cp build/windows-i686/app/QuorrelCracktro.exe dist/QuorrelCracktro-x86.exe
-cp build/windows-x86_64/app/QuorrelCracktro.exe dist/QuorrelCracktro-x64.exe
+cp build/mingw-i686/app/QuorrelCracktro.exe dist/QuorrelCracktro-x86.exe
+cp build/mingw-x64/app/QuorrelCracktro.exe dist/QuorrelCracktro-x64.exe
 
 cat > dist/README.txt <<'TEXT'
 QuorrelCracktro

@@ -10,8 +10,8 @@ cd "$(dirname "$0")/.."
 
 wav=${1:-}
 if [ -z "$wav" ]; then
-  build=build/check-render
-  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUORREL_TESTS=OFF -DQUORREL_BENCH=OFF >/dev/null
+  build=build/tools
+  cmake --preset tools >/dev/null
   cmake --build "$build" -j 2 --target quorrel-render >/dev/null
   wav="$build/song.wav"
   "$build/tools/render/quorrel-render" --out "$wav"

@@ -9,9 +9,9 @@ cd "$(dirname "$0")/.."
 jobs=$(nproc)
 if [ "${1:-}" = "--jobs" ]; then jobs="${2:?--jobs needs a number}"; fi
 scripts/install-deps.sh package
+. scripts/lib/version.sh
 
-version=$(sed -n 's/^project(quorrel VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
-[ -n "$version" ] || { echo "package: no version in CMakeLists.txt" >&2; exit 1; }
+version=$quorrel_version
 # Every file in the archives carries the commit's time, not the time of packaging.
 export SOURCE_DATE_EPOCH="${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct 2>/dev/null || echo 0)}"
 out=dist/release
@@ -43,8 +43,7 @@ PY
 echo "package: Linux tree"
 arch=$(uname -m)
 build=build/package
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUORREL_TESTS=OFF -DQUORREL_BENCH=OFF \
-  -DCMAKE_INSTALL_PREFIX=/usr/local >/dev/null
+cmake --preset package >/dev/null
 cmake --build "$build" -j "$jobs" >/dev/null
 tree="$staging/quorrel-$version-linux-$arch"
 DESTDIR="$tree" cmake --install "$build" --prefix / >/dev/null

@@ -8,8 +8,7 @@ cd "$(dirname "$0")/.."
 if command -v dpkg-query >/dev/null 2>&1; then
   scripts/install-deps.sh run
 fi
-cmake -S . -B build/run -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUORREL_SDL=ON \
-  -DQUORREL_TESTS=OFF -DQUORREL_BENCH=OFF -DQUORREL_TOOLS=OFF >/dev/null
+cmake --preset run >/dev/null
 if ! grep -q 'quorrel-intro' build/run/build.ninja; then
   echo "SDL2 was not found: install libsdl2-dev (Debian, Ubuntu) or sdl2 (Homebrew) first." >&2
   exit 1

@@ -6,19 +6,18 @@
 # on a thread of its own.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
+. scripts/lib/skip.sh
 
 build=build/tsan
 echo "tsan: building audio_tests (clang, thread sanitizer)"
-cmake -S . -B "$build" -G Ninja -DQUORREL_WERROR=ON \
-  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DQUORREL_SANITIZE=thread -DQUORREL_BENCH=OFF -DQUORREL_TOOLS=OFF >/dev/null
+cmake --preset tsan >/dev/null
 cmake --build "$build" -j "$(nproc)" --target audio_tests
 desktop=""
 if ninja -C "$build" -t query desktop_tests >/dev/null 2>&1; then
   cmake --build "$build" -j "$(nproc)" --target desktop_tests
   desktop="$build/tests/desktop/desktop_tests"
 else
-  echo "tsan: no SDL2 here; the desktop tests are left out"
+  skip "no SDL2 here (libsdl2-dev): the desktop tests under ThreadSanitizer are left out"
 fi
 
 echo "tsan: running the audio tests (feeder start, stop and restart; ring catch-up; players on several threads)"

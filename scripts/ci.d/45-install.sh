@@ -1,17 +1,20 @@
 #!/usr/bin/env bash
-# The install rules: the GCC build of the unit-test step installed into a temporary
-# prefix; the installed programs run from there, and the desktop entry, icon and manual
+# The install rules: the GCC build of the unit-test step (built here when it is not there
+# yet) installed into a temporary prefix; the installed programs run from there, and the desktop entry, icon and manual
 # pages are where a desktop and man look for them.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
+. scripts/lib/skip.sh
+. scripts/lib/version.sh
 
 build=build/gcc
-[ -f "$build/build.ninja" ] || { echo "install: run the unit-test build first ($build)"; exit 1; }
+cmake --preset gcc >/dev/null
+cmake --build "$build" -j "$(nproc)" >/dev/null
 prefix=$(mktemp -d /tmp/quorrel-install.XXXXXX)
 trap 'rm -rf "$prefix"' EXIT
 cmake --install "$build" --prefix "$prefix" >/dev/null
 
-version=$(sed -n 's/^project(quorrel VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+version=$quorrel_version
 status=0
 expect_file() {
   if [ -s "$prefix/$1" ]; then echo "   $1"; else echo "FAIL: $1 is not installed"; status=1; fi
@@ -33,6 +36,8 @@ if command -v man >/dev/null; then
     man -l "$page" 2>/dev/null | grep -q "$(basename "$page" .1) -" ||
       { echo "FAIL: $page does not render"; status=1; }
   done
+else
+  skip "no man here (man-db): the manual pages were not rendered"
 fi
 [ "$status" -eq 0 ] && echo "install: quorrel-render $version and quorrel-capture run from the installed prefix"
 exit "$status"

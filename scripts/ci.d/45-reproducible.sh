@@ -1,26 +1,39 @@
 #!/usr/bin/env bash
 # Reproducible builds: the tree is copied to two folders of different names and depths,
 # both Windows exes and the Linux tools are built in each, and every pair must be
-# byte-identical, so anyone can check a published exe against this source.
+# byte-identical, so anyone can check a published exe against this source. Works from a git
+# checkout (tracked and new files, so an uncommitted change is checked too) and from a source
+# archive without .git (every file but build output and dot folders other than .ci).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
+
+# The tree's files, NUL-separated, without build output.
+tree_files() {
+  if [ -e .git ] && command -v git >/dev/null 2>&1; then
+    git ls-files -z --cached --others --exclude-standard
+  else
+    [ -e .git ] && echo "reproducible: no git here; copying every file but build output" >&2
+    find . -mindepth 1 \( -type d \( -name '.*' ! -name .ci -o -path './build*' -o -path './dist' -o -path './out' \
+      -o -name __pycache__ \) -prune \) -o \( -type f -o -type l \) -print0 | sed -z 's|^\./||'
+  fi
+}
 
 work=$(mktemp -d /tmp/quorrel-repro.XXXXXX)
 trap 'rm -rf "$work"' EXIT
 copies=("$work/a/src" "$work/second/copy/of/the/tree")
+tree_files >"$work/files"
+echo "reproducible: $(tr -cd '\0' <"$work/files" | wc -c) files in each copy"
 for copy in "${copies[@]}"; do
   mkdir -p "$copy"
-  # Tracked and new files alike, so an uncommitted change is checked too; no build output.
-  git ls-files -z --cached --others --exclude-standard | tar --null -T - -cf - | tar -xf - -C "$copy"
+  tar --null -T "$work/files" -cf - | tar -xf - -C "$copy"
 done
 
 linux_tools=(quorrel-render quorrel-capture quorrel-audio-compare)
 for copy in "${copies[@]}"; do
   echo "reproducible: building in $copy"
   (cd "$copy" && scripts/build-windows.sh --jobs "$(nproc)" >/dev/null)
-  cmake -S "$copy" -B "$copy/build/linux" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUORREL_WERROR=ON \
-    -DQUORREL_TESTS=OFF -DQUORREL_BENCH=OFF -DQUORREL_SDL=OFF >/dev/null
-  cmake --build "$copy/build/linux" -j "$(nproc)" --target "${linux_tools[@]}" >/dev/null
+  (cd "$copy" && cmake --preset tools >/dev/null)
+  cmake --build "$copy/build/tools" -j "$(nproc)" --target "${linux_tools[@]}" >/dev/null
 done
 
 status=0
@@ -38,7 +51,7 @@ compare() {  # name, path inside each copy
 compare QuorrelCracktro-x86.exe dist/QuorrelCracktro-x86.exe
 compare QuorrelCracktro-x64.exe dist/QuorrelCracktro-x64.exe
 for tool in "${linux_tools[@]}"; do
-  compare "$tool" "$(cd "${copies[0]}" && find build/linux/tools -type f -name "$tool")"
+  compare "$tool" "$(cd "${copies[0]}" && find build/tools/tools -type f -name "$tool")"
 done
 [ "$status" -eq 0 ] && echo "reproducible: both builds are byte-identical"
 exit "$status"

@@ -6,15 +6,18 @@
 # with QUORREL_BENCH_STRICT=1, as shared machines time unevenly).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
+. scripts/lib/skip.sh
 
-build=build/gfx-ci
-echo "gfx: building quorrel-capture and gfx_bench"
-cmake -S . -B "$build" -G Ninja -DQUORREL_WERROR=ON -DCMAKE_BUILD_TYPE=Release \
-  -DQUORREL_TESTS=OFF -DQUORREL_SDL=OFF >/dev/null
-cmake --build "$build" -j "$(nproc)" --target quorrel-capture gfx_bench
+build=build/tools
+bench=build/gcc
+echo "gfx: building quorrel-capture (shared tools build) and gfx_bench (GCC release build)"
+cmake --preset tools >/dev/null
+cmake --build "$build" -j "$(nproc)" --target quorrel-capture
+cmake --preset gcc >/dev/null
+cmake --build "$bench" -j "$(nproc)" --target gfx_bench
 
 capture="$build/tools/capture/quorrel-capture"
-out="$build/frames"
+out=build/gfx-frames
 rm -rf "$out"
 echo "gfx: capturing frames 0, 419 and 1200-1201 at seed 0"
 timeout 120 "$capture" --frames 0,419,1200-1201 --seed 0 --out "$out"
@@ -57,19 +60,19 @@ if [ "$(id -u)" -eq 0 ] && mkdir -p "$out/full" && mount -t tmpfs -o size=32k tm
   umount "$out/full"
   [ "$status" -eq 1 ] || { echo "gfx: a full disk ended with status $status"; exit 1; }
   [ "$kept" = earlier ] && [ -z "$others" ] || { echo "gfx: a full disk destroyed the earlier frame or left a temporary"; exit 1; }
+else
+  skip "no small tmpfs could be mounted (needs root and a machine that allows mounts): the full-disk check was not run"
 fi
 rm -rf "$out/blocked" "$out/full"
 
 echo "gfx: two pictures on two threads under ThreadSanitizer"
-tsan=build/gfx-tsan
-cmake -S . -B "$tsan" -G Ninja -DQUORREL_WERROR=ON \
-  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DQUORREL_SANITIZE=thread -DQUORREL_BENCH=OFF -DQUORREL_TOOLS=OFF -DQUORREL_SDL=OFF >/dev/null
+tsan=build/tsan
+cmake --preset tsan >/dev/null
 cmake --build "$tsan" -j "$(nproc)" --target app_tests
 TSAN_OPTIONS="halt_on_error=1" timeout 600 "$tsan/tests/app/app_tests" --gtest_brief=1 \
   --gtest_filter='IntroTimeline.TwoPicturesRunSideBySideAsEachRunsAlone'
 
 echo "gfx: frame cost against a frame copy"
-timeout 300 "$build/bench/gfx/gfx_bench" --benchmark_min_time=0.2 --benchmark_repetitions=5 \
+timeout 300 "$bench/bench/gfx/gfx_bench" --benchmark_min_time=0.2 --benchmark_repetitions=5 \
   --benchmark_report_aggregates_only=true
 echo "gfx: frames and arguments checked"

@@ -6,10 +6,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
-build=build/video-ci
+build=build/tools
 echo "video: building quorrel-capture and quorrel-render"
-cmake -S . -B "$build" -G Ninja -DQUORREL_WERROR=ON -DCMAKE_BUILD_TYPE=Release \
-  -DQUORREL_TESTS=OFF -DQUORREL_BENCH=OFF -DQUORREL_SDL=OFF >/dev/null
+cmake --preset tools >/dev/null
 cmake --build "$build" -j "$(nproc)" --target quorrel-capture quorrel-render >/dev/null
 capture="$PWD/$build/tools/capture/quorrel-capture"
 render="$PWD/$build/tools/render/quorrel-render"

@@ -13,21 +13,16 @@
 # CI (CI set) or when asked for: QUORREL_WINE32=1, or scripts/test.sh --wine32.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
+. scripts/lib/apt.sh
+. scripts/lib/skip.sh
 
 asked() { case "${1:-}" in '' | 0 | false) return 1 ;; esac; }
 if ! asked "${CI:-}" && ! asked "${QUORREL_WINE32:-}"; then
-  echo "   skipped: it adds the i386 architecture, backports' qemu, 32-bit Wine and a binfmt handler to this machine; run it with QUORREL_WINE32=1 or scripts/test.sh --wine32"
+  skip "not asked for: it adds the i386 architecture, backports' qemu, 32-bit Wine and a binfmt handler to this machine; run it with QUORREL_WINE32=1 or scripts/test.sh --wine32"
   exit 0
 fi
 
-if [ "$(id -u)" -eq 0 ]; then
-  as_root=()
-elif command -v sudo >/dev/null 2>&1; then
-  as_root=(sudo)
-else
-  echo "FAIL: installing 32-bit Wine and qemu needs root or sudo"
-  exit 1
-fi
+can_be_root || { echo "FAIL: installing 32-bit Wine and qemu needs root or sudo"; exit 1; }
 
 . /etc/os-release
 backports="$VERSION_CODENAME-backports"
@@ -39,29 +34,7 @@ wine32_packages=(wine32:i386
   libgl1:i386 libgl1-mesa-dri:i386 libxrandr2:i386 libxrender1:i386 libxcursor1:i386 libxi6:i386
   libxcomposite1:i386 libxinerama1:i386 libxxf86vm1:i386 libxfixes3:i386)
 
-installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }
 qemu_major() { qemu-i386 --version 2>/dev/null | sed -n '1s/^qemu-i386 version \([0-9]*\).*/\1/p'; }
-
-# Another apt or dpkg run (a colleague's install, an unattended upgrade) may hold the package
-# locks for minutes: wait for it instead of failing.
-root_waiting_for_locks() {
-  local log i
-  log=$(mktemp)
-  for i in $(seq 1 60); do
-    if "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive "$@" >"$log" 2>&1; then
-      rm -f "$log"
-      return 0
-    fi
-    grep -qi 'lock' "$log" || break
-    [ "$i" -eq 1 ] && echo "   waiting for another package run to finish"
-    sleep 10
-  done
-  cat "$log"
-  rm -f "$log"
-  echo "FAIL: $*"
-  exit 1
-}
-apt_get() { root_waiting_for_locks apt-get -o DPkg::Lock::Timeout=600 -y -qq "$@"; }
 
 # The URI and keyring of the machine's Debian source for this release, from the deb822 file
 # or the one-line list, whichever the machine has.
@@ -105,10 +78,10 @@ add_backports() {
     echo "Suites: $backports"
     echo "Components: main"
     [ -z "$debian_keyring" ] || echo "Signed-By: $debian_keyring"
-  } | "${as_root[@]}" tee /etc/apt/sources.list.d/quorrel-backports.sources >/dev/null
+  } | as_root tee /etc/apt/sources.list.d/quorrel-backports.sources >/dev/null
   printf '%s\n' "# Only what is asked for with -t $backports comes from there." \
     "Package: *" "Pin: release n=$backports" "Pin-Priority: 100" |
-    "${as_root[@]}" tee /etc/apt/preferences.d/quorrel-backports >/dev/null
+    as_root tee /etc/apt/preferences.d/quorrel-backports >/dev/null
 }
 
 # i386 ELF programs run through qemu-i386 by a binfmt_misc handler, not as `qemu-i386 wine`:
@@ -122,16 +95,16 @@ handler_qemu_version() {  # what the registered handler runs, asked through a 32
 register_qemu_i386() {  # "again" forces a fresh registration
   local qemu entry=$binfmt/qemu-i386
   qemu=$(command -v qemu-i386)
-  mountpoint -q "$binfmt" || "${as_root[@]}" mount -t binfmt_misc binfmt_misc "$binfmt"
+  mountpoint -q "$binfmt" || as_root mount -t binfmt_misc binfmt_misc "$binfmt"
   if [ -e "$entry" ] && [ "${1:-}" != again ] && grep -qx enabled "$entry" &&
     grep -qx "interpreter $qemu" "$entry" && grep -qE '^flags: .*F' "$entry" &&
     { [ ! -x /lib/ld-linux.so.2 ] || [ "$(handler_qemu_version)" = "$(qemu-i386 --version | head -n1)" ]; }; then
     return 0
   fi
-  [ -e "$entry" ] && echo -1 | "${as_root[@]}" tee "$entry" >/dev/null
+  [ -e "$entry" ] && echo -1 | as_root tee "$entry" >/dev/null
   echo "   registering $qemu for i386 programs"
   printf '%s' ':qemu-i386:M::\x7fELF\x01\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x02\x00\x03\x00:\xff\xff\xff\xff\xff\xfe\xfe\x00\xff\xff\xff\xff\xff\xff\xff\xff\xfe\xff\xff\xff:'"$qemu"':F' |
-    "${as_root[@]}" tee "$binfmt/register" >/dev/null
+    as_root tee "$binfmt/register" >/dev/null
 }
 
 echo "-- installing what the emulated run needs"
@@ -139,7 +112,7 @@ install_start=$(date +%s)
 updated=no
 if ! dpkg --print-foreign-architectures | grep -qx i386; then
   echo "   adding the i386 architecture"
-  root_waiting_for_locks dpkg --add-architecture i386
+  as_root_waiting_for_locks dpkg --add-architecture i386
 fi
 if [ "$(qemu_major)" = "" ] || [ "$(qemu_major)" -lt "$qemu_major_wanted" ]; then
   add_backports
@@ -153,8 +126,7 @@ fi
 # The handler goes in before 32-bit Wine does: from then on plain `wine` is the 32-bit loader,
 # also in runs that started it without thinking of emulation.
 register_qemu_i386
-missing=()
-for package in "${wine32_packages[@]}"; do installed "$package" || missing+=("$package"); done
+mapfile -t missing < <(missing_packages "${wine32_packages[@]}")
 if [ ${#missing[@]} -gt 0 ]; then
   [ "$updated" = yes ] || apt_get update
   echo "   installing ${missing[*]}"

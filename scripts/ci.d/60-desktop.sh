@@ -8,33 +8,27 @@
 # the picture goes on, and the exit statuses of --help and of an unknown option.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
+. scripts/lib/xvfb.sh
 
-build=build/desktop-e2e
-out=$build/e2e
+build=build/tools
+out=build/desktop-e2e
 echo "-- building quorrel-intro, quorrel-render and quorrel-audio-compare in $build"
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUORREL_WERROR=ON \
-  -DQUORREL_TESTS=OFF -DQUORREL_BENCH=OFF >/dev/null
+cmake --preset tools >/dev/null
 cmake --build "$build" -j 2 --target quorrel-intro quorrel-render quorrel-audio-compare >/dev/null
 rm -rf "$out"
 mkdir -p "$out"
 intro=$build/app/quorrel-intro
 check=tools/check
 
-xvfb_pid=""
 intro_pid=""
 cleanup() {
   [ -n "$intro_pid" ] && kill "$intro_pid" 2>/dev/null || true
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+  stop_xvfb
 }
 trap cleanup EXIT
 
-# A virtual screen wider than 4:3, so the picture has black bars beside it. Xvfb picks a
-# free display number itself and writes it to the file.
-Xvfb -displayfd 3 -screen 0 1280x720x24 -nolisten tcp 3>"$out/display" 2>"$out/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 100); do [ -s "$out/display" ] && break; sleep 0.1; done
-[ -s "$out/display" ] || { echo "FAIL: Xvfb did not start"; cat "$out/xvfb.log"; exit 1; }
-export DISPLAY=":$(head -n1 "$out/display")"
+# A virtual screen wider than 4:3, so the picture has black bars beside it.
+start_xvfb 1280x720x24 "$out"
 echo "-- virtual screen $DISPLAY, 1280x720"
 
 # SDL's disk audio driver writes the sound to a file at the pace it would play. With no GPU,

@@ -6,17 +6,15 @@
 # check a single quirk, which one differing detail swings.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
+. scripts/lib/apt.sh
+. scripts/lib/skip.sh
 
 corpus=../shared/xm-corpus
 if [ ! -d "$corpus/songs" ]; then
-  echo "peers: no module corpus at $corpus; skipped"
+  skip "no module corpus at $corpus/songs: the replayer was not compared with openmpt123"
   exit 0
 fi
-if ! command -v openmpt123 >/dev/null; then
-  echo "peers: installing openmpt123"
-  if [ "$(id -u)" -eq 0 ]; then sudo=(); else sudo=(sudo); fi
-  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends openmpt123
-fi
+apt_install openmpt123
 
 # The level the replayer reaches over the songs; raise it as the replayer improves.
 min_songs=${QUORREL_PEERS_MIN_MEDIAN:-0.99}

@@ -163,7 +163,9 @@ std::string goldenText(const std::map<std::string, GoldenEntry>& entries) {
 
 TEST(ModuleCorpus, EveryFileIsRefusedWithAReasonOrPlaysThroughItsOrders) {
   const fs::path corpus = fs::path(QUORREL_SHARED_DIR) / "xm-corpus";
-  if (!fs::is_directory(corpus)) GTEST_SKIP() << "no module corpus at " << corpus;
+  if (!fs::is_directory(corpus)) {
+    GTEST_SKIP() << "no module corpus: " << corpus.string() << " is absent, so no module was played";
+  }
 
   const std::vector<fs::path> files = filesUnder(corpus);
   int loaded = 0;
@@ -200,7 +202,9 @@ TEST(ModuleCorpus, EveryFileIsRefusedWithAReasonOrPlaysThroughItsOrders) {
 
 TEST(ModuleCorpus, SongsRenderTheirPinnedFrames) {
   const fs::path songs = fs::path(QUORREL_SHARED_DIR) / "xm-corpus" / "songs";
-  if (!fs::is_directory(songs)) GTEST_SKIP() << "no module corpus at " << songs;
+  if (!fs::is_directory(songs)) {
+    GTEST_SKIP() << "no corpus songs: " << songs.string() << " is absent, so no pinned frame was checked";
+  }
 
   const fs::path goldenPath = fs::path(QUORREL_SOURCE_DIR) / kGoldenFile;
   const std::map<std::string, GoldenEntry> golden = readGolden(goldenPath);

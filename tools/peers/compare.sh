@@ -4,10 +4,11 @@
 # sample correlation and the 20 ms loudness-envelope correlation, then the median envelope
 # correlation and how many modules reach 0.95.
 # Usage: tools/peers/compare.sh [--build DIR] [--seconds S] [--min-median X] FILE_OR_FOLDER...
+#   --build DIR     the tools build to use (default: the shared one, build/tools)
 #   --min-median X  exit 1 when the median envelope correlation is below X
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-build=build/peers
+build=build/tools
 seconds=20
 min_median=""
 inputs=()
@@ -23,7 +24,7 @@ done
 command -v openmpt123 >/dev/null || { echo "compare: openmpt123 is missing (apt-get install openmpt123)" >&2; exit 2; }
 
 if [ ! -x "$build/tools/render/quorrel-render" ] || [ ! -x "$build/tools/check/quorrel-peer-compare" ]; then
-  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUORREL_TESTS=OFF -DQUORREL_BENCH=OFF >/dev/null
+  cmake --preset tools -B "$build" >/dev/null
 fi
 cmake --build "$build" -j 2 --target quorrel-render quorrel-peer-compare >"$build.log" 2>&1 || { cat "$build.log" >&2; exit 2; }
 render="$build/tools/render/quorrel-render"

@@ -3,9 +3,10 @@
 # 55-windows32.sh (32-bit, emulated): the host's reference renderer and audio checker, a
 # 640x480x24 virtual screen, a fresh Wine prefix whose sound goes to a file, and the checks on
 # the running intro. Sourced by a stage from the repository root.
+. scripts/lib/xvfb.sh
 
 root=$PWD
-host=build/windows-host
+host=build/tools
 # The 64-bit loader by name: once the 32-bit Wine is installed as well, plain `wine` is the
 # 32-bit loader, which on a machine without native 32-bit support needs an emulator first.
 # WINELOADER is set as Debian's `wine` sets it when it starts the 64-bit loader.
@@ -13,20 +14,19 @@ wine64_loader=$(command -v wine64 || echo /usr/lib/wine/wine64)
 wine64=(env "WINELOADER=$wine64_loader" "$wine64_loader")
 
 work=""
-xvfb_pid=""
 app_pid=""
 stop_wine_run() {
   [ -n "${WINEPREFIX:-}" ] && timeout 20 wineserver -k 2>/dev/null || true
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+  stop_xvfb
   [ -n "$work" ] && rm -rf "$work"
 }
 
-# Builds the host's quorrel-render and quorrel-audio-compare and renders the reference; starts
-# the virtual screen and makes the prefix, with ALSA's default output written to
-# $work/capture.raw.
+# Builds the host's quorrel-render and quorrel-audio-compare (in the shared tools build) and
+# renders the reference; starts the virtual screen and makes the prefix, with ALSA's default
+# output written to $work/capture.raw.
 start_wine_run() {
   echo "-- building the reference renderer and the audio checker for the host"
-  cmake -S . -B "$host" -G Ninja -DQUORREL_WERROR=ON -DQUORREL_TESTS=OFF -DQUORREL_BENCH=OFF -DQUORREL_SDL=OFF >/dev/null
+  cmake --preset tools >/dev/null
   cmake --build "$host" -j "$(nproc)" --target quorrel-render quorrel-audio-compare >/dev/null
 
   work=$(mktemp -d /tmp/quorrel-wine.XXXXXX)
@@ -34,12 +34,7 @@ start_wine_run() {
   "$host"/tools/render/quorrel-render --out "$work/reference.wav" --seconds 90 2>/dev/null
 
   echo "-- starting a 640x480x24 virtual screen and a fresh Wine prefix"
-  exec 3>"$work/display"
-  Xvfb -displayfd 3 -screen 0 640x480x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-  xvfb_pid=$!
-  exec 3>&-
-  for _ in $(seq 1 50); do [ -s "$work/display" ] && break; sleep 0.1; done
-  export DISPLAY=":$(head -n1 "$work/display")"
+  start_xvfb 640x480x24 "$work/xvfb"
   export WINEPREFIX="$work/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
   # ALSA's default output becomes a raw file of what Wine plays (16-bit stereo, 44,100 Hz).
   export HOME="$work/home"
