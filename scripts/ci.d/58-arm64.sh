@@ -9,6 +9,7 @@
 # frame by its hash.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
+source scripts/lib/skip.sh
 
 stage_start=$(date +%s)
 missing=()
@@ -21,21 +22,19 @@ if [ ${#missing[@]} -gt 0 ]; then
   exit 1
 fi
 jobs=$(nproc)
-host=build/arm64-host
+host=build/tools
 arm=build/aarch64
 since() { echo $(( $(date +%s) - $1 )); }
 
 echo "arm64: building quorrel-render and quorrel-web-check for x86-64"
 start=$(date +%s)
-cmake -S . -B "$host" -G Ninja -DQUORREL_WERROR=ON -DCMAKE_BUILD_TYPE=Release \
-  -DQUORREL_TESTS=OFF -DQUORREL_BENCH=OFF -DQUORREL_SDL=OFF >/dev/null
+cmake --preset tools >/dev/null
 cmake --build "$host" -j "$jobs" --target quorrel-render quorrel-web-check >/dev/null
 echo "   done in $(since "$start") s"
 
 echo "arm64: cross-building the core, the unit tests and the tools for aarch64"
 start=$(date +%s)
-cmake -S . -B "$arm" -G Ninja -DQUORREL_WERROR=ON -DCMAKE_BUILD_TYPE=Release \
-  -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/aarch64-linux-gnu.cmake" >/dev/null
+cmake --preset aarch64 >/dev/null
 # Everything the build holds: the test suites (their tests are listed by running them under
 # qemu), quorrel-render, quorrel-web-check and the manual pages the tools' --help makes.
 cmake --build "$arm" -j "$jobs" >/dev/null
@@ -100,13 +99,13 @@ corpus=../shared/xm-corpus/songs
 modules=(libxmp-roadblas.xm milkytracker-theday.xm frozenbubble-introzik.xm
   ndsexamples-keyg-subtonal.xm raylib-2t2m_spa.xm pacianadones-game.xm)
 if [ ! -d "$corpus" ]; then
-  echo "arm64: SKIP the corpus modules: there is no module corpus at $corpus"
+  skip "the corpus modules: there is no module corpus at $corpus"
 else
   echo "arm64: ${#modules[@]} corpus modules, 20 s each"
   start=$(date +%s)
   for module in "${modules[@]}"; do
     if [ ! -f "$corpus/$module" ]; then
-      echo "   SKIP $module: not in $corpus"
+      skip "$module: not in $corpus"
       continue
     fi
     rm -f "$work/host.wav" "$work/arm.wav"

@@ -26,12 +26,11 @@ echo "web: the picture's unit tests, compiled for the browser, under Node.js"
 command -v node >/dev/null || { echo "web: Node.js is needed: apt-get install nodejs"; exit 1; }
 node build/web-tests/tests/gfx/gfx_tests.js --gtest_brief=1
 
-native=build/web-native
+native=build/tools
 out=build/web-stage
 echo "web: building the native tools in $native"
-cmake -S . -B "$native" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUORREL_WERROR=ON \
-  -DQUORREL_TESTS=OFF -DQUORREL_BENCH=OFF -DQUORREL_SDL=OFF >/dev/null
-cmake --build "$native" -j 2 --target quorrel-capture quorrel-render quorrel-web-check >/dev/null
+cmake --preset tools >/dev/null
+cmake --build "$native" -j "$(nproc)" --target quorrel-capture quorrel-render quorrel-web-check >/dev/null
 rm -rf "$out"
 mkdir -p "$out/site"
 
