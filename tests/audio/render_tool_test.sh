@@ -45,7 +45,11 @@ for limit in "24348 44100" "5593 192000" "1e-9 44100" "0.00006 8000"; do
   why=$("$render" --out "$work/limit.wav" --seconds "$seconds" --rate "$rate" 2>&1 >/dev/null); code=$?
   set -e
   [ $code -eq 2 ] || fail "--seconds $seconds at $rate Hz gave exit $code, not 2"
-  printf '%s' "$why" | head -n1 | grep -q -e 'WAV file holds' -e 'one frame' || fail "--seconds $seconds: no reason given"
+  # The first line, taken without a pipe: head leaving early would fail printf under pipefail.
+  case ${why%%$'\n'*} in
+    *'WAV file holds'* | *'one frame'*) ;;
+    *) fail "--seconds $seconds: no reason given" ;;
+  esac
   [ ! -e "$work/limit.wav" ] || fail "--seconds $seconds left a file"
 done
 
@@ -64,7 +68,10 @@ for rate in 7999 192001 44100.5 fast ''; do
   why=$("$render" --out "$work/rate.wav" --seconds 1 --rate "$rate" 2>&1 >/dev/null); code=$?
   set -e
   [ $code -eq 2 ] || fail "--rate '$rate' gave exit $code, not 2"
-  printf '%s' "$why" | head -n1 | grep -q -e '--rate' || fail "--rate '$rate': the refusal does not name the option"
+  case ${why%%$'\n'*} in
+    *--rate*) ;;
+    *) fail "--rate '$rate': the refusal does not name the option" ;;
+  esac
   [ ! -e "$work/rate.wav" ] || fail "--rate '$rate' left a file"
 done
 
