@@ -51,21 +51,27 @@ struct RunningIntro {
   bool opened = false;
 };
 
-TEST(IntroMain, NoDisplayEndsWithOneBeforeTheMusic) {
-  FakeDisplayDevice display;
-  display.opens = false;
-  MissingSoundDevice sound;
-  EXPECT_EQ(introMain(display, sound, builtInContent(), 0), 1);
-  EXPECT_EQ(sound.opens, 0);
-}
-
-// The display stays open: the process ends right after.
-TEST(IntroMain, NoSoundEndsWithOneAfterTheDisplayOpened) {
-  FakeDisplayDevice display;
-  MissingSoundDevice sound;
-  EXPECT_EQ(introMain(display, sound, builtInContent(), 0), 1);
-  EXPECT_EQ(sound.opens, 1);
-  EXPECT_EQ(display.calls, (std::vector<std::string>{"open QuorrelCracktro 640x480", "takeOver"}));
+// Start-up gives up with status 1 at the first part that cannot start: without a display
+// before the music is tried; without sound once the display is open (it stays open: the
+// process ends right after).
+TEST(IntroMain, StartUpEndsWithOneAtThePartThatCannotStart) {
+  using Calls = std::vector<std::string>;
+  const struct {
+    bool displayOpens;
+    int soundOpens;
+    Calls displayCalls;
+  } cases[] = {
+      {false, 0, {"open QuorrelCracktro 640x480"}},
+      {true, 1, {"open QuorrelCracktro 640x480", "takeOver"}},
+  };
+  for (const auto& c : cases) {
+    FakeDisplayDevice display;
+    display.opens = c.displayOpens;
+    MissingSoundDevice sound;
+    EXPECT_EQ(introMain(display, sound, builtInContent(), 0), 1) << c.displayOpens;
+    EXPECT_EQ(sound.opens, c.soundOpens) << c.displayOpens;
+    EXPECT_EQ(display.calls, c.displayCalls) << c.displayOpens;
+  }
 }
 
 // Every pass takes the user's doings once, whether it has a frame to show (active), only
