@@ -17,6 +17,10 @@ started=$SECONDS
 # installed, whatever python3 comes first on the PATH.
 [ -x /usr/bin/chromium ] && [ -x /usr/bin/chromedriver ] && /usr/bin/python3 -c 'import selenium' 2>/dev/null ||
   { echo "web: Chromium is driven through chromedriver: apt-get install chromium chromium-driver python3-selenium"; exit 1; }
+# chromedriver and Chromium find each other by the name localhost, which a bare chroot or
+# container without an /etc/hosts cannot resolve.
+getent hosts localhost >/dev/null ||
+  { echo "web: this machine does not resolve the name localhost, which chromedriver needs to reach Chromium: add '127.0.0.1 localhost' to /etc/hosts"; exit 1; }
 
 echo "web: building the page and the picture's unit tests for the browser"
 scripts/build-web.sh --tests
