@@ -85,8 +85,8 @@ echo "   done in $(since "$start") s"
 # count 0, and one at another tick count, which moves the random cursor.
 echo "arm64: frames of the picture"
 start=$(date +%s)
-for spec in 0:0 300:0 419:0 430:0 900:0 1201:0 419:4321; do
-  frame=${spec%:*} seed=${spec#*:}
+for pick in 0:0 300:0 419:0 430:0 900:0 1201:0 419:4321; do
+  frame=${pick%:*} seed=${pick#*:}
   same "frame $frame at seed $seed" "$("$check_host" --frame "$frame" --seed "$seed")" \
     "$(qemu-aarch64 "$check_arm" --frame "$frame" --seed "$seed")"
 done
