@@ -2,8 +2,8 @@
 
 #include "app/intro.h"
 #include "app/music_start.h"
-#include "mixer/mixer.h"
 #include "gfx/frame.h"
+#include "mixer/mixer.h"
 
 namespace {
 
