@@ -7,8 +7,6 @@
 
 namespace {
 
-constexpr const char* introName = "QuorrelCracktro";  // window class and title
-
 // The paced loop's view of the display: the intro's steps, the display's presents and
 // reports, and the front end's clock.
 class IntroScreen final : public PacedScreen {
@@ -52,7 +50,7 @@ class IntroScreen final : public PacedScreen {
 // The display stays as it is after a failure: the process ends right after.
 bool startIntro(Display& display, DisplayDevice& device, IntroMusic& music, SoundDevice& sound,
                 Intro& intro, const IntroContent& content, uint32_t tickCountMs) {
-  if (!openDisplay(display, device, introName, kFrameWidth, kFrameHeight)) return false;
+  if (!openDisplay(display, device, content.title.c_str(), kFrameWidth, kFrameHeight)) return false;
   if (!music.start(sound, content, kStandardRate)) return false;
   return startIntroPicture(intro, content, tickCountMs);
 }

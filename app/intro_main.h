@@ -22,7 +22,7 @@ class FrameClock {
   virtual void sleepUntil(int64_t microseconds) = 0;
 };
 
-// Opens the 640x480 display "QuorrelCracktro", starts the content's song, builds the picture
+// Opens the 640x480 display named by the content's title, starts the content's song, builds the picture
 // from the content and runs the frame loop: one step per flip, the screen pacing them. Returns 1 when the
 // display, the music or the picture's surfaces cannot be started, and 0 once the user has
 // asked a display that reports it to end (the Windows display ends the process itself

@@ -84,6 +84,48 @@ bool checkLogo(const LogoContent& logo, std::string& reason) {
   return checkIndices(logo.image, logo.palette.size() / 3, "logo", reason);
 }
 
+// 1..kMaxTitleBytes of well-formed UTF-8 without control characters: a window title and a
+// page title take it as it stands.
+bool checkTitle(const std::string& title, std::string& reason) {
+  if (title.empty() || title.size() > kMaxTitleBytes) {
+    return refuse(reason, "title must be 1 to 100 bytes long");
+  }
+  size_t i = 0;
+  while (i < title.size()) {
+    const auto lead = static_cast<uint8_t>(title[i]);
+    if (lead < 0x20 || lead == 0x7f) return refuse(reason, "title holds a control character");
+    size_t length = 1;
+    uint32_t codePoint = lead;
+    if (lead >= 0xf0 && lead <= 0xf4) {
+      length = 4;
+      codePoint = lead & 0x07u;
+    } else if (lead >= 0xe0) {
+      length = 3;
+      codePoint = lead & 0x0fu;
+    } else if (lead >= 0xc2 && lead <= 0xdf) {
+      length = 2;
+      codePoint = lead & 0x1fu;
+    } else if (lead >= 0x80) {
+      return refuse(reason, "title is not UTF-8");
+    }
+    if (i + length > title.size()) return refuse(reason, "title is not UTF-8");
+    for (size_t k = 1; k < length; ++k) {
+      const auto next = static_cast<uint8_t>(title[i + k]);
+      if ((next & 0xc0u) != 0x80u) return refuse(reason, "title is not UTF-8");
+      codePoint = codePoint << 6 | (next & 0x3fu);
+    }
+    // Overlong forms, surrogates, values past U+10FFFF and the C1 controls.
+    const uint32_t lowest[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (codePoint < lowest[length] || (codePoint >= 0xd800 && codePoint <= 0xdfff) ||
+        codePoint > 0x10ffff) {
+      return refuse(reason, "title is not UTF-8");
+    }
+    if (codePoint >= 0x80 && codePoint < 0xa0) return refuse(reason, "title holds a control character");
+    i += length;
+  }
+  return true;
+}
+
 }  // namespace
 
 bool checkIntroContent(const IntroContent& content, std::string& reason) {
@@ -93,6 +135,7 @@ bool checkIntroContent(const IntroContent& content, std::string& reason) {
     return refuse(reason, "scroll text is longer than 100000 characters");
   }
   if (content.song.size() > kMaxSongBytes) return refuse(reason, "song is larger than 64 MiB");
+  if (!checkTitle(content.title, reason)) return false;
   reason.clear();
   return true;
 }

@@ -19,6 +19,7 @@ constexpr int32_t kMaxLogoHeight = 480;
 constexpr size_t kMaxPaletteColours = 256;       // 8-bit indices
 constexpr size_t kMaxScrollTextLength = 100000;  // characters; the widest advance is 2,050 pixels
 constexpr size_t kMaxSongBytes = 64u * 1024 * 1024;
+constexpr size_t kMaxTitleBytes = 100;  // UTF-8 bytes of the window's and page's name
 
 // One glyph of the font: which byte of the text it draws and where it lies in the sheet.
 struct GlyphRect {
@@ -57,10 +58,12 @@ struct IntroContent {
   // An XM module, at most 64 MiB. Only its size is checked here; the loader judges the
   // rest when the music starts.
   std::vector<uint8_t> song;
+  // The name of the window and the page: 1..100 bytes of UTF-8, no control characters.
+  std::string title = "QuorrelCracktro";
 };
 
 // True when content can be drawn and played without reading outside any of its parts:
 // every size within the limits above, every array as long as its sizes say, every glyph
 // inside the sheet, no two glyphs for one byte, and every sheet and logo pixel a colour of
-// its palette. Otherwise false, with reason set to one line saying what is wrong.
+// its palette, and a title of 1..100 bytes of UTF-8 with no control characters. Otherwise false, with reason set to one line saying what is wrong.
 bool checkIntroContent(const IntroContent& content, std::string& reason);

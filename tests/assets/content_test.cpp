@@ -74,6 +74,13 @@ TEST(ContentCheck, RefusesWhatWouldDrawOutsideItsParts) {
        "logo palette"},
       {"text too long", [](IntroContent& c) { c.scrollText.assign(100001, 'H'); }, "scroll text"},
       {"song too large", [](IntroContent& c) { c.song.resize(64u * 1024 * 1024 + 1); }, "song"},
+      {"empty title", [](IntroContent& c) { c.title.clear(); }, "title must be"},
+      {"title too long", [](IntroContent& c) { c.title.assign(101, 'Q'); }, "title must be"},
+      {"title with a line feed", [](IntroContent& c) { c.title = "Two\nlines"; }, "control"},
+      {"title with a C1 control", [](IntroContent& c) { c.title = "A\xc2\x85"; }, "control"},
+      {"title cut inside a character", [](IntroContent& c) { c.title = "Caf\xc3"; }, "UTF-8"},
+      {"title in an overlong form", [](IntroContent& c) { c.title = "\xc0\xaf"; }, "UTF-8"},
+      {"title with a surrogate", [](IntroContent& c) { c.title = "\xed\xa0\x80"; }, "UTF-8"},
   };
   for (const Case& c : cases) {
     IntroContent content = tinyContent();
@@ -91,6 +98,7 @@ TEST(ContentCheck, AcceptsContentAtItsLimits) {
   content.font.glyphs[1].yOffset = 255;
   content.font.glyphs[0] = {'H', 0, 1, 4, 3, 0};  // the whole sheet
   content.scrollText.assign(100000, 'I');
+  content.title = std::string(97, 'Q') + "\xe2\x82\xac";  // 100 bytes, ending in a euro sign
   std::string reason;
   EXPECT_TRUE(checkIntroContent(content, reason)) << reason;
 }
