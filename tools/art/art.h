@@ -10,3 +10,5 @@ bool makeFontSheet(const std::string& assetsDir, const std::string& previewDir);
 bool makeLogo(const std::string& assetsDir, const std::string& previewDir);
 bool makeScrollText(const std::string& sourcePath, const std::string& assetsDir);
 bool makeRandomTable(const std::string& assetsDir);
+// The example intro's logo, a true-colour PNG with an alpha channel.
+bool makeExampleLogo(const std::string& pngPath);

@@ -1,5 +1,5 @@
 // Small image helpers shared by the artwork generators: glyph outlines from
-// FreeType, BMP writing and distance fields.
+// FreeType, BMP and PNG writing and distance fields.
 #pragma once
 
 #include <cstdint>
@@ -38,6 +38,8 @@ bool writeIndexedBmp(const std::string& path, int width, int height, const std::
                      const std::vector<Rgb>& palette);
 // Writes a 24-bit BMP of a true-colour picture (for previews).
 bool writeRgbBmp(const std::string& path, int width, int height, const std::vector<Rgb>& topFirst);
+// Writes an 8-bit RGBA PNG (R, G, B, A per pixel, rows top first).
+bool writeRgbaPng(const std::string& path, int width, int height, const std::vector<uint8_t>& rgba);
 
 // Euclidean distance from each pixel to the nearest pixel where `inside` is
 // `target`, searched up to `radius` (larger distances read as radius).

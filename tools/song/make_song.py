@@ -1,12 +1,15 @@
 #!/usr/bin/env python3
-"""Builds the intro's song, assets/song.xm, from the score in tools/song/score.txt.
+"""Builds an XM module from a score: by default the intro's song, assets/song.xm,
+from tools/song/score.txt; given another score, that score's song (the example
+intro's tune in examples/ is one).
 
 The instruments are synthesised here (nothing is sampled); the patterns come
 from the score, a tracker-like text with one line per row and one column per
-channel. Before writing, the module is checked against the shape the intro's
-replayer and its tests rely on.
+channel. Before writing, every score is checked to hold only what the intro's
+replayer plays; a score whose header says "shape built-in" is also checked
+against the shape the replayer's tests rely on in the built-in song.
 
-    python3 tools/song/make_song.py [score.txt] [song.xm]
+    python3 tools/song/make_song.py [SCORE [OUT.xm]]
 
 Standard library only; the output is the same byte for byte on every run.
 """
@@ -431,10 +434,44 @@ def build_module(header, patterns, instruments):
 
 
 # ---------------------------------------------------------------------------
-# The shape the intro relies on, checked before anything is written
+# What the replayer plays, checked in every score before anything is written
 # ---------------------------------------------------------------------------
 
-def check_shape(header, patterns, instruments):
+def check_playable(header, patterns, instruments):
+    """Problems that would make any score's module play other than as written."""
+    problems = []
+    def expect(condition, message):
+        if not condition:
+            problems.append(message)
+
+    for key in ("orders", "restart", "tempo", "bpm"):
+        expect(key in header and header[key], f"header line '{key}' missing")
+    if problems:
+        return problems
+    orders = [int(v) for v in header["orders"]]
+    expect(0 < len(orders) <= 256, f"{len(orders)} orders; 1..256 fit a module")
+    expect(sorted(patterns) == list(range(len(patterns))), f"patterns {sorted(patterns)} are not 0..n-1")
+    expect(all(o in patterns for o in orders), f"orders {orders} name a pattern the score lacks")
+    expect(0 <= int(header["restart"][0]) < len(orders), "restart position past the orders")
+    expect(1 <= int(header["tempo"][0]) <= 31, "tempo outside 1..31")
+    expect(32 <= int(header["bpm"][0]) <= 255, "BPM outside 32..255")
+    for number, rows in patterns.items():
+        expect(1 <= len(rows) <= 256, f"pattern {number} has {len(rows)} rows")
+        for row in rows:
+            for note, instrument, effect, parameter in row:
+                expect(0 <= note <= 96, f"pattern {number}: note {note} outside C-0..B-7")
+                expect(instrument == 0 or instrument in instruments,
+                       f"pattern {number}: instrument {instrument} has no sample")
+                expect(effect in PLAYED_EFFECTS, f"pattern {number}: effect {effect:X} is not played")
+                expect(effect != 0xC or parameter <= 64, f"pattern {number}: set volume above 64")
+    return problems
+
+
+# ---------------------------------------------------------------------------
+# The shape the built-in song keeps, which the replayer's tests rely on
+# ---------------------------------------------------------------------------
+
+def check_built_in_shape(header, patterns, instruments):
     problems = []
     def expect(condition, message):
         if not condition:
@@ -477,8 +514,17 @@ def check_shape(header, patterns, instruments):
     expect(used_instruments == PLAYED_INSTRUMENTS, f"instruments used {sorted(used_instruments)}")
     expect(effects == PLAYED_EFFECTS, f"effects used {sorted(effects)}")
     expect(speeds == SPEED_AND_TEMPO, f"speed/tempo settings {sorted(speeds)}")
+    return problems
+
+
+def check_score(header, patterns, instruments):
+    problems = check_playable(header, patterns, instruments)
     if problems:
-        raise ScoreError("the song does not have the intro's shape:\n  " + "\n  ".join(problems))
+        raise ScoreError("the replayer would not play the song as written:\n  " + "\n  ".join(problems))
+    if header.get("shape") == ["built-in"]:
+        problems = check_built_in_shape(header, patterns, instruments)
+        if problems:
+            raise ScoreError("the song does not have the intro's shape:\n  " + "\n  ".join(problems))
 
 
 def main(argv):
@@ -487,7 +533,7 @@ def main(argv):
     try:
         header, patterns = parse_score(score_path.read_text(encoding="ascii"))
         instruments = make_instruments()
-        check_shape(header, patterns, instruments)
+        check_score(header, patterns, instruments)
     except ScoreError as error:
         print(f"make_song: {error}", file=sys.stderr)
         return 1
