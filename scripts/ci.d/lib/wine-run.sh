@@ -22,8 +22,8 @@ stop_wine_run() {
 }
 
 # Builds the host's quorrel-render and quorrel-audio-compare (in the shared tools build) and
-# renders the reference; starts the virtual screen and makes the prefix, with ALSA's default
-# output written to $work/capture.raw.
+# renders the reference (the built-in song, or with "--pack FILE" a pack's); starts the virtual
+# screen and makes the prefix, with ALSA's default output written to $work/capture.raw.
 start_wine_run() {
   echo "-- building the reference renderer and the audio checker for the host"
   cmake --preset tools >/dev/null
@@ -31,7 +31,7 @@ start_wine_run() {
 
   work=$(mktemp -d /tmp/quorrel-wine.XXXXXX)
   trap stop_wine_run EXIT
-  "$host"/tools/render/quorrel-render --out "$work/reference.wav" --seconds 90 2>/dev/null
+  "$host"/tools/render/quorrel-render --out "$work/reference.wav" --seconds 90 "$@" 2>/dev/null
 
   echo "-- starting a 640x480x24 virtual screen and a fresh Wine prefix"
   start_xvfb 640x480x24 "$work/xvfb"
@@ -58,8 +58,8 @@ ALSA
 }
 
 # Starts the intro (the command in the arguments) and waits at most $window_wait seconds
-# (default 60) for its window; window_at is then the time it appeared, window_ms how long
-# that took.
+# (default 60) for its window, titled $window_title (default the built-in show's title);
+# window_at is then the time it appeared, window_ms how long that took.
 window_at=0
 window_ms=0
 start_intro() {
@@ -69,7 +69,7 @@ start_intro() {
   "$@" >"$work/intro.log" 2>&1 &
   app_pid=$!
   for _ in $(seq 1 "$tries"); do
-    if xdotool search --name '^QuorrelCracktro$' >/dev/null 2>&1; then
+    if xdotool search --name "^${window_title:-QuorrelCracktro}\$" >/dev/null 2>&1; then
       window_at=$(date +%s%N)
       window_ms=$(( (window_at - t0) / 1000000 ))
       return 0
@@ -77,7 +77,7 @@ start_intro() {
     kill -0 "$app_pid" 2>/dev/null || { echo "FAIL: the intro ended before its window appeared"; exit 1; }
     sleep 0.5
   done
-  echo "FAIL: no QuorrelCracktro window within ${window_wait:-60} s"
+  echo "FAIL: no ${window_title:-QuorrelCracktro} window within ${window_wait:-60} s"
   exit 1
 }
 seconds_since_window() { echo $(( ($(date +%s%N) - window_at) / 1000000000 )); }
