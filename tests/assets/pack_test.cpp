@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "assets/built_in_content.h"
+#include "tests/assets/pack_seal.h"
 #include "tests/assets/pe_fixture.h"
 #include "tests/assets/tiny_content.h"
 
@@ -54,16 +55,6 @@ void expectSameContent(const IntroContent& a, const IntroContent& b) {
 
 // ---- A pack put together by hand, the way an outside writer would ---------------------
 
-// Bit by bit, independent of the program's table: CRC-32, reflected 0xEDB88320.
-uint32_t referenceCrc(const Bytes& bytes, size_t count) {
-  uint32_t c = 0xffffffffu;
-  for (size_t i = 0; i < count; ++i) {
-    c ^= bytes[i];
-    for (int bit = 0; bit < 8; ++bit) c = (c >> 1) ^ (0xedb88320u & (0u - (c & 1u)));
-  }
-  return ~c;
-}
-
 void add16(Bytes& b, uint32_t v) {
   b.push_back(static_cast<uint8_t>(v));
   b.push_back(static_cast<uint8_t>(v >> 8));
@@ -89,10 +80,7 @@ Bytes sealPack(const std::vector<Chunk>& chunks, uint32_t version = 1) {
     add32(b, static_cast<uint32_t>(c.payload.size()));
     b.insert(b.end(), c.payload.begin(), c.payload.end());
   }
-  const uint32_t length = static_cast<uint32_t>(b.size() + 4);
-  for (int k = 0; k < 4; ++k) b[12 + k] = static_cast<uint8_t>(length >> (8 * k));
-  add32(b, referenceCrc(b, b.size()));
-  return b;
+  return pack_seal::seal(std::move(b));
 }
 
 Bytes imagePayload(uint32_t w, uint32_t h, const Bytes& rgb, const Bytes& topRowFirst) {
@@ -151,7 +139,7 @@ IntroContent untouched() {
 
 TEST(PackLayout, ReferenceChecksumIsCrc32) {
   const Bytes check = {'1', '2', '3', '4', '5', '6', '7', '8', '9'};
-  EXPECT_EQ(referenceCrc(check, check.size()), 0xcbf43926u);
+  EXPECT_EQ(pack_seal::crc32(check.data(), check.size()), 0xcbf43926u);
 }
 
 TEST(PackLayout, WriterMakesExactlyTheHandBuiltBytes) {
@@ -382,12 +370,6 @@ TEST(PackRefusal, SealedPacksWithBadChunks) {
 TEST(PackRefusal, ChunkRunningPastTheEnd) {
   Bytes body = sealPack(smallChunks());
   body.resize(body.size() - 4);  // without the checksum
-  auto reseal = [](Bytes b) {
-    const uint32_t length = static_cast<uint32_t>(b.size() + 4);
-    for (int k = 0; k < 4; ++k) b[12 + k] = static_cast<uint8_t>(length >> (8 * k));
-    add32(b, referenceCrc(b, b.size()));
-    return b;
-  };
   Bytes songTooLong = body;
   songTooLong[songTooLong.size() - 5 - 4] += 1;  // the SONG chunk's length, one past the end
   Bytes halfHeader = body;
@@ -396,10 +378,12 @@ TEST(PackRefusal, ChunkRunningPastTheEnd) {
   unknownTooLong.insert(unknownTooLong.end(), {'X', 'T', 'R', 'A', 1, 0, 0, 0});
   Bytes oddTag = body;
   oddTag.insert(oddTag.end(), {0x01, '\n', 'R', 'A', 9, 0, 0, 0});
-  expectRefused(reseal(songTooLong), "chunk SONG runs past the end of the pack", "song too long");
-  expectRefused(reseal(halfHeader), "chunk header runs past its end", "half a chunk header");
-  expectRefused(reseal(unknownTooLong), "chunk XTRA runs past the end", "unknown chunk");
-  expectRefused(reseal(oddTag), "a chunk runs past the end", "unprintable tag");
+  expectRefused(pack_seal::seal(songTooLong), "chunk SONG runs past the end of the pack",
+                "song too long");
+  expectRefused(pack_seal::seal(halfHeader), "chunk header runs past its end",
+                "half a chunk header");
+  expectRefused(pack_seal::seal(unknownTooLong), "chunk XTRA runs past the end", "unknown chunk");
+  expectRefused(pack_seal::seal(oddTag), "a chunk runs past the end", "unprintable tag");
 }
 
 TEST(PackMagic, TellsAPackFromOtherFiles) {
