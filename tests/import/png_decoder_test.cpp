@@ -27,7 +27,7 @@ TEST(PngDecoder, DecodesEveryColourTypeDepthAndInterlaceAsWritten) {
   for (const char* name : {"grey1.png", "grey2-adam7.png", "grey4.png", "grey8-key.png", "grey16-adam7-key.png",
                            "rgb8-key.png", "rgb16.png", "palette1.png", "palette2-adam7.png", "palette4-trns.png",
                            "palette8.png", "greyalpha8.png", "greyalpha16-adam7.png", "rgba8-adam7.png", "rgba16.png",
-                           "rgba8-tiny-adam7.png", "rgb8-small-adam7.png"}) {
+                           "rgba8-tiny-adam7.png", "rgb8-small-adam7.png", "grey8-paeth.png"}) {
     SCOPED_TRACE(name);
     const std::vector<uint8_t> png = readFile(kFixtures + name);
     ASSERT_FALSE(png.empty());
@@ -37,6 +37,23 @@ TEST(PngDecoder, DecodesEveryColourTypeDepthAndInterlaceAsWritten) {
     ASSERT_TRUE(decodePng(png, image, reason)) << reason;
     EXPECT_EQ(size_t(image.width) * size_t(image.height) * 4, expected.size());
     EXPECT_EQ(image.rgba, expected);
+  }
+}
+
+// Copies from deflate's farthest distances: rows repeat every 42 rows (25,242 bytes back),
+// which is the longest match the compressor could find (see far_copies in the generator).
+TEST(PngDecoder, CopiesFromTheFarthestDistances) {
+  RgbaImage image;
+  std::string reason;
+  ASSERT_TRUE(decodePng(readFile(kFixtures + "grey8-far-copies.png"), image, reason)) << reason;
+  ASSERT_EQ(image.width, 600);
+  ASSERT_EQ(image.height, 84);
+  for (int32_t y = 0; y < image.height; ++y) {
+    for (int32_t x = 0; x < image.width; ++x) {
+      const int grey = x % 50 == 0 ? (y % 42) * 5 + x / 50 : x * 37 % 251;
+      const uint8_t* p = &image.rgba[(size_t(y) * 600 + size_t(x)) * 4];
+      ASSERT_TRUE(p[0] == grey && p[1] == grey && p[2] == grey && p[3] == 255) << x << "," << y;
+    }
   }
 }
 

@@ -67,13 +67,21 @@ def filter_row(kind, row, above, bpp):
     return bytes([kind]) + bytes(out)
 
 
-def make(width, height, colour, depth, interlaced, block, palette=None, trns=None):
+def far_copies(x, y):
+    """Rows that repeat every 42 rows (25,242 bytes, deflate's longest distance codes) and
+    differ from their neighbours every 50 pixels, so the far copy is the longest match."""
+    return (y % 42) * 5 + x // 50 if x % 50 == 0 else x * 37 % 251
+
+
+def make(width, height, colour, depth, interlaced, block, palette=None, trns=None, picture=None, filters=None):
     channels = CHANNELS[colour]
     top = (1 << depth) - 1
     samples = {}
     for y in range(height):
         for x in range(width):
             values = [sample(x, y, c, depth, block == "dynamic") for c in range(channels)]
+            if picture:
+                values = [picture(x, y)]
             if colour == 3:
                 values = [values[0] % (len(palette) // 3)]
             samples[x, y] = values
@@ -109,7 +117,7 @@ def make(width, height, colour, depth, interlaced, block, palette=None, trns=Non
         above = bytes(len(pack_row([0] * len(xs) * channels, depth)))
         for r, y in enumerate(ys):
             row = pack_row([s for x in xs for s in samples[x, y]], depth)
-            raw += filter_row((r + number) % 5, row, above, bpp)
+            raw += filter_row((r + number) % 5 if filters is None else filters, row, above, bpp)
             above = row
 
     if block == "stored":
@@ -120,7 +128,8 @@ def make(width, height, colour, depth, interlaced, block, palette=None, trns=Non
         data = co.compress(bytes(raw)) + co.flush()
     png = b"\x89PNG\r\n\x1a\n"
     png += chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, depth, colour, 0, 0, int(interlaced)))
-    png += chunk(b"qeXp", bytes(expected))
+    if picture is None:  # a picture made by a formula is checked against the formula
+        png += chunk(b"qeXp", bytes(expected))
     if palette:
         png += chunk(b"PLTE", bytes(palette))
     if trns is not None:
@@ -128,7 +137,7 @@ def make(width, height, colour, depth, interlaced, block, palette=None, trns=Non
     # The image data split in two chunks, as writers do for large pictures.
     half = len(data) // 2
     png += chunk(b"IDAT", data[:half]) + chunk(b"IDAT", data[half:]) + chunk(b"IEND", b"")
-    return png
+    return png, bytes(expected)
 
 
 def palette_of(n):
@@ -155,6 +164,9 @@ FIXTURES = {
     "rgba16.png": dict(colour=6, depth=16, interlaced=False, block="dynamic"),
     "rgba8-tiny-adam7.png": dict(colour=6, depth=8, interlaced=True, block="fixed", size=(1, 1)),
     "rgb8-small-adam7.png": dict(colour=2, depth=8, interlaced=True, block="fixed", size=(3, 2)),
+    "grey8-paeth.png": dict(colour=0, depth=8, interlaced=False, block="stored", size=(24, 12), filters=4),
+    "grey8-far-copies.png": dict(colour=0, depth=8, interlaced=False, block="dynamic", size=(600, 84), filters=0,
+                                 picture=far_copies),
 }
 
 
@@ -172,12 +184,9 @@ def main():
     for name, spec in FIXTURES.items():
         spec = dict(spec)
         width, height = spec.pop("size", (16, 10) if spec["block"] == "dynamic" else (9, 5))
-        png = make(width, height, **spec)
+        png, expected = make(width, height, **spec)
         (HERE / name).write_bytes(png)
         if check:
-            at = png.index(b"qeXp")
-            length = struct.unpack(">I", png[at - 4:at])[0]
-            expected = png[at + 4:at + 4 + length]
             got = ffmpeg_pixels(HERE / name, spec["colour"], spec["depth"])
             if got != expected:
                 bad += 1
