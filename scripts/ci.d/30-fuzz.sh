@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Fuzzes the module loader and the replayer for about a minute under the address
-# and undefined-behaviour sanitizers. Seeds: the built-in song and, where the
-# shared folder exists, the module corpus. Any crash, leak or hang fails the stage.
+# Fuzzes the module loader and the replayer, then the PNG, logo and font importers and the
+# text and glyph-table importers, about a minute each under the address and
+# undefined-behaviour sanitizers. Seeds: the built-in song and, where the shared folder
+# exists, the module corpus; the import tests' PNGs; texts and a glyph table made here.
+# Any crash, leak or hang fails the stage.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 . scripts/lib/skip.sh
@@ -9,9 +11,9 @@ cd "$(dirname "$0")/../.."
 build=build/fuzz
 seconds=${QUORREL_FUZZ_SECONDS:-60}
 
-echo "fuzz: building xm_fuzzer (clang, address + undefined + libFuzzer)"
+echo "fuzz: building xm_fuzzer, png_fuzzer and text_fuzzer (clang, address + undefined + libFuzzer)"
 cmake --preset fuzz >/dev/null
-cmake --build "$build" -j "$(nproc)" --target xm_fuzzer
+cmake --build "$build" -j "$(nproc)" --target xm_fuzzer png_fuzzer text_fuzzer
 
 work="$build/corpus"
 rm -rf "$work"
@@ -30,3 +32,25 @@ echo "fuzz: loading and playing arbitrary modules for ${seconds}s (seeds: ${seed
 "$build/tests/fuzz/xm_fuzzer" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 \
   -max_len=65536 -print_final_stats=1 -artifact_prefix="$build/" "${seeds[@]}"
 echo "fuzz: no crash, leak or hang found"
+
+echo "fuzz: importing arbitrary PNGs as logos and font sheets for ${seconds}s"
+pngs="$build/png-corpus"
+rm -rf "$pngs"
+mkdir -p "$pngs"
+cp tests/import/png/*.png "$pngs/"
+"$build/tests/fuzz/png_fuzzer" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 \
+  -max_len=16384 -print_final_stats=1 -artifact_prefix="$build/png-" "$pngs"
+
+echo "fuzz: importing arbitrary texts and glyph tables for ${seconds}s"
+texts="$build/text-corpus"
+rm -rf "$texts"
+mkdir -p "$texts"
+head -c 2000 assets/scroll_text.txt >"$texts/built-in-text"
+printf 'Hello, world!\r\nCaf\xc3\xa9 \xe2\x82\xac ~\rnext\tline\n' >"$texts/mixed"
+printf '\xef\xbb\xbfA\xc0\xaf \xed\xa0\x80 \xf4\x90\x80\x80' >"$texts/malformed"
+# The built-in glyph table with each row's character (its comment's last column) as a sixth.
+awk '!/^#/ {print $1, $2, $3, $4, $5, $8}' assets/glyph_table.txt >"$texts/glyph-table"
+printf '0 1 8 8 0 U+0020\r\n8 1 8 8 0 U+23 # hash\n16 1 8 8 0 \xc3\xa9\n' >"$texts/glyph-table-escapes"
+"$build/tests/fuzz/text_fuzzer" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 \
+  -max_len=8192 -print_final_stats=1 -artifact_prefix="$build/text-" "$texts"
+echo "fuzz: no crash, leak or hang found in the importers"

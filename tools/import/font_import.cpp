@@ -21,11 +21,13 @@ bool refuse(std::string& reason, std::string why) {
 }
 
 // The deepest row below the text line's top that a built-in glyph reaches (h + yOffset):
-// a taller glyph would run off the wave's bottom turn.
+// a taller glyph would run off the wave's bottom turn. Worked out once.
 int glyphDepthBound() {
-  const FontContent builtIn = builtInContent().font;
-  int deepest = 0;
-  for (const GlyphRect& g : builtIn.glyphs) deepest = std::max(deepest, g.h + g.yOffset);
+  static const int deepest = [] {
+    int rows = 0;
+    for (const GlyphRect& g : builtInContent().font.glyphs) rows = std::max(rows, g.h + g.yOffset);
+    return rows;
+  }();
   return deepest;
 }
 
