@@ -116,6 +116,8 @@ TEST(FontImport, QuantisesTheSheetToTenColours) {
   std::string reason;
   EXPECT_FALSE(importFont(blankSheet(321, 1), "0 1 1 1 0 A", font, reason));
   EXPECT_EQ(reason, "font sheet is 321x1, larger than 320x256");
+  EXPECT_FALSE(importFont(png_writer::rgba(RgbaImage{2, 1, {0, 0, 0, 255, 9, 9, 9, 127}}), "0 1 1 1 0 A", font, reason));
+  EXPECT_EQ(reason, "font sheet is all black or transparent: no glyph would show");
 
   RgbaImage image{40, 1, {}};
   for (int32_t x = 0; x < 40; ++x) image.rgba.insert(image.rgba.end(), {uint8_t(x * 6), 200, uint8_t(255 - x * 6), uint8_t(x % 4 == 0 ? 0 : 255)});

@@ -23,8 +23,8 @@ struct RgbaImage {
 // The largest picture a caller takes, checked against the PNG's header before anything is
 // inflated; what names the picture in the reason ("logo is 2000x2000, larger than 640x300").
 struct PngLimit {
-  int32_t maxWidth = 4096;
-  int32_t maxHeight = 4096;
+  int32_t maxWidth = 2048;  // the content record's own bound on a picture's side
+  int32_t maxHeight = 2048;
   std::string_view what = "PNG";
 };
 

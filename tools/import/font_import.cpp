@@ -31,8 +31,9 @@ int glyphDepthBound() {
   return deepest;
 }
 
-// The sheet's pixels as palette indices (bottom row first) and its 10-colour palette.
-void quantiseSheet(const RgbaImage& image, FontContent& font) {
+// The sheet's pixels as palette indices (bottom row first) and its 10-colour palette;
+// false when nothing in it would show.
+bool quantiseSheet(const RgbaImage& image, FontContent& font) {
   const size_t count = size_t(image.width) * size_t(image.height);
   std::vector<uint32_t> rgb(count);
   std::vector<uint32_t> drawn;
@@ -42,6 +43,7 @@ void quantiseSheet(const RgbaImage& image, FontContent& font) {
     rgb[p] = px[3] >= kOpaqueAlpha ? uint32_t(px[0]) << 16 | uint32_t(px[1]) << 8 | px[2] : 0;
     if (rgb[p] != 0) drawn.push_back(rgb[p]);
   }
+  if (drawn.empty()) return false;
   const std::vector<uint32_t> palette = choosePalette(countColours(std::move(drawn)), kFontColours - 1);
   font.palette.assign(kFontColours * 3, 0);
   for (size_t k = 0; k < palette.size(); ++k) {
@@ -61,6 +63,7 @@ void quantiseSheet(const RgbaImage& image, FontContent& font) {
       }
     }
   }
+  return true;
 }
 
 // The table's columns on one line, split at spaces and tabs, up to a '#' comment.
@@ -174,7 +177,7 @@ bool importFont(std::span<const uint8_t> png, std::string_view glyphTable, FontC
   RgbaImage image;
   if (!decodePng(png, image, reason, {kMaxPackSheetWidth, kMaxPackSheetHeight, "font sheet"})) return false;
   FontContent made;
-  quantiseSheet(image, made);
+  if (!quantiseSheet(image, made)) return refuse(reason, "font sheet is all black or transparent: no glyph would show");
   if (!readGlyphTable(glyphTable, made, reason)) return false;
   font = std::move(made);
   reason.clear();
