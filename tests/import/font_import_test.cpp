@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "assets/built_in_content.h"
+#include "assets/pack.h"
 #include "tests/import/png_writer.h"
 #include "tools/import/content_import.h"
 
@@ -55,6 +56,7 @@ TEST(FontImport, BuiltInFontComesBack) {
   IntroContent content = builtInContent();
   content.font = font;
   EXPECT_TRUE(checkIntroContent(content, reason)) << reason;
+  EXPECT_TRUE(checkPackLimits(content, reason)) << reason;
 }
 
 // The character column: the character itself in UTF-8, or U+XXXX (the only way to write

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "assets/built_in_content.h"
+#include "assets/pack.h"
 #include "tests/import/png_writer.h"
 #include "tools/import/content_import.h"
 
@@ -44,6 +45,7 @@ TEST(LogoImport, BuiltInLogoComesBackAsTheSamePicture) {
   IntroContent content = builtInContent();
   content.logo = logo;
   ASSERT_TRUE(checkIntroContent(content, reason)) << reason;
+  EXPECT_TRUE(checkPackLimits(content, reason)) << reason;
   ASSERT_EQ(logo.width, builtIn.width);
   ASSERT_EQ(logo.height, builtIn.height);
   for (int32_t y = 0; y < builtIn.height; ++y) {
