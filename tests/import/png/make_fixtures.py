@@ -181,13 +181,13 @@ def ffmpeg_pixels(path, colour, depth):
 def main():
     check = "--check" in sys.argv[1:]
     bad = 0
-    for name, spec in FIXTURES.items():
-        spec = dict(spec)
-        width, height = spec.pop("size", (16, 10) if spec["block"] == "dynamic" else (9, 5))
-        png, expected = make(width, height, **spec)
+    for name, options in FIXTURES.items():
+        options = dict(options)
+        width, height = options.pop("size", (16, 10) if options["block"] == "dynamic" else (9, 5))
+        png, expected = make(width, height, **options)
         (HERE / name).write_bytes(png)
         if check:
-            got = ffmpeg_pixels(HERE / name, spec["colour"], spec["depth"])
+            got = ffmpeg_pixels(HERE / name, options["colour"], options["depth"])
             if got != expected:
                 bad += 1
                 print(f"{name}: ffmpeg decodes other pixels", file=sys.stderr)
