@@ -33,8 +33,8 @@ bool readStreamBytes(std::FILE* stream, size_t limit, std::vector<uint8_t>& byte
   bytes.clear();
   for (;;) {
     // One byte past the limit tells a file of exactly the limit from a larger one.
-    const size_t room = limit - bytes.size() + 1;
-    const size_t slice = room < kSliceBytes ? room : kSliceBytes;
+    const size_t room = limit - bytes.size();
+    const size_t slice = room < kSliceBytes ? room + 1 : kSliceBytes;
     const size_t before = bytes.size();
     bytes.resize(before + slice);
     const size_t got = std::fread(bytes.data() + before, 1, slice, stream);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -30,7 +31,8 @@ TEST(FileBytes, ReadsAFileUpToTheLimitWholeAndRefusesOneByteMore) {
     bool read;
   } cases[] = {{0, 0, true},          {0, 10, true},           {1, 0, false},
                {10, 10, true},        {11, 10, false},         {65536, 65536, true},
-               {65537, 65536, false}, {200000, 1 << 20, true}, {131073, 131072, false}};
+               {65537, 65536, false}, {200000, 1 << 20, true}, {131073, 131072, false},
+               {10, SIZE_MAX, true}};
   for (const auto& c : cases) {
     const fs::path path = writeFile("sized.bin", c.size);
     std::vector<uint8_t> bytes = {1, 2, 3};
