@@ -102,7 +102,8 @@ start_wine_run --pack "$out/starlight.qpack"
 window_title=$title start_intro "${wine64[@]}" "$root/$out/starlight-x64.exe"
 # The built-in logo's band is not this logo's: the example's is 480 wide and centred, and
 # its name lies in frame rows 89..223 wherever the bob takes it, covering rows 140..170
-# from column 110 to 370 throughout.
+# from column 110 to 370 throughout. Its captured frames are about 13% lit, the name band
+# over 60%; without the logo the screen is under 5% lit.
 sleep_until_second 6
 import -window root "$work/screen.png"
 cp "$work/screen.png" build/make-windows-screen.png
