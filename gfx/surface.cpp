@@ -467,11 +467,53 @@ void Surface::blendFrom(int32_t x, int32_t y, const Surface& src, int32_t srcX, 
   }
 }
 
+namespace {
+
+constexpr int32_t kBlackTestPixels = 16;  // one 64-byte cache line of the destination
+constexpr size_t kBlackTestBytes = kBlackTestPixels * kBytesPerPixel;
+
+bool allBlack(const uint8_t* d, size_t bytes) {
+  uint64_t seen = 0;
+  size_t i = 0;
+  for (; i + 8 <= bytes; i += 8) {
+    uint64_t v;
+    std::memcpy(&v, d + i, 8);
+    seen |= v;
+  }
+  for (; i < bytes; ++i) seen |= d[i];
+  return seen == 0;
+}
+
+// One run's pixels by the paired rule. Where a line of the destination is still black the
+// blend's result is the source blended over black, found with the runs: it is copied.
+void blendRun(uint8_t* d, const uint8_t* s, const uint8_t* overBlack, int32_t count) {
+  int32_t i = 0;
+  // Whole lines, with sizes the compiler sees, so the test and the copy are a few wide moves.
+  for (; i + kBlackTestPixels <= count; i += kBlackTestPixels) {
+    const size_t at = static_cast<size_t>(i) * kBytesPerPixel;
+    if (allBlack(d + at, kBlackTestBytes)) {
+      std::memcpy(d + at, overBlack + at, kBlackTestBytes);
+    } else {
+      blendPairedRow(d + at, s + at, kBlackTestPixels);
+    }
+  }
+  if (i == count) return;
+  const size_t at = static_cast<size_t>(i) * kBytesPerPixel;
+  const size_t bytes = static_cast<size_t>(count - i) * kBytesPerPixel;
+  if (allBlack(d + at, bytes)) {
+    std::memcpy(d + at, overBlack + at, bytes);
+  } else {
+    blendPairedRow(d + at, s + at, count - i);
+  }
+}
+
+}  // namespace
+
 // Row by row, the clipped rectangle's paired part is walked in source columns: the gaps
 // between runs are darkened, the runs blended, and the odd last column, if any, takes its
 // own rule as in blendFrom.
 void Surface::blendVisibleFrom(int32_t x, int32_t y, const Surface& src, const VisibleRuns& runs) {
-  if (runs.width() != src.width || runs.height() != src.height) {
+  if (runs.width() != src.width || runs.height() != src.height || runs.overBlack() == nullptr) {
     blendFrom(x, y, src, 0, 0, src.width, src.height);
     return;
   }
@@ -481,7 +523,9 @@ void Surface::blendVisibleFrom(int32_t x, int32_t y, const Surface& src, const V
   const bool oddColumn = r.width % 2 != 0;
   for (int64_t row = 0; row < r.height; ++row) {
     const int64_t srcRow = r.srcY + row;
-    const uint8_t* s = src.pixels + srcRow * src.width * kBytesPerPixel;
+    const size_t rowOffset = static_cast<size_t>(srcRow * src.width * kBytesPerPixel);
+    const uint8_t* s = src.pixels + rowOffset;
+    const uint8_t* black = runs.overBlack() + rowOffset;
     uint8_t* d = pixels + ((r.dstY + row) * width + r.dstX) * kBytesPerPixel;
     // Where source column c lands in this row of the destination.
     auto dstAt = [&](int64_t c) { return d + (c - r.srcX) * kBytesPerPixel; };
@@ -492,7 +536,8 @@ void Surface::blendVisibleFrom(int32_t x, int32_t y, const Surface& src, const V
       const int64_t to = std::min<int64_t>(int64_t{run.start} + run.length, pairedEnd);
       if (to <= from) continue;
       darkenPairedRow(dstAt(column), static_cast<int32_t>(from - column));
-      blendPairedRow(dstAt(from), s + from * kBytesPerPixel, static_cast<int32_t>(to - from));
+      blendRun(dstAt(from), s + from * kBytesPerPixel, black + from * kBytesPerPixel,
+               static_cast<int32_t>(to - from));
       column = to;
     }
     darkenPairedRow(dstAt(column), static_cast<int32_t>(pairedEnd - column));
@@ -506,11 +551,13 @@ std::span<const VisibleRuns::Run> VisibleRuns::row(int32_t y) const {
 }
 
 VisibleRuns findVisibleRuns(const Surface& image) {
+  constexpr int32_t kStep = VisibleRuns::kColumnStep;
   VisibleRuns found;
   if (image.pixels == nullptr) return found;
   found.width_ = image.width;
   found.height_ = image.height;
   found.rowStarts_.reserve(static_cast<size_t>(image.height) + 1);
+  // 1. The runs: visible spans widened to whole steps, joined across short gaps.
   for (int32_t y = 0; y < image.height; ++y) {
     found.rowStarts_.push_back(static_cast<uint32_t>(found.runs_.size()));
     const uint8_t* row = image.pixels + static_cast<size_t>(y) * image.width * kBytesPerPixel;
@@ -523,16 +570,29 @@ VisibleRuns findVisibleRuns(const Surface& image) {
       }
       int32_t end = x + 1;
       while (end < image.width && visible(end)) ++end;
+      const int32_t start = x / kStep * kStep;
+      const int32_t stop = static_cast<int32_t>(std::min<int64_t>(image.width, (int64_t{end} + kStep - 1) / kStep * kStep));
       VisibleRuns::Run* last = found.runs_.size() > rowFirst ? &found.runs_.back() : nullptr;
-      if (last != nullptr && x - (last->start + last->length) < VisibleRuns::kShortestGap) {
-        last->length = end - last->start;
+      if (last != nullptr && start - (last->start + last->length) < VisibleRuns::kShortestGap) {
+        last->length = stop - last->start;
       } else {
-        found.runs_.push_back({x, end - x});
+        found.runs_.push_back({start, stop - start});
       }
-      x = end;
+      x = stop;
     }
   }
   found.rowStarts_.push_back(static_cast<uint32_t>(found.runs_.size()));
+  // 2. What the runs' pixels blend to over black: s*a >> 8 in every byte, alpha included.
+  found.overBlack_.assign(static_cast<size_t>(image.width) * image.height * kBytesPerPixel, 0);
+  for (int32_t y = 0; y < image.height; ++y) {
+    for (const VisibleRuns::Run& run : found.row(y)) {
+      const size_t first = (static_cast<size_t>(y) * image.width + run.start) * kBytesPerPixel;
+      for (size_t i = first; i < first + static_cast<size_t>(run.length) * kBytesPerPixel; ++i) {
+        const uint8_t alpha = image.pixels[i / kBytesPerPixel * kBytesPerPixel + kAlphaByte];
+        found.overBlack_[i] = blendPairedChannel(image.pixels[i], 0, alpha);
+      }
+    }
+  }
   return found;
 }
 

@@ -86,8 +86,9 @@ struct PairedRowBlender {
 };
 std::vector<PairedRowBlender> pairedRowBlenders();
 
-// Where an image is not transparent, row by row: the columns a blend of it must read it at.
-// Found once for an image blended every frame (the logo); see Surface::blendVisibleFrom.
+// Where an image is not transparent, row by row: the columns a blend of it must read it at,
+// and what its pixels blend to over black. Found once for an image blended every frame (the
+// logo); see Surface::blendVisibleFrom.
 class VisibleRuns {
  public:
   // [start, start + length) columns of one row, inside the image.
@@ -95,9 +96,12 @@ class VisibleRuns {
     int32_t start;
     int32_t length;
   };
-  // A gap of transparent pixels narrower than this stays inside its run: blending a
-  // transparent pixel gives the bytes darkening it gives, and a short gap costs more
-  // as a run boundary than as pixels.
+  // Runs start and end on multiples of this many columns (or at the image's right edge), so
+  // that the blend's wide steps line up with the image's rows; the transparent pixels that
+  // brings in blend to the bytes darkening gives them.
+  static constexpr int32_t kColumnStep = 8;
+  // A gap of transparent pixels narrower than this stays inside its run: it costs more as a
+  // run boundary than as pixels.
   static constexpr int32_t kShortestGap = 16;
 
   int32_t width() const { return width_; }
@@ -105,6 +109,10 @@ class VisibleRuns {
   // The runs of row y (0 at the top), left to right, neither overlapping nor touching;
   // none for a row outside the image.
   std::span<const Run> row(int32_t y) const;
+  // The image blended by the paired rule over a black, alpha 0 destination, same layout as
+  // its pixels: what the blend writes, without any arithmetic, where the frame is still
+  // the clear's black. Valid inside runs; null for an empty image.
+  const uint8_t* overBlack() const { return overBlack_.empty() ? nullptr : overBlack_.data(); }
 
  private:
   friend VisibleRuns findVisibleRuns(const Surface& image);
@@ -112,6 +120,7 @@ class VisibleRuns {
   int32_t height_ = 0;
   std::vector<Run> runs_;            // all rows' runs, top row first
   std::vector<uint32_t> rowStarts_;  // row y's runs are runs_[rowStarts_[y] .. rowStarts_[y + 1])
+  std::vector<uint8_t> overBlack_;   // width_ * height_ pixels, filled inside runs only
 };
 
 // The runs of image's pixels whose alpha is not 0 (no runs for an empty image).

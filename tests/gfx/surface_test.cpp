@@ -381,33 +381,34 @@ TEST(SurfaceBlend, RectanglesOutsideEitherSurfaceDrawNothing) {
   }
 }
 
-// Runs keep gaps narrower than kShortestGap inside them and split at wider ones.
-TEST(VisibleRuns, SplitOnlyAtWideTransparentGaps) {
-  constexpr int32_t kGap = VisibleRuns::kShortestGap;
-  Surface image = filled(80, 3, {0, 0, 0, 0});
-  // Row 0: visible 2..5, a gap one short of splitting, two pixels, a gap just wide enough to
-  // split, one pixel, and the last column.
-  const int32_t joined = 6 + kGap - 1, split = joined + 2 + kGap;
-  for (int x : {2, 3, 4, 5, joined, joined + 1, split, 79}) setPixel(image, x, 0, {0, 0, 0, 230});
-  // Row 1: one visible pixel with colour but alpha 0 (transparent) and one black with alpha 1.
+// Runs are visible pixels widened to whole column steps, joined across gaps narrower than
+// kShortestGap and split at wider ones; the last may end at the image's edge.
+TEST(VisibleRuns, CoverTheVisiblePixelsInWholeStepsSplitAtWideGaps) {
+  static_assert(VisibleRuns::kColumnStep == 8 && VisibleRuns::kShortestGap == 16, "the cases below");
+  Surface image = filled(83, 3, {0, 0, 0, 0});
+  // Row 0: 2..5 widen to [0, 8); 23 to [16, 24), 8 columns on: joined; 40 to [40, 48), 16
+  // columns on: split; 81 to [80, 83) at the edge.
+  for (int x : {2, 3, 4, 5, 23, 40, 81}) setPixel(image, x, 0, {0, 0, 0, 230});
+  // Row 1: a coloured pixel with alpha 0 (transparent) and a black one with alpha 1.
   setPixel(image, 10, 1, {255, 255, 255, 0});
-  setPixel(image, 40, 1, {0, 0, 0, 1});
+  setPixel(image, 42, 1, {0, 0, 0, 1});
   // Row 2 stays transparent.
   const VisibleRuns runs = findVisibleRuns(image);
-  EXPECT_EQ(runs.width(), 80);
+  EXPECT_EQ(runs.width(), 83);
   EXPECT_EQ(runs.height(), 3);
+  using Pairs = std::vector<std::pair<int32_t, int32_t>>;
   auto asPairs = [&](int32_t y) {
-    std::vector<std::pair<int32_t, int32_t>> pairs;
+    Pairs pairs;
     for (const VisibleRuns::Run& run : runs.row(y)) pairs.emplace_back(run.start, run.length);
     return pairs;
   };
-  using Pairs = std::vector<std::pair<int32_t, int32_t>>;
-  EXPECT_EQ(asPairs(0), (Pairs{{2, joined + 2 - 2}, {split, 1}, {79, 1}}));
-  EXPECT_EQ(asPairs(1), (Pairs{{40, 1}}));
+  EXPECT_EQ(asPairs(0), (Pairs{{0, 24}, {40, 8}, {80, 3}}));
+  EXPECT_EQ(asPairs(1), (Pairs{{40, 8}}));
   EXPECT_TRUE(runs.row(2).empty());
   EXPECT_TRUE(runs.row(-1).empty());
   EXPECT_TRUE(runs.row(3).empty());
   EXPECT_TRUE(findVisibleRuns(Surface{}).row(0).empty());
+  EXPECT_EQ(findVisibleRuns(Surface{}).overBlack(), nullptr);
 }
 
 // Blending through runs must give the bytes of blending the whole rectangle, wherever the
@@ -436,9 +437,11 @@ TEST(VisibleRuns, BlendGivesTheBytesOfTheWholeRectangle) {
     EXPECT_TRUE(frame.create(w, h, 0));
     const size_t bytes = static_cast<size_t>(w) * h * 4;
     for (size_t i = 0; i < bytes;) {
-      const bool black = random() % 2 != 0;  // what the logo covers is mostly black
-      for (size_t run = 1 + random() % 200; run > 0 && i < bytes; --run, ++i) {
-        frame.pixels[i] = black ? 0 : static_cast<uint8_t>(random());
+      // What the logo covers is mostly black, with a lone lit byte here and there.
+      const bool black = random() % 2 != 0;
+      for (size_t run = 1 + random() % 400; run > 0 && i < bytes; --run, ++i) {
+        const bool lit = !black || random() % 97 == 0;
+        frame.pixels[i] = lit ? static_cast<uint8_t>(1 + random() % 255) : 0;
       }
     }
     return frame;
@@ -468,7 +471,10 @@ TEST(VisibleRuns, BlendGivesTheBytesOfTheWholeRectangle) {
 TEST(VisibleRuns, RunsOfAnotherSizeBlendTheWholeRectangle) {
   Surface image = filled(6, 2, {50, 60, 70, 230});
   Surface narrower = filled(4, 2, {0, 0, 0, 0});
-  for (const VisibleRuns& runs : {findVisibleRuns(narrower), findVisibleRuns(Surface{})}) {
+  std::vector<VisibleRuns> others;
+  others.push_back(findVisibleRuns(narrower));
+  others.push_back(findVisibleRuns(Surface{}));
+  for (const VisibleRuns& runs : others) {
     Surface want = filled(8, 4, kBackground), got = filled(8, 4, kBackground);
     want.blendFrom(1, 1, image, 0, 0, 6, 2);
     got.blendVisibleFrom(1, 1, image, runs);
