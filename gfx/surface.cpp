@@ -485,26 +485,26 @@ bool allBlack(const uint8_t* d, size_t bytes) {
 }
 
 // One run's pixels by the paired rule. Where a line of the destination is still black the
-// blend's result is the source blended over black, found with the runs: it is copied.
+// blend's result is the source blended over black, found with the runs: it is copied. Lit
+// lines in a row are blended in one stretch.
 void blendRun(uint8_t* d, const uint8_t* s, const uint8_t* overBlack, int32_t count) {
+  int32_t lit = 0;  // first pixel of the stretch of lit lines not yet blended
   int32_t i = 0;
   // Whole lines, with sizes the compiler sees, so the test and the copy are a few wide moves.
   for (; i + kBlackTestPixels <= count; i += kBlackTestPixels) {
     const size_t at = static_cast<size_t>(i) * kBytesPerPixel;
-    if (allBlack(d + at, kBlackTestBytes)) {
-      std::memcpy(d + at, overBlack + at, kBlackTestBytes);
-    } else {
-      blendPairedRow(d + at, s + at, kBlackTestPixels);
-    }
+    if (!allBlack(d + at, kBlackTestBytes)) continue;
+    if (lit < i) blendPairedRow(d + lit * kBytesPerPixel, s + lit * kBytesPerPixel, i - lit);
+    std::memcpy(d + at, overBlack + at, kBlackTestBytes);
+    lit = i + kBlackTestPixels;
   }
-  if (i == count) return;
   const size_t at = static_cast<size_t>(i) * kBytesPerPixel;
   const size_t bytes = static_cast<size_t>(count - i) * kBytesPerPixel;
-  if (allBlack(d + at, bytes)) {
+  if (lit == i && allBlack(d + at, bytes)) {
     std::memcpy(d + at, overBlack + at, bytes);
-  } else {
-    blendPairedRow(d + at, s + at, count - i);
+    return;
   }
+  if (lit < count) blendPairedRow(d + lit * kBytesPerPixel, s + lit * kBytesPerPixel, count - lit);
 }
 
 }  // namespace

@@ -115,27 +115,32 @@ void BM_Text(benchmark::State& state) {
   }
 }
 
-void BM_Logo(benchmark::State& state) {
+// The logo alone, over what a frame pass has drawn by then (the clear, scene 1 and the
+// text), which is set up with the clock stopped: drawing over itself instead would light
+// everything under it, which no frame does.
+template <bool kWholeRectangle>
+void logoOverScene(benchmark::State& state) {
   Picture& p = picture();
-  int32_t phase = 0;
+  p.startScene(1);
   for (auto _ : state) {
-    drawLogo(p.frame, p.logo, phase);
-    phase = (phase + 1) % kSineTableSize;
+    state.PauseTiming();
+    p.frame.fill(0, 0, 0, 0);
+    p.drawScene(1);
+    const int32_t phase = p.drawText();
+    state.ResumeTiming();
+    if (kWholeRectangle) {
+      const Surface& logo = p.logo.image;
+      const int32_t top = 480 - logo.height - (200 + sineAt(phase) * 25 / 1000);
+      p.frame.blendFrom(0, top, logo, 0, 0, logo.width, logo.height);
+    } else {
+      drawLogo(p.frame, p.logo, phase);
+    }
     benchmark::ClobberMemory();
   }
 }
 
-void BM_LogoRectangle(benchmark::State& state) {
-  Picture& p = picture();
-  const Surface& logo = p.logo.image;
-  int32_t phase = 0;
-  for (auto _ : state) {
-    int32_t top = 480 - logo.height - (200 + SineTable[phase] * 25 / 1000);
-    p.frame.blendFrom(0, top, logo, 0, 0, logo.width, logo.height);
-    phase = (phase + 1) % kSineTableSize;
-    benchmark::ClobberMemory();
-  }
-}
+void BM_Logo(benchmark::State& state) { logoOverScene<false>(state); }
+void BM_LogoRectangle(benchmark::State& state) { logoOverScene<true>(state); }
 
 void BM_WholeFrame(benchmark::State& state) {
   Picture& p = picture();
