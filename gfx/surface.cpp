@@ -571,7 +571,8 @@ VisibleRuns findVisibleRuns(const Surface& image) {
       int32_t end = x + 1;
       while (end < image.width && visible(end)) ++end;
       const int32_t start = x / kStep * kStep;
-      const int32_t stop = static_cast<int32_t>(std::min<int64_t>(image.width, (int64_t{end} + kStep - 1) / kStep * kStep));
+      const int64_t roundedUp = (int64_t{end} + kStep - 1) / kStep * kStep;
+      const auto stop = static_cast<int32_t>(std::min<int64_t>(image.width, roundedUp));
       VisibleRuns::Run* last = found.runs_.size() > rowFirst ? &found.runs_.back() : nullptr;
       if (last != nullptr && start - (last->start + last->length) < VisibleRuns::kShortestGap) {
         last->length = stop - last->start;
