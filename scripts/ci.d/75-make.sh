@@ -84,8 +84,9 @@ for n in 0 419 1201; do
   [ "$(rgb_of_frame "$out/starlight.mkv" $n)" = "$(native "$(printf 'frame-0-%05d.png' $n)")" ] ||
     fail "frame $n of starlight.mkv differs from quorrel-capture --pack's"
 done
-[ "$(ffmpeg -v error -i "$out/starlight.mkv" -map 0:a -f s16le - | head -c $((441000 * 4)) | sha256sum | cut -d' ' -f1)" = \
-  "$(native ten.wav)" ] || fail "the first 10 s of starlight.mkv's sound differ from quorrel-render --pack's"
+ffmpeg -v error -i "$out/starlight.mkv" -map 0:a -f s16le "$out/video-sound.raw"
+[ "$(head -c $((441000 * 4)) "$out/video-sound.raw" | sha256sum | cut -d' ' -f1)" = "$(native ten.wav)" ] ||
+  fail "the first 10 s of starlight.mkv's sound differ from quorrel-render --pack's"
 echo "   the video's frames and sound equal the native tools'"
 
 [ -x /usr/bin/chromium ] && [ -x /usr/bin/chromedriver ] && /usr/bin/python3 -c 'import selenium' 2>/dev/null ||
