@@ -70,7 +70,7 @@ int refuse(const std::string& file, const std::string& reason) {
 bool outNamesAnInput(const MakeOptions& options, const std::vector<std::string>& folders) {
   std::vector<std::string> read = inputPaths(options);
   for (const std::string& folder : folders) {
-    for (const std::string& name : allStockFileNames()) read.push_back(folder + "/" + name);
+    for (const std::string& name : allStockFileNames()) read.push_back(stockPath(folder, name));
   }
   for (const std::string& path : read) {
     if (sameFile(options.out, path)) return true;
@@ -90,8 +90,7 @@ bool writeOutput(const std::string& out, std::span<const uint8_t> bytes, std::st
 
 // The video request the options describe; empty text when they make one, else the complaint.
 std::string planVideo(const MakeOptions& options, VideoRequest& request) {
-  const bool mp4 = options.out.size() >= 4 && (options.out.substr(options.out.size() - 4) == ".mp4" ||
-                                               options.out.substr(options.out.size() - 4) == ".MP4");
+  const bool mp4 = isMp4(options.out);
   request.container = mp4 ? VideoContainer::Mp4 : VideoContainer::Matroska;
   const bool lossless = options.preset.empty() ? !mp4 : options.preset == "lossless";
   request.preset = lossless ? VideoPreset::Lossless : VideoPreset::Share;

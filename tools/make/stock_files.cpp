@@ -1,7 +1,6 @@
 #include "tools/make/stock_files.h"
 
 #include <algorithm>
-#include <filesystem>
 
 #include "tools/make/native_files.h"
 
@@ -14,15 +13,41 @@ std::string lowerAscii(std::string text) {
   return text;
 }
 
+// Paths are handled as UTF-8 text, the same on every system: a Windows path's folders may be
+// parted by either slash.
+constexpr const char* kSeparators = "/\\";
+
+std::string folderOf(const std::string& path) {
+  const size_t slash = path.find_last_of(kSeparators);
+  return slash == std::string::npos ? std::string(".") : path.substr(0, slash == 0 ? 1 : slash);
+}
+
+std::string joined(const std::string& folder, const std::string& name) {
+  std::string path = folder;
+  if (!path.empty() && path.find_last_of(kSeparators) != path.size() - 1) path.push_back('/');
+  path.append(name);
+  return path;
+}
+
 // The script that makes a stock file, for the line that says it is missing.
 const char* scriptMaking(const std::string& name) {
   return name.find(".html") != std::string::npos ? "scripts/build-web.sh" : "scripts/build-windows.sh";
 }
 
+// The extension of a path's last name, in lower case, with its dot; empty when it has none.
+std::string extensionOf(const std::string& path) {
+  const size_t slash = path.find_last_of(kSeparators);
+  const size_t dot = path.rfind('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
+  return lowerAscii(path.substr(dot));
+}
+
 }  // namespace
 
+bool isMp4(const std::string& out) { return extensionOf(out) == ".mp4"; }
+
 bool outputKindFor(const std::string& out, OutputKind& kind) {
-  const std::string extension = lowerAscii(std::filesystem::path(out).extension().string());
+  const std::string extension = extensionOf(out);
   if (extension == ".qpack") kind = OutputKind::kPack;
   else if (extension == ".exe") kind = OutputKind::kExe;
   else if (extension == ".html") kind = OutputKind::kPage;
@@ -49,15 +74,17 @@ std::vector<std::string> allStockFileNames() {
 std::vector<std::string> stockFolders(const std::string& given, const std::string& ownExecutable) {
   if (!given.empty()) return {given};
   if (ownExecutable.empty()) return {};
-  const std::filesystem::path beside = std::filesystem::path(ownExecutable).parent_path();
-  return {beside.string(), (beside.parent_path() / "share" / "quorrel").string()};
+  const std::string beside = folderOf(ownExecutable);
+  return {beside, joined(joined(folderOf(beside), "share"), "quorrel")};
 }
+
+std::string stockPath(const std::string& folder, const std::string& name) { return joined(folder, name); }
 
 bool findStockFile(const std::vector<std::string>& folders, const std::string& name, std::string& path,
                    std::string& reason) {
   std::string searched;
   for (const std::string& folder : folders) {
-    const std::string candidate = (std::filesystem::path(folder) / name).string();
+    const std::string candidate = joined(folder, name);
     if (isRegularFile(candidate)) {
       path = candidate;
       return true;

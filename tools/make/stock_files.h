@@ -16,6 +16,9 @@ enum class OutputKind {
 // The kind OUT's extension (any letter case) asks for; false for any other extension.
 bool outputKindFor(const std::string& out, OutputKind& kind);
 
+// Whether a video OUT is an MP4 (else Matroska).
+bool isMp4(const std::string& out);
+
 enum class WindowsArch { kX86, kX64 };
 
 // The stock file an output is made from, relative to a stock folder ("" for a pack or a video).
@@ -27,6 +30,9 @@ std::vector<std::string> allStockFileNames();
 // the folder of the tool itself (dist/ and the Windows zip put it beside the stock files),
 // then ../share/quorrel beside it (an installed tree). Never a folder of the source tree.
 std::vector<std::string> stockFolders(const std::string& given, const std::string& ownExecutable);
+
+// A stock file's path in a folder.
+std::string stockPath(const std::string& folder, const std::string& name);
 
 // The stock file `name` in the first of folders holding it; false with a one-line reason
 // naming where it was looked for and the script that makes it.

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -74,6 +75,22 @@ class FfmpegEncoder {
   void stop();
 
   std::unique_ptr<Child> child_;
+};
+
+// The thread that renders the sound track beside the picture: std::thread where the C++
+// runtime has it, a Windows thread in the MinGW builds, whose runtime has none.
+class EncoderThread {
+ public:
+  explicit EncoderThread(std::function<void()> work);
+  ~EncoderThread();  // waits for the work to end
+  EncoderThread(const EncoderThread&) = delete;
+  EncoderThread& operator=(const EncoderThread&) = delete;
+  void join();
+
+ private:
+  struct Running;
+  std::function<void()> work_;
+  std::unique_ptr<Running> running_;
 };
 
 // Whether standard error is a terminal a progress bar can be redrawn on.

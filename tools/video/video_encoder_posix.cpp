@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
+#include <thread>
 
 #include "tools/video/video_encoder.h"
 
@@ -184,3 +185,18 @@ void FfmpegEncoder::stop() {
 }
 
 bool standardErrorIsTerminal() { return isatty(STDERR_FILENO) != 0; }
+
+struct EncoderThread::Running {
+  std::thread thread;
+};
+
+EncoderThread::EncoderThread(std::function<void()> work)
+    : work_(std::move(work)), running_(std::make_unique<Running>()) {
+  running_->thread = std::thread(work_);
+}
+
+EncoderThread::~EncoderThread() { join(); }
+
+void EncoderThread::join() {
+  if (running_->thread.joinable()) running_->thread.join();
+}

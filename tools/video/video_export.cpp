@@ -2,7 +2,6 @@
 
 #include <chrono>
 #include <cstdio>
-#include <thread>
 
 #include "app/intro.h"
 #include "gfx/frame.h"
@@ -75,7 +74,7 @@ int exportVideo(const VideoRequest& request, const IntroContent& content) {
   const int64_t soundFrames = soundFrameAt(int64_t{request.lastFrame} + 1) - firstSoundFrame;
   std::string soundReason;
   bool soundWritten = false;
-  std::thread sound([&] {
+  EncoderThread sound([&] {
     soundWritten = writeSoundTrack(encoder, content.song, request.soundRate, firstSoundFrame,
                                    soundFrames, &soundReason);
     encoder.closeSound();
