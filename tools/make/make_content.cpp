@@ -51,7 +51,7 @@ bool importFontFiles(const MakeOptions& options, FontContent& font, Refusal& ref
   std::string reason;
   if (!importFont(sheet, tableText, font, reason)) {
     // The table's faults name their line; the rest are the sheet's.
-    const bool tableFault = reason.rfind("line ", 0) == 0 || reason.find("glyph") != std::string::npos;
+    const bool tableFault = reason.rfind("glyph table", 0) == 0;
     return refuse(refusal, tableFault ? options.glyphs : options.font, reason);
   }
   return true;

@@ -145,6 +145,7 @@ int main(int argc, char** argv) {
       return 2;
     case ParseResult::kRun: break;
   }
+  if (!options.kindKnown) return refuse(options.out, "OUT must end in .qpack, .exe, .html, .mkv or .mp4");
   VideoRequest request{};
   if (options.kind == OutputKind::kVideo) {
     complaint = planVideo(options, request);

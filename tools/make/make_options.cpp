@@ -128,6 +128,7 @@ std::string checkCombinations(const MakeOptions& options, bool archGiven) {
   if (options.out.empty()) return "--out is required (try --help)";
   if (options.logoKey && options.logo.empty()) return "--logo-key goes with --logo";
   if (options.font.empty() != options.glyphs.empty()) return "--font and --glyphs go together";
+  if (!options.kindKnown) return {};  // OUT itself is refused, after the arguments
   if (archGiven && options.kind != OutputKind::kExe) return "--arch goes with an .exe OUT";
   if (options.videoOptionGiven && options.kind != OutputKind::kVideo) {
     return "--frames, --seconds, --seed, --preset, --size and --rate go with a .mkv or .mp4 OUT";
@@ -157,10 +158,7 @@ ParseResult parseMakeOptions(const std::vector<std::string>& arguments, MakeOpti
     complaint = takeValue(option, arguments[++i], options);
     if (!complaint.empty()) return ParseResult::kRefused;
   }
-  if (!options.out.empty() && !outputKindFor(options.out, options.kind)) {
-    complaint = "OUT must end in .qpack, .exe, .html, .mkv or .mp4: " + quoted(options.out);
-    return ParseResult::kRefused;
-  }
+  options.kindKnown = outputKindFor(options.out, options.kind);
   complaint = checkCombinations(options, archGiven);
   return complaint.empty() ? ParseResult::kRun : ParseResult::kRefused;
 }

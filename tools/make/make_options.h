@@ -22,6 +22,7 @@ struct MakeOptions {
   std::string stock;    // folder of the stock files; empty: found beside the tool
   std::string out;
   OutputKind kind = OutputKind::kPack;
+  bool kindKnown = false;  // OUT's extension names an output; a refusal of OUT otherwise
 
   // The video, as quorrel-capture --video takes it.
   bool haveSpan = false;
