@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/version.h"
@@ -20,7 +21,7 @@
 
 namespace {
 
-constexpr const char* kUsage =
+constexpr std::string_view kUsage =
     "usage: quorrel-make [--pack FILE] [--text FILE] [--logo FILE.png [--logo-key RRGGBB]]\n"
     "                    [--font FILE.png --glyphs FILE.txt] [--song FILE.xm] [--title TEXT]\n"
     "                    [--arch x86|x64] [--stock DIR] [VIDEO OPTIONS] --out OUT\n"
@@ -58,6 +59,9 @@ constexpr const char* kUsage =
     "  its name and renamed into place when complete.\n"
     "Exit status: 0 made, 1 OUT could not be written (or ffmpeg is missing), 2 bad arguments\n"
     "or a refused input (nothing is written then).\n";
+
+// The usage's first lines, shown under a complaint about the arguments.
+constexpr std::string_view kSynopsis = kUsage.substr(0, kUsage.find("  Makes"));
 
 constexpr const char* kProgram = "quorrel-make";
 
@@ -138,10 +142,11 @@ int main(int argc, char** argv) {
   MakeOptions options;
   std::string complaint;
   switch (parseMakeOptions(commandLineArguments(argc, argv), options, complaint)) {
-    case ParseResult::kHelp: std::fputs(kUsage, stdout); return 0;
+    case ParseResult::kHelp: std::fwrite(kUsage.data(), 1, kUsage.size(), stdout); return 0;
     case ParseResult::kVersion: std::printf("%s %s\n", kProgram, kQuorrelVersion); return 0;
     case ParseResult::kRefused:
-      std::fprintf(stderr, "%s: %s\n%s", kProgram, complaint.c_str(), kUsage);
+      std::fprintf(stderr, "%s: %s\n%.*s(quorrel-make --help tells more)\n", kProgram, complaint.c_str(),
+                   static_cast<int>(kSynopsis.size()), kSynopsis.data());
       return 2;
     case ParseResult::kRun: break;
   }

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "audio/audio_stream.h"
+#include "tools/import/content_import.h"
 
 namespace {
 
@@ -31,14 +32,6 @@ bool parseSpan(std::string_view text, uint32_t& first, uint32_t& last) {
   if (dash == std::string_view::npos) return false;
   return parseNumber(text.substr(0, dash), first) && parseNumber(text.substr(dash + 1), last) && first <= last &&
          last <= kMaxFrame;
-}
-
-// Six hexadecimal digits, an optional '#' before them.
-bool parseColour(std::string_view text, uint32_t& colour) {
-  if (!text.empty() && text.front() == '#') text.remove_prefix(1);
-  if (text.size() != 6) return false;
-  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), colour, 16);
-  return error == std::errc() && end == text.data() + text.size();
 }
 
 std::string quoted(std::string_view text) {
@@ -72,9 +65,10 @@ std::string takeValue(std::string_view option, std::string_view value, MakeOptio
     return {};
   }
   if (option == "--logo-key") {
-    uint32_t colour = 0;
-    if (!parseColour(value, colour)) return "bad --logo-key " + quoted(value) + " (want RRGGBB, e.g. FF00FF)";
-    options.logoKey = colour;
+    LogoOptions logo;
+    std::string reason;
+    if (!parseLogoKey(value, logo, reason)) return "bad --logo-key " + quoted(value) + ": " + reason;
+    options.logoKey = logo.key;
     return {};
   }
   if (option == "--arch") {
