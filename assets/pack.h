@@ -27,7 +27,7 @@ constexpr size_t kMaxPackSongBytes = 16u * 1024 * 1024;
 constexpr size_t kMaxPackBytes = 17u * 1024 * 1024;
 
 // The pack's bytes for content, which must pass checkIntroContent and keep to the limits
-// above (checkPackLimits).
+// above (checkPackLimits); empty when it does not.
 std::vector<uint8_t> writePack(const IntroContent& content);
 
 // True when content keeps to the pack limits; otherwise false with a one-line reason.

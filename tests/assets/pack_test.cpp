@@ -1,0 +1,527 @@
+// Packs: the byte layout outside writers follow, reading back what was written, refusing
+// every kind of bad pack without touching the content, and finding a pack an exe carries.
+#include "assets/pack.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "assets/built_in_content.h"
+#include "tests/assets/pack_seal.h"
+#include "tests/assets/pe_fixture.h"
+#include "tests/assets/tiny_content.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+// The small content with a sheet that differs top from bottom, a song and a title beyond
+// ASCII, so flipped rows, swapped colours or a lost part all show.
+IntroContent smallContent() {
+  IntroContent content = tinyContent();
+  content.font.sheet[0] = 0;  // the bottom row's left pixel
+  content.song = {'X', 'M', 1, 2, 3};
+  content.title = "Tiny \xc3\x84";
+  return content;
+}
+
+void expectSameContent(const IntroContent& a, const IntroContent& b) {
+  EXPECT_EQ(a.font.sheetWidth, b.font.sheetWidth);
+  EXPECT_EQ(a.font.sheetHeight, b.font.sheetHeight);
+  EXPECT_EQ(a.font.sheet, b.font.sheet);
+  EXPECT_EQ(a.font.palette, b.font.palette);
+  ASSERT_EQ(a.font.glyphs.size(), b.font.glyphs.size());
+  for (size_t n = 0; n < a.font.glyphs.size(); ++n) {
+    const GlyphRect& g = a.font.glyphs[n];
+    const GlyphRect& h = b.font.glyphs[n];
+    EXPECT_TRUE(g.character == h.character && g.x == h.x && g.y == h.y && g.w == h.w &&
+                g.h == h.h && g.yOffset == h.yOffset)
+        << "glyph " << n;
+  }
+  EXPECT_EQ(a.logo.width, b.logo.width);
+  EXPECT_EQ(a.logo.height, b.logo.height);
+  EXPECT_EQ(a.logo.image, b.logo.image);
+  EXPECT_EQ(a.logo.palette, b.logo.palette);
+  EXPECT_EQ(a.scrollText, b.scrollText);
+  EXPECT_EQ(a.song, b.song);
+  EXPECT_EQ(a.title, b.title);
+}
+
+// ---- A pack put together by hand, the way an outside writer would ---------------------
+
+void add16(Bytes& b, uint32_t v) {
+  b.push_back(static_cast<uint8_t>(v));
+  b.push_back(static_cast<uint8_t>(v >> 8));
+}
+
+void add32(Bytes& b, uint32_t v) {
+  add16(b, v & 0xffffu);
+  add16(b, v >> 16);
+}
+
+struct Chunk {
+  std::string tag;
+  Bytes payload;
+};
+
+// Header, chunks and checksum, with the length and checksum made to match.
+Bytes sealPack(const std::vector<Chunk>& chunks, uint32_t version = 1) {
+  Bytes b = {'Q', 'P', 'A', 'C', 'K', 0x0d, 0x0a, 0x1a};
+  add32(b, version);
+  add32(b, 0);
+  for (const Chunk& c : chunks) {
+    b.insert(b.end(), c.tag.begin(), c.tag.end());
+    add32(b, static_cast<uint32_t>(c.payload.size()));
+    b.insert(b.end(), c.payload.begin(), c.payload.end());
+  }
+  return pack_seal::seal(std::move(b));
+}
+
+Bytes imagePayload(uint32_t w, uint32_t h, const Bytes& rgb, const Bytes& topRowFirst) {
+  Bytes b;
+  add16(b, w);
+  add16(b, h);
+  add16(b, static_cast<uint32_t>(rgb.size() / 3));
+  b.insert(b.end(), rgb.begin(), rgb.end());
+  b.insert(b.end(), topRowFirst.begin(), topRowFirst.end());
+  return b;
+}
+
+struct GlyphRecord {
+  uint8_t character;
+  uint32_t x, top, w, h, yOffset;
+};
+
+Bytes fontPayload(uint32_t w, uint32_t h, const Bytes& rgb, const Bytes& topRowFirst,
+                  const std::vector<GlyphRecord>& glyphs) {
+  Bytes b = imagePayload(w, h, rgb, topRowFirst);
+  add16(b, static_cast<uint32_t>(glyphs.size()));
+  for (const GlyphRecord& g : glyphs) {
+    b.push_back(g.character);
+    for (uint32_t v : {g.x, g.top, g.w, g.h, g.yOffset}) add16(b, v);
+  }
+  return b;
+}
+
+// smallContent() encoded by hand: R, G, B palettes, images top row first, glyph tops from 0.
+std::vector<Chunk> smallChunks() {
+  return {
+      {"TITL", {'T', 'i', 'n', 'y', ' ', 0xc3, 0x84}},
+      {"TEXT", {'H', 'I', ' ', 'h', 'i', '\n', 'I', 'H'}},
+      {"LOGO", imagePayload(3, 2, {0, 0, 0, 30, 20, 10, 60, 50, 40}, {2, 1, 0, 0, 1, 2})},
+      {"FONT", fontPayload(4, 3, {0, 0, 0, 200, 100, 50}, {1, 1, 0, 1, 1, 1, 1, 1, 0, 1, 0, 1},
+                           {{'H', 0, 0, 2, 3, 0}, {'I', 2, 0, 2, 3, 1}})},
+      {"SONG", {'X', 'M', 1, 2, 3}},
+  };
+}
+
+Bytes& payloadOf(std::vector<Chunk>& chunks, const std::string& tag) {
+  for (Chunk& c : chunks) {
+    if (c.tag == tag) return c.payload;
+  }
+  throw std::logic_error("no chunk " + tag);
+}
+
+// A content that is clearly not any pack's, to show a refusal left it alone.
+IntroContent untouched() {
+  IntroContent content;
+  content.title = "untouched";
+  return content;
+}
+
+// ---- The layout and the round trip -----------------------------------------------------
+
+TEST(PackLayout, ReferenceChecksumIsCrc32) {
+  const Bytes check = {'1', '2', '3', '4', '5', '6', '7', '8', '9'};
+  EXPECT_EQ(pack_seal::crc32(check.data(), check.size()), 0xcbf43926u);
+}
+
+TEST(PackLayout, WriterMakesExactlyTheHandBuiltBytes) {
+  EXPECT_EQ(writePack(smallContent()), sealPack(smallChunks()));
+}
+
+TEST(PackLayout, HandBuiltPackReadsAsTheContentItEncodes) {
+  IntroContent content;
+  std::string reason;
+  ASSERT_TRUE(readPack(sealPack(smallChunks()), content, reason)) << reason;
+  expectSameContent(content, smallContent());
+}
+
+TEST(PackRoundTrip, GivesBackTheSameContentAndTheSameBytes) {
+  for (const IntroContent& original : {builtInContent(), smallContent()}) {
+    const Bytes pack = writePack(original);
+    ASSERT_FALSE(pack.empty());
+    IntroContent read;
+    std::string reason = "not cleared";
+    ASSERT_TRUE(readPack(pack, read, reason)) << reason;
+    EXPECT_EQ(reason, "");
+    expectSameContent(read, original);
+    EXPECT_EQ(writePack(read), pack);
+  }
+}
+
+// What a later writer may do within version 1: chunks in another order, and chunks this
+// reader does not know, which it skips.
+TEST(PackRead, TakesChunksInAnyOrderAndSkipsUnknownOnes) {
+  std::vector<Chunk> chunks = smallChunks();
+  std::swap(chunks[0], chunks[4]);
+  std::swap(chunks[1], chunks[3]);
+  chunks.insert(chunks.begin() + 2, {"XTRA", {1, 2, 3}});
+  chunks.push_back({"TITl", {}});
+  IntroContent content;
+  std::string reason;
+  ASSERT_TRUE(readPack(sealPack(chunks), content, reason)) << reason;
+  expectSameContent(content, smallContent());
+}
+
+TEST(PackWrite, RefusesContentOverThePackLimits) {
+  struct Case {
+    const char* name;
+    std::function<void(IntroContent&)> spoil;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"long text", [](IntroContent& c) { c.scrollText.assign(64 * 1024 + 1, 'H'); },
+       "scroll text"},
+      {"wide logo",
+       [](IntroContent& c) {
+         c.logo = {641, 1, Bytes(641), {0, 0, 0}};
+       },
+       "logo"},
+      {"tall logo",
+       [](IntroContent& c) {
+         c.logo = {1, 301, Bytes(301), {0, 0, 0}};
+       },
+       "logo"},
+      {"wide sheet",
+       [](IntroContent& c) {
+         c.font.sheetWidth = 321;
+         c.font.sheet.assign(321 * 3, 1);
+       },
+       "font sheet"},
+      {"tall sheet",
+       [](IntroContent& c) {
+         c.font.sheetHeight = 257;
+         c.font.sheet.assign(4 * 257, 1);
+       },
+       "font sheet"},
+      {"large song", [](IntroContent& c) { c.song.resize(16 * 1024 * 1024 + 1); }, "song"},
+  };
+  for (const Case& c : cases) {
+    IntroContent content = smallContent();
+    c.spoil(content);
+    std::string reason;
+    EXPECT_FALSE(checkPackLimits(content, reason)) << c.name;
+    EXPECT_NE(reason.find(c.reason), std::string::npos) << c.name << ": " << reason;
+    EXPECT_TRUE(writePack(content).empty()) << c.name;
+  }
+  IntroContent badTitle = smallContent();
+  badTitle.title.clear();
+  EXPECT_TRUE(writePack(badTitle).empty());
+}
+
+// ---- Refusals ----------------------------------------------------------------------------
+
+void expectRefused(const Bytes& pack, const std::string& part, const std::string& name) {
+  IntroContent content = untouched();
+  std::string reason;
+  EXPECT_FALSE(readPack(pack, content, reason)) << name;
+  EXPECT_NE(reason.find(part), std::string::npos) << name << ": " << reason;
+  EXPECT_EQ(reason.find('\n'), std::string::npos) << name << ": " << reason;
+  EXPECT_EQ(content.title, "untouched") << name;
+  EXPECT_TRUE(content.song.empty() && content.logo.image.empty()) << name;
+}
+
+TEST(PackRefusal, EveryCutOffLength) {
+  const Bytes pack = writePack(smallContent());
+  for (size_t n = 0; n < pack.size(); ++n) {
+    const std::string expected = n == 0 ? "not a pack" : "cut off";
+    expectRefused(Bytes(pack.begin(), pack.begin() + n), expected, "first " + std::to_string(n));
+  }
+}
+
+TEST(PackRefusal, EveryFlippedByte) {
+  const Bytes pack = writePack(smallContent());
+  for (size_t at = 0; at < pack.size(); ++at) {
+    Bytes spoilt = pack;
+    spoilt[at] ^= 0x20;
+    // Past the header, only the checksum can tell; in the header each field says its own.
+    expectRefused(spoilt, at >= 16 ? "checksum" : "", "byte " + std::to_string(at));
+  }
+}
+
+TEST(PackRefusal, HeaderThatDoesNotFit) {
+  const Bytes pack = writePack(smallContent());
+  auto withLength = [&](uint32_t length) {
+    Bytes b = pack;
+    for (int k = 0; k < 4; ++k) b[12 + k] = static_cast<uint8_t>(length >> (8 * k));
+    return b;
+  };
+  Bytes longer = pack;
+  longer.push_back(0);
+  const std::pair<Bytes, const char*> cases[] = {
+      {sealPack(smallChunks(), 2), "made by a newer version (2)"},
+      {sealPack(smallChunks(), 0), "version is 0"},
+      {withLength(17 * 1024 * 1024 + 1), "over the 17 MiB limit"},
+      {withLength(19), "length field says 19"},
+      {longer, "1 stray bytes"},
+      {Bytes{'E', 'x', 't', 'e', 'n', 'd', 'e', 'd', ' ', 'M'}, "not a pack"},
+  };
+  for (const auto& [bytes, reason] : cases) expectRefused(bytes, reason, reason);
+}
+
+// Each case spoils the hand-built pack and seals it again with a matching checksum, so
+// the reader's own checks must find the fault.
+TEST(PackRefusal, SealedPacksWithBadChunks) {
+  using Chunks = std::vector<Chunk>;
+  struct Case {
+    const char* name;
+    std::function<void(Chunks&)> spoil;
+    const char* reason;
+  };
+  auto setLogo = [](uint32_t w, uint32_t h) {
+    return [w, h](Chunks& c) {
+      payloadOf(c, "LOGO") = imagePayload(w, h, {0, 0, 0}, Bytes(w * h));
+    };
+  };
+  auto setSheet = [](uint32_t w, uint32_t h) {
+    return [w, h](Chunks& c) {
+      payloadOf(c, "FONT") =
+          fontPayload(w, h, {0, 0, 0, 1, 1, 1}, Bytes(w * h, 1), {{'H', 0, 0, 1, 1, 0}});
+    };
+  };
+  const Case cases[] = {
+      {"wide logo", setLogo(641, 1), "logo is 641x1, outside 1x1 to 640x300"},
+      {"tall logo", setLogo(1, 301), "logo is 1x301"},
+      {"empty logo", setLogo(0, 5), "logo is 0x5"},
+      {"wide sheet", setSheet(321, 1), "font sheet is 321x1, outside 1x1 to 320x256"},
+      {"tall sheet", setSheet(1, 257), "font sheet is 1x257"},
+      {"long text", [](Chunks& c) { payloadOf(c, "TEXT").assign(64 * 1024 + 1, 'H'); },
+       "scroll text is over the 64 KiB limit"},
+      {"large song", [](Chunks& c) { payloadOf(c, "SONG").assign(16 * 1024 * 1024 + 1, 0); },
+       "song is over the 16 MiB limit"},
+      {"long title", [](Chunks& c) { payloadOf(c, "TITL").assign(101, 'Q'); },
+       "title is longer than 100 bytes"},
+      {"empty title", [](Chunks& c) { payloadOf(c, "TITL").clear(); }, "title must be"},
+      {"title not UTF-8",
+       [](Chunks& c) {
+         payloadOf(c, "TITL") = {'C', 0xc3};
+       },
+       "UTF-8"},
+      {"logo palette of no colours",
+       [](Chunks& c) { payloadOf(c, "LOGO") = imagePayload(1, 1, {}, {0}); }, "1 to 256 colours"},
+      {"logo palette of 257 colours",
+       [](Chunks& c) { payloadOf(c, "LOGO") = imagePayload(1, 1, Bytes(257 * 3), {0}); },
+       "1 to 256 colours"},
+      {"logo chunk a byte short", [](Chunks& c) { payloadOf(c, "LOGO").pop_back(); },
+       "LOGO chunk holds 20 bytes, not the 21"},
+      {"logo chunk a byte long", [](Chunks& c) { payloadOf(c, "LOGO").push_back(0); },
+       "LOGO chunk holds 22 bytes"},
+      {"logo chunk without its sizes", [](Chunks& c) { payloadOf(c, "LOGO").resize(5); },
+       "too short for its sizes"},
+      {"font chunk without its glyph count", [](Chunks& c) { payloadOf(c, "FONT").resize(24); },
+       "FONT chunk holds 24 bytes"},
+      {"font chunk a byte short", [](Chunks& c) { payloadOf(c, "FONT").pop_back(); },
+       "FONT chunk holds"},
+      {"font of no glyphs",
+       [](Chunks& c) {
+         payloadOf(c, "FONT") = fontPayload(1, 1, {0, 0, 0}, {0}, {});
+       },
+       "1 to 256 glyphs"},
+      {"glyph top below the sheet",
+       [](Chunks& c) {
+         payloadOf(c, "FONT") = fontPayload(1, 1, {0, 0, 0}, {0}, {{'H', 0, 0xffff, 1, 1, 0}});
+       },
+       "glyph 0 lies outside the font sheet"},
+      {"glyph reaching past the sheet's bottom",
+       [](Chunks& c) {
+         payloadOf(c, "FONT") = fontPayload(1, 2, {0, 0, 0}, {0, 0}, {{'H', 0, 1, 1, 2, 0}});
+       },
+       "glyph 0 lies outside the font sheet"},
+      {"glyph right of the sheet",
+       [](Chunks& c) {
+         payloadOf(c, "FONT") = fontPayload(1, 1, {0, 0, 0}, {0}, {{'H', 1, 0, 1, 1, 0}});
+       },
+       "glyph 0 lies outside the font sheet"},
+      {"logo pixel past its palette",
+       [](Chunks& c) {
+         payloadOf(c, "LOGO") = imagePayload(2, 1, {0, 0, 0}, {0, 1});
+       },
+       "logo pixel"},
+      {"missing text", [](Chunks& c) { c.erase(c.begin() + 1); }, "has no TEXT chunk"},
+      {"missing song", [](Chunks& c) { c.pop_back(); }, "has no SONG chunk"},
+      {"two songs", [](Chunks& c) { c.push_back(c.back()); }, "has two SONG chunks"},
+      {"two fonts", [](Chunks& c) { c.insert(c.begin(), c[3]); }, "has two FONT chunks"},
+  };
+  for (const Case& c : cases) {
+    Chunks chunks = smallChunks();
+    c.spoil(chunks);
+    expectRefused(sealPack(chunks), c.reason, c.name);
+  }
+}
+
+// Chunk lengths that disagree with the pack's end, sealed with a matching checksum.
+TEST(PackRefusal, ChunkRunningPastTheEnd) {
+  Bytes body = sealPack(smallChunks());
+  body.resize(body.size() - 4);  // without the checksum
+  Bytes songTooLong = body;
+  songTooLong[songTooLong.size() - 5 - 4] += 1;  // the SONG chunk's length, one past the end
+  Bytes halfHeader = body;
+  halfHeader.insert(halfHeader.end(), {'X', 'T', 'R'});
+  Bytes unknownTooLong = body;
+  unknownTooLong.insert(unknownTooLong.end(), {'X', 'T', 'R', 'A', 1, 0, 0, 0});
+  Bytes oddTag = body;
+  oddTag.insert(oddTag.end(), {0x01, '\n', 'R', 'A', 9, 0, 0, 0});
+  expectRefused(pack_seal::seal(songTooLong), "chunk SONG runs past the end of the pack",
+                "song too long");
+  expectRefused(pack_seal::seal(halfHeader), "chunk header runs past its end",
+                "half a chunk header");
+  expectRefused(pack_seal::seal(unknownTooLong), "chunk XTRA runs past the end", "unknown chunk");
+  expectRefused(pack_seal::seal(oddTag), "a chunk runs past the end", "unprintable tag");
+}
+
+TEST(PackMagic, TellsAPackFromOtherFiles) {
+  EXPECT_TRUE(looksLikePack(writePack(smallContent())));
+  EXPECT_TRUE(looksLikePack(Bytes{'Q', 'P', 'A', 'C', 'K', 0x0d, 0x0a, 0x1a}));
+  EXPECT_FALSE(looksLikePack(Bytes{'Q', 'P', 'A', 'C', 'K', 0x0d, 0x0a}));
+  EXPECT_FALSE(
+      looksLikePack(Bytes{'Q', 'P', 'A', 'C', 'K', 0x0a, 0x1a, 0}));  // line ends rewritten
+  EXPECT_FALSE(looksLikePack(pe_fixture::minimalExe()));
+}
+
+// ---- Packs carried by an exe ---------------------------------------------------------------
+
+Bytes carried(const Bytes& stock, const Bytes& pack) {
+  Bytes exe;
+  std::string reason;
+  EXPECT_TRUE(carryPack(stock, pack, exe, reason)) << reason;
+  return exe;
+}
+
+TEST(CarriedPack, ExeIsTheStockThenThePackThenTheTrailer) {
+  const Bytes stock = pe_fixture::minimalExe();
+  const Bytes pack = writePack(smallContent());
+  Bytes expected = stock;
+  expected.insert(expected.end(), pack.begin(), pack.end());
+  for (char c : std::string("QPACKEND")) expected.push_back(static_cast<uint8_t>(c));
+  add32(expected, static_cast<uint32_t>(pack.size()));
+  add32(expected, 0);
+  EXPECT_EQ(carried(stock, pack), expected);
+}
+
+TEST(CarriedPack, FindsTellsApartNoneFoundAndBroken) {
+  using pe_fixture::kImageEnd;
+  const Bytes stock = pe_fixture::minimalExe();
+  const Bytes withSymbols = pe_fixture::minimalExe(true);
+  const Bytes pack = writePack(smallContent());
+  const Bytes exe = carried(stock, pack);
+  const Bytes exeWithSymbols = carried(withSymbols, pack);
+  auto cut = [](const Bytes& b, size_t n) { return Bytes(b.begin(), b.begin() + n); };
+  auto spoilt = [](Bytes b, size_t at, uint8_t v) {
+    b[at] = v;
+    return b;
+  };
+  auto trailerLength = [&](uint64_t length) {
+    Bytes b = exe;
+    for (int k = 0; k < 8; ++k) b[b.size() - 8 + k] = static_cast<uint8_t>(length >> (8 * k));
+    return b;
+  };
+  Bytes foreign = stock;
+  foreign.resize(stock.size() + 100, 0);
+  Bytes oddExe(0x200, 0);
+  oddExe[0] = 'M';
+  oddExe[1] = 'Z';
+  struct Case {
+    const char* name;
+    Bytes exe;
+    CarriedPack expected;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"stock", stock, CarriedPack::kNone, ""},
+      {"stock with symbols", withSymbols, CarriedPack::kNone, ""},
+      {"carrying", exe, CarriedPack::kFound, ""},
+      {"carrying after symbols", exeWithSymbols, CarriedPack::kFound, ""},
+      {"cut inside the image", cut(stock, kImageEnd - 1), CarriedPack::kBroken, "own image"},
+      {"cut inside the string table", cut(withSymbols, withSymbols.size() - 1),
+       CarriedPack::kBroken, "own image"},
+      {"cut inside the section table", cut(stock, pe_fixture::kSectionTableAt + 50),
+       CarriedPack::kBroken, "own image"},
+      {"cut in the pack's magic", cut(exe, kImageEnd + 3), CarriedPack::kBroken,
+       "its pack is cut off"},
+      {"cut in the pack", cut(exe, kImageEnd + pack.size() / 2), CarriedPack::kBroken,
+       "its pack is cut off"},
+      {"cut in the trailer's magic", cut(exe, exe.size() - 9), CarriedPack::kBroken,
+       "its pack is cut off"},
+      {"cut in the trailer's length", cut(exe, exe.size() - 1), CarriedPack::kBroken,
+       "its pack is cut off"},
+      {"trailer one byte long", trailerLength(pack.size() + 1), CarriedPack::kBroken,
+       "trailer names"},
+      {"trailer one byte short", trailerLength(pack.size() - 1), CarriedPack::kBroken,
+       "trailer names"},
+      {"trailer past any file", trailerLength(~uint64_t{0}), CarriedPack::kBroken, "trailer names"},
+      {"carrying what is not a pack", spoilt(exe, kImageEnd, 'X'), CarriedPack::kBroken,
+       "not a pack"},
+      {"something else after the image", foreign, CarriedPack::kBroken,
+       "100 bytes after its image"},
+      {"empty", {}, CarriedPack::kBroken, "not a Windows exe"},
+      {"a pack", pack, CarriedPack::kBroken, "not a Windows exe"},
+      {"DOS header alone", oddExe, CarriedPack::kBroken, "not a Windows exe"},
+      {"PE signature past the end", spoilt(stock, 0x3f, 0xff), CarriedPack::kBroken,
+       "not a Windows exe"},
+      {"no PE signature", spoilt(stock, pe_fixture::kPeAt + 1, 'F'), CarriedPack::kBroken,
+       "not a Windows exe"},
+      {"section table past the end", spoilt(stock, pe_fixture::kCoffAt + 3, 0xff),
+       CarriedPack::kBroken, "own image"},
+      {"section data past the end", spoilt(stock, pe_fixture::kSectionTableAt + 23, 0x80),
+       CarriedPack::kBroken, "own image"},
+      {"symbols past the end", spoilt(withSymbols, pe_fixture::kCoffAt + 11, 0x10),
+       CarriedPack::kBroken, "own image"},
+  };
+  for (const Case& c : cases) {
+    std::span<const uint8_t> found;
+    std::string reason = "not cleared";
+    EXPECT_EQ(findCarriedPack(c.exe, found, reason), c.expected) << c.name << ": " << reason;
+    if (c.expected == CarriedPack::kBroken) {
+      EXPECT_NE(reason.find(c.reason), std::string::npos) << c.name << ": " << reason;
+      EXPECT_TRUE(found.empty()) << c.name;
+    } else {
+      EXPECT_EQ(reason, "") << c.name;
+    }
+    if (c.expected == CarriedPack::kFound) {
+      EXPECT_EQ(Bytes(found.begin(), found.end()), pack) << c.name;
+    }
+  }
+}
+
+TEST(CarriedPack, CarryRefusesWhatCannotCarryAPack) {
+  const Bytes stock = pe_fixture::minimalExe();
+  const Bytes pack = writePack(smallContent());
+  Bytes foreign = stock;
+  foreign.push_back(0);
+  const std::pair<Bytes, const char*> stocks[] = {
+      {pack, "not a Windows exe"},
+      {Bytes(stock.begin(), stock.end() - 1), "cut off"},
+      {carried(stock, pack), "already carries"},
+      {foreign, "already carries"},
+  };
+  for (const auto& [bytes, why] : stocks) {
+    Bytes exe = {1, 2, 3};
+    std::string reason;
+    EXPECT_FALSE(carryPack(bytes, pack, exe, reason)) << why;
+    EXPECT_NE(reason.find(why), std::string::npos) << reason;
+    EXPECT_EQ(exe, (Bytes{1, 2, 3})) << why;
+  }
+  Bytes exe;
+  std::string reason;
+  EXPECT_FALSE(carryPack(stock, stock, exe, reason));
+  EXPECT_NE(reason.find("not a pack"), std::string::npos) << reason;
+}
+
+}  // namespace
