@@ -1,7 +1,10 @@
 #include "tests/make/make_fixtures.h"
 
+#include "tests/assets/pe_fixture.h"
+
 #include <zlib.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
@@ -60,25 +63,9 @@ std::vector<uint8_t> pngFile(int32_t width, int32_t height, uint8_t colourType, 
   return png;
 }
 
-std::vector<uint8_t> tinyExe(uint8_t fill) {
-  constexpr size_t kPeAt = 0x40;
-  constexpr size_t kSectionTableAt = kPeAt + 4 + 20;
-  constexpr size_t kDataAt = kSectionTableAt + 40;
-  constexpr size_t kDataBytes = 16;
-  std::vector<uint8_t> exe(kDataAt + kDataBytes, 0);
-  exe[0] = 'M';
-  exe[1] = 'Z';
-  exe[0x3c] = kPeAt;
-  exe[kPeAt] = 'P';
-  exe[kPeAt + 1] = 'E';
-  exe[kPeAt + 4] = 0x4c;  // machine: i386
-  exe[kPeAt + 5] = 0x01;
-  exe[kPeAt + 6] = 1;  // one section, no optional header, no symbols
-  const char name[] = ".text";
-  std::copy(name, name + 5, exe.begin() + kSectionTableAt);
-  exe[kSectionTableAt + 16] = kDataBytes;  // raw size
-  exe[kSectionTableAt + 20] = kDataAt;     // raw data's offset
-  std::fill(exe.begin() + kDataAt, exe.end(), fill);
+std::vector<uint8_t> stockExe(uint8_t mark) {
+  std::vector<uint8_t> exe = pe_fixture::minimalExe();
+  std::fill(exe.begin() + 0x200, exe.begin() + 0x210, mark);  // inside the .text section's data
   return exe;
 }
 

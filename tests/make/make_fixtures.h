@@ -1,5 +1,5 @@
 // Small input files for quorrel-make's tests, made in memory: PNGs of any size and colour
-// type, a Windows exe as small as one can be, and a stock folder to build on.
+// type, a small Windows exe and a stock page to build on.
 #pragma once
 
 #include <cstdint>
@@ -26,9 +26,8 @@ std::vector<uint8_t> rgbaPng(int32_t width, int32_t height, Pixel pixel) {
   return pngFile(width, height, 6, 8, samples);
 }
 
-// The smallest Windows exe the pack lookup takes for one: DOS header, PE header, one section
-// of 16 bytes, `fill` in its data so two of them differ.
-std::vector<uint8_t> tinyExe(uint8_t fill);
+// A small Windows exe as the pack lookup sees one, with `mark` in its code so two differ.
+std::vector<uint8_t> stockExe(uint8_t mark);
 
 // A stock page: a title, the empty pack element and a script, as the built page has them.
 std::string stockPage();

@@ -68,8 +68,8 @@ class MakeTool : public ::testing::Test {
     work_ = fs::path(QUORREL_TEST_OUTPUT_DIR) / "make" / test->name();
     fs::remove_all(work_);
     fs::create_directories(work_ / "stock" / "web");
-    writeFile(stock("QuorrelCracktro-x86.exe"), maketest::tinyExe(0x86));
-    writeFile(stock("QuorrelCracktro-x64.exe"), maketest::tinyExe(0x64));
+    writeFile(stock("QuorrelCracktro-x86.exe"), maketest::stockExe(0x86));
+    writeFile(stock("QuorrelCracktro-x64.exe"), maketest::stockExe(0x64));
     writeFile(stock("web/QuorrelCracktro.html"), maketest::stockPage());
     makeInputs();
   }
@@ -351,7 +351,7 @@ TEST_F(MakeTool, BadInputsGiveOneLineStatusTwoAndNothingWritten) {
          std::vector<uint8_t> exe;
          std::string reason;
          const std::vector<uint8_t> pack = builtInPack();
-         EXPECT_TRUE(carryPack(maketest::tinyExe(0x86), pack, exe, reason));
+         EXPECT_TRUE(carryPack(maketest::stockExe(0x86), pack, exe, reason));
          exe.resize(exe.size() - 10);
          writeFile(path("cut.exe"), exe);
          return std::vector<std::string>{"--pack", path("cut.exe"), "--out", out("x.qpack")};
