@@ -357,6 +357,9 @@ TEST_F(MakeTool, BadInputsGiveOneLineStatusTwoAndNothingWritten) {
          return std::vector<std::string>{"--pack", path("cut.exe"), "--out", out("x.qpack")};
        },
        path("cut.exe"), ""},
+      {"a stock exe, carrying no pack, as the starting pack",
+       [&] { return std::vector<std::string>{"--pack", stock("QuorrelCracktro-x64.exe"), "--out", out("x.qpack")}; },
+       stock("QuorrelCracktro-x64.exe"), "no pack"},
       {"--out naming an input",
        [&] {
          writeFile(path("same.qpack"), writePack(builtInContent()));

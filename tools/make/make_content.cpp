@@ -31,11 +31,12 @@ bool readStartingPack(const std::string& path, IntroContent& content, Refusal& r
   std::span<const uint8_t> pack(bytes);
   std::string reason;
   if (!looksLikePack(pack)) {
+    const bool exe = bytes.size() >= 2 && bytes[0] == 'M' && bytes[1] == 'Z';
+    if (!exe) return refuse(refusal, path, "neither a pack nor a Windows exe carrying one");
     switch (findCarriedPack(bytes, pack, reason)) {
       case CarriedPack::kFound: break;
       case CarriedPack::kBroken: return refuse(refusal, path, reason);
-      case CarriedPack::kNone:
-        return refuse(refusal, path, "neither a pack nor an exe carrying one");
+      case CarriedPack::kNone: return refuse(refusal, path, "an exe that carries no pack (a stock exe?)");
     }
   }
   if (!readPack(pack, content, reason)) return refuse(refusal, path, reason);
