@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Fuzzes the module loader and the replayer, then the pack reader and the exe's pack
-# lookup, for about a minute each under the address and undefined-behaviour sanitizers.
-# Seeds: the built-in song and, where the shared folder exists, the module corpus; for
-# packs, the built-in and a small pack and a small carried exe that the build writes.
+# Fuzzes the module loader and the replayer, the pack reader and the exe's pack lookup,
+# the PNG, logo and font importers, and the text and glyph-table importers, for about a
+# minute each under the address and undefined-behaviour sanitizers. Seeds: the built-in
+# song and, where the shared folder exists, the module corpus; for packs, the built-in and
+# a small pack and a small carried exe that the build writes; the import tests' PNGs; texts
+# and a glyph table made here.
 # Any crash, leak or hang fails the stage.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -11,9 +13,9 @@ cd "$(dirname "$0")/../.."
 build=build/fuzz
 seconds=${QUORREL_FUZZ_SECONDS:-60}
 
-echo "fuzz: building xm_fuzzer and pack_fuzzer (clang, address + undefined + libFuzzer)"
+echo "fuzz: building xm_fuzzer, pack_fuzzer, png_fuzzer and text_fuzzer (clang, address + undefined + libFuzzer)"
 cmake --preset fuzz >/dev/null
-cmake --build "$build" -j "$(nproc)" --target xm_fuzzer pack_fuzzer
+cmake --build "$build" -j "$(nproc)" --target xm_fuzzer pack_fuzzer png_fuzzer text_fuzzer
 
 work="$build/corpus"
 rm -rf "$work"
@@ -40,4 +42,25 @@ echo "fuzz: reading arbitrary packs and exes for ${seconds}s (seeds: $build/test
 "$build/tests/fuzz/pack_fuzzer" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 \
   -max_len=400000 -print_final_stats=1 -artifact_prefix="$build/pack-" \
   "$pack_work" "$build/tests/fuzz/pack-seeds"
+
+echo "fuzz: importing arbitrary PNGs as logos and font sheets for ${seconds}s"
+pngs="$build/png-corpus"
+rm -rf "$pngs"
+mkdir -p "$pngs"
+cp tests/import/png/*.png "$pngs/"
+"$build/tests/fuzz/png_fuzzer" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 \
+  -max_len=16384 -print_final_stats=1 -artifact_prefix="$build/png-" "$pngs"
+
+echo "fuzz: importing arbitrary texts and glyph tables for ${seconds}s"
+texts="$build/text-corpus"
+rm -rf "$texts"
+mkdir -p "$texts"
+head -c 2000 assets/scroll_text.txt >"$texts/built-in-text"
+printf 'Hello, world!\r\nCaf\xc3\xa9 \xe2\x82\xac ~\rnext\tline\n' >"$texts/mixed"
+printf '\xef\xbb\xbfA\xc0\xaf \xed\xa0\x80 \xf4\x90\x80\x80' >"$texts/malformed"
+# The built-in glyph table with each row's character (its comment's last column) as a sixth.
+awk '!/^#/ {print $1, $2, $3, $4, $5, $8}' assets/glyph_table.txt >"$texts/glyph-table"
+printf '0 1 8 8 0 U+0020\r\n8 1 8 8 0 U+23 # hash\n16 1 8 8 0 \xc3\xa9\n' >"$texts/glyph-table-escapes"
+"$build/tests/fuzz/text_fuzzer" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 \
+  -max_len=8192 -print_final_stats=1 -artifact_prefix="$build/text-" "$texts"
 echo "fuzz: no crash, leak or hang found"
