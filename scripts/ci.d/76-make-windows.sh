@@ -3,8 +3,9 @@
 # Wine from a folder laid out as the Windows zip (the tool beside the stock exes and web/), it
 # must make byte for byte the packs, exes and pages the Linux tool makes from the same inputs:
 # a UTF-8 title and a file name outside ASCII among them. Under Wine it must also refuse an
-# OUT that is one of its inputs and a missing stock file with status 2, and say in one line
-# that a video needs ffmpeg.exe. The 64-bit tool always runs; the 32-bit one, which the zip
+# OUT that is one of its inputs and a missing stock file with status 2, say in one line that
+# a video needs ffmpeg.exe, and, with a stand-in ffmpeg.exe on the PATH that counts what it is
+# fed, hand it every byte of the picture and the sound. The 64-bit tool always runs; the 32-bit one, which the zip
 # ships, runs where 32-bit Wine is installed (scripts/test.sh --wine32, and CI).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -101,10 +102,27 @@ refusals() {
   echo "   refused: OUT naming an input, a missing stock exe; a video says it needs ffmpeg.exe"
 }
 
+# video LOADER... : a 60-frame video through the stand-in ffmpeg.exe, which writes the byte
+# counts of the picture and the sound into the video's file.
+video() {
+  local said status
+  status=0
+  said=$(cd "$work" && WINEPATH="Z:${work//\//\\}\\ffmpeg" "$@" "$stock/quorrel-make.exe" \
+    --out windows/video.mkv --frames 0-59 2>&1) || status=$?
+  [ "$status" -eq 0 ] || fail "the video through the stand-in ffmpeg.exe gave status $status: $said"
+  # 60 frames of 640x480x4 bytes; 60 x 735 sound frames of 4 bytes.
+  [ "$(tr -d '\r' <"$work/windows/video.mkv")" = "$(printf 'picture 73728000\nsound 176400')" ] ||
+    fail "the stand-in ffmpeg.exe was fed $(tr '\n' ' ' <"$work/windows/video.mkv")"
+  echo "   a 60-frame video fed ffmpeg.exe every byte of its picture and sound"
+}
+
 echo "-- the 64-bit quorrel-make.exe under Wine against the Linux tool"
 cp build/mingw-x64/tools/make/quorrel-make.exe "$stock/quorrel-make.exe"
 compare_with "${wine64[@]}"
 refusals "${wine64[@]}"
+mkdir -p "$work/ffmpeg"
+x86_64-w64-mingw32-g++ -municode -static -O2 -o "$work/ffmpeg/ffmpeg.exe" tests/make/stand_in_ffmpeg_win32.cpp
+video "${wine64[@]}"
 
 wine32_ready() {
   [ -e /proc/sys/fs/binfmt_misc/qemu-i386 ] &&
@@ -114,6 +132,8 @@ if wine32_ready; then
   echo "-- the 32-bit quorrel-make.exe (the one the zip ships) under 32-bit Wine"
   cp build/mingw-i686/tools/make/quorrel-make.exe "$stock/quorrel-make.exe"
   compare_with wine
+  i686-w64-mingw32-g++ -municode -static -O2 -o "$work/ffmpeg/ffmpeg.exe" tests/make/stand_in_ffmpeg_win32.cpp
+  video wine
 else
   skip "the 32-bit quorrel-make.exe was not run: no 32-bit Wine here (scripts/test.sh --wine32 installs it)"
 fi
