@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -207,6 +208,19 @@ TEST_F(MakeTool, TextAloneKeepsEveryOtherPartBuiltIn) {
   expectSameLogo(content.logo, builtIn.logo);
   EXPECT_EQ(content.song, builtIn.song);
   EXPECT_EQ(content.title, "QuorrelCracktro");
+}
+
+TEST_F(MakeTool, FontUnderTheKeptTextSaysHowManyCharactersBecomeGaps) {
+  const ToolRun made = run({"--font", path("font.png"), "--glyphs", path("glyphs.txt"), "--out", path("font.qpack")});
+  ASSERT_EQ(made.status, 0);
+  const std::string& text = builtInContent().scrollText;
+  const size_t gaps = text.size() - std::count(text.begin(), text.end(), ' ') - std::count(text.begin(), text.end(), '\n') -
+                      std::count(text.begin(), text.end(), 'A') - std::count(text.begin(), text.end(), 'B');
+  ASSERT_EQ(made.errorLines.size(), 2u);
+  EXPECT_EQ(made.errorLines[0], "quorrel-make: " + path("font.png") + ": " + std::to_string(gaps) +
+                                    " characters of the kept scroll text are not in this font and show as gaps; "
+                                    "give a --text in its characters");
+  EXPECT_EQ(readMadePack("font.qpack").scrollText, text);
 }
 
 TEST_F(MakeTool, ExeIsTheChosenStockExeCarryingThePack) {

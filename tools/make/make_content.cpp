@@ -82,6 +82,20 @@ bool readSong(const std::string& path, std::vector<uint8_t>& song, Refusal& refu
   return true;
 }
 
+// A new font under the kept text: the characters it lacks still draw, as gaps, which the
+// maker of the font may not expect.
+void noteGaps(const IntroContent& content, const std::string& font, std::vector<std::string>& notes) {
+  bool drawn[256] = {};
+  for (const GlyphRect& glyph : content.font.glyphs) drawn[glyph.character] = true;
+  size_t gaps = 0;
+  for (char c : content.scrollText) {
+    if (c != ' ' && c != '\n' && !drawn[static_cast<uint8_t>(c)]) ++gaps;
+  }
+  if (gaps == 0) return;
+  notes.push_back(font + ": " + std::to_string(gaps) + " characters of the kept scroll text are not in this font " +
+                  "and show as gaps; give a --text in its characters");
+}
+
 }  // namespace
 
 bool gatherContent(const MakeOptions& options, IntroContent& content, Refusal& refusal,
@@ -100,6 +114,7 @@ bool gatherContent(const MakeOptions& options, IntroContent& content, Refusal& r
     std::string reason;
     if (!importText(text, content.font, content.scrollText, reason)) return refuse(refusal, options.text, reason);
   }
+  if (!options.font.empty() && options.text.empty()) noteGaps(content, options.font, notes);
   // 3. The logo, the song and the title.
   if (!options.logo.empty() && !importLogoFile(options, content.logo, refusal, notes)) return false;
   if (!options.song.empty() && !readSong(options.song, content.song, refusal)) return false;

@@ -35,7 +35,7 @@ bool writeSoundTrack(FfmpegEncoder& encoder, std::span<const uint8_t> song, int3
     position += count;
     return written && position < end;
   });
-  if (!started) *reason = "the built-in song could not be started";
+  if (!started) *reason = "the song could not be started";
   else if (!written) *reason = "the encoder stopped taking the sound";
   return started && written;
 }
