@@ -3,16 +3,23 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
+
+#include "app/file_bytes.h"
+#include "assets/built_in_content.h"
+#include "assets/pack.h"
 
 const char* const kDesktopUsage =
     "usage: quorrel-intro [--window] [--scale fit|integer] [--display N]\n"
-    "                     [--stats]\n"
+    "                     [--stats] [--pack FILE]\n"
+    "       quorrel-intro FILE.qpack\n"
     "       quorrel-intro --help | --version\n"
     "\n"
     "Shows the intro full screen: a 640x480 software-rendered picture with\n"
-    "the built-in tracker song, until Escape is pressed or the window is\n"
-    "closed. The picture runs at 60 steps per second on any screen, also\n"
-    "while the window is hidden, so picture and music keep together.\n"
+    "its tracker song, until Escape is pressed or the window is closed.\n"
+    "The picture runs at 60 steps per second on any screen, also while\n"
+    "the window is hidden, so picture and music keep together. Without a\n"
+    "pack it shows the built-in intro.\n"
     "\n"
     "Options:\n"
     "  --window         start in a window: 640x480 times the largest whole\n"
@@ -23,6 +30,11 @@ const char* const kDesktopUsage =
     "                   that fits, centred: all its pixels the same size\n"
     "  --display N      open on monitor N, counted from 0 (the first one\n"
     "                   when there is no monitor N)\n"
+    "  --pack FILE      show the intro in the pack FILE (text, logo, font,\n"
+    "                   song and window title; quorrel-make writes one)\n"
+    "  FILE.qpack       a pack given as the only argument is shown the\n"
+    "                   same way, so a file manager can open packs with\n"
+    "                   the intro\n"
     "  --stats          at the end, one line on standard error: the steps\n"
     "                   run, the time, steps per second, the screen's\n"
     "                   refresh rate, the pacing used (vsync: each step\n"
@@ -50,7 +62,8 @@ const char* const kDesktopUsage =
     "                   RGB565, BGR565, XRGB1555 or XBGR1555\n"
     "\n"
     "Exit status: 0 after Escape or a closed window, 1 when no display or\n"
-    "sound device could be opened, 2 for bad arguments.\n";
+    "sound device could be opened or the pack is refused (one line says\n"
+    "why), 2 for bad arguments.\n";
 
 namespace {
 
@@ -65,9 +78,10 @@ bool readDisplayIndex(const char* text, int32_t& index) {
   return true;
 }
 
-// An argument as the one line of a complaint shows it: control characters become '?'.
-std::string shown(const std::string& argument) {
-  std::string text = argument.substr(0, 80);
+// An argument as the one line of a complaint shows it: control characters become '?', and
+// only a file's name is shown whole.
+std::string shown(const std::string& argument, size_t longest = 80) {
+  std::string text = argument.substr(0, longest);
   for (char& c : text) {
     if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
   }
@@ -100,6 +114,14 @@ bool parseDesktopOptions(int argc, const char* const* argv, DesktopOptions& opti
         return false;
       }
       ++i;
+    } else if (argument == "--pack") {
+      if (value == nullptr || *value == '\0') {
+        problem = "--pack takes a pack file";
+        return false;
+      }
+      options.packPath = value;
+      options.packIsLoneArgument = false;
+      ++i;
     } else if (argument == "--display") {
       if (!readDisplayIndex(value, options.displayIndex)) {
         problem = "--display takes a monitor number, counted from 0";
@@ -109,10 +131,34 @@ bool parseDesktopOptions(int argc, const char* const* argv, DesktopOptions& opti
     } else if (!argument.empty() && argument[0] == '-') {
       problem = "unknown option " + shown(argument);
       return false;
+    } else if (argc == 2) {
+      // Whether it is a pack is told by its first bytes, once it is read.
+      options.packPath = argument;
+      options.packIsLoneArgument = true;
     } else {
-      problem = "unexpected argument " + shown(argument) + " (the intro reads no file)";
+      problem = "unexpected argument " + shown(argument) + " (a pack goes alone or after --pack)";
       return false;
     }
   }
   return true;
+}
+
+int loadDesktopContent(const DesktopOptions& options, IntroContent& content, std::string& problem) {
+  if (options.packPath.empty()) {
+    content = builtInContent();
+    return 0;
+  }
+  std::vector<uint8_t> bytes;
+  std::string reason;
+  const bool read = readFileBytes(options.packPath, kMaxPackBytes, bytes, reason);
+  if (options.packIsLoneArgument && !(read && looksLikePack(bytes))) {
+    problem = "unexpected argument " + shown(options.packPath, std::string::npos) +
+              (read ? " (not a pack; the intro plays a pack given alone or after --pack)" : ": " + reason);
+    return 2;
+  }
+  if (!read || !readPack(bytes, content, reason)) {
+    problem = shown(options.packPath, std::string::npos) + ": " + reason;
+    return 1;
+  }
+  return 0;
 }

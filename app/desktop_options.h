@@ -1,10 +1,12 @@
 // The desktop program's command line: its options, the text --help prints (the program's
-// manual page is made from it) and the parse, which opens nothing.
+// manual page is made from it), the parse, which opens nothing, and the content the options
+// name: the built-in show or a pack.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
+#include "assets/content.h"
 #include "display/sdl_display_device.h"
 
 struct DesktopOptions {
@@ -14,6 +16,8 @@ struct DesktopOptions {
   bool stats = false;        // the pacing figures on standard error at exit
   bool help = false;
   bool version = false;
+  std::string packPath;           // empty: the built-in show
+  bool packIsLoneArgument = false;  // packPath was the only argument, not given with --pack
 };
 
 // What --help prints.
@@ -23,3 +27,9 @@ extern const char* const kDesktopUsage;
 // or a stray argument, with what was wrong in problem (one line, no newline).
 bool parseDesktopOptions(int argc, const char* const* argv, DesktopOptions& options,
                          std::string& problem);
+
+// The content the options name: the built-in show, or the pack read from packPath and
+// checked. Returns 0 with content set; otherwise content is untouched and problem holds the
+// one line to print: 1 for a pack that is refused ("FILE: reason"), 2 for a lone argument that
+// is not a pack at all, which stays an unexpected argument.
+int loadDesktopContent(const DesktopOptions& options, IntroContent& content, std::string& problem);

@@ -2,7 +2,8 @@
 // 60 steps per second of the steady clock. The options are in kDesktopUsage; SDL's own
 // variables (SDL_VIDEODRIVER, SDL_AUDIODRIVER, ...) and QUORREL_SCREEN_FORMAT choose devices
 // and the screen layout. Besides --help and --version it prints only single lines: which
-// device could not be opened, a bad argument, the sound going away, and --stats' figures.
+// device could not be opened, a bad argument or pack, the sound going away, and --stats'
+// figures.
 #define SDL_MAIN_HANDLED
 #include <SDL.h>
 #include <fcntl.h>
@@ -17,7 +18,6 @@
 #include "app/desktop_options.h"
 #include "app/intro_main.h"
 #include "app/version.h"
-#include "assets/built_in_content.h"
 #include "audio/sdl_sound_device.h"
 #include "display/sdl_display_device.h"
 
@@ -90,6 +90,13 @@ int main(int argc, char** argv) {
     std::printf("quorrel-intro %s\n", kQuorrelVersion);
     return 0;
   }
+  // The pack is read and checked before any device opens: a refused one changes nothing on
+  // the screen.
+  IntroContent content;
+  if (const int status = loadDesktopContent(options, content, problem); status != 0) {
+    std::fprintf(stderr, "quorrel-intro: %s\n", problem.c_str());
+    return status;
+  }
 
   SDL_SetMainReady();
   FILE* messages = silenceStandardError();
@@ -100,7 +107,6 @@ int main(int argc, char** argv) {
   sound.setLossReport(&reportSoundLost, messages);
   SteadyFrameClock clock;
   PacingStats stats;
-  const IntroContent content = builtInContent();
   const int status = introMain(display, sound, content, SDL_GetTicks(), clock, stats);
   // Escape or a closed window: the display is closed already, and the music ends with the process.
   if (status == 0) {

@@ -1,21 +1,133 @@
 // The Windows entry: the DirectDraw display, the wave output and the system tick count
-// for the emitters' random start. Arguments and show command are ignored.
+// for the emitters' random start. What it shows: a pack file given as the one argument (a
+// pack dropped on the exe), else a pack carried behind the exe's own image (quorrel-make
+// writes such exes), else the built-in intro. Any other arguments and the show command are
+// ignored. A pack that cannot be played is named in a message box, and the exit status is 1.
 #define WIN32_LEAN_AND_MEAN
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
 #include <windows.h>
+#include <shellapi.h>
 
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "app/file_bytes.h"
 #include "app/intro_main.h"
 #include "assets/built_in_content.h"
+#include "assets/pack.h"
 #include "audio/waveout_sound_device.h"
 #include "display/ddraw_device.h"
 #include "display/ddraw_win32.h"
 
+namespace {
+
+// More than any stock exe and the largest pack it can carry.
+constexpr size_t kMaxExeBytes = 64u << 20;
+
+// This program's own file: where a carried pack is.
+std::filesystem::path ownPath() {
+  std::wstring path(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+    if (length == 0) return {};
+    if (length < path.size()) {
+      path.resize(length);
+      return path;
+    }
+    if (path.size() >= 32768) return {};  // longer than any Windows path
+    path.resize(path.size() * 2);
+  }
+}
+
+// The only command-line argument, when there is exactly one.
+std::filesystem::path loneArgument() {
+  int count = 0;
+  LPWSTR* arguments = CommandLineToArgvW(GetCommandLineW(), &count);
+  if (arguments == nullptr) return {};
+  std::filesystem::path argument;
+  if (count == 2) argument = arguments[1];
+  LocalFree(arguments);
+  return argument;
+}
+
+// The bytes of a file given on the command line, when it is a pack; empty otherwise (a
+// file that cannot be read or is no pack is an argument the intro ignores).
+std::vector<uint8_t> packArgument(const std::filesystem::path& path) {
+  std::vector<uint8_t> bytes;
+  std::string reason;
+  if (path.empty() || !readFileBytes(path, kMaxPackBytes, bytes, reason) || !looksLikePack(bytes)) return {};
+  return bytes;
+}
+
+// The content to show; false with the one line to show when a pack is there but cannot be
+// played. file is then the pack's or the exe's path.
+bool chooseContent(IntroContent& content, std::filesystem::path& file, std::string& reason) {
+  content = builtInContent();
+  file = loneArgument();
+  if (const std::vector<uint8_t> pack = packArgument(file); !pack.empty()) return readPack(pack, content, reason);
+  file = ownPath();
+  std::vector<uint8_t> exe;
+  if (file.empty() || !readFileBytes(file, kMaxExeBytes, exe, reason)) {
+    // The exe cannot read itself (an odd file system): it can still show what it has built in.
+    return true;
+  }
+  std::span<const uint8_t> carried;
+  switch (findCarriedPack(exe, carried, reason)) {
+    case CarriedPack::kNone:
+      return true;
+    case CarriedPack::kFound:
+      return readPack(carried, content, reason);
+    case CarriedPack::kBroken:
+      return false;
+  }
+  return false;
+}
+
+std::wstring wideText(const std::string& text) {
+  const int length = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+  std::wstring wide(static_cast<size_t>(length > 0 ? length : 0), L'\0');
+  if (length > 0) MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), length);
+  return wide;
+}
+
+std::string utf8Text(const std::wstring& wide) {
+  const int length =
+      WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
+  std::string text(static_cast<size_t>(length > 0 ? length : 0), '\0');
+  if (length > 0)
+    WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), text.data(), length, nullptr, nullptr);
+  return text;
+}
+
+// The refusal in a message box titled with the exe's own name, and on the standard error
+// stream where there is one (a console, Wine's log).
+void showRefusal(const std::filesystem::path& file, const std::string& reason) {
+  std::wstring program = ownPath().filename().wstring();
+  if (program.empty()) program = L"QuorrelCracktro";
+  const std::wstring line = file.wstring() + L": " + wideText(reason);
+  std::fprintf(stderr, "%s: %s\n", utf8Text(program).c_str(), utf8Text(line).c_str());
+  std::fflush(stderr);
+  MessageBoxW(nullptr, line.c_str(), program.c_str(), MB_OK | MB_ICONERROR);
+}
+
+}  // namespace
+
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+  IntroContent content;
+  std::filesystem::path file;
+  std::string reason;
+  if (!chooseContent(content, file, reason)) {
+    showRefusal(file, reason);
+    return 1;
+  }
   // The display lives until the process ends from inside its window procedure.
   const std::unique_ptr<DirectDrawCalls> directDraw = win32DirectDrawCalls();
   DirectDrawDevice display(*directDraw);
-  const IntroContent content = builtInContent();
   return introMain(display, waveOutSoundDevice(), content, static_cast<uint32_t>(GetTickCount()));
 }

@@ -55,8 +55,8 @@ class DirectDrawCalls {
 
   // LoadLibrary("ddraw.dll") + GetProcAddress("DirectDrawCreate") + create the object.
   virtual bool loadDirectDraw() = 0;
-  // Registers the class and creates the pop-up window named windowName (class and title)
-  // whose messages go to handler, and shows it: a window left hidden never gets the keyboard
+  // Registers the class "QuorrelCracktro" and creates its pop-up window titled windowName
+  // (UTF-8), whose messages go to handler, and shows it: a window left hidden never gets the keyboard
   // where exclusive mode does not show it by itself.
   virtual void createWindow(const char* windowName, WindowMessageHandler& handler) = 0;
   virtual bool setCooperativeLevel(uint32_t ddsclFlags) = 0;

@@ -9,12 +9,27 @@
 #include <windows.h>
 #include <ddraw.h>
 
+#include <string>
+
 #if defined(_M_IX86) || defined(__i386__)
 static_assert(sizeof(DDSURFACEDESC) == 108, "the surface description DirectDraw expects");
 #endif
 static_assert(sizeof(DDPIXELFORMAT) == 32, "the pixel format record DirectDraw expects");
 
 namespace {
+
+// The window's class: the same whatever title the window shows, so tools can find it.
+constexpr wchar_t kWindowClassName[] = L"QuorrelCracktro";
+
+// UTF-8 text as the wide text window titles take; an invalid sequence shows as U+FFFD.
+std::wstring wideText(const char* text) {
+  const int length = MultiByteToWideChar(CP_UTF8, 0, text, -1, nullptr, 0);
+  if (length <= 0) return std::wstring();
+  std::wstring wide(static_cast<size_t>(length), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, text, -1, wide.data(), length);
+  wide.resize(static_cast<size_t>(length - 1));  // without the terminator counted in length
+  return wide;
+}
 
 using DirectDrawCreateFunction = HRESULT(WINAPI*)(GUID* driver, IDirectDraw** directDraw, IUnknown* outer);
 
@@ -30,17 +45,20 @@ class Win32DirectDrawCalls final : public DirectDrawCalls {
     return create(nullptr, &directDraw_, nullptr) >= 0;
   }
 
+  // A Unicode window, so a title in any script reaches the title bar and the task bar whole.
   void createWindow(const char* windowName, WindowMessageHandler& handler) override {
     handler_ = &handler;
-    windowClass_ = WNDCLASSA{};
+    windowClass_ = WNDCLASSW{};
     windowClass_.lpfnWndProc = windowProcedure;
-    windowClass_.lpszClassName = windowName;
-    RegisterClassA(&windowClass_);
-    window_ = CreateWindowExA(0, windowName, windowName, WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
+    windowClass_.lpszClassName = kWindowClassName;
+    RegisterClassW(&windowClass_);
+    const std::wstring title = wideText(windowName);
+    window_ = CreateWindowExW(0, kWindowClassName, title.c_str(), WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, nullptr,
+                              nullptr);
     if (window_ == nullptr) return;
     // From here on the window's messages find these calls, and through them the handler;
     // the few sent while the window was being created all take the default handling.
-    SetWindowLongPtrA(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
     // Where exclusive full-screen mode does not show the window by itself, a hidden window
     // never gets the keyboard and Escape could not end the program.
     ShowWindow(window_, SW_SHOW);
@@ -87,13 +105,13 @@ class Win32DirectDrawCalls final : public DirectDrawCalls {
 
   void pumpMessages() override {
     MSG message;
-    while (PeekMessageA(&message, window_, 0, 0, PM_REMOVE)) {
+    while (PeekMessageW(&message, window_, 0, 0, PM_REMOVE)) {
       TranslateMessage(&message);
-      DispatchMessageA(&message);
+      DispatchMessageW(&message);
     }
   }
   intptr_t defaultWindowProc(uint32_t message, uintptr_t wParam, intptr_t lParam) override {
-    return DefWindowProcA(messageWindow_ != nullptr ? messageWindow_ : window_, message, wParam, lParam);
+    return DefWindowProcW(messageWindow_ != nullptr ? messageWindow_ : window_, message, wParam, lParam);
   }
   void hideCursor() override { SetCursor(nullptr); }
   void setScreenSaverActive(bool active) override {
@@ -127,8 +145,8 @@ class Win32DirectDrawCalls final : public DirectDrawCalls {
   // The class's window procedure: hands each message to the handler of the calls object
   // the window belongs to, noting the window so that the default handling gets it.
   static LRESULT CALLBACK windowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    auto* calls = reinterpret_cast<Win32DirectDrawCalls*>(GetWindowLongPtrA(window, GWLP_USERDATA));
-    if (calls == nullptr || calls->handler_ == nullptr) return DefWindowProcA(window, message, wParam, lParam);
+    auto* calls = reinterpret_cast<Win32DirectDrawCalls*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (calls == nullptr || calls->handler_ == nullptr) return DefWindowProcW(window, message, wParam, lParam);
     HWND outer = calls->messageWindow_;
     calls->messageWindow_ = window;
     const LRESULT result = calls->handler_->windowProc(message, wParam, lParam);
@@ -140,7 +158,7 @@ class Win32DirectDrawCalls final : public DirectDrawCalls {
   IDirectDraw* directDraw_ = nullptr;
   IDirectDrawSurface* primarySurface_ = nullptr;
   IDirectDrawSurface* backBuffer_ = nullptr;
-  WNDCLASSA windowClass_{};
+  WNDCLASSW windowClass_{};
   HWND window_ = nullptr;
   WindowMessageHandler* handler_ = nullptr;  // where the window's messages go
   HWND messageWindow_ = nullptr;             // the window of the message being handled, if any

@@ -21,12 +21,17 @@ QuorrelCracktro
 
 A small full-screen audio-visual intro: a tracker song played by its own mixer, trails,
 a starfield, a sine-wave text scroller and a bobbing logo, all drawn in software.
-It reads and writes no files and has no settings.
+It writes no files and has no settings.
 
 Running
   Double-click QuorrelCracktro-x64.exe (64-bit Windows) or QuorrelCracktro-x86.exe
   (32-bit Windows, or 64-bit Windows as well). The screen switches to 640x480 and the
   music starts.
+
+Your own intro
+  An exe made by quorrel-make carries an intro of its own (text, logo, font and song) and
+  plays it. A pack file (.qpack) dropped on either exe plays that pack. A pack that is
+  damaged is named in a message box, and the program ends.
 
 Quitting
   Press Escape, or close the window (for example with Alt+F4). The screen mode is

@@ -1,7 +1,9 @@
 // The page around the compiled intro: the canvas and its scaling, the 60 Hz picture clock
 // driven by the screen's refreshes, the sound output pulling music from the intro, the
 // start overlay, pausing with the tab, Escape, full screen, and the test hook
-// (?test=frame&n=N&seed=S, ?test=audio&seconds=T&rate=R, ?test=bench). The intro itself is
+// (?test=frame&n=N&seed=S, ?test=audio&seconds=T&rate=R, ?test=bench). A page carrying a
+// pack (base64 in the #quorrel-pack element) hands it to the intro before anything starts,
+// and then shows and plays, the test hook included, the pack's intro. The intro itself is
 // reached only through its quorrel_web_* functions.
 (function () {
   'use strict';
@@ -357,6 +359,31 @@
     setTimeout(run, 0);
   }
 
+  // ---- the pack this page carries ----
+
+  // The pack's bytes handed to the intro; '' when it took them or the page carries none,
+  // else why it was refused.
+  function usePack() {
+    var element = document.getElementById('quorrel-pack');
+    var text = element ? element.textContent.trim() : '';
+    if (text === '') return '';
+    var binary;
+    try {
+      binary = atob(text);
+    } catch (e) {
+      return 'the pack in the page is not base64';
+    }
+    var bytes = new Uint8Array(binary.length);
+    for (var i = 0; i < binary.length; ++i) bytes[i] = binary.charCodeAt(i);
+    var address = _malloc(Math.max(bytes.length, 1));
+    if (!address) return 'no memory for the pack';
+    // HEAPU8 is read after the allocation, which may have grown the memory and replaced it.
+    HEAPU8.set(bytes, address);
+    var used = _quorrel_web_use_pack(address, bytes.length);
+    _free(address);
+    return used ? '' : UTF8ToString(_quorrel_web_pack_reason());
+  }
+
   // The compiled intro did not start, most likely a browser without WebAssembly SIMD.
   Module['onAbort'] = function () {
     var why = 'This browser cannot run the intro: it needs WebAssembly with SIMD ' +
@@ -369,6 +396,14 @@
   Module['onRuntimeInitialized'] = function () {
     var parameters = new URLSearchParams(window.location.search);
     var test = parameters.get('test');
+    var refused = usePack();
+    if (refused !== '') {
+      var why = 'This page\'s intro cannot be played: ' + refused + '.';
+      if (test !== null) return report('error: ' + why);
+      showMessage(why);
+      setState('failed');
+      return;
+    }
     if (test === null) return startIntro();
     layout();
     window.addEventListener('resize', layout);

@@ -8,6 +8,10 @@
 #include <cstdlib>
 #include <string>
 
+#include <vector>
+
+#include "app/file_bytes.h"
+#include "assets/pack.h"
 #include "audio/audio_stream.h"
 #include "mixer/mixer.h"
 #include "web/web_main.h"
@@ -15,10 +19,12 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: quorrel-web-check --frame N [--seed S] | --audio SECONDS [--rate HZ] | --bench [FRAMES [REPEATS]]\n"
+    "usage: quorrel-web-check [--pack FILE] --frame N [--seed S] | --audio SECONDS [--rate HZ] |\n"
+    "                         --bench [FRAMES [REPEATS]]\n"
+    "  --pack FILE  the intro in the pack FILE, handed over as the page hands over the pack it carries\n"
     "  --frame N    SHA-256 of frame N's R,G,B bytes, frames from start-up with start-up tick "
     "count S\n"
-    "  --audio T    SHA-256 of T seconds of the built-in song as 16-bit stereo frames at HZ\n"
+    "  --audio T    SHA-256 of T seconds of the song as 16-bit stereo frames at HZ\n"
     "               frames per second, 8000..192000 (44100), as the page's ?test=audio&rate=HZ\n"
     "  --bench      the best of REPEATS (5) runs of FRAMES (1200) frames from start-up, in ms per "
     "frame: with the canvas pixels the page shows, and the picture alone\n";
@@ -37,6 +43,18 @@ int usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc >= 3 && std::string(argv[1]) == "--pack") {
+    std::vector<uint8_t> pack;
+    std::string reason;
+    if (!readFileBytes(argv[2], kMaxPackBytes, pack, reason) ||
+        !quorrel_web_use_pack(pack.data(), static_cast<int32_t>(pack.size()))) {
+      std::fprintf(stderr, "quorrel-web-check: %s: %s\n", argv[2],
+                   reason.empty() ? quorrel_web_pack_reason() : reason.c_str());
+      return 1;
+    }
+    argc -= 2;
+    argv += 2;
+  }
   if (argc < 2) return usage();
   const std::string mode = argv[1];
   double a = 0;

@@ -3,12 +3,14 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <span>
 #include <string>
 
 #include "app/frame_pacer.h"
 #include "app/intro.h"
 #include "app/music_start.h"
 #include "assets/built_in_content.h"
+#include "assets/pack.h"
 #include "audio/audio_stream.h"
 #include "audio/offline_render.h"
 #include "display/pixel_convert.h"
@@ -84,6 +86,7 @@ struct Page {
   FramePacer pacer;
   uint8_t canvasPixels[kFramePixels * 4];
   std::string digestText;  // the last hash handed to the page
+  std::string packReason;  // why the last pack was refused; empty when it was read
   // Declared before the music, which plays on it and must go first.
   PageSoundDevice sound;
   std::unique_ptr<IntroMusic> music;  // null while no song plays
@@ -98,6 +101,25 @@ Page& page() {
 }  // namespace
 
 extern "C" {
+
+int32_t quorrel_web_use_pack(const uint8_t* bytes, int32_t length) {
+  Page& p = page();
+  // Nothing keeps drawing or playing the content being replaced.
+  p.music.reset();
+  p.intro = Intro();
+  p.lastFrame = nullptr;
+  p.canvasCurrent = false;
+  p.packReason.clear();
+  if (bytes == nullptr || length <= 0) {
+    p.packReason = "the pack is empty";
+    return 0;
+  }
+  return readPack(std::span<const uint8_t>(bytes, static_cast<size_t>(length)), p.content, p.packReason) ? 1 : 0;
+}
+
+const char* quorrel_web_pack_reason() {
+  return page().packReason.c_str();
+}
 
 int32_t quorrel_web_start_picture(uint32_t seed) {
   Page& p = page();

@@ -8,6 +8,16 @@
 
 extern "C" {
 
+// --- The content ---
+
+// Makes the pack in bytes (length bytes) what the page shows and plays, in place of the
+// built-in intro; the page hands in the pack it carries before it starts anything. 1 when
+// the pack is read; 0 when it is refused, with the reason in quorrel_web_pack_reason, and
+// the content as it was. A picture or song already running is stopped either way.
+int32_t quorrel_web_use_pack(const uint8_t* bytes, int32_t length);
+// Why the last quorrel_web_use_pack refused its pack: one line, empty after a pack was read.
+const char* quorrel_web_pack_reason();
+
 // --- The picture ---
 
 // Starts the picture afresh, as at program start; seed is the start-up tick count (the
@@ -27,7 +37,7 @@ const char* quorrel_web_frame_sha256();
 
 // --- The music ---
 
-// Plays the built-in song from its start at framesPerSecond, the sound output's own rate,
+// Plays the content's song from its start at framesPerSecond, the sound output's own rate,
 // so nothing resamples it: the first call loads it, later ones restart it. 0 when the song
 // cannot be started or the rate is outside 8,000..192,000.
 int32_t quorrel_web_start_music(int32_t framesPerSecond);
@@ -38,7 +48,7 @@ void quorrel_web_stop_music();
 // is refilled behind them as on the desktop. Silence while no song plays.
 const float* quorrel_web_pull_audio(int32_t frameCount);
 int32_t quorrel_web_pull_limit();
-// SHA-256 of `seconds` of the built-in song at framesPerSecond as 16-bit little-endian
+// SHA-256 of `seconds` of the content's song at framesPerSecond as 16-bit little-endian
 // stereo frames, through the same block filler as the render tool (the bytes of its WAV
 // file's data at that --rate). Empty text when the song cannot be rendered, seconds is
 // not above 0 or the rate is outside 8,000..192,000.

@@ -5,7 +5,8 @@
 # without a display or a sound device, its processor use at 60 steps per second, 60 steps
 # per second by --stats with the software and the default renderer, a window and the
 # Alt+Enter switch to full screen and back, the sound device lost and found again while
-# the picture goes on, and the exit statuses of --help and of an unknown option.
+# the picture goes on, the exit statuses of --help and of an unknown option, and a pack: its
+# title names the window, and a cut-off one is refused in one line before anything opens.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 . scripts/lib/xvfb.sh
@@ -14,7 +15,7 @@ build=build/tools
 out=build/desktop-e2e
 echo "-- building quorrel-intro, quorrel-render and quorrel-audio-compare in $build"
 cmake --preset tools >/dev/null
-cmake --build "$build" -j 2 --target quorrel-intro quorrel-render quorrel-audio-compare >/dev/null
+cmake --build "$build" -j 2 --target quorrel-intro quorrel-render quorrel-audio-compare quorrel-pack-fixture >/dev/null
 rm -rf "$out"
 mkdir -p "$out"
 intro=$build/app/quorrel-intro
@@ -272,6 +273,27 @@ env -u DISPLAY SDL_AUDIODRIVER=no-such-driver "$intro" --no-such-option >"$out/r
 echo "unknown option: exit status $status, said: $(cat "$out/run8.err")"
 [ "$status" = 2 ] || fail "an unknown option gave exit status $status, not 2"
 [ "$(wc -l <"$out/run8.err")" = 1 ] && [ ! -s "$out/run8.out" ] || fail "an unknown option did not give exactly one line on standard error"
+
+echo "-- run 9: a pack given as the only argument, and a cut-off one"
+"$build/tools/check/quorrel-pack-fixture" --out "$out/own.qpack" --title "Quorrel Pack Check" --text "A PACK OF OUR OWN"
+"$intro" --window "$out/own.qpack" 2>"$out/run9.err" && status=0 || status=$?
+[ "$status" = 2 ] || fail "a pack after another argument gave exit status $status, not 2"
+"$intro" "$out/own.qpack" 2>"$out/run9.err" &
+intro_pid=$!
+titled=""
+for _ in $(seq 1 100); do
+  titled=$(xdotool search --name '^Quorrel Pack Check$' 2>/dev/null | head -n1 || true)
+  [ -n "$titled" ] && break
+  sleep 0.1
+done
+[ -n "$titled" ] && echo "the pack's title names the window" || fail "no window titled by the pack within 10 s"
+escape_and_wait
+head -c 2000 "$out/own.qpack" >"$out/cut.qpack"
+status=0
+env -u DISPLAY SDL_AUDIODRIVER=no-such-driver "$intro" --pack "$out/cut.qpack" 2>"$out/run9.err" || status=$?
+echo "a cut-off pack: exit status $status, said: $(cat "$out/run9.err")"
+[ "$status" = 1 ] && [ "$(wc -l <"$out/run9.err")" = 1 ] && grep -q "^quorrel-intro: $out/cut.qpack: " "$out/run9.err" ||
+  fail "a cut-off pack was not refused in one line naming it with exit status 1"
 
 if [ "$failures" -ne 0 ]; then
   echo "desktop end to end: $failures check(s) failed"

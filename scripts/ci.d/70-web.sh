@@ -7,8 +7,9 @@
 # picture under its start overlay, plays the music after a click, pauses with a hidden
 # page, and Escape leaves a still frame. Prints the page's size, load to first frame, and
 # its frame cost against the native twin (a missed 2x target fails the stage only with
-# QUORREL_BENCH_STRICT=1, as shared machines time unevenly). Screenshots are left in
-# build/web-stage.
+# QUORREL_BENCH_STRICT=1, as shared machines time unevenly). A page carrying a pack gives the
+# pack's frames and song as the native tools play it, and one carrying a cut-off pack says so
+# and starts nothing. Screenshots are left in build/web-stage.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 started=$SECONDS
@@ -34,7 +35,7 @@ native=build/tools
 out=build/web-stage
 echo "web: building the native tools in $native"
 cmake --preset tools >/dev/null
-cmake --build "$native" -j "$(nproc)" --target quorrel-capture quorrel-render quorrel-web-check >/dev/null
+cmake --build "$native" -j "$(nproc)" --target quorrel-capture quorrel-render quorrel-web-check quorrel-pack-fixture >/dev/null
 rm -rf "$out"
 mkdir -p "$out/site"
 
@@ -47,7 +48,20 @@ for seed in 0 123; do
 done
 "$native/tools/render/quorrel-render" --out "$out/ten.wav" --seconds 10 2>/dev/null
 "$native/tools/render/quorrel-render" --out "$out/ten-48000.wav" --seconds 10 --rate 48000 2>/dev/null
-python3 tests/web/expected_hashes.py "$out"/frame-*.png "$out/ten.wav" "$out/ten-48000.wav" >"$out/expected.txt"
+
+echo "web: a pack of another text and song, its native frames and song, and the page carrying it"
+"$native/tools/check/quorrel-pack-fixture" --out "$out/own.qpack" --text "A PACK OF OUR OWN   " \
+  --song ../shared/xm-corpus/songs/bitbout-title.xm
+"$native/tools/capture/quorrel-capture" --pack "$out/own.qpack" --frames 0,419,1201 --out "$out/pack"
+for file in "$out/pack"/frame-*.png; do
+  cp "$file" "$out/pack-${file##*/}"
+done
+"$native/tools/render/quorrel-render" --pack "$out/own.qpack" --out "$out/pack-ten.wav" --seconds 10 2>/dev/null
+python3 tests/web/expected_hashes.py "$out"/frame-*.png "$out/ten.wav" "$out/ten-48000.wav" \
+  "$out"/pack-frame-*.png "$out/pack-ten.wav" >"$out/expected.txt"
+python3 tests/web/carry_pack.py "$page" "$out/own.qpack" "$out/site/carrying.html"
+head -c 3000 "$out/own.qpack" >"$out/cut.qpack"
+python3 tests/web/carry_pack.py "$page" "$out/cut.qpack" "$out/site/cut.html"
 
 # A local web server on a port of its choosing, only on the loopback address.
 cp "$page" "$out/site/"
@@ -69,7 +83,8 @@ status=0
 timeout 900 /usr/bin/python3 tests/web/web_stage.py \
   --http "http://127.0.0.1:$port/QuorrelCracktro.html" \
   --file "file://$(pwd)/$out/site/QuorrelCracktro.html" \
-  --expected "$out/expected.txt" --out "$out" --native-check "$native/web/quorrel-web-check" || status=$?
+  --expected "$out/expected.txt" --out "$out" --native-check "$native/web/quorrel-web-check" \
+  --pack-page "http://127.0.0.1:$port/carrying.html" --cut-pack-page "http://127.0.0.1:$port/cut.html" || status=$?
 
 raw=$(wc -c <"$page")
 compressed=$(gzip -6 -c "$page" | wc -c)

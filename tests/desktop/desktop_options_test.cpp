@@ -4,8 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
+
+#include "assets/built_in_content.h"
+#include "assets/pack.h"
 
 namespace {
 
@@ -41,8 +46,9 @@ TEST(DesktopOptions, RefusesAnythingElseInOneLine) {
   // clang-format off
   const std::vector<std::vector<const char*>> cases = {
       {"--bogus"}, {"-x"}, {"--scale"}, {"--scale", "stretch"}, {"--display"}, {"--display", "-1"},
-      {"--display", "one"}, {"--display", "1x"}, {"--display", "99999999999"}, {"song.xm"},
-      {"--window", "--stats", "--windows"}, {"--\nline"},
+      {"--display", "one"}, {"--display", "1x"}, {"--display", "99999999999"},
+      {"--window", "--stats", "--windows"}, {"--\nline"}, {"--pack"}, {"--pack", ""},
+      {"--window", "song.qpack"}, {"one.qpack", "two.qpack"},
   };
   // clang-format on
   for (const auto& arguments : cases) {
@@ -58,7 +64,7 @@ TEST(DesktopOptions, RefusesAnythingElseInOneLine) {
 // leave room for the page's indent in 80 columns.
 TEST(DesktopOptions, HelpNamesEveryOptionAndKey) {
   const std::string usage = kDesktopUsage;
-  for (const char* word : {"--window", "--scale fit", "--scale integer", "--display N", "--stats",
+  for (const char* word : {"--window", "--scale fit", "--scale integer", "--display N", "--stats", "--pack FILE",
                            "--help", "--version", "Escape", "Alt+Enter", "F11", "Exit status"}) {
     EXPECT_NE(usage.find(word), std::string::npos) << word;
   }
@@ -68,6 +74,66 @@ TEST(DesktopOptions, HelpNamesEveryOptionAndKey) {
     ASSERT_NE(end, std::string::npos) << "the text ends with a newline";
     EXPECT_LE(end - lineStart, 72u) << usage.substr(lineStart, end - lineStart);
     lineStart = end + 1;
+  }
+}
+
+namespace fs = std::filesystem;
+
+std::string writeFile(const std::string& name, const std::vector<uint8_t>& bytes) {
+  const fs::path folder = fs::path(QUORREL_TEST_OUTPUT_DIR) / "desktop-packs";
+  fs::create_directories(folder);
+  const fs::path path = folder / name;
+  std::ofstream(path, std::ios::binary | std::ios::trunc)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  return path.string();
+}
+
+// The pack given with --pack or alone is what the intro shows; a lone file that is no pack
+// stays an unexpected argument (2), and a pack that cannot be read or is broken is refused
+// with its name and reason (1), before anything opens.
+TEST(DesktopOptions, ShowsThePackItIsGivenAndRefusesABrokenOne) {
+  IntroContent own = builtInContent();
+  own.scrollText = "OUR OWN TEXT";
+  own.title = "Our own intro";
+  const std::vector<uint8_t> pack = writePack(own);
+  const std::string good = writeFile("own.qpack", pack);
+  const std::string cut = writeFile("cut.qpack", std::vector<uint8_t>(pack.begin(), pack.end() - 100));
+  const std::string module = writeFile("song.xm", builtInContent().song);
+  const std::string missing = (fs::path(good).parent_path() / "missing.qpack").string();
+  const struct {
+    std::vector<const char*> arguments;
+    int status;
+    const char* title;    // the content's title when it is read
+    std::string problem;  // how the line starts otherwise
+  } cases[] = {
+      {{}, 0, "QuorrelCracktro", ""},
+      {{"--pack", good.c_str()}, 0, "Our own intro", ""},
+      {{good.c_str()}, 0, "Our own intro", ""},
+      {{"--window", "--pack", good.c_str(), "--stats"}, 0, "Our own intro", ""},
+      {{module.c_str()}, 2, nullptr, "unexpected argument " + module + " (not a pack"},
+      {{missing.c_str()}, 2, nullptr, "unexpected argument " + missing + ": no such file"},
+      {{"--pack", module.c_str()}, 1, nullptr, module + ": "},
+      {{"--pack", cut.c_str()}, 1, nullptr, cut + ": "},
+      {{cut.c_str()}, 1, nullptr, cut + ": "},
+      {{"--pack", missing.c_str()}, 1, nullptr, missing + ": no such file"},
+  };
+  for (const auto& c : cases) {
+    const std::string shown = c.arguments.empty() ? "(none)" : c.arguments.back();
+    DesktopOptions options;
+    std::string problem;
+    ASSERT_TRUE(parse(c.arguments, options, problem)) << problem;
+    IntroContent content;
+    content.title = "untouched";
+    EXPECT_EQ(loadDesktopContent(options, content, problem), c.status) << shown;
+    if (c.status == 0) {
+      EXPECT_EQ(content.title, c.title) << shown;
+      EXPECT_EQ(content.scrollText, c.title == own.title ? own.scrollText : builtInContent().scrollText);
+    } else {
+      EXPECT_EQ(content.title, "untouched") << shown;
+      EXPECT_EQ(problem.rfind(c.problem, 0), 0u) << problem;
+      EXPECT_FALSE(problem.ends_with(": ")) << "a reason follows: " << problem;
+      EXPECT_EQ(problem.find('\n'), std::string::npos) << problem;
+    }
   }
 }
 

@@ -6,7 +6,11 @@
 #include <cstdint>
 #include <vector>
 
+#include "app/file_bytes.h"
+#include "app/intro.h"
 #include "assets/built_in_content.h"
+#include "assets/pack.h"
+#include "gfx/frame.h"
 #include "audio/offline_render.h"
 #include "music/song_stream.h"
 #include "music/xm_loader.h"
@@ -17,8 +21,8 @@ namespace {
 constexpr int32_t kRate = 44100;
 
 // The reference: the render tool's path, the ring's 16-bit frames block by block.
-std::vector<int16_t> renderedFrames(int64_t frameCount, int32_t rate = kRate) {
-  const std::vector<uint8_t> bytes = builtInContent().song;
+std::vector<int16_t> renderedFrames(int64_t frameCount, int32_t rate = kRate,
+                                    const std::vector<uint8_t>& bytes = builtInContent().song) {
   MemoryFile file = memoryFileOver(bytes);
   const LoadedModule module(loadSong(memoryFileCallbacks(file), "IDR_RT_RCDATA1", nullptr));
   EXPECT_NE(module, nullptr);
@@ -131,6 +135,70 @@ TEST(WebPicture, RunsOneStepPerSixtiethOfASecondAndHashesTheFrameShown) {
   EXPECT_EQ(shown.finishHex(), clocked);
   quorrel_web_run_frames(1);
   EXPECT_NE(std::string(quorrel_web_frame_sha256()), clocked) << "the picture did not move";
+}
+
+// Frame `last` of content from start-up, run by the intro itself, hashed as the page hashes
+// its frames: R, G, B bytes, top row first.
+std::string frameHashOf(const IntroContent& content, int32_t last) {
+  Intro intro;
+  EXPECT_TRUE(startIntroPicture(intro, content, 0));
+  const uint8_t* frame = nullptr;
+  for (int32_t i = 0; i <= last; ++i) frame = runFramePass(intro);
+  Sha256 hash;
+  for (int32_t i = 0; i < kFrameWidth * kFrameHeight; ++i) {
+    const uint8_t rgb[3] = {frame[i * 4 + 2], frame[i * 4 + 1], frame[i * 4]};
+    hash.update(rgb, 3);
+  }
+  return hash.finishHex();
+}
+
+std::string pageFrameHash(int32_t last) {
+  EXPECT_EQ(quorrel_web_start_picture(0), 1);
+  quorrel_web_run_frames(last + 1);
+  return quorrel_web_frame_sha256();
+}
+
+// The page carrying a pack: every hook shows and plays the pack's content, a refused pack
+// leaves the content as it was, and the built-in content handed back as a pack gives the
+// built-in hashes again.
+TEST(WebPack, TheHooksShowAndPlayThePackHandedIn) {
+  IntroContent own = builtInContent();
+  own.scrollText = "A PACK OF OUR OWN";
+  std::string reason;
+  ASSERT_TRUE(readFileBytes(QUORREL_SHARED_DIR "/xm-corpus/songs/bitbout-title.xm", 1 << 20, own.song, reason))
+      << reason;
+  const std::vector<uint8_t> pack = writePack(own);
+  const std::string builtInFrame = pageFrameHash(419);
+
+  ASSERT_EQ(quorrel_web_use_pack(pack.data(), static_cast<int32_t>(pack.size())), 1) << quorrel_web_pack_reason();
+  EXPECT_STREQ(quorrel_web_pack_reason(), "");
+  const std::string packFrame = frameHashOf(own, 419);
+  EXPECT_NE(packFrame, builtInFrame);
+  EXPECT_EQ(pageFrameHash(419), packFrame);
+  Sha256 song;
+  const std::vector<int16_t> rendered = renderedFrames(kRate / 2, kRate, own.song);
+  song.update(reinterpret_cast<const uint8_t*>(rendered.data()), rendered.size() * 2);
+  EXPECT_EQ(std::string(quorrel_web_audio_sha256(0.5, kRate)), song.finishHex());
+  ASSERT_EQ(quorrel_web_start_music(kRate), 1);
+  EXPECT_EQ(pulledFrames(kRate / 2, {4096}), rendered);
+  quorrel_web_stop_music();
+
+  const struct {
+    const uint8_t* bytes;
+    int32_t length;
+  } refused[] = {{pack.data(), static_cast<int32_t>(pack.size()) - 1}, {pack.data(), 0}, {nullptr, 100},
+                 {own.song.data(), static_cast<int32_t>(own.song.size())}};
+  for (const auto& r : refused) {
+    EXPECT_EQ(quorrel_web_use_pack(r.bytes, r.length), 0) << r.length;
+    const std::string why = quorrel_web_pack_reason();
+    EXPECT_FALSE(why.empty()) << r.length;
+    EXPECT_EQ(why.find('\n'), std::string::npos) << why;
+    EXPECT_EQ(pageFrameHash(419), packFrame) << "a refused pack changes nothing";
+  }
+
+  const std::vector<uint8_t> builtInPack = writePack(builtInContent());
+  ASSERT_EQ(quorrel_web_use_pack(builtInPack.data(), static_cast<int32_t>(builtInPack.size())), 1);
+  EXPECT_EQ(pageFrameHash(419), builtInFrame);
 }
 
 }  // namespace

@@ -5,8 +5,10 @@ it (the start overlay over the running picture, the music after a click, a hidde
 Escape), its scaling, and the figures: load to first frame, frame cost against the native
 twin.
 
-web_stage.py --http URL --file URL --expected FILE --out DIR [--native-check PROGRAM]
-FILE holds "hash  name" lines from expected_hashes.py: frame-SEED-NNNNN.png, ten.wav and ten-48000.wav.
+web_stage.py --http URL --file URL --expected FILE --out DIR --pack-page URL --cut-pack-page URL
+             [--native-check PROGRAM]
+FILE holds "hash  name" lines from expected_hashes.py: frame-SEED-NNNNN.png, ten.wav and ten-48000.wav,
+and the pack's pack-frame-NNNNN.png and pack-ten.wav.
 Runs with Debian's python3, where python3-selenium lives."""
 import argparse
 import os
@@ -180,6 +182,28 @@ def check_hashes(browser, options, expected):
     browser.check(bad_query.startswith("error:"), f"a bad test query is answered with an error: {bad_query}")
 
 
+def check_pack_pages(browser, options, expected):
+    """A page carrying a pack shows and plays the pack's intro through every hook, and one
+    carrying a cut-off pack says why and starts nothing."""
+    for frame in (0, 419, 1201):
+        name = f"pack-frame-{frame:05d}.png"
+        got = browser.test_hook(options.pack_page, f"test=frame&n={frame}&seed=0")
+        browser.check(got == expected.get(name) and got != expected.get(f"frame-0-{frame:05d}.png"),
+                      f"the pack's frame {frame}: {got} (native {expected.get(name)})")
+    song = browser.test_hook(options.pack_page, "test=audio&seconds=10")
+    browser.check(song == expected.get("pack-ten.wav"),
+                  f"10 s of the pack's song: {song} (native {expected.get('pack-ten.wav')})")
+    refused = browser.test_hook(options.cut_pack_page, "test=frame&n=0")
+    browser.check(refused.startswith("error: ") and "pack" in refused, f"a cut-off pack's hook answers: {refused}")
+    browser.open(options.cut_pack_page)
+    browser.wait_for('html[data-intro="failed"]', 30)
+    time.sleep(0.5)
+    why = browser.message()
+    browser.check("pack" in why and browser.canvas_digest()[1] == 0,
+                  f'a cut-off pack starts nothing and says "{why}"')
+    browser.screenshot(options.out, "web-4-cut-pack.png")
+
+
 def check_waiting_page(browser, options):
     """The page before any gesture: first frame, overlay, a moving picture, no sound."""
     browser.open(options.http)
@@ -312,6 +336,8 @@ def parse_options():
     parser.add_argument("--expected", required=True, help="expected_hashes.py's output for the native files")
     parser.add_argument("--out", required=True, help="the folder for the screenshots")
     parser.add_argument("--native-check", help="quorrel-web-check, for the native frame cost")
+    parser.add_argument("--pack-page", required=True, help="the URL of a page carrying a pack")
+    parser.add_argument("--cut-pack-page", required=True, help="the URL of a page carrying a cut-off pack")
     return parser.parse_args()
 
 
@@ -325,6 +351,7 @@ def main():
         return 1
     try:
         check_hashes(browser, options, expected)
+        check_pack_pages(browser, options, expected)
         for step in (check_waiting_page, check_playing_page, check_escape, check_scaling):
             step(browser, options)
         check_frame_cost(browser, options)

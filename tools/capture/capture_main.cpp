@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/intro.h"
+#include "app/pack_file.h"
 #include "app/version.h"
 #include "assets/built_in_content.h"
 #include "audio/audio_stream.h"
@@ -25,12 +26,14 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: quorrel-capture --frames LIST [--seed N] [--out DIR]\n"
+    "usage: quorrel-capture --frames LIST [--seed N] [--out DIR] [--pack FILE]\n"
     "       quorrel-capture --video OUT.mkv|OUT.mp4 [--seconds S | --frames A-B] [--seed N]\n"
-    "                       [--preset lossless|share] [--size WxH] [--rate HZ]\n"
+    "                       [--preset lossless|share] [--size WxH] [--rate HZ] [--pack FILE]\n"
     "  Runs the intro's picture from start-up without a display and writes the chosen\n"
     "  frames as DIR/frame-NNNNN.png (RGB, frames counted from 0), or a 60 fps video with\n"
-    "  the built-in song as its sound track.\n"
+    "  the intro's song as its sound track.\n"
+    "  --pack FILE    the intro in the pack FILE (quorrel-make writes one): its picture and\n"
+    "                 its song instead of the built-in ones\n"
     "  --frames LIST  frame numbers and ranges, e.g. 0,419,1200-1210 (one range A-B for a video)\n"
     "  --seed N       start-up tick count (0..4294967295); the random cursor starts at N mod 500 (default 0)\n"
     "  --out DIR      output folder, created if missing (default .)\n"
@@ -51,7 +54,8 @@ constexpr const char* kUsage =
     "  --help, -h     this text\n"
     "  --version      the version\n"
     "  Each file is written beside its name and renamed into place when complete.\n"
-    "Exit status: 0 done, 1 a file could not be written (or ffmpeg is missing), 2 bad arguments.\n";
+    "Exit status: 0 done, 1 the pack was refused or a file could not be written (or ffmpeg is\n"
+    "missing), 2 bad arguments.\n";
 
 constexpr uint32_t kMaxFrame = 99'999'999;
 
@@ -76,6 +80,7 @@ struct Options {
   int32_t width = 0;         // 0: the preset's default size
   int32_t height = 0;
   int32_t rate = 0;          // 0: not given (kStandardRate)
+  std::string pack;          // empty: the built-in intro
 };
 
 bool parseSize(std::string_view text, int32_t& width, int32_t& height) {
@@ -124,7 +129,7 @@ std::string parseArguments(int argc, char** argv, Options& options, bool& help) 
       std::exit(0);
     }
     if (arg != "--frames" && arg != "--seed" && arg != "--out" && arg != "--video" && arg != "--seconds" &&
-        arg != "--preset" && arg != "--size" && arg != "--rate") {
+        arg != "--preset" && arg != "--size" && arg != "--rate" && arg != "--pack") {
       return "unknown argument '" + std::string(arg) + "'";
     }
     if (i + 1 >= argc) return std::string(arg) + " needs a value";
@@ -156,6 +161,9 @@ std::string parseArguments(int argc, char** argv, Options& options, bool& help) 
         return "bad --rate '" + std::string(value) + "' (want whole frames per second, 8000..192000)";
       }
       options.rate = static_cast<int32_t>(rate);
+    } else if (arg == "--pack") {
+      if (value.empty()) return "--pack needs a pack file";
+      options.pack = value;
     } else if (arg == "--size") {
       if (!parseSize(value, options.width, options.height)) return "bad size '" + std::string(value) + "' (want e.g. 1920x1080)";
     } else {
@@ -250,6 +258,11 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "quorrel-capture: %s\n", complaint.c_str());
     return 2;
   }
+  IntroContent content = builtInContent();
+  if (!options.pack.empty() && !readPackFile(options.pack, content, complaint)) {
+    std::fprintf(stderr, "quorrel-capture: %s: %s\n", options.pack.c_str(), complaint.c_str());
+    return 1;
+  }
   if (!options.video.empty()) {
     VideoRequest request{};
     complaint = planVideo(options, request);
@@ -257,7 +270,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "quorrel-capture: %s\n", complaint.c_str());
       return 2;
     }
-    return exportVideo(request, builtInContent());
+    return exportVideo(request, content);
   }
 
   std::error_code error;
@@ -269,7 +282,7 @@ int main(int argc, char** argv) {
   // The picture runs exactly as in the program, from the same start-up; only the frames
   // go to files instead of the screen.
   Intro intro;
-  if (!startIntroPicture(intro, builtInContent(), options.seed)) {
+  if (!startIntroPicture(intro, content, options.seed)) {
     std::fprintf(stderr, "quorrel-capture: out of memory for the picture surfaces\n");
     return 1;
   }

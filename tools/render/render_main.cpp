@@ -6,6 +6,7 @@
 //   quorrel-render --out x.wav --seconds 30 some.xm    a module file, 30 seconds
 //   quorrel-render --out x.wav --rate 48000            the built-in song at 48,000 Hz
 //   quorrel-render --info [some.xm]                    the module's shape
+//   quorrel-render --out x.wav --pack intro.qpack      the song of a pack
 //
 // Exit codes: 0 done, 1 the module or the output failed, 2 bad arguments.
 #include <cmath>
@@ -19,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "app/pack_file.h"
 #include "app/version.h"
 #include "assets/built_in_content.h"
 #include "audio/audio_stream.h"
@@ -47,7 +49,8 @@ constexpr std::streamoff kMaximumModuleBytes = 64 << 20;
 
 struct Options {
   std::string out;
-  std::string module;  // empty: the built-in song
+  std::string module;  // empty: the built-in song or the pack's
+  std::string pack;    // empty: no pack
   double seconds = 0;  // 0: one pass through the order list
   int32_t rate = kStandardRate;  // frames per second, kLowestOutputRate..kHighestOutputRate
   bool info = false;
@@ -56,11 +59,13 @@ struct Options {
 };
 
 constexpr const char* kUsage =
-    "usage: quorrel-render --out FILE.wav [--seconds S] [--rate HZ] [MODULE.xm]\n"
-    "       quorrel-render --info [MODULE.xm]\n"
+    "usage: quorrel-render --out FILE.wav [--seconds S] [--rate HZ] [MODULE.xm | --pack FILE]\n"
+    "       quorrel-render --info [MODULE.xm | --pack FILE]\n"
     "  Renders a module to a 16-bit stereo WAV file through the same block filler the\n"
     "  intro's sound device plays, so the file holds exactly what the intro plays.\n"
     "  Without MODULE the built-in song is used.\n"
+    "  --pack FILE     the song of the pack FILE (quorrel-make writes one), as the intro\n"
+    "                  plays it from that pack; not together with MODULE\n"
     "  --out FILE.wav  the output; written beside the target and renamed into place when\n"
     "                  complete; a device or pipe is written in place; - is standard output\n"
     "  --seconds S     length in seconds, above 0 and at most what a WAV file holds (24347\n"
@@ -81,7 +86,7 @@ int usage(const char* problem) {
 bool parseOptions(int argc, char** argv, Options* options, const char** problem) {
   for (int i = 1; i < argc; ++i) {
     const std::string argument = argv[i];
-    if (argument == "--out" || argument == "--seconds" || argument == "--rate") {
+    if (argument == "--out" || argument == "--seconds" || argument == "--rate" || argument == "--pack") {
       if (i + 1 >= argc) {
         *problem = "an option needs a value";
         return false;
@@ -89,6 +94,10 @@ bool parseOptions(int argc, char** argv, Options* options, const char** problem)
       const char* value = argv[++i];
       if (argument == "--out") {
         options->out = value;
+        continue;
+      }
+      if (argument == "--pack") {
+        options->pack = value;
         continue;
       }
       char* end = nullptr;
@@ -123,6 +132,10 @@ bool parseOptions(int argc, char** argv, Options* options, const char** problem)
       *problem = "only one module can be rendered at a time";
       return false;
     }
+  }
+  if (!options->pack.empty() && !options->module.empty()) {
+    *problem = "give a module or --pack, not both";
+    return false;
   }
   // The length in frames depends on the rate, which may come after it.
   if (options->seconds > 0) {
@@ -267,9 +280,19 @@ int main(int argc, char** argv) {
     return 0;
   }
 
-  const std::string shownName = options.module.empty() ? "the built-in song" : options.module;
+  const std::string shownName = !options.module.empty() ? options.module
+                                : !options.pack.empty()  ? options.pack
+                                                         : "the built-in song";
   std::vector<uint8_t> moduleBytes;
-  if (options.module.empty()) {
+  if (!options.pack.empty()) {
+    IntroContent content;
+    std::string reason;
+    if (!readPackFile(options.pack, content, reason)) {
+      std::fprintf(stderr, "quorrel-render: %s: %s\n", shownName.c_str(), reason.c_str());
+      return 1;
+    }
+    moduleBytes = std::move(content.song);
+  } else if (options.module.empty()) {
     moduleBytes = builtInContent().song;
   } else {
     std::string reason;

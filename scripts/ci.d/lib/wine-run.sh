@@ -58,18 +58,19 @@ ALSA
 }
 
 # Starts the intro (the command in the arguments) and waits at most $window_wait seconds
-# (default 60) for its window; window_at is then the time it appeared, window_ms how long
+# (default 60) for its window, titled $window_title (default QuorrelCracktro, the built-in
+# intro's; a pack names its own); window_at is then the time it appeared, window_ms how long
 # that took.
 window_at=0
 window_ms=0
 start_intro() {
-  local tries=$(( ${window_wait:-60} * 2 )) t0
+  local tries=$(( ${window_wait:-60} * 2 )) t0 title=${window_title:-QuorrelCracktro}
   rm -f "$work/capture.raw"
   t0=$(date +%s%N)
   "$@" >"$work/intro.log" 2>&1 &
   app_pid=$!
   for _ in $(seq 1 "$tries"); do
-    if xdotool search --name '^QuorrelCracktro$' >/dev/null 2>&1; then
+    if xdotool search --name "^$title\$" >/dev/null 2>&1; then
       window_at=$(date +%s%N)
       window_ms=$(( (window_at - t0) / 1000000 ))
       return 0
@@ -77,7 +78,7 @@ start_intro() {
     kill -0 "$app_pid" 2>/dev/null || { echo "FAIL: the intro ended before its window appeared"; exit 1; }
     sleep 0.5
   done
-  echo "FAIL: no QuorrelCracktro window within ${window_wait:-60} s"
+  echo "FAIL: no $title window within ${window_wait:-60} s"
   exit 1
 }
 seconds_since_window() { echo $(( ($(date +%s%N) - window_at) / 1000000000 )); }

@@ -1,0 +1,12 @@
+#include "app/pack_file.h"
+
+#include <cstdint>
+#include <vector>
+
+#include "app/file_bytes.h"
+#include "assets/pack.h"
+
+bool readPackFile(const std::filesystem::path& path, IntroContent& content, std::string& reason) {
+  std::vector<uint8_t> bytes;
+  return readFileBytes(path, kMaxPackBytes, bytes, reason) && readPack(bytes, content, reason);
+}
