@@ -15,8 +15,8 @@ std::vector<std::string> commandLineArguments(int argc, char** argv);
 // The full path of the running program; empty when the system will not say.
 std::string ownExecutablePath();
 
-// Reads a whole regular file of at most maxBytes. False, with a one-line reason, when it
-// cannot be read, is not a file or is larger.
+// Reads a whole file of at most maxBytes by its UTF-8 name (readFileBytes, handed the name
+// the platform's way). False, with a one-line reason, when it cannot be read or is larger.
 bool readWholeFile(const std::string& path, size_t maxBytes, std::vector<uint8_t>& bytes,
                    std::string& reason);
 

@@ -1,11 +1,11 @@
 // quorrel-make's system side on Linux and macOS.
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstring>
+#include <filesystem>
 
+#include "app/file_bytes.h"
 #include "tools/make/native_files.h"
 
 #if defined(__APPLE__)
@@ -37,36 +37,7 @@ std::string ownExecutablePath() {
 }
 
 bool readWholeFile(const std::string& path, size_t maxBytes, std::vector<uint8_t>& bytes, std::string& reason) {
-  const int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (descriptor < 0) {
-    reason = std::strerror(errno);
-    return false;
-  }
-  struct stat info = {};
-  if (fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode)) {
-    reason = S_ISDIR(info.st_mode) ? "is a folder, not a file" : "is not a regular file";
-    close(descriptor);
-    return false;
-  }
-  if (static_cast<uint64_t>(info.st_size) > maxBytes) {
-    reason = "larger than " + std::to_string(maxBytes) + " bytes";
-    close(descriptor);
-    return false;
-  }
-  bytes.resize(static_cast<size_t>(info.st_size));
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t got = read(descriptor, bytes.data() + done, bytes.size() - done);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) break;
-    done += static_cast<size_t>(got);
-  }
-  close(descriptor);
-  if (done != bytes.size()) {
-    reason = "could not be read completely";
-    return false;
-  }
-  return true;
+  return readFileBytes(std::filesystem::path(path), maxBytes, bytes, reason);
 }
 
 bool isRegularFile(const std::string& path) {

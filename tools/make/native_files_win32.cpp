@@ -3,6 +3,9 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include <filesystem>
+
+#include "app/file_bytes.h"
 #include "tools/common/wide_text_win32.h"
 #include "tools/make/native_files.h"
 
@@ -66,39 +69,7 @@ std::string ownExecutablePath() {
 }
 
 bool readWholeFile(const std::string& path, size_t maxBytes, std::vector<uint8_t>& bytes, std::string& reason) {
-  const Handle file(CreateFileW(wideFromUtf8(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-  if (!file.valid()) {
-    reason = systemMessage(GetLastError());
-    return false;
-  }
-  BY_HANDLE_FILE_INFORMATION info = {};
-  LARGE_INTEGER size = {};
-  if (!GetFileInformationByHandle(file.get(), &info) || (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ||
-      GetFileType(file.get()) != FILE_TYPE_DISK || !GetFileSizeEx(file.get(), &size)) {
-    reason = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? "is a folder, not a file"
-                                                                     : "is not a regular file";
-    return false;
-  }
-  if (static_cast<uint64_t>(size.QuadPart) > maxBytes) {
-    reason = "larger than ";
-    reason.append(std::to_string(maxBytes));
-    reason.append(" bytes");
-    return false;
-  }
-  bytes.resize(static_cast<size_t>(size.QuadPart));
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const DWORD want = static_cast<DWORD>(bytes.size() - done < (1u << 30) ? bytes.size() - done : (1u << 30));
-    DWORD got = 0;
-    if (!ReadFile(file.get(), bytes.data() + done, want, &got, nullptr) || got == 0) break;
-    done += got;
-  }
-  if (done != bytes.size()) {
-    reason = "could not be read completely";
-    return false;
-  }
-  return true;
+  return readFileBytes(std::filesystem::path(wideFromUtf8(path)), maxBytes, bytes, reason);
 }
 
 bool isRegularFile(const std::string& path) {
