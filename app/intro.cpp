@@ -13,8 +13,7 @@ constexpr int32_t kCentreRadius = 50;
 bool createSurfaces(Intro& intro, const IntroContent& content) {
   bool ok = intro.frame.create(kFrameWidth, kFrameHeight, 0);
   intro.frame.fill(0, 0, 0, 0);
-  ok = intro.logo.create(content.logo.width, content.logo.height, 0) && ok;
-  intro.logo.loadLogo(content.logo);
+  ok = loadLogoImage(content.logo, intro.logo) && ok;
   return loadGlyphImages(content.font, intro.glyphImages) && ok;
 }
 

@@ -26,7 +26,7 @@ enum EffectMode : int32_t {
 // Everything one running picture owns, from start-up for the whole run.
 struct Intro {
   Surface frame;                                     // kFrameWidth x kFrameHeight, drawn every pass
-  Surface logo;                                      // the content's logo, blended over every frame
+  LogoImage logo;                                    // the content's logo, blended over every frame
   std::vector<Surface> glyphImages;                  // one per glyph of the content's font, same order
   ScrollLine scrollLine;                             // the scroll text laid out with those glyphs
   std::array<TrailEmitter, kEmitterCount> emitters;  // scenes 1 and 2

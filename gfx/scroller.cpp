@@ -110,11 +110,20 @@ ScrollLayout drawScrollText(Surface& frame, const ScrollLine& line, std::span<co
   return {line.length, phaseOf(line.characterCount)};
 }
 
-void drawLogo(Surface& frame, const Surface& logo, int32_t phase) {
+bool loadLogoImage(const LogoContent& content, LogoImage& logo) {
+  bool ok = logo.image.create(content.width, content.height, 0);
+  logo.image.loadLogo(content);
+  logo.runs = findVisibleRuns(logo.image);
+  return ok;
+}
+
+void drawLogo(Surface& frame, const LogoImage& logo, int32_t phase) {
   // yUp is the distance from the frame's bottom edge up to the logo's.
   int32_t yUp = kLogoBaseLift + sineAt(phase) * kLogoSwing / 1000;
-  int32_t top = frame.height - logo.height - yUp;
-  frame.blendFrom(0, top, logo, 0, 0, logo.width, logo.height);
+  int32_t top = frame.height - logo.image.height - yUp;
+  // A narrower logo stands in the middle; the odd pixel left over goes to the right.
+  int32_t left = (frame.width - logo.image.width) / 2;
+  frame.blendVisibleFrom(left, top, logo.image, logo.runs);
 }
 
 void advanceScroll(Scroller& scroller, int32_t layoutLength) {

@@ -7,9 +7,10 @@
 #include <vector>
 
 #include "gfx/frame.h"
+#include "gfx/surface.h"
 
-class Surface;
 struct FontContent;
+struct LogoContent;
 
 constexpr int32_t kWavePhaseStart = 25;
 constexpr int32_t kScrollXStart = -kFrameWidth;  // the text starts just right of the frame
@@ -59,9 +60,20 @@ ScrollLine layOutScrollText(std::string_view text, const FontContent& font, std:
 // stands and on the wave.
 ScrollLayout drawScrollText(Surface& frame, const ScrollLine& line, std::span<const Surface> glyphImages,
                             const Scroller& scroller);
-// Blends the whole logo over the frame at column 0, its bottom edge 200 rows above the
-// frame's bottom edge give or take 25, bobbing with the sine of phase.
-void drawLogo(Surface& frame, const Surface& logo, int32_t phase);
+// The logo as the frame pass blends it: the decoded image and where it shows, found once.
+struct LogoImage {
+  Surface image;
+  VisibleRuns runs;  // of image
+};
+
+// Creates logo's image at the content's size, decodes it and finds its runs. False when the
+// image could not be allocated: the logo is then empty and draws nothing.
+bool loadLogoImage(const LogoContent& content, LogoImage& logo);
+
+// Blends the whole logo over the frame, centred across it (a full-width logo at column 0),
+// its bottom edge 200 rows above the frame's bottom edge give or take 25, bobbing with the
+// sine of phase.
+void drawLogo(Surface& frame, const LogoImage& logo, int32_t phase);
 // Moves the text 3 pixels left; once its end has passed column 0 it starts again at
 // the right edge.
 void advanceScroll(Scroller& scroller, int32_t layoutLength);

@@ -1,5 +1,6 @@
 #include "gfx/surface.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -195,7 +196,8 @@ void Surface::copyFrom(const Surface& src, int32_t x, int32_t y) {
 namespace {
 
 void blendPairedRowPortable(uint8_t* dst, const uint8_t* src, int32_t count) {
-  for (int32_t i = 0; i + 1 < count; i += 2) {
+  int32_t i = 0;
+  for (; i + 1 < count; i += 2) {
     const uint8_t* s = src + i * kBytesPerPixel;
     uint8_t* d = dst + i * kBytesPerPixel;
     uint32_t first = blendPixelLanes(loadPixel(s), loadPixel(d));
@@ -203,6 +205,16 @@ void blendPairedRowPortable(uint8_t* dst, const uint8_t* src, int32_t count) {
     storePixel(d, first);
     storePixel(d + kBytesPerPixel, second);
   }
+  if (i < count) {
+    uint8_t* d = dst + i * kBytesPerPixel;
+    storePixel(d, blendPixelLanes(loadPixel(src + i * kBytesPerPixel), loadPixel(d)));
+  }
+}
+
+// d*255 >> 8 is d - 1 for d >= 1 and 0 for d = 0: one byte less, or none from a 0.
+void darkenPairedRowPortable(uint8_t* dst, int32_t count) {
+  const int64_t bytes = int64_t{count} * kBytesPerPixel;
+  for (int64_t i = 0; i < bytes; ++i) dst[i] = static_cast<uint8_t>(dst[i] - (dst[i] != 0));
 }
 
 #ifdef __SSE2__
@@ -241,6 +253,30 @@ void blendPairedRowSse2(uint8_t* dst, const uint8_t* src, int32_t count) {
   }
   blendPairedRowPortable(dst + i * kBytesPerPixel, src + i * kBytesPerPixel, count - i);
 }
+
+// A saturating subtraction of 1 is exactly d*255 >> 8 per byte. What the logo covers is
+// mostly still the clear's black: a cache line of zeros is only read, never written back.
+void darkenPairedRowSse2(uint8_t* dst, int32_t count) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i ones = _mm_set1_epi8(1);
+  int32_t i = 0;
+  for (; i + 16 <= count; i += 16) {
+    auto* d = reinterpret_cast<__m128i*>(dst + i * kBytesPerPixel);
+    __m128i d0 = _mm_loadu_si128(d), d1 = _mm_loadu_si128(d + 1);
+    __m128i d2 = _mm_loadu_si128(d + 2), d3 = _mm_loadu_si128(d + 3);
+    __m128i any = _mm_or_si128(_mm_or_si128(d0, d1), _mm_or_si128(d2, d3));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi8(any, zero)) == 0xFFFF) continue;
+    _mm_storeu_si128(d, _mm_subs_epu8(d0, ones));
+    _mm_storeu_si128(d + 1, _mm_subs_epu8(d1, ones));
+    _mm_storeu_si128(d + 2, _mm_subs_epu8(d2, ones));
+    _mm_storeu_si128(d + 3, _mm_subs_epu8(d3, ones));
+  }
+  for (; i + 4 <= count; i += 4) {
+    auto* d = reinterpret_cast<__m128i*>(dst + i * kBytesPerPixel);
+    _mm_storeu_si128(d, _mm_subs_epu8(_mm_loadu_si128(d), ones));
+  }
+  darkenPairedRowPortable(dst + i * kBytesPerPixel, count - i);
+}
 #endif
 
 #ifdef QUORREL_BLEND_AVX2
@@ -274,6 +310,20 @@ __attribute__((target("avx2"))) void blendPairedRowAvx2(uint8_t* dst, const uint
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i * kBytesPerPixel), _mm256_packus_epi16(low, high));
   }
   blendPairedRowSse2(dst + i * kBytesPerPixel, src + i * kBytesPerPixel, count - i);
+}
+
+__attribute__((target("avx2"))) void darkenPairedRowAvx2(uint8_t* dst, int32_t count) {
+  const __m256i ones = _mm256_set1_epi8(1);
+  int32_t i = 0;
+  for (; i + 16 <= count; i += 16) {
+    auto* d = reinterpret_cast<__m256i*>(dst + i * kBytesPerPixel);
+    __m256i d0 = _mm256_loadu_si256(d), d1 = _mm256_loadu_si256(d + 1);
+    __m256i any = _mm256_or_si256(d0, d1);
+    if (_mm256_testz_si256(any, any)) continue;
+    _mm256_storeu_si256(d, _mm256_subs_epu8(d0, ones));
+    _mm256_storeu_si256(d + 1, _mm256_subs_epu8(d1, ones));
+  }
+  darkenPairedRowSse2(dst + i * kBytesPerPixel, count - i);
 }
 #endif
 
@@ -335,35 +385,69 @@ void blendPairedRowWasm(uint8_t* dst, const uint8_t* src, int32_t count) {
   for (; i + 4 <= count; i += 4) wasm::blendStep<1>(dst + i * kBytesPerPixel, src + i * kBytesPerPixel);
   blendPairedRowPortable(dst + i * kBytesPerPixel, src + i * kBytesPerPixel, count - i);
 }
+
+void darkenPairedRowWasm(uint8_t* dst, int32_t count) {
+  const v128_t ones = wasm_i8x16_splat(1);
+  int32_t i = 0;
+  for (; i + wasm::kStepPixels <= count; i += wasm::kStepPixels) {
+    uint8_t* d = dst + i * kBytesPerPixel;
+    v128_t lanes[4];
+    v128_t any = wasm_i32x4_splat(0);
+    for (int k = 0; k < 4; ++k) {
+      lanes[k] = wasm_v128_load(d + k * wasm::kLaneBytes);
+      any = wasm_v128_or(any, lanes[k]);
+    }
+    if (wasm::allZero(any)) continue;
+    for (int k = 0; k < 4; ++k) wasm_v128_store(d + k * wasm::kLaneBytes, wasm_u8x16_sub_sat(lanes[k], ones));
+  }
+  darkenPairedRowPortable(dst + i * kBytesPerPixel, count - i);
+}
 #endif
 
-using PairedRowBlend = void (*)(uint8_t*, const uint8_t*, int32_t);
-
-PairedRowBlend fastestPairedRowBlend() {
+PairedRowBlender fastestPairedRowBlender() {
   std::vector<PairedRowBlender> blenders = pairedRowBlenders();
-  return blenders.back().blend;
+  return blenders.back();
 }
 
 }  // namespace
 
 std::vector<PairedRowBlender> pairedRowBlenders() {
-  std::vector<PairedRowBlender> blenders{{"portable", blendPairedRowPortable}};
+  std::vector<PairedRowBlender> blenders{{"portable", blendPairedRowPortable, darkenPairedRowPortable}};
 #ifdef __SSE2__
-  blenders.push_back({"sse2", blendPairedRowSse2});
+  blenders.push_back({"sse2", blendPairedRowSse2, darkenPairedRowSse2});
 #endif
 #ifdef QUORREL_BLEND_AVX2
-  if (__builtin_cpu_supports("avx2")) blenders.push_back({"avx2", blendPairedRowAvx2});
+  if (__builtin_cpu_supports("avx2")) blenders.push_back({"avx2", blendPairedRowAvx2, darkenPairedRowAvx2});
 #endif
 #ifdef __wasm_simd128__
-  blenders.push_back({"wasm-simd128", blendPairedRowWasm});
+  blenders.push_back({"wasm-simd128", blendPairedRowWasm, darkenPairedRowWasm});
 #endif
   return blenders;
 }
 
-void blendPairedRow(uint8_t* dst, const uint8_t* src, int32_t count) {
-  static const PairedRowBlend blend = fastestPairedRowBlend();
-  blend(dst, src, count);
+namespace {
+
+const PairedRowBlender& fastestBlender() {
+  static const PairedRowBlender blender = fastestPairedRowBlender();
+  return blender;
 }
+
+// The odd last column of a blend weighs the destination by 256 - a, takes an opaque source
+// as it is and never touches the destination's alpha.
+void blendLastColumn(uint8_t* d, const uint8_t* s) {
+  uint8_t a = s[kAlphaByte];
+  if (a == 255) {
+    std::memcpy(d, s, 3);
+  } else if (a != 0) {
+    for (int c = 0; c < 3; ++c) d[c] = blendLastColumnChannel(s[c], d[c], a);
+  }
+}
+
+}  // namespace
+
+void blendPairedRow(uint8_t* dst, const uint8_t* src, int32_t count) { fastestBlender().blend(dst, src, count); }
+
+void darkenPairedRow(uint8_t* dst, int32_t count) { fastestBlender().darken(dst, count); }
 
 void Surface::blendFrom(int32_t x, int32_t y, const Surface& src, int32_t srcX, int32_t srcY, int32_t w,
                         int32_t h) {
@@ -376,18 +460,141 @@ void Surface::blendFrom(int32_t x, int32_t y, const Surface& src, int32_t srcX, 
     const uint8_t* s = src.pixels + ((r.srcY + row) * src.width + r.srcX) * kBytesPerPixel;
     uint8_t* d = pixels + ((r.dstY + row) * width + r.dstX) * kBytesPerPixel;
     blendPairedRow(d, s, pairedWidth);
-    if (!oddColumn) continue;
-    // The odd last column weighs the destination by 256 - a, takes an opaque source
-    // as it is and never touches the destination's alpha.
-    s += static_cast<size_t>(pairedWidth) * kBytesPerPixel;
-    d += static_cast<size_t>(pairedWidth) * kBytesPerPixel;
-    uint8_t a = s[kAlphaByte];
-    if (a == 255) {
-      std::memcpy(d, s, 3);
-    } else if (a != 0) {
-      for (int c = 0; c < 3; ++c) d[c] = blendLastColumnChannel(s[c], d[c], a);
+    if (oddColumn) {
+      const size_t last = static_cast<size_t>(pairedWidth) * kBytesPerPixel;
+      blendLastColumn(d + last, s + last);
     }
   }
+}
+
+namespace {
+
+constexpr int32_t kBlackTestPixels = 16;  // one 64-byte cache line of the destination
+constexpr size_t kBlackTestBytes = kBlackTestPixels * kBytesPerPixel;
+
+bool allBlack(const uint8_t* d, size_t bytes) {
+  uint64_t seen = 0;
+  size_t i = 0;
+  for (; i + 8 <= bytes; i += 8) {
+    uint64_t v;
+    std::memcpy(&v, d + i, 8);
+    seen |= v;
+  }
+  for (; i < bytes; ++i) seen |= d[i];
+  return seen == 0;
+}
+
+// One run's pixels by the paired rule. Where a line of the destination is still black the
+// blend's result is the source blended over black, found with the runs: it is copied. Lit
+// lines in a row are blended in one stretch.
+void blendRun(uint8_t* d, const uint8_t* s, const uint8_t* overBlack, int32_t count) {
+  int32_t lit = 0;  // first pixel of the stretch of lit lines not yet blended
+  int32_t i = 0;
+  // Whole lines, with sizes the compiler sees, so the test and the copy are a few wide moves.
+  for (; i + kBlackTestPixels <= count; i += kBlackTestPixels) {
+    const size_t at = static_cast<size_t>(i) * kBytesPerPixel;
+    if (!allBlack(d + at, kBlackTestBytes)) continue;
+    if (lit < i) blendPairedRow(d + lit * kBytesPerPixel, s + lit * kBytesPerPixel, i - lit);
+    std::memcpy(d + at, overBlack + at, kBlackTestBytes);
+    lit = i + kBlackTestPixels;
+  }
+  const size_t at = static_cast<size_t>(i) * kBytesPerPixel;
+  const size_t bytes = static_cast<size_t>(count - i) * kBytesPerPixel;
+  if (lit == i && allBlack(d + at, bytes)) {
+    std::memcpy(d + at, overBlack + at, bytes);
+    return;
+  }
+  if (lit < count) blendPairedRow(d + lit * kBytesPerPixel, s + lit * kBytesPerPixel, count - lit);
+}
+
+}  // namespace
+
+// Row by row, the clipped rectangle's paired part is walked in source columns: the gaps
+// between runs are darkened, the runs blended, and the odd last column, if any, takes its
+// own rule as in blendFrom.
+void Surface::blendVisibleFrom(int32_t x, int32_t y, const Surface& src, const VisibleRuns& runs) {
+  if (runs.width() != src.width || runs.height() != src.height || runs.overBlack() == nullptr) {
+    blendFrom(x, y, src, 0, 0, src.width, src.height);
+    return;
+  }
+  BlitRegion r;
+  if (!clipBlit(*this, src, x, y, 0, 0, src.width, src.height, r)) return;
+  const int64_t pairedEnd = r.srcX + (r.width & ~int64_t{1});  // source column the paired rule stops at
+  const bool oddColumn = r.width % 2 != 0;
+  for (int64_t row = 0; row < r.height; ++row) {
+    const int64_t srcRow = r.srcY + row;
+    const size_t rowOffset = static_cast<size_t>(srcRow * src.width * kBytesPerPixel);
+    const uint8_t* s = src.pixels + rowOffset;
+    const uint8_t* black = runs.overBlack() + rowOffset;
+    uint8_t* d = pixels + ((r.dstY + row) * width + r.dstX) * kBytesPerPixel;
+    // Where source column c lands in this row of the destination.
+    auto dstAt = [&](int64_t c) { return d + (c - r.srcX) * kBytesPerPixel; };
+    int64_t column = r.srcX;  // the first column not yet drawn
+    for (const VisibleRuns::Run& run : runs.row(static_cast<int32_t>(srcRow))) {
+      if (run.start >= pairedEnd) break;
+      const int64_t from = std::max<int64_t>(run.start, column);
+      const int64_t to = std::min<int64_t>(int64_t{run.start} + run.length, pairedEnd);
+      if (to <= from) continue;
+      darkenPairedRow(dstAt(column), static_cast<int32_t>(from - column));
+      blendRun(dstAt(from), s + from * kBytesPerPixel, black + from * kBytesPerPixel,
+               static_cast<int32_t>(to - from));
+      column = to;
+    }
+    darkenPairedRow(dstAt(column), static_cast<int32_t>(pairedEnd - column));
+    if (oddColumn) blendLastColumn(dstAt(pairedEnd), s + pairedEnd * kBytesPerPixel);
+  }
+}
+
+std::span<const VisibleRuns::Run> VisibleRuns::row(int32_t y) const {
+  if (y < 0 || y >= height_) return {};
+  return {runs_.data() + rowStarts_[y], runs_.data() + rowStarts_[y + 1]};
+}
+
+VisibleRuns findVisibleRuns(const Surface& image) {
+  constexpr int32_t kStep = VisibleRuns::kColumnStep;
+  VisibleRuns found;
+  if (image.pixels == nullptr) return found;
+  found.width_ = image.width;
+  found.height_ = image.height;
+  found.rowStarts_.reserve(static_cast<size_t>(image.height) + 1);
+  // 1. The runs: visible spans widened to whole steps, joined across short gaps.
+  for (int32_t y = 0; y < image.height; ++y) {
+    found.rowStarts_.push_back(static_cast<uint32_t>(found.runs_.size()));
+    const uint8_t* row = image.pixels + static_cast<size_t>(y) * image.width * kBytesPerPixel;
+    auto visible = [&](int32_t x) { return row[static_cast<size_t>(x) * kBytesPerPixel + kAlphaByte] != 0; };
+    const size_t rowFirst = found.runs_.size();
+    for (int32_t x = 0; x < image.width;) {
+      if (!visible(x)) {
+        ++x;
+        continue;
+      }
+      int32_t end = x + 1;
+      while (end < image.width && visible(end)) ++end;
+      const int32_t start = x / kStep * kStep;
+      const int64_t roundedUp = (int64_t{end} + kStep - 1) / kStep * kStep;
+      const auto stop = static_cast<int32_t>(std::min<int64_t>(image.width, roundedUp));
+      VisibleRuns::Run* last = found.runs_.size() > rowFirst ? &found.runs_.back() : nullptr;
+      if (last != nullptr && start - (last->start + last->length) < VisibleRuns::kShortestGap) {
+        last->length = stop - last->start;
+      } else {
+        found.runs_.push_back({start, stop - start});
+      }
+      x = stop;
+    }
+  }
+  found.rowStarts_.push_back(static_cast<uint32_t>(found.runs_.size()));
+  // 2. What the runs' pixels blend to over black: s*a >> 8 in every byte, alpha included.
+  found.overBlack_.assign(static_cast<size_t>(image.width) * image.height * kBytesPerPixel, 0);
+  for (int32_t y = 0; y < image.height; ++y) {
+    for (const VisibleRuns::Run& run : found.row(y)) {
+      const size_t first = (static_cast<size_t>(y) * image.width + run.start) * kBytesPerPixel;
+      for (size_t i = first; i < first + static_cast<size_t>(run.length) * kBytesPerPixel; ++i) {
+        const uint8_t alpha = image.pixels[i / kBytesPerPixel * kBytesPerPixel + kAlphaByte];
+        found.overBlack_[i] = blendPairedChannel(image.pixels[i], 0, alpha);
+      }
+    }
+  }
+  return found;
 }
 
 void Surface::loadGlyph(const FontContent& font, uint16_t sheetX, uint16_t sheetY) {

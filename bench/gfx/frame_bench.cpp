@@ -1,6 +1,8 @@
 // Cost of one frame of each scene and of each of its stages (clear, scene, text, logo),
 // beside a plain copy of one 640x480 frame measured in the same run. The summary at the
-// end gives every figure as a multiple of that copy; a whole frame should stay within 2.5.
+// end gives every figure as a multiple of that copy; a whole frame should stay within 1.6.
+// BM_LogoRectangle blends the logo's whole rectangle, as drawing it without its runs would,
+// so that what the runs save shows in every run.
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -22,11 +24,12 @@
 namespace {
 
 constexpr int kFrameBytes = 640 * 480 * 4;
+constexpr double kWholeFrameTarget = 1.6;  // frame copies per whole frame
 
 // The picture as the driver holds it, set up once for all benchmarks.
 struct Picture {
   Surface frame;
-  Surface logo;
+  LogoImage logo;
   std::vector<Surface> glyphs;
   std::array<TrailEmitter, kEmitterCount> emitters;
   std::array<Star, kStarCount> stars;
@@ -40,8 +43,7 @@ struct Picture {
     frame.create(640, 480, 0);
     frame.fill(0, 0, 0, 0);
     const IntroContent content = builtInContent();
-    logo.create(content.logo.width, content.logo.height, 0);
-    logo.loadLogo(content.logo);
+    loadLogoImage(content.logo, logo);
     loadGlyphImages(content.font, glyphs);
     buildStarfield(stars, starRandom);
     line = layOutScrollText(content.scrollText, content.font, glyphs);
@@ -113,15 +115,32 @@ void BM_Text(benchmark::State& state) {
   }
 }
 
-void BM_Logo(benchmark::State& state) {
+// The logo alone, over what a frame pass has drawn by then (the clear, scene 1 and the
+// text), which is set up with the clock stopped: drawing over itself instead would light
+// everything under it, which no frame does.
+template <bool kWholeRectangle>
+void logoOverScene(benchmark::State& state) {
   Picture& p = picture();
-  int32_t phase = 0;
+  p.startScene(1);
   for (auto _ : state) {
-    drawLogo(p.frame, p.logo, phase);
-    phase = (phase + 1) % kSineTableSize;
+    state.PauseTiming();
+    p.frame.fill(0, 0, 0, 0);
+    p.drawScene(1);
+    const int32_t phase = p.drawText();
+    state.ResumeTiming();
+    if (kWholeRectangle) {
+      const Surface& logo = p.logo.image;
+      const int32_t top = 480 - logo.height - (200 + sineAt(phase) * 25 / 1000);
+      p.frame.blendFrom(0, top, logo, 0, 0, logo.width, logo.height);
+    } else {
+      drawLogo(p.frame, p.logo, phase);
+    }
     benchmark::ClobberMemory();
   }
 }
+
+void BM_Logo(benchmark::State& state) { logoOverScene<false>(state); }
+void BM_LogoRectangle(benchmark::State& state) { logoOverScene<true>(state); }
 
 void BM_WholeFrame(benchmark::State& state) {
   Picture& p = picture();
@@ -141,6 +160,7 @@ BENCHMARK(BM_Clear)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Scene)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Text)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Logo)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LogoRectangle)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_WholeFrame)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMicrosecond);
 
 // Prints as usual and keeps each benchmark's CPU time for the summary: CPU time, because
@@ -156,7 +176,7 @@ class SummaryReporter : public benchmark::ConsoleReporter {
       if (run.run_type == Run::RT_Iteration || median) times_[run.run_name.str()] = run.GetAdjustedCPUTime();
     }
   }
-  // False when a whole frame of some scene takes more than 2.5 frame copies.
+  // False when a whole frame of some scene takes more than kWholeFrameTarget frame copies.
   bool printSummary() const {
     auto copy = times_.find("BM_FrameCopy");
     if (copy == times_.end() || copy->second <= 0) return true;
@@ -165,9 +185,11 @@ class SummaryReporter : public benchmark::ConsoleReporter {
     for (const auto& [name, time] : times_) {
       double ratio = time / copy->second;
       bool whole = name.rfind("BM_WholeFrame", 0) == 0;
-      if (whole && ratio > 2.5) withinTarget = false;
-      std::printf("  %-22s %9.1f us  %5.2fx%s\n", name.c_str(), time, ratio,
-                  whole ? (ratio <= 2.5 ? "  (target 2.5x: met)" : "  (target 2.5x: MISSED)") : "");
+      bool met = ratio <= kWholeFrameTarget;
+      if (whole && !met) withinTarget = false;
+      std::printf("  %-22s %9.1f us  %5.2fx", name.c_str(), time, ratio);
+      if (whole) std::printf("  (target %.1fx: %s)", kWholeFrameTarget, met ? "met" : "MISSED");
+      std::printf("\n");
     }
     return withinTarget;
   }

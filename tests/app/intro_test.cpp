@@ -155,8 +155,9 @@ TEST(IntroStartUp, PassesBeforeStartUpReturnNoFrame) {
 TEST(IntroStartUp, RunsAnyContentThatPassesItsChecks) {
   Intro intro;
   ASSERT_TRUE(startIntroPicture(intro, tinyContent(), 9));
-  EXPECT_EQ(intro.logo.width, 3);
-  EXPECT_EQ(intro.logo.height, 2);
+  EXPECT_EQ(intro.logo.image.width, 3);
+  EXPECT_EQ(intro.logo.image.height, 2);
+  EXPECT_EQ(intro.logo.runs.height(), 2);  // found with the image, not left empty
   ASSERT_EQ(intro.glyphImages.size(), 2u);
   EXPECT_EQ(intro.scrollLine.glyphs.size(), 4u);
   FrameRun frames(intro);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <vector>
@@ -152,10 +153,17 @@ TEST_F(ScrollerTest, WaveRowsTruncateTowardZero) {
   }
 }
 
+// A logo of the given size, every pixel (B=200, alpha 255), with its runs.
+LogoImage solidLogo(int32_t width, int32_t height) {
+  LogoImage logo;
+  EXPECT_TRUE(logo.image.create(width, height, 0));
+  logo.image.fill(0, 0, 200, 255);
+  logo.runs = findVisibleRuns(logo.image);
+  return logo;
+}
+
 TEST_F(ScrollerTest, LogoBobsWithTheSineOfThePhase) {
-  Surface logo;
-  ASSERT_TRUE(logo.create(2, 300, 0));
-  logo.fill(0, 0, 200, 255);
+  const LogoImage logo = solidLogo(640, 300);
   struct Case {
     int32_t phase;
     int32_t lastRow;  // 479 - yUp
@@ -172,6 +180,36 @@ TEST_F(ScrollerTest, LogoBobsWithTheSineOfThePhase) {
       EXPECT_EQ(blueAt(0, topRow - 1), 0) << "phase " << c.phase;
     } else {
       EXPECT_EQ(blueAt(0, 0), 199) << "phase " << c.phase;
+    }
+  }
+}
+
+// A narrower logo stands in the middle of the frame, the odd pixel to its right, and keeps
+// the full-size logo's bottom edge whatever its height.
+TEST_F(ScrollerTest, NarrowerLogoIsCentredOnTheSameBottomEdge) {
+  struct Case {
+    int32_t width, height;
+    int32_t left;  // (640 - width) / 2
+  };
+  for (Case c : {Case{640, 300, 0}, {639, 10, 0}, {638, 1, 1}, {3, 2, 318}, {2, 300, 319}, {1, 50, 319}}) {
+    frame.fill(0, 0, 0, 0);
+    drawLogo(frame, solidLogo(c.width, c.height), 0);  // bottom row 279
+    const int32_t right = c.left + c.width - 1;
+    // The odd last column takes an opaque source as it is; the paired columns 200*255 >> 8.
+    const uint8_t rightBlue = c.width % 2 != 0 ? 200 : 199;
+    EXPECT_EQ(blueAt(c.left, 279), c.width == 1 ? 200 : 199) << c.width;
+    EXPECT_EQ(blueAt(right, 279), rightBlue) << c.width;
+    if (c.left > 0) {
+      EXPECT_EQ(blueAt(c.left - 1, 279), 0) << c.width;
+    }
+    if (right < 639) {
+      EXPECT_EQ(blueAt(right + 1, 279), 0) << c.width;
+    }
+    EXPECT_EQ(blueAt(c.left, 280), 0) << c.width;
+    const int32_t top = 280 - c.height;  // rows above 0 are clipped
+    EXPECT_NE(blueAt(c.left, std::max(top, 0)), 0) << c.width;
+    if (top > 0) {
+      EXPECT_EQ(blueAt(c.left, top - 1), 0) << c.width;
     }
   }
 }
@@ -228,23 +266,24 @@ TEST(TinyContent, DrawsItsOwnGlyphsAndLogo) {
   EXPECT_EQ(bgraAt(5, rowI), ink);
   EXPECT_EQ(bgraAt(4, rowI + 1), ink);
 
-  Surface logo;
-  ASSERT_TRUE(logo.create(content.logo.width, content.logo.height, 0));
-  logo.loadLogo(content.logo);
-  drawLogo(frame, logo, 0);  // rows 278 and 279
+  LogoImage logo;
+  ASSERT_TRUE(loadLogoImage(content.logo, logo));
+  drawLogo(frame, logo, 0);  // rows 278 and 279, columns 318 to 320, centred
   auto bgrAt = [&](int x, int y) {
     const std::array<int, 4> p = bgraAt(x, y);
     return std::array<int, 3>{p[0], p[1], p[2]};
   };
   const std::array<int, 3> colour2 = {40 * 230 / 256, 50 * 230 / 256, 60 * 230 / 256};
   const std::array<int, 3> colour1 = {10 * 230 / 256, 20 * 230 / 256, 30 * 230 / 256};
-  EXPECT_EQ(bgrAt(0, 278), colour2);  // the logo's top row is stored last
-  EXPECT_EQ(bgrAt(1, 278), colour1);
-  EXPECT_EQ(bgrAt(2, 278), (std::array<int, 3>{0, 0, 0}));
-  EXPECT_EQ(bgrAt(0, 279), (std::array<int, 3>{0, 0, 0}));
-  EXPECT_EQ(bgrAt(2, 279), colour2);
-  EXPECT_EQ(bgrAt(0, 277), (std::array<int, 3>{0, 0, 0}));
-  EXPECT_EQ(bgrAt(3, 278), (std::array<int, 3>{0, 0, 0}));
+  const int left = (640 - 3) / 2;
+  EXPECT_EQ(bgrAt(left, 278), colour2);  // the logo's top row is stored last
+  EXPECT_EQ(bgrAt(left + 1, 278), colour1);
+  EXPECT_EQ(bgrAt(left + 2, 278), (std::array<int, 3>{0, 0, 0}));
+  EXPECT_EQ(bgrAt(left, 279), (std::array<int, 3>{0, 0, 0}));
+  EXPECT_EQ(bgrAt(left + 2, 279), colour2);
+  EXPECT_EQ(bgrAt(left, 277), (std::array<int, 3>{0, 0, 0}));
+  EXPECT_EQ(bgrAt(left - 1, 278), (std::array<int, 3>{0, 0, 0}));
+  EXPECT_EQ(bgrAt(left + 3, 278), (std::array<int, 3>{0, 0, 0}));
 }
 
 }  // namespace

@@ -219,16 +219,22 @@ TEST(SurfaceBlend, PairedRowsMatchTheFormulaForEveryValue) {
   }
 }
 
-// Rows of random pixels with mixed, often transparent alphas, of every even length up
-// to a few steps of the widest blender, so each step width and tail is taken.
-TEST(SurfaceBlend, PairedRowsMatchTheFormulaOnRandomRowsOfAnyEvenLength) {
+// Rows of random pixels with mixed, often transparent alphas, of every length up to a few
+// steps of the widest blender, so each step width and tail is taken; the destination has
+// runs of black, which the darkening passes over without writing.
+TEST(SurfaceBlend, PairedRowsMatchTheFormulaOnRandomRowsOfAnyLength) {
   std::mt19937 random(12345);
   for (const PairedRowBlender& blender : pairedRowBlenders()) {
-    for (int count = 0; count <= 72; count += 2) {
+    for (int count = 0; count <= 72; ++count) {
       for (int trial = 0; trial < 50; ++trial) {
         std::vector<uint8_t> src(count * 4 + 4), dst(count * 4 + 4);
         for (auto& v : src) v = static_cast<uint8_t>(random());
-        for (auto& v : dst) v = static_cast<uint8_t>(random());
+        for (size_t i = 0; i < dst.size();) {
+          const bool black = random() % 2 != 0;
+          for (size_t run = 1 + random() % 96; run > 0 && i < dst.size(); --run, ++i) {
+            dst[i] = black ? 0 : static_cast<uint8_t>(random());
+          }
+        }
         // Runs of transparent pixels, some longer than the widest step, between runs of
         // pixels with any alpha.
         bool transparent = random() % 2 != 0;
@@ -247,6 +253,14 @@ TEST(SurfaceBlend, PairedRowsMatchTheFormulaOnRandomRowsOfAnyEvenLength) {
               << blender.name << ": count " << count << " byte " << i;
         }
         // The pixel after the row is never touched.
+        ASSERT_EQ(std::memcmp(&dst[count * 4], &before[count * 4], 4), 0) << blender.name;
+
+        dst = before;
+        blender.darken(dst.data(), count);
+        for (int i = 0; i < count * 4; ++i) {
+          ASSERT_EQ(dst[i], blendPairedChannel(src[i], before[i], 0))
+              << blender.name << ": darkened, count " << count << " byte " << i;
+        }
         ASSERT_EQ(std::memcmp(&dst[count * 4], &before[count * 4], 4), 0) << blender.name;
       }
     }
@@ -364,6 +378,107 @@ TEST(SurfaceBlend, RectanglesOutsideEitherSurfaceDrawNothing) {
     Surface dst = filled(8, 8, kBackground);
     dst.blendFrom(c.x, c.y, src, c.srcX, c.srcY, c.w, c.h);
     for (int i = 0; i < 64; ++i) ASSERT_EQ(pixelAt(dst, i % 8, i / 8), kBackground) << "case x=" << c.x;
+  }
+}
+
+// Runs are visible pixels widened to whole column steps, joined across gaps narrower than
+// kShortestGap and split at wider ones; the last may end at the image's edge.
+TEST(VisibleRuns, CoverTheVisiblePixelsInWholeStepsSplitAtWideGaps) {
+  static_assert(VisibleRuns::kColumnStep == 8 && VisibleRuns::kShortestGap == 16, "the cases below");
+  Surface image = filled(83, 3, {0, 0, 0, 0});
+  // Row 0: 2..5 widen to [0, 8); 23 to [16, 24), 8 columns on: joined; 40 to [40, 48), 16
+  // columns on: split; 81 to [80, 83) at the edge.
+  for (int x : {2, 3, 4, 5, 23, 40, 81}) setPixel(image, x, 0, {0, 0, 0, 230});
+  // Row 1: a coloured pixel with alpha 0 (transparent) and a black one with alpha 1.
+  setPixel(image, 10, 1, {255, 255, 255, 0});
+  setPixel(image, 42, 1, {0, 0, 0, 1});
+  // Row 2 stays transparent.
+  const VisibleRuns runs = findVisibleRuns(image);
+  EXPECT_EQ(runs.width(), 83);
+  EXPECT_EQ(runs.height(), 3);
+  using Pairs = std::vector<std::pair<int32_t, int32_t>>;
+  auto asPairs = [&](int32_t y) {
+    Pairs pairs;
+    for (const VisibleRuns::Run& run : runs.row(y)) pairs.emplace_back(run.start, run.length);
+    return pairs;
+  };
+  EXPECT_EQ(asPairs(0), (Pairs{{0, 24}, {40, 8}, {80, 3}}));
+  EXPECT_EQ(asPairs(1), (Pairs{{40, 8}}));
+  EXPECT_TRUE(runs.row(2).empty());
+  EXPECT_TRUE(runs.row(-1).empty());
+  EXPECT_TRUE(runs.row(3).empty());
+  EXPECT_TRUE(findVisibleRuns(Surface{}).row(0).empty());
+  EXPECT_EQ(findVisibleRuns(Surface{}).overBlack(), nullptr);
+}
+
+// Blending through runs must give the bytes of blending the whole rectangle, wherever the
+// image lands: random images with transparent holes of every width (alpha 230 as the logo
+// has, and any other), odd and even widths, placed to be clipped on every side so that the
+// paired part and the odd last column start and end inside runs and gaps alike.
+TEST(VisibleRuns, BlendGivesTheBytesOfTheWholeRectangle) {
+  std::mt19937 random(2024);
+  auto randomImage = [&](int w, int h) {
+    Surface image;
+    EXPECT_TRUE(image.create(w, h, 0));
+    for (int y = 0; y < h; ++y) {
+      for (int x = 0; x < w;) {
+        const int kind = static_cast<int>(random() % 3);  // hole, logo colour, any alpha
+        for (int run = 1 + static_cast<int>(random() % 40); run > 0 && x < w; --run, ++x) {
+          const auto channel = [&] { return static_cast<uint8_t>(random()); };
+          const uint8_t alpha = kind == 0 ? 0 : kind == 1 ? 230 : channel();
+          setPixel(image, x, y, {channel(), channel(), channel(), alpha});
+        }
+      }
+    }
+    return image;
+  };
+  auto randomFrame = [&](int w, int h) {
+    Surface frame;
+    EXPECT_TRUE(frame.create(w, h, 0));
+    const size_t bytes = static_cast<size_t>(w) * h * 4;
+    for (size_t i = 0; i < bytes;) {
+      // What the logo covers is mostly black, with a lone lit byte here and there.
+      const bool black = random() % 2 != 0;
+      for (size_t run = 1 + random() % 400; run > 0 && i < bytes; --run, ++i) {
+        const bool lit = !black || random() % 97 == 0;
+        frame.pixels[i] = lit ? static_cast<uint8_t>(1 + random() % 255) : 0;
+      }
+    }
+    return frame;
+  };
+  for (int w : {1, 2, 3, 7, 16, 33, 64, 65, 99}) {
+    for (int trial = 0; trial < 30; ++trial) {
+      const int h = 1 + static_cast<int>(random() % 9);
+      const Surface image = randomImage(w, h);
+      const VisibleRuns runs = findVisibleRuns(image);
+      const int frameW = 20 + static_cast<int>(random() % 60), frameH = 1 + static_cast<int>(random() % 12);
+      const Surface frame = randomFrame(frameW, frameH);
+      const int x = static_cast<int>(random() % (frameW + w + 4)) - w - 2;
+      const int y = static_cast<int>(random() % (frameH + h + 4)) - h - 2;
+      Surface whole = filled(frameW, frameH, {}), visible = filled(frameW, frameH, {});
+      const size_t bytes = static_cast<size_t>(frameW) * frameH * 4;
+      std::memcpy(whole.pixels, frame.pixels, bytes);
+      std::memcpy(visible.pixels, frame.pixels, bytes);
+      whole.blendFrom(x, y, image, 0, 0, w, h);
+      visible.blendVisibleFrom(x, y, image, runs);
+      ASSERT_EQ(std::memcmp(whole.pixels, visible.pixels, bytes), 0)
+          << w << "x" << h << " image at " << x << "," << y << " on " << frameW << "x" << frameH;
+    }
+  }
+}
+
+// Runs found in another image, or in none, are not trusted to describe this one.
+TEST(VisibleRuns, RunsOfAnotherSizeBlendTheWholeRectangle) {
+  Surface image = filled(6, 2, {50, 60, 70, 230});
+  Surface narrower = filled(4, 2, {0, 0, 0, 0});
+  std::vector<VisibleRuns> others;
+  others.push_back(findVisibleRuns(narrower));
+  others.push_back(findVisibleRuns(Surface{}));
+  for (const VisibleRuns& runs : others) {
+    Surface want = filled(8, 4, kBackground), got = filled(8, 4, kBackground);
+    want.blendFrom(1, 1, image, 0, 0, 6, 2);
+    got.blendVisibleFrom(1, 1, image, runs);
+    ASSERT_EQ(std::memcmp(want.pixels, got.pixels, 8 * 4 * 4), 0);
   }
 }
 
