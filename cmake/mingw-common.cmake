@@ -9,10 +9,10 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-# Host-only parts (tests, benchmarks, tools, the SDL front end) stay out of the cross build.
+# Host-only parts (tests, benchmarks, the SDL front end) stay out of the cross build; of the
+# tools, only those a Windows user runs (tools/CMakeLists.txt).
 set(QUORREL_TESTS OFF CACHE BOOL "" FORCE)
 set(QUORREL_BENCH OFF CACHE BOOL "" FORCE)
-set(QUORREL_TOOLS OFF CACHE BOOL "" FORCE)
 set(QUORREL_SDL OFF CACHE BOOL "" FORCE)
 # No link time in the PE header, so two builds of one commit give the same exe.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-Wl,--no-insert-timestamp")

@@ -42,6 +42,14 @@ Requirements
   offers 640x480 at 32, 24 or 16 bits per pixel, and a sound output. A processor with
   SSE2. No other libraries are needed. If the display or the sound output cannot be
   opened, the program ends at once without a message.
+
+Making your own intro
+  quorrel-make.exe, beside the exes in the release zip, makes an intro of your own from a
+  command prompt in this folder, for example:
+    quorrel-make.exe --text greetings.txt --logo logo.png --song tune.xm --title "Our Intro" --out ours.exe
+  Each part you leave out stays the built-in one. OUT may also end in .html (one web page,
+  with web\QuorrelCracktro.html beside the tool), .qpack (the pack alone) or .mkv/.mp4 (a
+  video; needs ffmpeg.exe on the PATH). quorrel-make.exe --help lists every option.
 TEXT
 (cd dist && CRLF=$'\r' && sed -i "s/\$/$CRLF/" README.txt)
 ls -l dist

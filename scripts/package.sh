@@ -1,7 +1,11 @@
 #!/usr/bin/env bash
 # Makes the release archives in dist/release, each reproducible from the commit:
-#   QuorrelCracktro-VERSION-windows.zip      both Windows exes, their README, the licence
-#   quorrel-VERSION-linux-ARCH.tar.gz        the installed tree (bin/, share/)
+#   QuorrelCracktro-VERSION-windows.zip      both Windows exes, their README, the licence, and
+#                                            quorrel-make.exe (32-bit, runs on every Windows)
+#                                            beside them with web/QuorrelCracktro.html, when
+#                                            the page has been built
+#   quorrel-VERSION-linux-ARCH.tar.gz        the installed tree (bin/, share/, the stock exes
+#                                            and page under share/quorrel)
 #   QuorrelCracktro-VERSION.html             the web page, when it has been built
 # and SHA256SUMS listing them. Usage: scripts/package.sh [--jobs N]
 set -euo pipefail
@@ -18,25 +22,38 @@ out=dist/release
 rm -rf "$out"
 mkdir -p "$out"
 
-echo "package: Windows exes"
+echo "package: Windows exes and quorrel-make.exe"
 scripts/build-windows.sh --jobs "$jobs" >/dev/null
+# The 32-bit tool: the stock exes it builds on run on every Windows, and so does it.
+cmake --build build/mingw-i686 -j "$jobs" --target quorrel-make >/dev/null
 staging=$(mktemp -d /tmp/quorrel-package.XXXXXX)
 trap 'rm -rf "$staging"' EXIT
 windows="$staging/QuorrelCracktro-$version"
 mkdir -p "$windows"
 cp dist/QuorrelCracktro-x86.exe dist/QuorrelCracktro-x64.exe dist/README.txt "$windows/"
+cp build/mingw-i686/tools/make/quorrel-make.exe "$windows/"
+if [ -f dist/web/QuorrelCracktro.html ]; then
+  mkdir -p "$windows/web"
+  cp dist/web/QuorrelCracktro.html "$windows/web/"
+else
+  echo "package: no dist/web/QuorrelCracktro.html (scripts/build-web.sh): the zip's quorrel-make.exe makes no pages"
+fi
 sed 's/$/\r/' LICENSE >"$windows/LICENSE.txt"
 # Fixed names, order, times and modes, so the same commit gives the same zip.
 python3 - "$out/QuorrelCracktro-$version-windows.zip" "$staging" "QuorrelCracktro-$version" "$SOURCE_DATE_EPOCH" <<'PY'
 import os, sys, time, zipfile
 target, root, folder, epoch = sys.argv[1], sys.argv[2], sys.argv[3], int(sys.argv[4])
 stamp = time.gmtime(max(epoch, 315532800))[:6]  # zip times start in 1980
+names = []
+for path, folders, files in os.walk(os.path.join(root, folder)):
+    inside = os.path.relpath(path, root).replace(os.sep, "/")
+    names += [f"{inside}/{name}" for name in files]
 with zipfile.ZipFile(target, "w", zipfile.ZIP_DEFLATED, compresslevel=9) as archive:
-    for name in sorted(os.listdir(os.path.join(root, folder))):
-        entry = zipfile.ZipInfo(f"{folder}/{name}", stamp)
+    for name in sorted(names):
+        entry = zipfile.ZipInfo(name, stamp)
         entry.compress_type = zipfile.ZIP_DEFLATED
         entry.external_attr = 0o644 << 16
-        with open(os.path.join(root, folder, name), "rb") as f:
+        with open(os.path.join(root, name), "rb") as f:
             archive.writestr(entry, f.read(), compresslevel=9)
 PY
 

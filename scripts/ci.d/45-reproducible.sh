@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Reproducible builds: the tree is copied to two folders of different names and depths,
-# both Windows exes and the Linux tools are built in each, and every pair must be
+# both Windows exes, the Windows quorrel-make.exe the zip ships and the Linux tools are built
+# in each, and every pair must be
 # byte-identical, so anyone can check a published exe against this source. Works from a git
 # checkout (tracked and new files, so an uncommitted change is checked too) and from a source
 # archive without .git (every file but build output and dot folders other than .ci).
@@ -28,10 +29,11 @@ for copy in "${copies[@]}"; do
   tar --null -T "$work/files" -cf - | tar -xf - -C "$copy"
 done
 
-linux_tools=(quorrel-render quorrel-capture quorrel-audio-compare)
+linux_tools=(quorrel-render quorrel-capture quorrel-audio-compare quorrel-make)
 for copy in "${copies[@]}"; do
   echo "reproducible: building in $copy"
   (cd "$copy" && scripts/build-windows.sh --jobs "$(nproc)" >/dev/null)
+  cmake --build "$copy/build/mingw-i686" -j "$(nproc)" --target quorrel-make >/dev/null
   (cd "$copy" && cmake --preset tools >/dev/null)
   cmake --build "$copy/build/tools" -j "$(nproc)" --target "${linux_tools[@]}" >/dev/null
 done
@@ -50,6 +52,7 @@ compare() {  # name, path inside each copy
 }
 compare QuorrelCracktro-x86.exe dist/QuorrelCracktro-x86.exe
 compare QuorrelCracktro-x64.exe dist/QuorrelCracktro-x64.exe
+compare quorrel-make.exe build/mingw-i686/tools/make/quorrel-make.exe
 for tool in "${linux_tools[@]}"; do
   compare "$tool" "$(cd "${copies[0]}" && find build/tools/tools -type f -name "$tool")"
 done

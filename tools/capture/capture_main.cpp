@@ -21,7 +21,7 @@
 #include "mixer/mixer.h"
 #include "gfx/frame.h"
 #include "tools/capture/png_writer.h"
-#include "tools/capture/video_export.h"
+#include "tools/video/video_export.h"
 
 namespace {
 

@@ -1,4 +1,5 @@
-// quorrel-capture --video: the intro's picture and song of one content into one video file,
+// A video of one content (quorrel-capture --video, quorrel-make OUT.mkv): the intro's picture
+// and song in one file,
 // frame n of the picture at n/60 s and the song's frame n x soundRate / 60 under it (735 n
 // at 44,100 Hz).
 #pragma once
@@ -7,7 +8,7 @@
 #include <string>
 
 #include "assets/content.h"
-#include "tools/capture/video_encoder.h"
+#include "tools/video/video_encoder.h"
 
 struct VideoRequest {
   std::string path;     // the target; written beside it and renamed when complete
@@ -18,6 +19,7 @@ struct VideoRequest {
   VideoPreset preset;
   VideoContainer container;
   VideoLayout layout;
+  std::string program = "quorrel-capture";  // the name the messages start with
 };
 
 // Exit status: 0 written, 1 ffmpeg missing or failing, the target refused, or interrupted.

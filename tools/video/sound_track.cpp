@@ -1,4 +1,4 @@
-#include "tools/capture/sound_track.h"
+#include "tools/video/sound_track.h"
 
 #include <algorithm>
 #include <vector>
@@ -6,9 +6,8 @@
 #include "audio/offline_render.h"
 #include "music/song_stream.h"
 #include "music/xm_loader.h"
-#include "tools/capture/video_encoder.h"
 
-bool writeSoundTrack(int descriptor, std::span<const uint8_t> song, int32_t rate, int64_t firstFrame,
+bool writeSoundTrack(FfmpegEncoder& encoder, std::span<const uint8_t> song, int32_t rate, int64_t firstFrame,
                      int64_t frameCount, std::string* reason) {
   LoadError error = LoadError::None;
   const LoadedModule module = loadSongBytes(song, &error);
@@ -31,12 +30,12 @@ bool writeSoundTrack(int descriptor, std::span<const uint8_t> song, int32_t rate
         bytes[static_cast<size_t>(i) * 2] = static_cast<uint8_t>(value);
         bytes[static_cast<size_t>(i) * 2 + 1] = static_cast<uint8_t>(value >> 8);
       }
-      written = writeAll(descriptor, bytes.data(), bytes.size());
+      written = encoder.writeSound(bytes.data(), bytes.size());
     }
     position += count;
     return written && position < end;
   });
-  if (!started) *reason = "the built-in song could not be started";
+  if (!started) *reason = "the song could not be started";
   else if (!written) *reason = "the encoder stopped taking the sound";
   return started && written;
 }

@@ -1,14 +1,16 @@
-// The video export's encoder: Debian's ffmpeg as a child process, started without a
-// shell, fed raw frames on its standard input and raw 16-bit stereo PCM on a second pipe.
+// The video export's encoder: ffmpeg as a child process, started without a shell, fed raw
+// frames on its standard input and raw 16-bit stereo PCM on a second pipe (descriptor 3 on
+// Linux and macOS, a named pipe on Windows, whose children inherit no numbered descriptors).
 //
 // A child and two pipes rather than linked libav*: the tool needs no development
 // packages and no codec code in its own address space, ffmpeg's options are the ones
 // users already know from the command line, and a missing ffmpeg is a plain message.
 #pragma once
 
-#include <sys/types.h>
-
+#include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -35,27 +37,31 @@ enum class VideoContainer {
 };
 
 // The ffmpeg arguments for one export into `path` (argv[0] is "ffmpeg"), with sound at
-// soundRate frames per second.
+// soundRate frames per second read from soundInput (FfmpegEncoder::soundInput()).
 std::vector<std::string> ffmpegArguments(const VideoLayout& layout, VideoPreset preset,
                                          VideoContainer container, int32_t soundRate,
-                                         const std::string& path);
+                                         const std::string& soundInput, const std::string& path);
 
 class FfmpegEncoder {
  public:
-  FfmpegEncoder() = default;
+  FfmpegEncoder();
   ~FfmpegEncoder();  // a running encoder is stopped and its output abandoned
   FfmpegEncoder(const FfmpegEncoder&) = delete;
   FfmpegEncoder& operator=(const FfmpegEncoder&) = delete;
 
   // Whether an ffmpeg program is on the PATH.
   static bool installed();
+  // One line saying that ffmpeg is missing and how this system gets it.
+  static const char* missingAdvice();
 
+  // Where ffmpeg reads the sound from, for its arguments.
+  std::string soundInput() const;
   // Starts ffmpeg; false, with a reason, when it cannot be started.
   bool start(const std::vector<std::string>& arguments, std::string* reason);
   // One 640x480 frame of B, G, R, A pixels; false once ffmpeg has stopped reading.
   bool writeFrame(const uint8_t* pixels, size_t byteCount);
-  // The write end of the sound pipe, for the thread that renders the music.
-  int soundDescriptor() const { return soundPipe_; }
+  // Sound bytes, from the thread that renders the music; false once ffmpeg has stopped reading.
+  bool writeSound(const uint8_t* bytes, size_t byteCount);
   // Closes the sound pipe (the sound thread is done with it).
   void closeSound();
   // Closes the picture pipe after the last frame: ffmpeg keeps the sound waiting until it
@@ -65,13 +71,30 @@ class FfmpegEncoder {
   bool finish(std::string* reason);
 
  private:
+  struct Child;  // the running ffmpeg and its pipes, as the platform holds them
   void stop();
 
-  pid_t child_ = -1;
-  int picturePipe_ = -1;
-  int soundPipe_ = -1;
-  int errorPipe_ = -1;  // ffmpeg's standard error, read at the end for the reason of a failure
+  std::unique_ptr<Child> child_;
 };
 
-// Writes all of `bytes` to `descriptor`, retrying short writes; false on an error.
-bool writeAll(int descriptor, const void* bytes, size_t byteCount);
+// The thread that renders the sound track beside the picture: std::thread where the C++
+// runtime has it, a Windows thread in the MinGW builds, whose runtime has none.
+class EncoderThread {
+ public:
+  explicit EncoderThread(std::function<void()> work);
+  ~EncoderThread();  // waits for the work to end
+  EncoderThread(const EncoderThread&) = delete;
+  EncoderThread& operator=(const EncoderThread&) = delete;
+  void join();
+
+ private:
+  struct Running;
+  std::function<void()> work_;
+  std::unique_ptr<Running> running_;
+};
+
+// Whether standard error is a terminal a progress bar can be redrawn on.
+bool standardErrorIsTerminal();
+
+// The last line of what ffmpeg said on its standard error, as the reason of a failure.
+std::string ffmpegFailure(std::string said);

@@ -1,15 +1,11 @@
-#include "tools/capture/video_export.h"
-
-#include <signal.h>
-#include <unistd.h>
+#include "tools/video/video_export.h"
 
 #include <chrono>
 #include <cstdio>
-#include <thread>
 
 #include "app/intro.h"
 #include "gfx/frame.h"
-#include "tools/capture/sound_track.h"
+#include "tools/video/sound_track.h"
 #include "tools/common/output_file.h"
 
 namespace {
@@ -44,28 +40,27 @@ class ProgressBar {
 }  // namespace
 
 int exportVideo(const VideoRequest& request, const IntroContent& content) {
+  const char* program = request.program.c_str();
   if (!FfmpegEncoder::installed()) {
-    std::fprintf(stderr, "quorrel-capture: ffmpeg is needed for --video; install the package 'ffmpeg'\n");
+    std::fprintf(stderr, "%s: %s\n", program, FfmpegEncoder::missingAdvice());
     return 1;
   }
   OutputFile output;
   std::string reason;
   if (!output.reserve(request.path, &reason)) {
-    std::fprintf(stderr, "quorrel-capture: %s\n", reason.c_str());
+    std::fprintf(stderr, "%s: %s\n", program, reason.c_str());
     return 1;
   }
-  // A dead ffmpeg shows as a failed write, not as a signal that ends the tool uncleaned.
-  signal(SIGPIPE, SIG_IGN);
   FfmpegEncoder encoder;
   if (!encoder.start(ffmpegArguments(request.layout, request.preset, request.container,
-                                     request.soundRate, output.temporaryPath()),
+                                     request.soundRate, encoder.soundInput(), output.temporaryPath()),
                      &reason)) {
-    std::fprintf(stderr, "quorrel-capture: %s\n", reason.c_str());
+    std::fprintf(stderr, "%s: %s\n", program, reason.c_str());
     return 1;
   }
   Intro intro;
   if (!startIntroPicture(intro, content, request.seed)) {
-    std::fprintf(stderr, "quorrel-capture: out of memory for the picture surfaces\n");
+    std::fprintf(stderr, "%s: out of memory for the picture surfaces\n", program);
     return 1;
   }
 
@@ -79,15 +74,15 @@ int exportVideo(const VideoRequest& request, const IntroContent& content) {
   const int64_t soundFrames = soundFrameAt(int64_t{request.lastFrame} + 1) - firstSoundFrame;
   std::string soundReason;
   bool soundWritten = false;
-  std::thread sound([&] {
-    soundWritten = writeSoundTrack(encoder.soundDescriptor(), content.song, request.soundRate, firstSoundFrame,
+  EncoderThread sound([&] {
+    soundWritten = writeSoundTrack(encoder, content.song, request.soundRate, firstSoundFrame,
                                    soundFrames, &soundReason);
     encoder.closeSound();
   });
 
   // Frames before the span are run all the same: each one moves the picture on.
   ProgressBar bar(frameCount);
-  const bool progress = isatty(STDERR_FILENO) != 0;
+  const bool progress = standardErrorIsTerminal();
   bool pictureWritten = true;
   for (uint32_t frame = 0; frame <= request.lastFrame && pictureWritten; ++frame) {
     const uint8_t* pixels = runFramePass(intro);
@@ -105,14 +100,14 @@ int exportVideo(const VideoRequest& request, const IntroContent& content) {
   const bool encoded = encoder.finish(&reason);
   if (!encoded || !pictureWritten || !soundWritten) {
     if (encoded) reason = pictureWritten ? soundReason : "ffmpeg stopped taking frames";
-    std::fprintf(stderr, "quorrel-capture: %s; nothing was written\n", reason.c_str());
+    std::fprintf(stderr, "%s: %s; nothing was written\n", program, reason.c_str());
     return 1;
   }
   if (!output.commit(&reason)) {
-    std::fprintf(stderr, "quorrel-capture: %s\n", reason.c_str());
+    std::fprintf(stderr, "%s: %s\n", program, reason.c_str());
     return 1;
   }
-  std::fprintf(stderr, "quorrel-capture: wrote %s (%u frames, %.2f s)\n", request.path.c_str(), frameCount,
+  std::fprintf(stderr, "%s: wrote %s (%u frames, %.2f s)\n", program, request.path.c_str(), frameCount,
                frameCount / double(kStepsPerSecond));
   return 0;
 }

@@ -1,0 +1,433 @@
+// quorrel-make run as a user runs it: on small inputs made here, over a fake stock folder
+// (two tiny exes and a page), so no Windows or web build is needed.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "assets/built_in_content.h"
+#include "assets/pack.h"
+#include "tests/make/make_fixtures.h"
+#include "tests/music/xm_writer.h"
+#include "tools/import/content_import.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using maketest::readFile;
+using maketest::writeFile;
+
+struct ToolRun {
+  int status = -1;
+  std::vector<std::string> errorLines;  // what it said on standard error
+};
+
+// Base64 read back independently of the tool's encoder.
+std::vector<uint8_t> base64Decode(const std::string& text) {
+  const std::string digits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::vector<uint8_t> bytes;
+  uint32_t bits = 0;
+  int count = 0;
+  for (char c : text) {
+    if (c == '=') break;
+    const size_t value = digits.find(c);
+    if (value == std::string::npos) return {};
+    bits = bits << 6 | static_cast<uint32_t>(value);
+    count += 6;
+    if (count >= 8) {
+      count -= 8;
+      bytes.push_back(static_cast<uint8_t>(bits >> count));
+    }
+  }
+  return bytes;
+}
+
+// The text between two markers, or "" when they are not there.
+std::string between(const std::string& text, const std::string& opening, const std::string& closing) {
+  const size_t start = text.find(opening);
+  if (start == std::string::npos) return {};
+  const size_t end = text.find(closing, start + opening.size());
+  return end == std::string::npos ? std::string() : text.substr(start + opening.size(), end - start - opening.size());
+}
+
+class MakeTool : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    work_ = fs::path(QUORREL_TEST_OUTPUT_DIR) / "make" / test->name();
+    fs::remove_all(work_);
+    fs::create_directories(work_ / "stock" / "web");
+    writeFile(stock("QuorrelCracktro-x86.exe"), maketest::stockExe(0x86));
+    writeFile(stock("QuorrelCracktro-x64.exe"), maketest::stockExe(0x64));
+    writeFile(stock("web/QuorrelCracktro.html"), maketest::stockPage());
+    makeInputs();
+  }
+
+  std::string path(const std::string& name) const { return (work_ / name).string(); }
+  std::string stock(const std::string& name) const { return (work_ / "stock" / name).string(); }
+
+  // The inputs of a whole intro: a two-letter font, a logo with a transparent edge, a text
+  // in the font's letters, and a one-pattern song.
+  void makeInputs() {
+    writeFile(path("font.png"), maketest::rgbaPng(16, 8, [](int32_t x, int32_t y) -> uint32_t {
+                return (x % 8 + y) % 3 == 0 ? 0x000000ffu : x < 8 ? 0xff4020ffu : 0x20c0ffffu;
+              }));
+    writeFile(path("glyphs.txt"), "# two letters\n0 1 8 8 0 A\n8 1 8 8 0 B\n");
+    writeFile(path("text.txt"), "AB BA\nab\n");
+    writeFile(path("logo.png"), maketest::rgbaPng(24, 12, [](int32_t x, int32_t y) -> uint32_t {
+                if (x == 0 || y == 0) return 0;  // a transparent edge
+                return static_cast<uint32_t>(x * 10) << 24 | static_cast<uint32_t>(y * 20) << 16 | 0x80ffu;
+              }));
+    xmtest::ModulePlan plan;
+    plan.patterns.push_back({});
+    song_ = xmtest::writeModule(plan);
+    writeFile(path("song.xm"), song_);
+  }
+
+  std::vector<std::string> allInputs() const {
+    return {"--text", path("text.txt"), "--logo", path("logo.png"), "--font", path("font.png"),
+            "--glyphs", path("glyphs.txt"), "--song", path("song.xm"), "--title", "Our Intro"};
+  }
+
+  // Runs the tool with arguments (and the fake stock folder unless one is given).
+  ToolRun run(std::vector<std::string> arguments) const {
+    if (std::find(arguments.begin(), arguments.end(), "--stock") == arguments.end()) {
+      arguments.insert(arguments.end(), {"--stock", (work_ / "stock").string()});
+    }
+    const std::string errors = (work_ / ".tool-errors").string();
+    std::vector<char*> argv = {const_cast<char*>(QUORREL_MAKE_TOOL)};
+    for (std::string& argument : arguments) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    pid_t child = -1;
+    ToolRun result;
+    if (posix_spawn(&child, QUORREL_MAKE_TOOL, &actions, nullptr, argv.data(), environ) == 0) {
+      int status = 0;
+      waitpid(child, &status, 0);
+      result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    std::ifstream said(errors);
+    for (std::string line; std::getline(said, line);) result.errorLines.push_back(line);
+    fs::remove(errors);
+    return result;
+  }
+
+  // Every file under the work folder, for telling that a refused run wrote nothing.
+  std::set<std::string> files() const {
+    std::set<std::string> names;
+    for (const auto& entry : fs::recursive_directory_iterator(work_)) names.insert(entry.path().string());
+    return names;
+  }
+
+  IntroContent readMadePack(const std::string& name) const {
+    IntroContent content;
+    std::string reason;
+    EXPECT_TRUE(readPack(readFile(path(name)), content, reason)) << reason;
+    return content;
+  }
+
+  fs::path work_;
+  std::vector<uint8_t> song_;
+};
+
+void expectSameFont(const FontContent& a, const FontContent& b) {
+  EXPECT_EQ(a.sheetWidth, b.sheetWidth);
+  EXPECT_EQ(a.sheetHeight, b.sheetHeight);
+  EXPECT_EQ(a.sheet, b.sheet);
+  EXPECT_EQ(a.palette, b.palette);
+  ASSERT_EQ(a.glyphs.size(), b.glyphs.size());
+  for (size_t i = 0; i < a.glyphs.size(); ++i) {
+    EXPECT_EQ(a.glyphs[i].character, b.glyphs[i].character);
+    EXPECT_EQ(a.glyphs[i].x, b.glyphs[i].x);
+    EXPECT_EQ(a.glyphs[i].y, b.glyphs[i].y);
+    EXPECT_EQ(a.glyphs[i].w, b.glyphs[i].w);
+    EXPECT_EQ(a.glyphs[i].h, b.glyphs[i].h);
+    EXPECT_EQ(a.glyphs[i].yOffset, b.glyphs[i].yOffset);
+  }
+}
+
+void expectSameLogo(const LogoContent& a, const LogoContent& b) {
+  EXPECT_EQ(a.width, b.width);
+  EXPECT_EQ(a.height, b.height);
+  EXPECT_EQ(a.image, b.image);
+  EXPECT_EQ(a.palette, b.palette);
+}
+
+TEST_F(MakeTool, PackHoldsEveryInputAsItsImporterMakesIt) {
+  std::vector<std::string> arguments = allInputs();
+  arguments.insert(arguments.end(), {"--out", path("mine.qpack")});
+  const ToolRun made = run(arguments);
+  ASSERT_EQ(made.status, 0) << (made.errorLines.empty() ? "" : made.errorLines[0]);
+  // The logo's colour error is told.
+  bool toldError = false;
+  for (const std::string& line : made.errorLines) toldError = toldError || line.find("colour error") != std::string::npos;
+  EXPECT_TRUE(toldError);
+
+  const IntroContent content = readMadePack("mine.qpack");
+  FontContent font;
+  LogoContent logo;
+  LogoReport report;
+  std::string text;
+  std::string reason;
+  const auto glyphs = readFile(path("glyphs.txt"));
+  ASSERT_TRUE(importFont(readFile(path("font.png")),
+                         std::string_view(reinterpret_cast<const char*>(glyphs.data()), glyphs.size()), font, reason));
+  ASSERT_TRUE(importLogo(readFile(path("logo.png")), LogoOptions{}, logo, report, reason));
+  ASSERT_TRUE(importText(readFile(path("text.txt")), font, text, reason));
+  expectSameFont(content.font, font);
+  expectSameLogo(content.logo, logo);
+  EXPECT_EQ(content.scrollText, text);
+  EXPECT_EQ(content.scrollText, "AB BA\nAB\n");
+  EXPECT_EQ(content.song, song_);
+  EXPECT_EQ(content.title, "Our Intro");
+}
+
+TEST_F(MakeTool, TextAloneKeepsEveryOtherPartBuiltIn) {
+  writeFile(path("text.txt"), "hello, world\n");
+  ASSERT_EQ(run({"--text", path("text.txt"), "--out", path("text.qpack")}).status, 0);
+  const IntroContent content = readMadePack("text.qpack");
+  const IntroContent builtIn = builtInContent();
+  EXPECT_EQ(content.scrollText, "HELLO, WORLD\n");
+  expectSameFont(content.font, builtIn.font);
+  expectSameLogo(content.logo, builtIn.logo);
+  EXPECT_EQ(content.song, builtIn.song);
+  EXPECT_EQ(content.title, "QuorrelCracktro");
+}
+
+TEST_F(MakeTool, FontUnderTheKeptTextSaysHowManyCharactersBecomeGaps) {
+  const ToolRun made = run({"--font", path("font.png"), "--glyphs", path("glyphs.txt"), "--out", path("font.qpack")});
+  ASSERT_EQ(made.status, 0);
+  const std::string& text = builtInContent().scrollText;
+  const size_t gaps = text.size() - std::count(text.begin(), text.end(), ' ') - std::count(text.begin(), text.end(), '\n') -
+                      std::count(text.begin(), text.end(), 'A') - std::count(text.begin(), text.end(), 'B');
+  ASSERT_EQ(made.errorLines.size(), 2u);
+  EXPECT_EQ(made.errorLines[0], "quorrel-make: " + path("font.png") + ": " + std::to_string(gaps) +
+                                    " characters of the kept scroll text are not in this font and show as gaps; "
+                                    "give a --text in its characters");
+  EXPECT_EQ(readMadePack("font.qpack").scrollText, text);
+}
+
+TEST_F(MakeTool, ExeIsTheChosenStockExeCarryingThePack) {
+  std::vector<std::string> arguments = allInputs();
+  arguments.insert(arguments.end(), {"--out", path("mine.qpack")});
+  ASSERT_EQ(run(arguments).status, 0);
+  const std::vector<uint8_t> pack = readFile(path("mine.qpack"));
+  for (const char* arch : {"x86", "x64"}) {
+    SCOPED_TRACE(arch);
+    arguments = allInputs();
+    arguments.insert(arguments.end(), {"--arch", arch, "--out", path("mine.exe")});
+    ASSERT_EQ(run(arguments).status, 0);
+    const std::vector<uint8_t> exe = readFile(path("mine.exe"));
+    const std::vector<uint8_t> stockExe = readFile(stock(std::string("QuorrelCracktro-") + arch + ".exe"));
+    ASSERT_GT(exe.size(), stockExe.size());
+    EXPECT_TRUE(std::equal(stockExe.begin(), stockExe.end(), exe.begin()));
+    std::span<const uint8_t> carried;
+    std::string reason;
+    ASSERT_EQ(findCarriedPack(exe, carried, reason), CarriedPack::kFound) << reason;
+    EXPECT_TRUE(std::equal(carried.begin(), carried.end(), pack.begin(), pack.end()));
+  }
+  // The exe is a starting point as good as the pack: a new title, the rest as it was.
+  ASSERT_EQ(run({"--pack", path("mine.exe"), "--title", "Renamed", "--out", path("renamed.qpack")}).status, 0);
+  IntroContent expected = readMadePack("mine.qpack");
+  expected.title = "Renamed";
+  EXPECT_EQ(readFile(path("renamed.qpack")), writePack(expected));
+}
+
+TEST_F(MakeTool, PageCarriesThePackAndTheEscapedTitle) {
+  ASSERT_EQ(run({"--text", path("text.txt"), "--font", path("font.png"), "--glyphs", path("glyphs.txt"), "--out",
+                 path("mine.qpack")}).status, 0);
+  ASSERT_EQ(run({"--text", path("text.txt"), "--font", path("font.png"), "--glyphs", path("glyphs.txt"), "--title",
+                 "Tom & \"Jerry\" <3 'em", "--out", path("mine.html")}).status, 0);
+  const std::vector<uint8_t> bytes = readFile(path("mine.html"));
+  const std::string page(bytes.begin(), bytes.end());
+  const std::string opening = R"(<script type="application/octet-stream" id="quorrel-pack">)";
+  const std::string encoded = between(page, opening, "</script>");
+  // The pack differs from the .qpack only by the title.
+  IntroContent content;
+  std::string reason;
+  ASSERT_TRUE(readPack(base64Decode(encoded), content, reason)) << reason;
+  EXPECT_EQ(content.title, "Tom & \"Jerry\" <3 'em");
+  content.title = "QuorrelCracktro";
+  EXPECT_EQ(writePack(content), readFile(path("mine.qpack")));
+  EXPECT_EQ(encoded.size() % 4, 0u);
+  EXPECT_EQ(between(page, "<title>", "</title>"), "Tom &amp; &quot;Jerry&quot; &lt;3 &#39;em");
+  // Nothing else of the page changed.
+  std::string restored = page;
+  restored.erase(restored.find(encoded), encoded.size());
+  const std::string title = between(page, "<title>", "</title>");
+  restored.replace(restored.find(title), title.size(), "QuorrelCracktro");
+  EXPECT_EQ(restored, maketest::stockPage());
+}
+
+// A refusal: which file the one line names and what its reason mentions.
+struct BadInput {
+  const char* what;
+  std::function<std::vector<std::string>()> prepare;  // writes its files, gives the arguments
+  std::string named;                                           // the file the line names (a path())
+  std::string mentions;
+};
+
+std::vector<uint8_t> builtInPack() { return writePack(builtInContent()); }
+
+TEST_F(MakeTool, BadInputsGiveOneLineStatusTwoAndNothingWritten) {
+  const auto out = [this](const char* name) { return path(name); };
+  const std::vector<BadInput> cases = {
+      {"a text with characters the font lacks",
+       [&] {
+         writeFile(path("bad.txt"), "HELLO \xe2\x98\x83 WORLD\n");
+         return std::vector<std::string>{"--text", path("bad.txt"), "--out", out("x.qpack")};
+       },
+       path("bad.txt"), "1:7"},
+      {"a text the chosen font lacks, though the built-in one has it",
+       [&] {
+         writeFile(path("digits.txt"), "AB\nB1\n");
+         return std::vector<std::string>{"--text", path("digits.txt"), "--font", path("font.png"),
+                                         "--glyphs", path("glyphs.txt"), "--out", out("x.qpack")};
+       },
+       path("digits.txt"), "2:2"},
+      {"a 2000x2000 logo",
+       [&] {
+         writeFile(path("huge.png"), maketest::pngFile(2000, 2000, 0, 8, std::vector<uint8_t>(2000 * 2000, 200)));
+         return std::vector<std::string>{"--logo", path("huge.png"), "--out", out("x.exe")};
+       },
+       path("huge.png"), "2000x2000"},
+      {"a JPEG named .png",
+       [&] {
+         writeFile(path("photo.png"), std::vector<uint8_t>{0xff, 0xd8, 0xff, 0xe0, 0, 16, 'J', 'F', 'I', 'F', 0, 1, 1, 0,
+                                                           0, 1, 0, 1, 0, 0, 0xff, 0xd9});
+         return std::vector<std::string>{"--logo", path("photo.png"), "--out", out("x.html")};
+       },
+       path("photo.png"), ""},
+      {"a truncated PNG",
+       [&] {
+         std::vector<uint8_t> png = readFile(path("logo.png"));
+         png.resize(png.size() / 2);
+         writeFile(path("cut.png"), png);
+         return std::vector<std::string>{"--font", path("cut.png"), "--glyphs", path("glyphs.txt"), "--out",
+                                         out("x.qpack")};
+       },
+       path("cut.png"), ""},
+      {"a glyph table naming a rectangle outside the sheet",
+       [&] {
+         writeFile(path("wide.txt"), "0 1 8 8 0 A\n12 1 8 8 0 B\n");
+         return std::vector<std::string>{"--font", path("font.png"), "--glyphs", path("wide.txt"), "--out",
+                                         out("x.qpack")};
+       },
+       path("wide.txt"), "line 2"},
+      {"a song that is not XM",
+       [&] {
+         writeFile(path("song.mod"), std::string(2000, 'M'));
+         return std::vector<std::string>{"--song", path("song.mod"), "--out", out("x.qpack")};
+       },
+       path("song.mod"), ""},
+      {"a truncated pack",
+       [&] {
+         std::vector<uint8_t> pack = builtInPack();
+         pack.resize(pack.size() - 100);
+         writeFile(path("cut.qpack"), pack);
+         return std::vector<std::string>{"--pack", path("cut.qpack"), "--out", out("x.exe")};
+       },
+       path("cut.qpack"), ""},
+      {"a corrupted pack",
+       [&] {
+         std::vector<uint8_t> pack = builtInPack();
+         pack[pack.size() / 2] ^= 0x5a;
+         writeFile(path("bent.qpack"), pack);
+         return std::vector<std::string>{"--pack", path("bent.qpack"), "--out", out("x.qpack")};
+       },
+       path("bent.qpack"), ""},
+      {"a pack from a newer version",
+       [&] {
+         std::vector<uint8_t> pack = builtInPack();
+         pack[8] = static_cast<uint8_t>(kPackVersion + 1);  // the version follows the 8-byte magic
+         writeFile(path("next.qpack"), pack);
+         return std::vector<std::string>{"--pack", path("next.qpack"), "--out", out("x.qpack")};
+       },
+       path("next.qpack"), "newer"},
+      {"an exe whose pack was cut off",
+       [&] {
+         std::vector<uint8_t> exe;
+         std::string reason;
+         const std::vector<uint8_t> pack = builtInPack();
+         EXPECT_TRUE(carryPack(maketest::stockExe(0x86), pack, exe, reason));
+         exe.resize(exe.size() - 10);
+         writeFile(path("cut.exe"), exe);
+         return std::vector<std::string>{"--pack", path("cut.exe"), "--out", out("x.qpack")};
+       },
+       path("cut.exe"), ""},
+      {"a stock exe, carrying no pack, as the starting pack",
+       [&] { return std::vector<std::string>{"--pack", stock("QuorrelCracktro-x64.exe"), "--out", out("x.qpack")}; },
+       stock("QuorrelCracktro-x64.exe"), "no pack"},
+      {"--out naming an input",
+       [&] {
+         writeFile(path("same.qpack"), writePack(builtInContent()));
+         return std::vector<std::string>{"--pack", path("same.qpack"), "--out", path("same.qpack")};
+       },
+       path("same.qpack"), ""},
+      {"--out a hard link to an input",
+       [&] {
+         fs::create_hard_link(path("text.txt"), path("linked.qpack"));
+         return std::vector<std::string>{"--text", path("text.txt"), "--out", path("linked.qpack")};
+       },
+       path("linked.qpack"), ""},
+      {"--out a symbolic link to the stock exe",
+       [&] {
+         fs::create_symlink(stock("QuorrelCracktro-x64.exe"), path("stock-link.exe"));
+         return std::vector<std::string>{"--text", path("text.txt"), "--out", path("stock-link.exe")};
+       },
+       path("stock-link.exe"), ""},
+      {"a missing stock exe",
+       [&] {
+         fs::create_directories(path("empty"));
+         return std::vector<std::string>{"--stock", path("empty"), "--out", out("x.exe")};
+       },
+       "QuorrelCracktro-x86.exe not found in " + path("empty"), "scripts/build-windows.sh"},
+      {"a missing stock page",
+       [&] {
+         fs::remove(stock("web/QuorrelCracktro.html"));
+         return std::vector<std::string>{"--out", out("x.html")};
+       },
+       "web/QuorrelCracktro.html not found in " + (work_ / "stock").string(), "scripts/build-web.sh"},
+      {"a stock page that already carries a pack",
+       [&] {
+         std::string page = maketest::stockPage();
+         page.insert(page.find("</script>"), "UVBBQ0s=");
+         writeFile(stock("web/QuorrelCracktro.html"), page);
+         return std::vector<std::string>{"--out", out("x.html")};
+       },
+       stock("web/QuorrelCracktro.html"), "not empty"},
+      {"an unknown extension",
+       [&] { return std::vector<std::string>{"--text", path("text.txt"), "--out", out("x.txt")}; },
+       path("x.txt"), ".qpack"},
+  };
+  for (const BadInput& bad : cases) {
+    SCOPED_TRACE(bad.what);
+    const std::vector<std::string> arguments = bad.prepare();
+    const std::set<std::string> before = files();
+    const ToolRun refused = run(arguments);
+    EXPECT_EQ(refused.status, 2);
+    ASSERT_EQ(refused.errorLines.size(), 1u);
+    const std::string& line = refused.errorLines[0];
+    EXPECT_EQ(line.rfind("quorrel-make: " + bad.named + ": ", 0), 0u) << line;
+    EXPECT_NE(line.find(bad.mentions), std::string::npos) << line;
+    EXPECT_EQ(files(), before) << line;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,191 @@
+// quorrel-make: an intro of one's own from one command. Reads the given text, logo, font,
+// song and title over the built-in show (or a pack), checks all of them, then writes the
+// pack, a Windows exe carrying it, the web page carrying it, or its video.
+#include <cstdio>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/version.h"
+#include "assets/pack.h"
+#include "audio/audio_stream.h"
+#include "gfx/frame.h"
+#include "tools/common/output_file.h"
+#include "tools/make/make_content.h"
+#include "tools/make/make_options.h"
+#include "tools/make/native_files.h"
+#include "tools/make/stock_files.h"
+#include "tools/make/web_page.h"
+#include "tools/video/video_export.h"
+
+namespace {
+
+constexpr std::string_view kUsage =
+    "usage: quorrel-make [--pack FILE] [--text FILE] [--logo FILE.png [--logo-key RRGGBB]]\n"
+    "                    [--font FILE.png --glyphs FILE.txt] [--song FILE.xm] [--title TEXT]\n"
+    "                    [--arch x86|x64] [--stock DIR] [VIDEO OPTIONS] --out OUT\n"
+    "  Makes an intro of your own: the built-in one with each part you give replaced.\n"
+    "  OUT's extension says what is made:\n"
+    "    .qpack        the pack: text, logo, font, song and title in one file, which\n"
+    "                  quorrel-intro, quorrel-capture and quorrel-render take with --pack\n"
+    "    .exe          the Windows intro carrying the pack, one file that runs on its own\n"
+    "    .html         the web page carrying the pack, one file\n"
+    "    .mkv, .mp4    the video of the intro (needs ffmpeg)\n"
+    "  --pack FILE      start from this pack (or an exe carrying one) instead of the built-in show\n"
+    "  --text FILE      the scroll text, UTF-8, at most 64 KiB; lower case is shown as upper\n"
+    "                   case, line breaks as gaps; other characters must be in the font\n"
+    "  --logo FILE.png  the logo, any PNG up to 640x300; alpha 128 and above is opaque; it is\n"
+    "                   quantised to a palette of its own and the colour error is printed\n"
+    "  --logo-key RRGGBB  the logo colour drawn transparent, instead of by alpha\n"
+    "  --font FILE.png  the font sheet, up to 320x256, quantised to the font's 10 colours\n"
+    "  --glyphs FILE    the glyph table: one glyph a line, as assets/glyph_table.txt, with the\n"
+    "                   character it draws\n"
+    "  --song FILE.xm   the song: any module quorrel-render plays, at most 16 MiB\n"
+    "  --title TEXT     the name of the window and the page (default QuorrelCracktro)\n"
+    "  --arch A         x86 (default: runs on every Windows) or x64, for an .exe\n"
+    "  --stock DIR      the folder with QuorrelCracktro-x86.exe, QuorrelCracktro-x64.exe and\n"
+    "                   web/QuorrelCracktro.html; by default the tool's own folder, then\n"
+    "                   ../share/quorrel beside it\n"
+    "  VIDEO OPTIONS, as quorrel-capture --video takes them:\n"
+    "  --seconds S | --frames A-B   the first S seconds (default 10) or frames A to B\n"
+    "  --seed N                     start-up tick count for the random cursor (default 0)\n"
+    "  --preset lossless|share      lossless .mkv (default) or H.264 + AAC (default for .mp4)\n"
+    "  --size WxH                   the video's size (640x480 lossless, 1920x1080 share)\n"
+    "  --rate HZ                    the sound's frames per second, 8000..192000 (44100)\n"
+    "  --help, -h       this text\n"
+    "  --version        the version\n"
+    "  Every input is read and checked before anything is written; OUT is written beside\n"
+    "  its name and renamed into place when complete.\n"
+    "Exit status: 0 made, 1 OUT could not be written (or ffmpeg is missing), 2 bad arguments\n"
+    "or a refused input (nothing is written then).\n";
+
+// The usage's first lines, shown under a complaint about the arguments.
+constexpr std::string_view kSynopsis = kUsage.substr(0, kUsage.find("  Makes"));
+
+constexpr const char* kProgram = "quorrel-make";
+
+int refuse(const std::string& file, const std::string& reason) {
+  std::fprintf(stderr, "%s: %s: %s\n", kProgram, file.c_str(), reason.c_str());
+  return 2;
+}
+
+// OUT must not be any file the run reads: an input, or a stock file it could be made from.
+bool outNamesAnInput(const MakeOptions& options, const std::vector<std::string>& folders) {
+  std::vector<std::string> read = inputPaths(options);
+  for (const std::string& folder : folders) {
+    for (const std::string& name : allStockFileNames()) read.push_back(stockPath(folder, name));
+  }
+  for (const std::string& path : read) {
+    if (sameFile(options.out, path)) return true;
+  }
+  return false;
+}
+
+bool writeOutput(const std::string& out, std::span<const uint8_t> bytes, std::string& reason) {
+  OutputFile output;
+  if (!output.open(out, &reason)) return false;
+  if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), output.stream()) != bytes.size()) {
+    reason = out + ": could not be written completely (disk full?)";
+    return false;
+  }
+  return output.commit(&reason);
+}
+
+// The video request the options describe; empty text when they make one, else the complaint.
+std::string planVideo(const MakeOptions& options, VideoRequest& request) {
+  const bool mp4 = isMp4(options.out);
+  request.container = mp4 ? VideoContainer::Mp4 : VideoContainer::Matroska;
+  const bool lossless = options.preset.empty() ? !mp4 : options.preset == "lossless";
+  request.preset = lossless ? VideoPreset::Lossless : VideoPreset::Share;
+  if (lossless && mp4) return "the lossless preset needs a .mkv file";
+  const int32_t width = options.width > 0 ? options.width : lossless ? kFrameWidth : 1920;
+  const int32_t height = options.width > 0 ? options.height : lossless ? kFrameHeight : 1080;
+  std::string reason;
+  if (!planVideoLayout(width, height, request.preset, &request.layout, &reason)) return reason;
+  if (options.haveSpan) {
+    request.firstFrame = options.firstFrame;
+    request.lastFrame = options.lastFrame;
+  } else {
+    const double seconds = options.seconds > 0 ? options.seconds : 10.0;
+    request.firstFrame = 0;
+    request.lastFrame = static_cast<uint32_t>(seconds * 60 + 0.5) - 1;
+  }
+  request.path = options.out;
+  request.seed = options.seed;
+  request.soundRate = options.rate > 0 ? options.rate : kStandardRate;
+  request.program = kProgram;
+  return {};
+}
+
+// The bytes of OUT made from the pack and, for an exe or a page, the stock file.
+int makeFromStock(const MakeOptions& options, const std::string& stockPath, std::span<const uint8_t> pack,
+                  const std::string& title, std::vector<uint8_t>& made) {
+  std::vector<uint8_t> stock;
+  std::string reason;
+  if (!readWholeFile(stockPath, kMaxInputFileBytes, stock, reason)) return refuse(stockPath, reason);
+  if (options.kind == OutputKind::kExe) {
+    if (!carryPack(stock, pack, made, reason)) return refuse(stockPath, reason);
+    return 0;
+  }
+  const std::string_view stockPage(reinterpret_cast<const char*>(stock.data()), stock.size());
+  std::string page;
+  if (!embedPackInPage(stockPage, pack, title, page, reason)) return refuse(stockPath, reason);
+  made.assign(page.begin(), page.end());
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // 1. The command line.
+  MakeOptions options;
+  std::string complaint;
+  switch (parseMakeOptions(commandLineArguments(argc, argv), options, complaint)) {
+    case ParseResult::kHelp: std::fwrite(kUsage.data(), 1, kUsage.size(), stdout); return 0;
+    case ParseResult::kVersion: std::printf("%s %s\n", kProgram, kQuorrelVersion); return 0;
+    case ParseResult::kRefused:
+      std::fprintf(stderr, "%s: %s\n%.*s(quorrel-make --help tells more)\n", kProgram, complaint.c_str(),
+                   static_cast<int>(kSynopsis.size()), kSynopsis.data());
+      return 2;
+    case ParseResult::kRun: break;
+  }
+  if (!options.kindKnown) return refuse(options.out, "OUT must end in .qpack, .exe, .html, .mkv or .mp4");
+  VideoRequest request{};
+  if (options.kind == OutputKind::kVideo) {
+    complaint = planVideo(options, request);
+    if (!complaint.empty()) return refuse(options.out, complaint);
+  }
+
+  // 2. Every input read and checked, then the stock file found, before anything is written.
+  IntroContent content;
+  Refusal refusal;
+  std::vector<std::string> notes;
+  if (!gatherContent(options, content, refusal, notes)) return refuse(refusal.file, refusal.reason);
+  for (const std::string& note : notes) std::fprintf(stderr, "%s: %s\n", kProgram, note.c_str());
+  const std::vector<std::string> folders = stockFolders(options.stock, ownExecutablePath());
+  if (outNamesAnInput(options, folders)) return refuse(options.out, "is one of the files read; name another OUT");
+  std::string stockPath;
+  const std::string stockName = stockFileName(options.kind, options.arch);
+  if (!stockName.empty() && !findStockFile(folders, stockName, stockPath, complaint)) {
+    std::fprintf(stderr, "%s: %s\n", kProgram, complaint.c_str());
+    return 2;
+  }
+
+  // 3. OUT.
+  if (options.kind == OutputKind::kVideo) return exportVideo(request, content);
+  const std::vector<uint8_t> pack = writePack(content);
+  std::vector<uint8_t> made;
+  if (options.kind != OutputKind::kPack) {
+    const int status = makeFromStock(options, stockPath, pack, content.title, made);
+    if (status != 0) return status;
+  }
+  const std::span<const uint8_t> bytes = options.kind == OutputKind::kPack ? std::span<const uint8_t>(pack) : made;
+  std::string reason;
+  if (!writeOutput(options.out, bytes, reason)) {
+    std::fprintf(stderr, "%s: %s\n", kProgram, reason.c_str());
+    return 1;
+  }
+  std::fprintf(stderr, "%s: wrote %s (%zu bytes)\n", kProgram, options.out.c_str(), bytes.size());
+  return 0;
+}

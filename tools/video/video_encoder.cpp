@@ -1,0 +1,88 @@
+#include "tools/video/video_encoder.h"
+
+#include <algorithm>
+#include <initializer_list>
+#include <string_view>
+
+#include "gfx/frame.h"
+
+namespace {
+
+constexpr int32_t kStepsPerSecond = 60;
+
+// Joins pieces of text; GCC 12 warns wrongly about `"literal" + std::string` at -O3.
+std::string join(std::initializer_list<std::string_view> pieces) {
+  std::string text;
+  for (std::string_view piece : pieces) text.append(piece);
+  return text;
+}
+
+}  // namespace
+
+bool planVideoLayout(int32_t width, int32_t height, VideoPreset preset, VideoLayout* layout,
+                     std::string* reason) {
+  const int32_t scale = std::min(width / kFrameWidth, height / kFrameHeight);
+  if (scale < 1) {
+    *reason = "--size must be at least 640x480";
+    return false;
+  }
+  if (preset == VideoPreset::Share && (width % 2 != 0 || height % 2 != 0)) {
+    *reason = "--size must be even in both directions for the share preset (yuv420p)";
+    return false;
+  }
+  if (width > 7680 || height > 4320) {
+    *reason = "--size is at most 7680x4320";
+    return false;
+  }
+  *layout = VideoLayout{width, height, scale};
+  return true;
+}
+
+std::vector<std::string> ffmpegArguments(const VideoLayout& layout, VideoPreset preset,
+                                         VideoContainer container, int32_t soundRate,
+                                         const std::string& soundInput, const std::string& path) {
+  std::vector<std::string> a = {
+      "ffmpeg", "-hide_banner", "-nostdin", "-nostats", "-loglevel", "error", "-y",
+      // The picture: raw frames as the intro draws them; their fourth byte is never shown.
+      "-f", "rawvideo", "-pix_fmt", "bgr0", "-video_size",
+      join({std::to_string(kFrameWidth), "x", std::to_string(kFrameHeight)}), "-framerate",
+      std::to_string(kStepsPerSecond), "-i", "pipe:0",
+      // The sound: 16-bit little-endian stereo, exactly what quorrel-render writes.
+      "-f", "s16le", "-ar", std::to_string(soundRate), "-ac", "2", "-i", soundInput,
+      "-map", "0:v", "-map", "1:a"};
+  if (layout.scale != 1 || layout.width != kFrameWidth || layout.height != kFrameHeight) {
+    // Whole-pixel steps, then a black border centred around the picture.
+    const int32_t w = kFrameWidth * layout.scale;
+    const int32_t h = kFrameHeight * layout.scale;
+    const int32_t x = (layout.width - w) / 2 & ~1;
+    const int32_t y = (layout.height - h) / 2 & ~1;
+    a.insert(a.end(), {"-vf", join({"scale=", std::to_string(w), ":", std::to_string(h),
+                                    ":flags=neighbor,pad=", std::to_string(layout.width), ":",
+                                    std::to_string(layout.height), ":", std::to_string(x), ":",
+                                    std::to_string(y), ":black"})});
+  }
+  if (preset == VideoPreset::Lossless) {
+    // H.264's lossless RGB mode keeps every pixel and is several times faster and smaller
+    // than FFV1 on these pictures.
+    a.insert(a.end(), {"-c:v", "libx264rgb", "-qp", "0", "-preset", "ultrafast", "-pix_fmt", "bgr0",
+                       "-c:a", "flac"});
+  } else {
+    a.insert(a.end(), {"-c:v", "libx264", "-preset", "veryfast", "-tune", "animation", "-crf", "16", "-pix_fmt", "yuv420p",
+                       "-c:a", "aac", "-b:a", "256k"});
+  }
+  if (container == VideoContainer::Mp4) {
+    a.insert(a.end(), {"-movflags", "+faststart", "-f", "mp4"});
+  } else {
+    a.insert(a.end(), {"-f", "matroska"});
+  }
+  a.push_back(path);
+  return a;
+}
+
+std::string ffmpegFailure(std::string said) {
+  while (!said.empty() && (said.back() == '\n' || said.back() == '\r')) said.pop_back();
+  const size_t lastLine = said.rfind('\n');
+  if (lastLine != std::string::npos) said = said.substr(lastLine + 1);
+  while (!said.empty() && said.back() == '\r') said.pop_back();
+  return said.empty() ? std::string("ffmpeg failed") : join({"ffmpeg failed: ", said});
+}
