@@ -14,13 +14,27 @@ namespace {
 
 namespace fs = std::filesystem;
 
-fs::path writeFile(const std::string& name, size_t size) {
-  const fs::path folder = fs::path(QUORREL_TEST_OUTPUT_DIR) / "file-bytes";
-  fs::create_directories(folder);
-  const fs::path path = folder / name;
+// UTF-8 names both ways: the reader takes them on every system, and a path built from a
+// narrow string would go through the local code page on Windows.
+fs::path pathFromUtf8(const std::string& text) { return fs::path(std::u8string(text.begin(), text.end())); }
+
+std::string utf8FromPath(const fs::path& path) {
+  const std::u8string text = path.u8string();
+  return std::string(text.begin(), text.end());
+}
+
+const fs::path& testFolder() {
+  static const fs::path folder = fs::path(QUORREL_TEST_OUTPUT_DIR) / "file-bytes";
+  return folder;
+}
+
+// The file's UTF-8 path.
+std::string writeFile(const std::string& name, size_t size) {
+  fs::create_directories(testFolder());
+  const fs::path path = testFolder() / pathFromUtf8(name);
   std::ofstream file(path, std::ios::binary | std::ios::trunc);
   for (size_t i = 0; i < size; ++i) file.put(static_cast<char>(i * 7));
-  return path;
+  return utf8FromPath(path);
 }
 
 // Sizes around the limit and around the reader's slices, which a file must not fall between.
@@ -34,7 +48,7 @@ TEST(FileBytes, ReadsAFileUpToTheLimitWholeAndRefusesOneByteMore) {
                {65537, 65536, false}, {200000, 1 << 20, true}, {131073, 131072, false},
                {10, SIZE_MAX, true}};
   for (const auto& c : cases) {
-    const fs::path path = writeFile("sized.bin", c.size);
+    const std::string path = writeFile("sized.bin", c.size);
     std::vector<uint8_t> bytes = {1, 2, 3};
     std::string reason;
     ASSERT_EQ(readFileBytes(path, c.limit, bytes, reason), c.read) << c.size << " of " << c.limit;
@@ -52,12 +66,22 @@ TEST(FileBytes, ReadsAFileUpToTheLimitWholeAndRefusesOneByteMore) {
   EXPECT_EQ(reason, "larger than 17 MiB, more than this program reads");
 }
 
+// A name outside ASCII reaches its file: what a pack dropped on the Windows exe is named.
+TEST(FileBytes, ReadsAFileByItsUtf8Name) {
+  const std::string path = writeFile("pack \xc3\xa4\xc3\xb6 \xe2\x98\x85.qpack", 5);
+  std::vector<uint8_t> bytes;
+  std::string reason;
+  ASSERT_TRUE(readFileBytes(path, 100, bytes, reason)) << reason;
+  EXPECT_EQ(bytes, (std::vector<uint8_t>{0, 7, 14, 21, 28}));
+}
+
 TEST(FileBytes, SaysWhyAFolderOrAMissingFileIsNotRead) {
-  const fs::path folder = writeFile("present.bin", 1).parent_path();
+  writeFile("present.bin", 1);
+  const std::string folder = utf8FromPath(testFolder());
   const struct {
-    fs::path path;
+    std::string path;
     const char* reason;
-  } cases[] = {{folder, "is a folder, not a file"}, {folder / "absent.bin", "no such file"}};
+  } cases[] = {{folder, "is a folder, not a file"}, {folder + "/absent.bin", "no such file"}};
   for (const auto& c : cases) {
     std::vector<uint8_t> bytes = {1};
     std::string reason;
