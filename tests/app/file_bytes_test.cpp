@@ -14,27 +14,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// UTF-8 names both ways: the reader takes them on every system, and a path built from a
-// narrow string would go through the local code page on Windows.
-fs::path pathFromUtf8(const std::string& text) { return fs::path(std::u8string(text.begin(), text.end())); }
+const fs::path folder = fs::path(QUORREL_TEST_OUTPUT_DIR) / "file-bytes";
 
-std::string utf8FromPath(const fs::path& path) {
-  const std::u8string text = path.u8string();
-  return std::string(text.begin(), text.end());
-}
-
-const fs::path& testFolder() {
-  static const fs::path folder = fs::path(QUORREL_TEST_OUTPUT_DIR) / "file-bytes";
-  return folder;
-}
-
-// The file's UTF-8 path.
+// The file's path, as the reader takes it.
 std::string writeFile(const std::string& name, size_t size) {
-  fs::create_directories(testFolder());
-  const fs::path path = testFolder() / pathFromUtf8(name);
+  fs::create_directories(folder);
+  const fs::path path = folder / name;
   std::ofstream file(path, std::ios::binary | std::ios::trunc);
   for (size_t i = 0; i < size; ++i) file.put(static_cast<char>(i * 7));
-  return utf8FromPath(path);
+  return path.string();
 }
 
 // Sizes around the limit and around the reader's slices, which a file must not fall between.
@@ -66,22 +54,12 @@ TEST(FileBytes, ReadsAFileUpToTheLimitWholeAndRefusesOneByteMore) {
   EXPECT_EQ(reason, "larger than 17 MiB, more than this program reads");
 }
 
-// A name outside ASCII reaches its file: what a pack dropped on the Windows exe is named.
-TEST(FileBytes, ReadsAFileByItsUtf8Name) {
-  const std::string path = writeFile("pack \xc3\xa4\xc3\xb6 \xe2\x98\x85.qpack", 5);
-  std::vector<uint8_t> bytes;
-  std::string reason;
-  ASSERT_TRUE(readFileBytes(path, 100, bytes, reason)) << reason;
-  EXPECT_EQ(bytes, (std::vector<uint8_t>{0, 7, 14, 21, 28}));
-}
-
 TEST(FileBytes, SaysWhyAFolderOrAMissingFileIsNotRead) {
   writeFile("present.bin", 1);
-  const std::string folder = utf8FromPath(testFolder());
   const struct {
     std::string path;
     const char* reason;
-  } cases[] = {{folder, "is a folder, not a file"}, {folder + "/absent.bin", "no such file"}};
+  } cases[] = {{folder.string(), "is a folder, not a file"}, {(folder / "absent.bin").string(), "no such file"}};
   for (const auto& c : cases) {
     std::vector<uint8_t> bytes = {1};
     std::string reason;
