@@ -2,21 +2,13 @@
 
 #include <cerrno>
 #include <cstring>
-#include <system_error>
+
+#include "app/file_open.h"
 
 namespace {
 
 // Read in slices, so a file that grows or a pipe without a size is still held to the limit.
 constexpr size_t kSliceBytes = 64 * 1024;
-
-std::FILE* openForReading(const std::filesystem::path& path) {
-#ifdef _WIN32
-  // The wide name: the narrow one would go through the system's code page.
-  return _wfopen(path.c_str(), L"rb");
-#else
-  return std::fopen(path.c_str(), "rb");
-#endif
-}
 
 }  // namespace
 
@@ -55,19 +47,11 @@ bool readStreamBytes(std::FILE* stream, size_t limit, std::vector<uint8_t>& byte
   return true;
 }
 
-bool readFileBytes(const std::filesystem::path& path, size_t limit, std::vector<uint8_t>& bytes,
+bool readFileBytes(const std::string& path, size_t limit, std::vector<uint8_t>& bytes,
                    std::string& reason) {
   bytes.clear();
-  std::error_code error;
-  if (std::filesystem::is_directory(path, error)) {
-    reason = "is a folder, not a file";
-    return false;
-  }
-  std::FILE* stream = openForReading(path);
-  if (stream == nullptr) {
-    reason = errno == ENOENT ? "no such file" : "cannot be opened";
-    return false;
-  }
+  std::FILE* stream = openFileForReading(path, reason);
+  if (stream == nullptr) return false;
   const bool read = readStreamBytes(stream, limit, bytes, reason);
   std::fclose(stream);
   return read;

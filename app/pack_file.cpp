@@ -6,7 +6,7 @@
 #include "app/file_bytes.h"
 #include "assets/pack.h"
 
-bool readPackFile(const std::filesystem::path& path, IntroContent& content, std::string& reason) {
+bool readPackFile(const std::string& path, IntroContent& content, std::string& reason) {
   std::vector<uint8_t> bytes;
   return readFileBytes(path, kMaxPackBytes, bytes, reason) && readPack(bytes, content, reason);
 }

@@ -2,12 +2,11 @@
 // pack starts from.
 #pragma once
 
-#include <filesystem>
 #include <string>
 
 #include "assets/content.h"
 
 // Reads the pack at path into content. False, with a one-line reason that leaves the file's
 // name to the caller (cannot be read, larger than a pack may be, or refused by the pack
-// reader), and content untouched then.
-bool readPackFile(const std::filesystem::path& path, IntroContent& content, std::string& reason);
+// reader), and content untouched then. The path is UTF-8, as readFileBytes takes it.
+bool readPackFile(const std::string& path, IntroContent& content, std::string& reason);

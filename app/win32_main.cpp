@@ -12,7 +12,6 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <filesystem>
 #include <span>
 #include <string>
 #include <vector>
@@ -30,8 +29,24 @@ namespace {
 // More than any stock exe and the largest pack it can carry.
 constexpr size_t kMaxExeBytes = 64u << 20;
 
-// This program's own file: where a carried pack is.
-std::filesystem::path ownPath() {
+std::wstring wideText(const std::string& text) {
+  const int length = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+  std::wstring wide(static_cast<size_t>(length > 0 ? length : 0), L'\0');
+  if (length > 0) MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), length);
+  return wide;
+}
+
+std::string utf8Text(const std::wstring& wide) {
+  const int length =
+      WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
+  std::string text(static_cast<size_t>(length > 0 ? length : 0), '\0');
+  if (length > 0)
+    WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), text.data(), length, nullptr, nullptr);
+  return text;
+}
+
+// This program's own file, wide as the system gives it: where a carried pack is.
+std::wstring ownPath() {
   std::wstring path(MAX_PATH, L'\0');
   for (;;) {
     const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
@@ -45,20 +60,21 @@ std::filesystem::path ownPath() {
   }
 }
 
-// The only command-line argument, when there is exactly one.
-std::filesystem::path loneArgument() {
+// The only command-line argument, when there is exactly one, as UTF-8 (the file reader's
+// names).
+std::string loneArgument() {
   int count = 0;
   LPWSTR* arguments = CommandLineToArgvW(GetCommandLineW(), &count);
   if (arguments == nullptr) return {};
-  std::filesystem::path argument;
-  if (count == 2) argument = arguments[1];
+  std::string argument;
+  if (count == 2) argument = utf8Text(arguments[1]);
   LocalFree(arguments);
   return argument;
 }
 
 // The bytes of a file given on the command line, when it is a pack; empty otherwise (a
 // file that cannot be read or is no pack is an argument the intro ignores).
-std::vector<uint8_t> packArgument(const std::filesystem::path& path) {
+std::vector<uint8_t> packArgument(const std::string& path) {
   std::vector<uint8_t> bytes;
   std::string reason;
   if (path.empty() || !readFileBytes(path, kMaxPackBytes, bytes, reason) || !looksLikePack(bytes)) return {};
@@ -66,12 +82,12 @@ std::vector<uint8_t> packArgument(const std::filesystem::path& path) {
 }
 
 // The content to show; false with the one line to show when a pack is there but cannot be
-// played. file is then the pack's or the exe's path.
-bool chooseContent(IntroContent& content, std::filesystem::path& file, std::string& reason) {
+// played. file is then the pack's or the exe's path, in UTF-8.
+bool chooseContent(IntroContent& content, std::string& file, std::string& reason) {
   content = builtInContent();
   file = loneArgument();
   if (const std::vector<uint8_t> pack = packArgument(file); !pack.empty()) return readPack(pack, content, reason);
-  file = ownPath();
+  file = utf8Text(ownPath());
   std::vector<uint8_t> exe;
   if (file.empty() || !readFileBytes(file, kMaxExeBytes, exe, reason)) {
     // The exe cannot read itself (an odd file system): it can still show what it has built in.
@@ -89,28 +105,18 @@ bool chooseContent(IntroContent& content, std::filesystem::path& file, std::stri
   return false;
 }
 
-std::wstring wideText(const std::string& text) {
-  const int length = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-  std::wstring wide(static_cast<size_t>(length > 0 ? length : 0), L'\0');
-  if (length > 0) MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), length);
-  return wide;
-}
-
-std::string utf8Text(const std::wstring& wide) {
-  const int length =
-      WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
-  std::string text(static_cast<size_t>(length > 0 ? length : 0), '\0');
-  if (length > 0)
-    WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), text.data(), length, nullptr, nullptr);
-  return text;
+// The file name at the end of a full path, after its last folder separator.
+std::wstring fileName(const std::wstring& path) {
+  const size_t separator = path.find_last_of(L"\\/");
+  return separator == std::wstring::npos ? path : path.substr(separator + 1);
 }
 
 // The refusal in a message box titled with the exe's own name, and on the standard error
 // stream where there is one (a console, Wine's log).
-void showRefusal(const std::filesystem::path& file, const std::string& reason) {
-  std::wstring program = ownPath().filename().wstring();
+void showRefusal(const std::string& file, const std::string& reason) {
+  std::wstring program = fileName(ownPath());
   if (program.empty()) program = L"QuorrelCracktro";
-  const std::wstring line = file.wstring() + L": " + wideText(reason);
+  const std::wstring line = wideText(file + ": " + reason);
   std::fprintf(stderr, "%s: %s\n", utf8Text(program).c_str(), utf8Text(line).c_str());
   std::fflush(stderr);
   MessageBoxW(nullptr, line.c_str(), program.c_str(), MB_OK | MB_ICONERROR);
@@ -120,7 +126,7 @@ void showRefusal(const std::filesystem::path& file, const std::string& reason) {
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   IntroContent content;
-  std::filesystem::path file;
+  std::string file;
   std::string reason;
   if (!chooseContent(content, file, reason)) {
     showRefusal(file, reason);

@@ -4,8 +4,9 @@
 # file. Checks: PE formats and imports; the picture on screen (logo and scroller); Escape
 # and a close request each end it with exit code 0 within 2 s; the sound it played matches
 # quorrel-render's rendering of the built-in song. Then packs: the exe carrying one and the
-# stock exe given one as its argument each show the pack's intro (its title names the
-# window), and an exe whose pack was cut off shows its reason in a message box and exits 1.
+# stock exe given one as its argument, named outside ASCII, each show the pack's intro (its
+# title names the window), and an exe whose pack was cut off shows its reason in a message
+# box and exits 1.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
@@ -45,14 +46,16 @@ expect_exit_zero "a close request"
 echo "-- run 3: the exe carrying a pack; run 4: the stock exe given a pack"
 cmake --build "$host" -j "$(nproc)" --target quorrel-pack-fixture >/dev/null
 pack_title="Quorrel Pack Check"
-"$host"/tools/check/quorrel-pack-fixture --out "$work/own.qpack" --title "$pack_title" --text "A PACK OF OUR OWN   "
+# The argument's name outside ASCII: the exe must reach it through the wide command line.
+argument_pack="$work/päck-★.qpack"
+"$host"/tools/check/quorrel-pack-fixture --out "$argument_pack" --title "$pack_title" --text "A PACK OF OUR OWN   "
 "$host"/tools/check/quorrel-pack-fixture --out "$work/own.exe" --title "$pack_title" --text "A PACK OF OUR OWN   " \
   --carry "$x64"
 window_title=$pack_title start_intro "${wine64[@]}" "$work/own.exe"
 check_picture 4 8 windows-pack-carried.png
 xdotool mousemove 320 240 key Escape
 expect_exit_zero "Escape in the exe carrying a pack"
-window_title=$pack_title start_intro "${wine64[@]}" "$root/$x64" "$work/own.qpack"
+window_title=$pack_title start_intro "${wine64[@]}" "$root/$x64" "$argument_pack"
 check_picture 4 8 windows-pack-argument.png
 xdotool mousemove 320 240 key Escape
 expect_exit_zero "Escape in the exe given a pack"

@@ -14,13 +14,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
-fs::path writeFile(const std::string& name, size_t size) {
-  const fs::path folder = fs::path(QUORREL_TEST_OUTPUT_DIR) / "file-bytes";
+const fs::path folder = fs::path(QUORREL_TEST_OUTPUT_DIR) / "file-bytes";
+
+// The file's path, as the reader takes it.
+std::string writeFile(const std::string& name, size_t size) {
   fs::create_directories(folder);
   const fs::path path = folder / name;
   std::ofstream file(path, std::ios::binary | std::ios::trunc);
   for (size_t i = 0; i < size; ++i) file.put(static_cast<char>(i * 7));
-  return path;
+  return path.string();
 }
 
 // Sizes around the limit and around the reader's slices, which a file must not fall between.
@@ -34,7 +36,7 @@ TEST(FileBytes, ReadsAFileUpToTheLimitWholeAndRefusesOneByteMore) {
                {65537, 65536, false}, {200000, 1 << 20, true}, {131073, 131072, false},
                {10, SIZE_MAX, true}};
   for (const auto& c : cases) {
-    const fs::path path = writeFile("sized.bin", c.size);
+    const std::string path = writeFile("sized.bin", c.size);
     std::vector<uint8_t> bytes = {1, 2, 3};
     std::string reason;
     ASSERT_EQ(readFileBytes(path, c.limit, bytes, reason), c.read) << c.size << " of " << c.limit;
@@ -53,11 +55,11 @@ TEST(FileBytes, ReadsAFileUpToTheLimitWholeAndRefusesOneByteMore) {
 }
 
 TEST(FileBytes, SaysWhyAFolderOrAMissingFileIsNotRead) {
-  const fs::path folder = writeFile("present.bin", 1).parent_path();
+  writeFile("present.bin", 1);
   const struct {
-    fs::path path;
+    std::string path;
     const char* reason;
-  } cases[] = {{folder, "is a folder, not a file"}, {folder / "absent.bin", "no such file"}};
+  } cases[] = {{folder.string(), "is a folder, not a file"}, {(folder / "absent.bin").string(), "no such file"}};
   for (const auto& c : cases) {
     std::vector<uint8_t> bytes = {1};
     std::string reason;

@@ -15,7 +15,7 @@ std::vector<std::string> commandLineArguments(int argc, char** argv);
 // The full path of the running program; empty when the system will not say.
 std::string ownExecutablePath();
 
-// Reads a whole file of at most maxBytes by its UTF-8 name (readFileBytes, handed the name
+// Reads a whole file of at most maxBytes by its UTF-8 name (readFileBytes, which opens it
 // the platform's way). False, with a one-line reason, when it cannot be read or is larger.
 bool readWholeFile(const std::string& path, size_t maxBytes, std::vector<uint8_t>& bytes,
                    std::string& reason);

@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <cstring>
-#include <filesystem>
 
 #include "app/file_bytes.h"
 #include "tools/make/native_files.h"
@@ -37,7 +36,7 @@ std::string ownExecutablePath() {
 }
 
 bool readWholeFile(const std::string& path, size_t maxBytes, std::vector<uint8_t>& bytes, std::string& reason) {
-  return readFileBytes(std::filesystem::path(path), maxBytes, bytes, reason);
+  return readFileBytes(path, maxBytes, bytes, reason);
 }
 
 bool isRegularFile(const std::string& path) {

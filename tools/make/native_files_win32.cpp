@@ -3,8 +3,6 @@
 #include <windows.h>
 #include <shellapi.h>
 
-#include <filesystem>
-
 #include "app/file_bytes.h"
 #include "tools/common/wide_text_win32.h"
 #include "tools/make/native_files.h"
@@ -69,7 +67,7 @@ std::string ownExecutablePath() {
 }
 
 bool readWholeFile(const std::string& path, size_t maxBytes, std::vector<uint8_t>& bytes, std::string& reason) {
-  return readFileBytes(std::filesystem::path(wideFromUtf8(path)), maxBytes, bytes, reason);
+  return readFileBytes(path, maxBytes, bytes, reason);
 }
 
 bool isRegularFile(const std::string& path) {

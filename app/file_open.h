@@ -1,0 +1,11 @@
+// Opening a user's file by its UTF-8 name: the step of reading a file that each system does
+// its own way. file_bytes_posix.cpp on Linux, macOS and the browser, file_bytes_win32.cpp on
+// Windows; only readFileBytes calls it.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+// The file at path, open for reading in binary; nullptr with the one-line reason ("is a
+// folder, not a file", "no such file" or "cannot be opened") when it cannot be.
+std::FILE* openFileForReading(const std::string& path, std::string& reason);
