@@ -2,9 +2,10 @@
 # Fuzzes the module loader and the replayer, the pack reader and the exe's pack lookup,
 # the PNG, logo and font importers, and the text and glyph-table importers, for about a
 # minute each under the address and undefined-behaviour sanitizers. Seeds: the built-in
-# song and, where the shared folder exists, the module corpus; for packs, the built-in and
-# a small pack and a small carried exe that the build writes; the import tests' PNGs; texts
-# and a glyph table made here.
+# song and, where the shared folder exists, the module corpus; for packs, the built-in, a
+# small and the example intro's pack and carried exes, whole and cut off, that the build
+# writes; the import tests' PNGs, the example's logo, a truncated one and a JPEG named .png;
+# the example's text, texts and a glyph table made here.
 # Any crash, leak or hang fails the stage.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -47,15 +48,18 @@ echo "fuzz: importing arbitrary PNGs as logos and font sheets for ${seconds}s"
 pngs="$build/png-corpus"
 rm -rf "$pngs"
 mkdir -p "$pngs"
-cp tests/import/png/*.png "$pngs/"
+cp tests/import/png/*.png examples/starlight/logo.png "$pngs/"
+head -c 4000 examples/starlight/logo.png >"$pngs/cut-logo.png"
+printf '\xff\xd8\xff\xe0\x00\x10JFIF\x00\x01\x01\x00\x00\x01\x00\x01\x00\x00\xff\xd9' >"$pngs/jpeg-named.png"
 "$build/tests/fuzz/png_fuzzer" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 \
-  -max_len=16384 -print_final_stats=1 -artifact_prefix="$build/png-" "$pngs"
+  -max_len=32768 -print_final_stats=1 -artifact_prefix="$build/png-" "$pngs"
 
 echo "fuzz: importing arbitrary texts and glyph tables for ${seconds}s"
 texts="$build/text-corpus"
 rm -rf "$texts"
 mkdir -p "$texts"
 head -c 2000 assets/scroll_text.txt >"$texts/built-in-text"
+cp examples/starlight/scroll.txt "$texts/example-text"
 printf 'Hello, world!\r\nCaf\xc3\xa9 \xe2\x82\xac ~\rnext\tline\n' >"$texts/mixed"
 printf '\xef\xbb\xbfA\xc0\xaf \xed\xa0\x80 \xf4\x90\x80\x80' >"$texts/malformed"
 # The built-in glyph table with each row's character (its comment's last column) as a sixth.

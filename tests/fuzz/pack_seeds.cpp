@@ -1,7 +1,10 @@
 // Writes the pack fuzzer's seeds into the folder given: the built-in content's pack, a
-// small pack, and a small exe carrying the small pack.
+// small pack, and a small exe carrying the small pack; given the example intro's folder as
+// well, its pack as quorrel-make makes it, that pack cut short, and an exe whose pack was cut
+// off.
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -9,6 +12,7 @@
 #include "assets/pack.h"
 #include "tests/assets/pe_fixture.h"
 #include "tests/assets/tiny_content.h"
+#include "tools/import/content_import.h"
 
 namespace {
 
@@ -19,11 +23,31 @@ bool save(const std::string& path, const std::vector<uint8_t>& bytes) {
   return static_cast<bool>(out);
 }
 
+std::vector<uint8_t> load(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The example's text, logo and song over the built-in font, as quorrel-make puts them together.
+bool examplePack(const std::string& folder, std::vector<uint8_t>& pack, std::string& reason) {
+  IntroContent content = builtInContent();
+  content.title = "Starlight";
+  content.song = load(folder + "/song.xm");
+  LogoReport report;
+  if (!importLogo(load(folder + "/logo.png"), LogoOptions{}, content.logo, report, reason) ||
+      !importText(load(folder + "/scroll.txt"), content.font, content.scrollText, reason)) {
+    return false;
+  }
+  pack = writePack(content);
+  if (pack.empty()) reason = "the example does not fit a pack";
+  return !pack.empty();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: pack_seeds FOLDER\n");
+  if (argc != 2 && argc != 3) {
+    std::fprintf(stderr, "usage: pack_seeds FOLDER [EXAMPLE-FOLDER]\n");
     return 2;
   }
   const std::string folder = argv[1];
@@ -40,6 +64,21 @@ int main(int argc, char** argv) {
       !save(folder + "/small-carried.exe", exe)) {
     std::fprintf(stderr, "pack_seeds: %s: cannot write the seeds\n", folder.c_str());
     return 1;
+  }
+  if (argc == 3) {
+    std::vector<uint8_t> example;
+    if (!examplePack(argv[2], example, reason) ||
+        !carryPack(pe_fixture::minimalExe(true), example, exe, reason)) {
+      std::fprintf(stderr, "pack_seeds: %s: %s\n", argv[2], reason.c_str());
+      return 1;
+    }
+    const std::vector<uint8_t> cut(example.begin(), example.begin() + example.size() / 2);
+    const std::vector<uint8_t> cutExe(exe.begin(), exe.end() - 1000);
+    if (!save(folder + "/example.qpack", example) || !save(folder + "/example-cut.qpack", cut) ||
+        !save(folder + "/example-cut.exe", cutExe)) {
+      std::fprintf(stderr, "pack_seeds: %s: cannot write the seeds\n", folder.c_str());
+      return 1;
+    }
   }
   return 0;
 }
