@@ -278,7 +278,7 @@ echo "-- run 9: a pack given as the only argument, and a cut-off one"
 "$build/tools/check/quorrel-pack-fixture" --out "$out/own.qpack" --title "Quorrel Pack Check" --text "A PACK OF OUR OWN"
 "$intro" --window "$out/own.qpack" 2>"$out/run9.err" && status=0 || status=$?
 [ "$status" = 2 ] || fail "a pack after another argument gave exit status $status, not 2"
-"$intro" "$out/own.qpack" 2>"$out/run9.err" &
+SDL_DISKAUDIOFILE="$out/run9.raw" "$intro" "$out/own.qpack" 2>"$out/run9.err" &
 intro_pid=$!
 titled=""
 for _ in $(seq 1 100); do
