@@ -1,5 +1,6 @@
 #include "web/web_main.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -12,9 +13,10 @@
 #include "assets/built_in_content.h"
 #include "assets/pack.h"
 #include "audio/audio_stream.h"
-#include "audio/offline_render.h"
+#include "audio/offline_sound_device.h"
 #include "display/pixel_convert.h"
 #include "gfx/frame.h"
+#include "music/player.h"
 #include "music/song_stream.h"
 #include "music/xm_loader.h"
 #include "web/sha256.h"
@@ -76,6 +78,56 @@ class PageSoundDevice final : public SoundDevice {
   uint32_t bytesPlayed_ = 0;  // bytes played since playRing, counting on through the loops
 };
 
+// A song hash being worked out in slices: the render tool's block filler on a device with
+// no output, and the frames hashed so far. Its own module, player and stream: the page's
+// music is left as it is.
+class AudioHashRun {
+ public:
+  ~AudioHashRun() { stream_.stopSong(); }
+
+  bool begin(std::span<const uint8_t> song, double seconds, int32_t framesPerSecond) {
+    if (!(seconds > 0) || seconds > 24 * 3600) return false;
+    wanted_ = std::llround(seconds * framesPerSecond);
+    if (wanted_ < 1) return false;
+    module_ = loadSongBytes(song);
+    return module_ != nullptr && stream_.openAudio(device_, framesPerSecond) &&
+           stream_.startSong(*player_, *module_) && !stream_.feederRunning();
+  }
+
+  // The pre-fill holds the first ring length, block 0 first; then block after block is
+  // filled behind it, as quorrel-render does.
+  bool step(int32_t blocks) {
+    for (int32_t i = 0; i < blocks && hashed_ < wanted_; ++i) {
+      int32_t block = prefilled_;
+      if (prefilled_ < stream_.blockCount()) {
+        ++prefilled_;
+      } else {
+        block = stream_.blockCursor();
+        stream_.fillBlock();
+      }
+      const int16_t* frames =
+          stream_.pcmRing() + static_cast<size_t>(block) * static_cast<size_t>(stream_.blockFrames()) * 2;
+      const int64_t count = std::min<int64_t>(wanted_ - hashed_, stream_.blockFrames());
+      // The frames are 16-bit values in the machine's order, little-endian in the page.
+      hash_.update(reinterpret_cast<const uint8_t*>(frames), static_cast<size_t>(count) * 4);
+      hashed_ += count;
+    }
+    return hashed_ < wanted_;
+  }
+
+  std::string finish() { return hash_.finishHex(); }
+
+ private:
+  LoadedModule module_;
+  OfflineSoundDevice device_;
+  std::unique_ptr<Player> player_ = std::make_unique<Player>();  // a few tens of KB: off the stack
+  Stream stream_;  // after the device and the player, so it goes first
+  Sha256 hash_;
+  int64_t wanted_ = 0;
+  int64_t hashed_ = 0;
+  int32_t prefilled_ = 0;  // blocks of the pre-fill handed out so far
+};
+
 // Everything the page keeps between its calls: the page has one intro, so one of these
 // lives for the page's lifetime, reached only through page().
 struct Page {
@@ -91,6 +143,7 @@ struct Page {
   PageSoundDevice sound;
   std::unique_ptr<IntroMusic> music;  // null while no song plays
   float pulledSamples[kPullLimitFrames * 2];
+  std::unique_ptr<AudioHashRun> audioHash;  // null while no sliced hash is under way
 };
 
 Page& page() {
@@ -218,24 +271,32 @@ int32_t quorrel_web_pull_limit() {
 }
 
 const char* quorrel_web_audio_sha256(double seconds, int32_t framesPerSecond) {
-  std::string& digestText = page().digestText;
-  digestText.clear();
-  if (!(seconds > 0) || seconds > 24 * 3600) return digestText.c_str();
-  // Its own module, player and stream: the page's music is left as it is.
-  const LoadedModule module = loadSongBytes(page().content.song);
-  if (module == nullptr) return digestText.c_str();
-  const int64_t wanted = std::llround(seconds * framesPerSecond);
-  int64_t hashed = 0;
-  Sha256 hash;
-  const bool rendered = renderModuleBlocks(*module, framesPerSecond, [&](const int16_t* frames, int32_t frameCount) {
-    const int64_t count = wanted - hashed < frameCount ? wanted - hashed : frameCount;
-    // The frames are 16-bit values in the machine's order, little-endian in the page.
-    hash.update(reinterpret_cast<const uint8_t*>(frames), static_cast<size_t>(count) * 4);
-    hashed += count;
-    return hashed < wanted;
-  });
-  if (rendered) digestText = hash.finishHex();
-  return digestText.c_str();
+  if (quorrel_web_audio_hash_begin(seconds, framesPerSecond) == 0) return quorrel_web_audio_hash_result();
+  while (quorrel_web_audio_hash_step(1 << 20) != 0) {
+  }
+  return quorrel_web_audio_hash_result();
+}
+
+int32_t quorrel_web_audio_hash_begin(double seconds, int32_t framesPerSecond) {
+  Page& p = page();
+  p.digestText.clear();
+  p.audioHash = std::make_unique<AudioHashRun>();
+  if (p.audioHash->begin(p.content.song, seconds, framesPerSecond)) return 1;
+  p.audioHash.reset();
+  return 0;
+}
+
+int32_t quorrel_web_audio_hash_step(int32_t blocks) {
+  Page& p = page();
+  if (!p.audioHash) return 0;
+  if (p.audioHash->step(blocks)) return 1;
+  p.digestText = p.audioHash->finish();
+  p.audioHash.reset();
+  return 0;
+}
+
+const char* quorrel_web_audio_hash_result() {
+  return page().audioHash ? "" : page().digestText.c_str();
 }
 
 }  // extern "C"

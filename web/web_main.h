@@ -54,4 +54,13 @@ int32_t quorrel_web_pull_limit();
 // not above 0 or the rate is outside 8,000..192,000.
 const char* quorrel_web_audio_sha256(double seconds, int32_t framesPerSecond);
 
+// The same hash worked out a slice at a time, so a long span leaves the page answering
+// between slices. begin: 1 when the song starts, 0 when it cannot be rendered or the span
+// is under one frame (as quorrel_web_audio_sha256 refuses). step: hashes at most `blocks`
+// of the filler's blocks; 1 while frames are left, 0 once the hash is done or nothing runs.
+// result: the hash once step gave 0 after a begin, else empty text.
+int32_t quorrel_web_audio_hash_begin(double seconds, int32_t framesPerSecond);
+int32_t quorrel_web_audio_hash_step(int32_t blocks);
+const char* quorrel_web_audio_hash_result();
+
 }  // extern "C"

@@ -107,6 +107,26 @@ TEST(WebMusic, AudioHashIsTheRenderToolsSongAtTheAskedRate) {
   EXPECT_STREQ(quorrel_web_audio_sha256(0, kRate), "");
   EXPECT_STREQ(quorrel_web_audio_sha256(-1, kRate), "");
   EXPECT_STREQ(quorrel_web_audio_sha256(std::nan(""), kRate), "");
+  EXPECT_STREQ(quorrel_web_audio_sha256(0.4 / kRate, kRate), "") << "under one frame";
+}
+
+// The page works long spans out a few blocks at a time: slices of any size give the one
+// hash, the result stays empty until the last slice, and a refused span leaves no run.
+TEST(WebMusic, SlicedAudioHashIsTheOneShotHash) {
+  const std::string whole = quorrel_web_audio_sha256(1.5, 48000);
+  for (const int32_t blocks : {1, 7, 1000}) {
+    ASSERT_EQ(quorrel_web_audio_hash_begin(1.5, 48000), 1);
+    int32_t slices = 0;
+    while (quorrel_web_audio_hash_step(blocks) != 0) {
+      ASSERT_STREQ(quorrel_web_audio_hash_result(), "") << "mid-run, slice " << slices;
+      ++slices;
+    }
+    EXPECT_EQ(quorrel_web_audio_hash_result(), whole) << blocks << " blocks a slice";
+    EXPECT_EQ(slices > 1, blocks < 80) << blocks;
+  }
+  EXPECT_EQ(quorrel_web_audio_hash_begin(0.4 / 48000, 48000), 0);
+  EXPECT_EQ(quorrel_web_audio_hash_step(1), 0);
+  EXPECT_STREQ(quorrel_web_audio_hash_result(), "");
 }
 
 TEST(WebPicture, RunsOneStepPerSixtiethOfASecondAndHashesTheFrameShown) {
