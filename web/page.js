@@ -20,6 +20,7 @@
   var image = null;
   var message = document.getElementById('message');
   var result = document.getElementById('result');
+  var status = document.getElementById('status');
   var root = document.documentElement;
 
   // ---- picture ----
@@ -90,7 +91,9 @@
   }
 
   function runPicture() {
-    if (animationRequest === 0 && !document.hidden) animationRequest = requestAnimationFrame(onAnimationFrame);
+    if (animationRequest === 0 && !document.hidden && !listening.paused) {
+      animationRequest = requestAnimationFrame(onAnimationFrame);
+    }
   }
 
   function stopPicture() {
@@ -108,6 +111,12 @@
     return true;
   }
 
+  function listenForGestures(onKeyDown) {
+    window.addEventListener('click', onGesture);
+    window.addEventListener('touchend', onGesture, { passive: true });
+    window.addEventListener('keydown', onKeyDown);
+  }
+
   function startIntro() {
     layout();
     watchPixelRatio();
@@ -117,14 +126,13 @@
     setState('waiting');
     showMessage('Click or press a key to start');
     runPicture();
-
-    window.addEventListener('click', onGesture);
-    window.addEventListener('touchend', onGesture);
-    window.addEventListener('keydown', onKey);
+    listenForGestures(onKey);
     window.addEventListener('dblclick', toggleFullScreen);
     document.addEventListener('visibilitychange', onVisibility);
   }
 
+  // Everything that starts sound runs inside the gesture's own handler: phone browsers
+  // play only from an audio context made and resumed there.
   function onGesture() {
     if (state === 'waiting') {
       if (!startSound()) return;
@@ -138,6 +146,8 @@
       runPicture();
     } else if (state === 'playing') {
       resumeSound();
+    } else if (state === 'stall') {
+      startStallTest();
     }
   }
 
@@ -148,7 +158,12 @@
       event.preventDefault();
       toggleFullScreen();
     } else if (!event.repeat && !event.ctrlKey && !event.altKey && !event.metaKey) {
-      onGesture();
+      if (state === 'playing' && listeningKey(event)) {
+        event.preventDefault();
+        resumeSound();  // a key is a gesture too: it wakes a context the browser stopped
+      } else {
+        onGesture();
+      }
     }
   }
 
@@ -157,6 +172,8 @@
     if (state !== 'waiting' && state !== 'playing') return;
     stopPicture();
     stopSound();
+    listening.paused = false;
+    showListening();
     setState('stopped');
     showMessage('Stopped. Click to start again from the beginning.');
   }
@@ -173,6 +190,7 @@
       if (state === 'playing') suspendSound();
     } else if (pausedByHiding) {
       pausedByHiding = false;
+      if (listening.paused) return;
       _quorrel_web_restart_clock();
       if (state === 'playing') resumeSound();
       runPicture();
@@ -191,52 +209,389 @@
     }
   }
 
+  // ---- listening: mute, volume, pause ----
+
+  // M mutes, + and - step the volume (10 steps, from full), P or Space pause picture and
+  // music together. The state shows in #status, beside the picture, never in it.
+  var VOLUME_STEPS = 10;
+  var listening = {
+    muted: new URLSearchParams(window.location.search).get('muted') !== null,
+    volume: VOLUME_STEPS,
+    paused: false
+  };
+
+  function listeningKey(event) {
+    var key = event.key;
+    if (key === 'm' || key === 'M') {
+      listening.muted = !listening.muted;
+    } else if (key === '+' || key === '=' || key === 'Add') {
+      listening.volume = Math.min(VOLUME_STEPS, listening.volume + 1);
+    } else if (key === '-' || key === 'Subtract') {
+      listening.volume = Math.max(0, listening.volume - 1);
+    } else if (key === 'p' || key === 'P' || key === ' ' || key === 'Spacebar') {
+      setPaused(!listening.paused);
+    } else {
+      return false;
+    }
+    showListening();
+    return true;
+  }
+
+  // Both stop where they are; on resume the picture's clock starts from now, so the picture
+  // neither catches up nor falls behind the music.
+  function setPaused(paused) {
+    listening.paused = paused;
+    if (paused) {
+      stopPicture();
+      suspendSound();
+    } else {
+      _quorrel_web_restart_clock();
+      runPicture();
+      resumeSound();
+    }
+  }
+
+  function listeningGain() {
+    return listening.muted ? 0 : listening.volume / VOLUME_STEPS;
+  }
+
+  function showListening() {
+    var words = [];
+    if (listening.paused) words.push('Paused (P to go on)');
+    if (listening.muted) words.push('Muted (M)');
+    else if (listening.volume < VOLUME_STEPS) words.push('Volume ' + listening.volume + '/' + VOLUME_STEPS);
+    status.textContent = words.join(' \u00b7 ');
+    root.setAttribute('data-paused', String(listening.paused));
+    if (volume) {
+      volume.gain.value = listeningGain();
+      root.setAttribute('data-gain', String(volume.gain.value));
+    }
+  }
+
   // ---- sound ----
 
-  var audio = null;   // the AudioContext, made on the first gesture
-  var output = null;  // its ScriptProcessorNode, which pulls the music
+  // The music plays in an AudioWorklet: the compiled intro, instantiated a second time in
+  // the audio thread's own scope, renders there, so nothing the page's thread does (a
+  // layout, a garbage collection, a busy tab) reaches the sound. Where a page has no
+  // worklets (plain http from another machine is no secure context; old browsers) a
+  // ScriptProcessorNode pulls the music on the page's thread instead.
+  var audio = null;     // the AudioContext, made in the first gesture
+  var volume = null;    // its GainNode: mute and volume, heard at once
+  var output = null;    // the node making the music: an AudioWorkletNode or a ScriptProcessorNode
+  var outputPath = '';  // 'worklet' or 'script-processor', once chosen
+  var outputWaiters = [];
   var wantSound = false;
-  var framesPlayed = 0;
   var secondsShown = -1;
+  var compiled = { module: null, roles: {}, exportNames: {} };
+  var packBytes = null;  // the pack this page carries, for the worklet's copy of the intro
+
+  // The processor, as text for the worklet (the page is one file): it instantiates the
+  // module posted to it with the few imports the music's code calls, plays the song at the
+  // context's rate, and counts what it rendered and every output frame it left silent.
+  function musicProcessorSource() {
+    /* global sampleRate, currentFrame, registerProcessor, AudioWorkletProcessor */
+    class QuorrelMusicProcessor extends AudioWorkletProcessor {
+      constructor(options) {
+        super();
+        var settings = options.processorOptions;
+        var self = this;
+        this.rendered = 0;       // frames of music handed to the output
+        this.silent = 0;         // frames the output played while the music was not there
+        this.nextFrame = -1;     // the context frame the next call should start at
+        this.playing = false;
+        this.view = null;
+        this.secondsShown = -1;
+        this.port.onmessage = function (event) { self.onMessage(event.data); };
+        try {
+          this.instantiate(settings);
+          this.port.postMessage({ ready: true });
+        } catch (e) {
+          this.exports = null;
+          this.port.postMessage({ failed: String(e && e.message || e) });
+        }
+      }
+
+      instantiate(settings) {
+        var module = settings.module instanceof WebAssembly.Module ? settings.module : new WebAssembly.Module(settings.bytes);
+        var self = this;
+        var imports = {};
+        // Only growing memory and large copies are reached while the music plays; anything
+        // else the module would call ends the music with the call's name.
+        WebAssembly.Module.imports(module).forEach(function (entry) {
+          var role = (settings.roles[entry.module] || {})[entry.name];
+          var call = function () { throw new Error('the music called ' + (role || entry.name)); };
+          if (role === 'emscripten_resize_heap') {
+            call = function (size) {
+              var memory = self.memory;
+              var pages = Math.ceil(((size >>> 0) - memory.buffer.byteLength) / 65536);
+              try {
+                if (pages > 0) memory.grow(pages);
+                return 1;
+              } catch (e) {
+                return 0;
+              }
+            };
+          } else if (role === 'emscripten_memcpy_big') {
+            call = function (destination, source, count) {
+              new Uint8Array(self.memory.buffer).copyWithin(destination, source, source + count);
+            };
+          }
+          (imports[entry.module] = imports[entry.module] || {})[entry.name] = call;
+        });
+        var instance = new WebAssembly.Instance(module, imports);
+        var names = settings.exportNames;
+        WebAssembly.Module.exports(module).forEach(function (entry) {
+          if (entry.kind === 'memory') self.memory = instance.exports[entry.name];
+        });
+        var call = function (name) { return instance.exports[names[name]]; };
+        call('___wasm_call_ctors')();
+        this.startMusic = call('_quorrel_web_start_music');
+        this.stopMusic = call('_quorrel_web_stop_music');
+        this.pull = call('_quorrel_web_pull_audio');
+        if (settings.pack) {
+          var address = call('_malloc')(settings.pack.length);
+          if (!address) throw new Error('no memory for the pack');
+          new Uint8Array(this.memory.buffer).set(settings.pack, address);
+          var used = call('_quorrel_web_use_pack')(address, settings.pack.length);
+          call('_free')(address);
+          if (!used) throw new Error('the pack was refused');
+        }
+        // A first run of the song, unheard, so the code it takes is compiled before the
+        // output waits on it: the first pulls would otherwise miss their turn.
+        if (this.startMusic(sampleRate) === 1) {
+          for (var i = 0; i < 4; ++i) this.pull(16384);
+          this.stopMusic();
+        }
+        this.exports = instance.exports;
+      }
+
+      onMessage(message) {
+        if (!this.exports) return;
+        if (message.start) {
+          this.playing = this.startMusic(sampleRate) === 1;
+          this.rendered = 0;
+          this.silent = 0;
+          this.secondsShown = -1;
+          this.port.postMessage({ started: this.playing, frame: currentFrame });
+        } else if (message.stop) {
+          this.playing = false;
+          this.stopMusic();
+        } else if (message.figures) {
+          this.port.postMessage({ figures: true, rendered: this.rendered, silent: this.silent, frame: currentFrame });
+        }
+      }
+
+      process(inputs, outputs) {
+        var left = outputs[0][0];
+        var right = outputs[0][1] || left;
+        var count = left.length;
+        // The context's clock jumping past frames this call never saw: the output played
+        // them as silence.
+        if (this.playing && this.nextFrame >= 0 && currentFrame > this.nextFrame) this.silent += currentFrame - this.nextFrame;
+        this.nextFrame = currentFrame + count;
+        if (!this.playing) return true;
+        try {
+          var first = this.pull(count) >> 2;
+          // Growing memory replaces its buffer, and with it the view.
+          if (this.view === null || this.view.buffer !== this.memory.buffer) this.view = new Float32Array(this.memory.buffer);
+          var samples = this.view;
+          for (var i = 0; i < count; ++i) {
+            left[i] = samples[first + i];
+            right[i] = samples[first + count + i];
+          }
+          this.rendered += count;
+        } catch (e) {
+          this.playing = false;
+          this.port.postMessage({ failed: String(e && e.message || e) });
+          return true;
+        }
+        var seconds = Math.floor(this.rendered / sampleRate);
+        if (seconds !== this.secondsShown) {
+          this.secondsShown = seconds;
+          this.port.postMessage({ seconds: seconds });
+        }
+        return true;
+      }
+    }
+    registerProcessor('quorrel-music', QuorrelMusicProcessor);
+  }
+
+  // The compiled module is kept when the page instantiates it, to be posted to the worklet;
+  // the imports' roles and the exports' names are read from the glue Emscripten made, which
+  // shortens them.
+  Module['instantiateWasm'] = function (info, receiveInstance) {
+    Object.keys(info).forEach(function (moduleName) {
+      compiled.roles[moduleName] = {};
+      Object.keys(info[moduleName]).forEach(function (name) {
+        var role = String(info[moduleName][name].name || '').replace(/^_/, '');
+        compiled.roles[moduleName][name] = role;
+      });
+    });
+    WebAssembly.compile(getBinary(wasmBinaryFile)).then(function (module) {
+      compiled.module = module;
+      return WebAssembly.instantiate(module, info).then(function (instance) {
+        receiveInstance(instance, module);
+      });
+    }).catch(function (reason) {
+      abort(reason);
+    });
+    return {};
+  };
+
+  function exportName(name) {
+    var wrapper = Module[name];
+    var exports = Module['asm'];
+    for (var key in exports) if (exports[key] === wrapper) return key;
+    var found = /\["asm"\]\["([^"]+)"\]/.exec(String(wrapper));
+    return found ? found[1] : null;
+  }
+
+  function workletSettings() {
+    var names = {};
+    var needed = ['___wasm_call_ctors', '_quorrel_web_start_music', '_quorrel_web_stop_music',
+                  '_quorrel_web_pull_audio', '_quorrel_web_use_pack', '_malloc', '_free'];
+    for (var i = 0; i < needed.length; ++i) {
+      names[needed[i]] = exportName(needed[i]);
+      if (!names[needed[i]]) return null;
+    }
+    return { module: compiled.module, roles: compiled.roles, exportNames: names, pack: packBytes };
+  }
+
+  // The worklet where the page can have one, else the ScriptProcessorNode; calls back once
+  // the node plays. ?audio=script-processor asks for the fallback (to compare them).
+  function makeOutput(ready) {
+    outputWaiters.push(ready);
+    if (outputWaiters.length > 1) return;
+    var done = function (node, path) {
+      output = node;
+      outputPath = path;
+      root.setAttribute('data-audio-path', path);
+      output.connect(volume);
+      var waiters = outputWaiters;
+      outputWaiters = [];
+      waiters.forEach(function (waiter) { waiter(); });
+    };
+    var settings = compiled.module ? workletSettings() : null;
+    var forced = new URLSearchParams(window.location.search).get('audio') === 'script-processor';
+    if (forced || !settings || !audio.audioWorklet || typeof AudioWorkletNode === 'undefined') {
+      return done(makeScriptProcessor(), 'script-processor');
+    }
+    var source = '(' + musicProcessorSource.toString() + ')();';
+    var blobUrl = URL.createObjectURL(new Blob([source], { type: 'application/javascript' }));
+    audio.audioWorklet.addModule(blobUrl).catch(function () {
+      // Some browsers refuse Blob URLs to pages opened from disk; a data: URL then.
+      return audio.audioWorklet.addModule('data:application/javascript;base64,' + btoa(source));
+    }).then(function () {
+      URL.revokeObjectURL(blobUrl);
+      var node;
+      try {
+        node = new AudioWorkletNode(audio, 'quorrel-music', {
+          numberOfInputs: 0, numberOfOutputs: 1, outputChannelCount: [2], processorOptions: settings
+        });
+      } catch (e) {
+        // A browser that cannot post a compiled module gets the bytes to compile there.
+        settings.module = null;
+        settings.bytes = getBinary(wasmBinaryFile);
+        node = new AudioWorkletNode(audio, 'quorrel-music', {
+          numberOfInputs: 0, numberOfOutputs: 1, outputChannelCount: [2], processorOptions: settings
+        });
+      }
+      node.port.onmessage = function (event) {
+        var data = event.data;
+        if (data.ready) {
+          done(node, 'worklet');
+        } else if (data.failed !== undefined && outputPath === '') {
+          node.port.onmessage = null;
+          done(makeScriptProcessor(), 'script-processor');
+        } else if (data.failed !== undefined) {
+          showMessage('The music stopped: ' + data.failed);
+        } else if (data.seconds !== undefined) {
+          showMusicSeconds(data.seconds);
+        } else {
+          workletReplies.forEach(function (reply) { reply(data); });
+          workletReplies = [];
+        }
+      };
+    }).catch(function () {
+      done(makeScriptProcessor(), 'script-processor');
+    });
+  }
+
+  var workletReplies = [];
+
+  function askWorklet(message, reply) {
+    if (reply) workletReplies.push(reply);
+    output.port.postMessage(message);
+  }
+
+  function showMusicSeconds(seconds) {
+    if (seconds !== secondsShown) {
+      secondsShown = seconds;
+      root.setAttribute('data-music-seconds', String(seconds));
+    }
+  }
+
+  // Made inside a gesture (phones play only from a context made and resumed there), at the
+  // output's own rate: the intro renders the song at whatever rate it gets, so nothing
+  // between it and the speakers resamples. Beyond what the intro renders (a studio
+  // interface at 384,000 Hz) the browser is asked for 48,000 and converts.
+  function makeContext() {
+    var Context = window.AudioContext || window.webkitAudioContext;
+    if (!Context) return false;
+    try {
+      audio = new Context({ latencyHint: 'playback' });
+      if (audio.sampleRate < 8000 || audio.sampleRate > 192000) {
+        audio.close();
+        audio = new Context({ sampleRate: 48000, latencyHint: 'playback' });
+      }
+    } catch (e) {
+      audio = new Context();
+    }
+    audio.onstatechange = onSoundState;
+    volume = audio.createGain();
+    volume.connect(audio.destination);
+    showListening();
+    return true;
+  }
+
+  // A moment of silence played in the gesture: iOS keeps the output closed until a sound
+  // starts there.
+  function wakeOutput() {
+    try {
+      var source = audio.createBufferSource();
+      source.buffer = audio.createBuffer(1, 1, audio.sampleRate);
+      source.connect(audio.destination);
+      source.start(0);
+    } catch (e) {
+      // Nothing to wake on browsers without the quirk.
+    }
+  }
 
   function startSound() {
-    var Context = window.AudioContext || window.webkitAudioContext;
-    if (!Context) {
+    if (!audio && !makeContext()) {
       showMessage('This browser has no Web Audio.');
       return false;
     }
-    if (!audio) {
-      // The output's own rate: the intro renders the song at whatever rate it gets, so
-      // nothing between it and the speakers resamples. Beyond what the intro renders (a
-      // studio interface at 384,000 Hz) the browser is asked for 48,000 and converts.
-      try {
-        audio = new Context({ latencyHint: 'playback' });
-        if (audio.sampleRate < 8000 || audio.sampleRate > 192000) {
-          audio.close();
-          audio = new Context({ sampleRate: 48000, latencyHint: 'playback' });
-        }
-      } catch (e) {
-        audio = new Context();
-      }
-      audio.onstatechange = onSoundState;
-      output = audio.createScriptProcessor(SOUND_BUFFER_FRAMES, 0, 2);
-      output.onaudioprocess = onAudioProcess;
-      output.connect(audio.destination);
-    }
-    if (!_quorrel_web_start_music(audio.sampleRate)) {
-      showMessage('The music could not be started at ' + audio.sampleRate + ' Hz.');
-      return false;
-    }
-    framesPlayed = 0;
     wantSound = true;
     resumeSound();
+    wakeOutput();
+    secondsShown = -1;
+    makeOutput(function () {
+      if (!wantSound) return;
+      if (outputPath === 'worklet') {
+        askWorklet({ start: true });
+      } else if (!_quorrel_web_start_music(audio.sampleRate)) {
+        showMessage('The music could not be started at ' + audio.sampleRate + ' Hz.');
+      }
+    });
     onSoundState();
     return true;
   }
 
   function stopSound() {
     wantSound = false;
-    _quorrel_web_stop_music();
+    if (outputPath === 'worklet') askWorklet({ stop: true });
+    else _quorrel_web_stop_music();
     if (audio) audio.suspend();
   }
 
@@ -244,8 +599,9 @@
     if (audio) audio.suspend();
   }
 
+  // Also wakes a context a phone call 'interrupted' or the browser suspended, on the next gesture.
   function resumeSound() {
-    if (audio && wantSound && audio.state !== 'running' && !document.hidden) {
+    if (audio && wantSound && audio.state !== 'running' && !document.hidden && !listening.paused) {
       var promise = audio.resume();
       if (promise && promise.catch) promise.catch(function () {});
     }
@@ -256,11 +612,25 @@
   function onSoundState() {
     if (!audio) return;
     root.setAttribute('data-audio', audio.state);
-    if (state === 'playing' && wantSound && !document.hidden && audio.state !== 'running' && audio.state !== 'closed') {
+    if (audio.state === 'running') {
+      root.setAttribute('data-latency', String((audio.outputLatency || 0) + (audio.baseLatency || 0)));
+    }
+    if (state === 'playing' && wantSound && !document.hidden && !listening.paused &&
+        audio.state !== 'running' && audio.state !== 'closed') {
       showMessage('Click or press a key to start');
     } else if (state === 'playing' && audio.state === 'running') {
       showMessage('');
     }
+  }
+
+  // The fallback, on the page's thread: a stall there longer than its buffer is a gap.
+  var SOUND_BUFFER_FRAMES = 4096;  // about 93 ms: room for a busy page between two pulls
+  var fallbackFigures = { rendered: 0, silent: 0, nextTime: -1 };
+
+  function makeScriptProcessor() {
+    var node = audio.createScriptProcessor(SOUND_BUFFER_FRAMES, 0, 2);
+    node.onaudioprocess = onAudioProcess;
+    return node;
   }
 
   // Copies the pulled frames straight out of the intro's memory: the audio callback makes
@@ -281,12 +651,14 @@
       done += count;
     }
     if (!wantSound) return;
-    framesPlayed += left.length;
-    var seconds = Math.floor(framesPlayed / audio.sampleRate);
-    if (seconds !== secondsShown) {
-      secondsShown = seconds;
-      root.setAttribute('data-music-seconds', String(seconds));
-    }
+    // A buffer that plays later than the last one ended: the browser filled the gap with
+    // silence while this thread was busy.
+    var figures = fallbackFigures;
+    var at = Math.round(event.playbackTime * audio.sampleRate);
+    if (figures.nextTime >= 0 && at > figures.nextTime) figures.silent += at - figures.nextTime;
+    figures.nextTime = at + left.length;
+    figures.rendered += left.length;
+    showMusicSeconds(Math.floor(figures.rendered / audio.sampleRate));
   }
 
   // ---- the test hook ----
@@ -303,7 +675,19 @@
     root.setAttribute('data-intro', 'tested');
   }
 
-  // Frames 0..n from start-up, in slices so the page stays responsive on long runs.
+  // Heavy hooks work in slices of at most this much, handing the page's thread back in
+  // between (through a message, which no timer clamp delays), so the tab keeps answering.
+  var SLICE_MILLISECONDS = 40;
+  var sliceChannel = new MessageChannel();
+  var sliceQueue = [];
+  sliceChannel.port1.onmessage = function () { sliceQueue.shift()(); };
+
+  function nextSlice(work) {
+    sliceQueue.push(work);
+    sliceChannel.port2.postMessage(0);
+  }
+
+  // Frames 0..n from start-up.
   function testFrame(parameters) {
     var last = parameter(parameters, 'n', 0, 99999999);
     var seed = parameter(parameters, 'seed', 0, 4294967295);
@@ -312,10 +696,12 @@
     if (!_quorrel_web_start_picture(seed >>> 0)) return report('error: the picture could not be started');
     var toRun = last + 1;
     var slice = function () {
-      var count = Math.min(toRun, 200);
-      _quorrel_web_run_frames(count);
-      toRun -= count;
-      if (toRun > 0) return setTimeout(slice, 0);
+      var end = performance.now() + SLICE_MILLISECONDS;
+      while (toRun > 0 && performance.now() < end) {
+        _quorrel_web_run_frames(1);
+        --toRun;
+      }
+      if (toRun > 0) return nextSlice(slice);
       drawFrame();
       report(UTF8ToString(_quorrel_web_frame_sha256()));
     };
@@ -328,35 +714,118 @@
     if (!(seconds > 0)) return report('error: want seconds above 0 and at most 24347');
     var rate = parameters.get('rate') === null ? 44100 : parameter(parameters, 'rate', 8000, 192000);
     if (!Number.isInteger(rate)) return report('error: want rate=8000..192000 (whole frames per second)');
-    var digest = UTF8ToString(_quorrel_web_audio_sha256(seconds, rate));
-    report(digest || 'error: the song could not be rendered');
+    if (Math.round(seconds * rate) < 1) return report('error: seconds is shorter than one frame of sound at this rate');
+    if (!_quorrel_web_audio_hash_begin(seconds, rate)) return report('error: the song could not be rendered');
+    var slice = function () {
+      var end = performance.now() + SLICE_MILLISECONDS;
+      while (performance.now() < end) {
+        if (!_quorrel_web_audio_hash_step(4)) return report(UTF8ToString(_quorrel_web_audio_hash_result()));
+      }
+      nextSlice(slice);
+    };
+    slice();
   }
 
   // The best of a few runs of every scene (1200 frames) from start-up, each frame as the
   // page makes one to show (the picture, then its canvas pixels), and the picture alone.
+  // Only the frames' own time counts, not the pauses between slices.
   function testBench(parameters) {
     var frames = parameter(parameters, 'frames', 1, 100000) || 1200;
     var repeats = parameter(parameters, 'repeats', 1, 100) || 5;
     var best = Infinity;
     var bestPicture = Infinity;
-    var timeFrames = function (withCanvas) {
+    var withCanvas = true;
+    var left = 0;
+    var spent = 0;
+    var startRun = function () {
       _quorrel_web_start_picture(0);
+      left = frames;
+      spent = 0;
+      slice();
+    };
+    var slice = function () {
       var start = performance.now();
-      for (var i = 0; i < frames; ++i) {
+      var end = start + SLICE_MILLISECONDS;
+      do {
         _quorrel_web_run_frames(1);
         if (withCanvas) _quorrel_web_canvas_pixels();
+      } while (--left > 0 && performance.now() < end);
+      spent += performance.now() - start;
+      if (left > 0) return nextSlice(slice);
+      if (withCanvas) {
+        best = Math.min(best, spent);
+      } else {
+        bestPicture = Math.min(bestPicture, spent);
+        --repeats;
       }
-      return performance.now() - start;
-    };
-    var run = function () {
-      best = Math.min(best, timeFrames(true));
-      bestPicture = Math.min(bestPicture, timeFrames(false));
-      if (--repeats > 0) return setTimeout(run, 0);
+      withCanvas = !withCanvas;
+      if (repeats > 0) return nextSlice(startRun);
       drawFrame();
       report('ms_per_frame=' + (best / frames).toFixed(4) + ' picture_ms_per_frame=' +
              (bestPicture / frames).toFixed(4) + ' frames=' + frames);
     };
-    setTimeout(run, 0);
+    nextSlice(startRun);
+  }
+
+  // The music through the real output while the page's thread is blocked for `block` ms
+  // every second: underruns=N (output frames left silent), rendered=M (frames the music
+  // gave), expected=E (the context's clock over the run). Starts on a gesture, as sound does.
+  var stall = null;
+
+  function testStall(parameters) {
+    var seconds = parameter(parameters, 'seconds', 1, 600);
+    var block = parameter(parameters, 'block', 0, 900);
+    if (!Number.isInteger(seconds) || !Number.isInteger(block)) return report('error: want seconds=1..600 and block=0..900 (ms)');
+    stall = { seconds: seconds, block: block };
+    setState('stall');
+    showMessage('Click or press a key to start the stall test');
+    listenForGestures(onGesture);
+  }
+
+  function startStallTest() {
+    if (stall.started) return resumeSound();
+    stall.started = true;
+    showMessage('');
+    if (!audio && !makeContext()) return report('error: this browser has no Web Audio');
+    wantSound = true;
+    resumeSound();
+    wakeOutput();
+    makeOutput(function () {
+      var begin = function (startFrame) {
+        var blocks = 0;
+        var blockOnce = function () {
+          var until = performance.now() + stall.block;
+          while (performance.now() < until) {
+            // The page's thread is busy, as in a long layout or a collection.
+          }
+          if (++blocks < stall.seconds) setTimeout(blockOnce, 1000 - stall.block);
+          else setTimeout(finish, 1000 - stall.block);
+        };
+        var finish = function () {
+          audio.suspend().then(function () {
+            var expected = Math.round(audio.currentTime * audio.sampleRate) - startFrame;
+            var answer = function (rendered, silent) {
+              report('underruns=' + silent + ' rendered=' + rendered + ' expected=' + expected);
+            };
+            if (outputPath === 'worklet') {
+              askWorklet({ figures: true }, function (data) { answer(data.rendered, data.silent); });
+            } else {
+              answer(fallbackFigures.rendered, fallbackFigures.silent);
+            }
+          });
+        };
+        setTimeout(blockOnce, 1000 - stall.block);
+      };
+      if (outputPath === 'worklet') {
+        askWorklet({ start: true }, function (data) {
+          if (!data.started) return report('error: the music could not be started');
+          begin(data.frame);
+        });
+      } else {
+        if (!_quorrel_web_start_music(audio.sampleRate)) return report('error: the music could not be started');
+        begin(Math.round(audio.currentTime * audio.sampleRate));
+      }
+    });
   }
 
   // ---- the pack this page carries ----
@@ -410,6 +879,7 @@
     if (test === 'frame') return testFrame(parameters);
     if (test === 'audio') return testAudio(parameters);
     if (test === 'bench') return testBench(parameters);
-    report('error: unknown test "' + test + '" (want frame, audio or bench)');
+    if (test === 'stall') return testStall(parameters);
+    report('error: unknown test "' + test + '" (want frame, audio, bench or stall)');
   };
 })();
