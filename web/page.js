@@ -460,6 +460,7 @@
   // The worklet where the page can have one, else the ScriptProcessorNode; calls back once
   // the node plays. ?audio=script-processor asks for the fallback (to compare them).
   function makeOutput(ready) {
+    if (output) return ready();
     outputWaiters.push(ready);
     if (outputWaiters.length > 1) return;
     var done = function (node, path) {
@@ -612,15 +613,18 @@
   function onSoundState() {
     if (!audio) return;
     root.setAttribute('data-audio', audio.state);
-    if (audio.state === 'running') {
-      root.setAttribute('data-latency', String((audio.outputLatency || 0) + (audio.baseLatency || 0)));
-    }
+    if (audio.state === 'running') showLatency();
     if (state === 'playing' && wantSound && !document.hidden && !listening.paused &&
         audio.state !== 'running' && audio.state !== 'closed') {
       showMessage('Click or press a key to start');
     } else if (state === 'playing' && audio.state === 'running') {
       showMessage('');
     }
+  }
+
+  // From the music leaving the page to the speakers, in seconds, as far as the browser tells.
+  function showLatency() {
+    root.setAttribute('data-latency', String((audio.outputLatency || 0) + (audio.baseLatency || 0)));
   }
 
   // The fallback, on the page's thread: a stall there longer than its buffer is a gap.
@@ -802,6 +806,7 @@
           else setTimeout(finish, 1000 - stall.block);
         };
         var finish = function () {
+          showLatency();
           audio.suspend().then(function () {
             var expected = Math.round(audio.currentTime * audio.sampleRate) - startFrame;
             var answer = function (rendered, silent) {

@@ -5,7 +5,10 @@
 # test hook gives the native tools' frame hashes (quorrel-capture's PNG pixels) and song
 # hash (quorrel-render's data bytes) over HTTP and from disk; the page shows the running
 # picture under its start overlay, plays the music after a click, pauses with a hidden
-# page, and Escape leaves a still frame. Prints the page's size, load to first frame, and
+# page, and Escape leaves a still frame; the music plays in its AudioWorklet (over HTTP,
+# from disk, with a pack, in an iframe of another page, on a phone-sized screen) and keeps
+# every frame through a page thread blocked 250 ms a second, which the ScriptProcessorNode
+# fallback does not; the mute, volume and pause keys; the heavy hooks leave the page answering. Prints the page's size, load to first frame, and
 # its frame cost against the native twin (a missed 2x target fails the stage only with
 # QUORREL_BENCH_STRICT=1, as shared machines time unevenly). A page carrying a pack gives the
 # pack's frames and song as the native tools play it, and one carrying a cut-off pack says so
@@ -63,6 +66,15 @@ python3 tests/web/carry_pack.py "$page" "$out/own.qpack" "$out/site/carrying.htm
 head -c 3000 "$out/own.qpack" >"$out/cut.qpack"
 python3 tests/web/carry_pack.py "$page" "$out/cut.qpack" "$out/site/cut.html"
 
+# Another page showing the intro in an iframe, silent at first.
+cat >"$out/site/host.html" <<'EOF'
+<!doctype html>
+<html lang="en"><head><meta charset="utf-8"><title>A page with the intro inside</title></head>
+<body style="margin: 0">
+<iframe src="QuorrelCracktro.html?muted" width="640" height="400" allow="autoplay; fullscreen" style="border: 0"></iframe>
+</body></html>
+EOF
+
 # A local web server on a port of its choosing, only on the loopback address.
 cp "$page" "$out/site/"
 server_pid=""
@@ -84,7 +96,8 @@ timeout 900 /usr/bin/python3 tests/web/web_stage.py \
   --http "http://127.0.0.1:$port/QuorrelCracktro.html" \
   --file "file://$(pwd)/$out/site/QuorrelCracktro.html" \
   --expected "$out/expected.txt" --out "$out" --native-check "$native/web/quorrel-web-check" \
-  --pack-page "http://127.0.0.1:$port/carrying.html" --cut-pack-page "http://127.0.0.1:$port/cut.html" || status=$?
+  --pack-page "http://127.0.0.1:$port/carrying.html" --cut-pack-page "http://127.0.0.1:$port/cut.html" \
+  --host-page "http://127.0.0.1:$port/host.html" || status=$?
 
 raw=$(wc -c <"$page")
 compressed=$(gzip -6 -c "$page" | wc -c)

@@ -2,11 +2,13 @@
 """The browser intro in Debian's Chromium, driven through chromedriver, for the web stage:
 the test hook's frame and song hashes against the native tools', the page as a person meets
 it (the start overlay over the running picture, the music after a click, a hidden page,
-Escape), its scaling, and the figures: load to first frame, frame cost against the native
-twin.
+Escape, the mute, volume and pause keys), the music in its AudioWorklet (over http, from
+disk, with a pack, in an iframe, on a phone-sized screen) and through a blocked page thread,
+the heavy hooks in slices, its scaling, and the figures: load to first frame, the output's
+latency, frame cost against the native twin.
 
 web_stage.py --http URL --file URL --expected FILE --out DIR --pack-page URL --cut-pack-page URL
-             [--native-check PROGRAM]
+             --host-page URL [--native-check PROGRAM]
 FILE holds "hash  name" lines from expected_hashes.py: frame-SEED-NNNNN.png, ten.wav and ten-48000.wav,
 and the pack's pack-frame-NNNNN.png and pack-ten.wav.
 Runs with Debian's python3, where python3-selenium lives."""
@@ -98,9 +100,9 @@ class Browser:
         if not ok:
             self.failures += 1
 
-    def set_window(self, width, height, ratio):
+    def set_window(self, width, height, ratio, mobile=False):
         self.driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
-                                    {"width": width, "height": height, "deviceScaleFactor": ratio, "mobile": False})
+                                    {"width": width, "height": height, "deviceScaleFactor": ratio, "mobile": mobile})
 
     def open(self, url):
         self.check_script_errors()
@@ -146,6 +148,16 @@ class Browser:
 
     def press_escape(self):
         ActionChains(self.driver).send_keys(Keys.ESCAPE).perform()
+
+    def press(self, keys):
+        ActionChains(self.driver).send_keys(keys).perform()
+
+    def result(self):
+        return self.run("return document.getElementById('result').textContent").strip()
+
+    def box(self, selector):
+        return self.run("const r = document.querySelector(arguments[0]).getBoundingClientRect();"
+                        "return [r.left, r.top, r.right, r.bottom]", selector)
 
     def screenshot(self, out, name):
         self.driver.save_screenshot(os.path.join(out, name))
@@ -193,6 +205,13 @@ def check_pack_pages(browser, options, expected):
     song = browser.test_hook(options.pack_page, "test=audio&seconds=10")
     browser.check(song == expected.get("pack-ten.wav"),
                   f"10 s of the pack's song: {song} (native {expected.get('pack-ten.wav')})")
+    browser.open(options.pack_page)
+    browser.wait_for('html[data-intro="waiting"]', 30)
+    browser.click(640, 360)
+    browser.wait_for('html[data-music-seconds="1"]', 10, required=False)
+    path = browser.attribute("data-audio-path")
+    browser.check(path == "worklet" and browser.attribute("data-music-seconds") == "1",
+                  f"the page carrying a pack plays its song in the worklet (path {path})")
     refused = browser.test_hook(options.cut_pack_page, "test=frame&n=0")
     browser.check(refused.startswith("error: ") and "pack" in refused, f"a cut-off pack's hook answers: {refused}")
     browser.open(options.cut_pack_page)
@@ -252,6 +271,43 @@ def check_playing_page(browser, options):
     shown_again = browser.canvas_digest()
     browser.check(shown_again[0] != hidden_b[0] and browser.attribute("data-audio") == "running",
                   "a shown page runs the picture and the music again")
+    path = browser.attribute("data-audio-path")
+    browser.check(path == "worklet", f"the music plays in the worklet over http://127.0.0.1 (path {path})")
+    check_listening_keys(browser)
+
+
+def status_text(browser):
+    return browser.run("return document.getElementById('status').textContent")
+
+
+def check_listening_keys(browser):
+    """M mutes, + and - step the volume, P and Space pause picture and music together."""
+    steps = [  # keys, the gain then, a word the status line holds
+        ("m", 0.0, "Muted"), ("m", 1.0, ""), ("---", 0.7, "Volume 7/10"), ("+", 0.8, "Volume 8/10"),
+        ("++++", 1.0, ""),
+    ]
+    for keys, gain, word in steps:
+        browser.press(keys)
+        time.sleep(0.2)
+        got = float(browser.attribute("data-gain"))
+        shown = status_text(browser)
+        browser.check(abs(got - gain) < 1e-6 and (word in shown if word else shown == ""),
+                      f'after "{keys}" the gain is {got:g} (want {gain:g}) and the status says "{shown}"')
+    for pause, resume in (("p", "p"), (Keys.SPACE, Keys.SPACE), ("P", " ")):
+        browser.press(pause)
+        time.sleep(0.5)
+        still_a, seconds_a = browser.canvas_digest(), browser.attribute("data-music-seconds")
+        time.sleep(1.2)
+        still_b, seconds_b = browser.canvas_digest(), browser.attribute("data-music-seconds")
+        browser.check(still_a[0] == still_b[0] and seconds_a == seconds_b and browser.attribute("data-paused") == "true" and
+                      browser.attribute("data-audio") == "suspended" and "Paused" in status_text(browser),
+                      f"{pause!r} holds the picture and the music (music at {seconds_b} s)")
+        browser.press(resume)
+        browser.wait_for('html[data-audio="running"]', 5, required=False)
+        time.sleep(1.2)
+        browser.check(browser.canvas_digest()[0] != still_b[0] and browser.attribute("data-audio") == "running" and
+                      browser.attribute("data-music-seconds") != seconds_b and status_text(browser) == "",
+                      f"{resume!r} runs both again")
 
 
 def check_escape(browser, options):
@@ -275,6 +331,120 @@ def check_escape(browser, options):
     restarted = browser.canvas_digest()
     browser.check(browser.attribute("data-intro") == "playing" and restarted[0] != stopped_b[0] and
                   browser.attribute("data-audio") == "running", "a click after Escape starts picture and music again")
+
+
+def stall_figures(text):
+    found = re.fullmatch(r"underruns=(\d+) rendered=(\d+) expected=(\d+)", text)
+    return tuple(int(n) for n in found.groups()) if found else None
+
+
+def run_stall(browser, url, seconds):
+    browser.open(url)
+    browser.wait_for('html[data-intro="stall"]', 30)
+    browser.click(640, 360)
+    browser.wait_for('html[data-intro="tested"]', seconds + 60)
+    return browser.result(), browser.attribute("data-audio-path"), browser.attribute("data-latency")
+
+
+def check_stall(browser, options):
+    """The music through the real output while the page's thread is blocked 250 ms a second:
+    in the worklet no frame goes silent and the frames rendered follow the context's clock;
+    the ScriptProcessorNode, on the blocked thread, leaves gaps (so the count can see them)."""
+    seconds = 10
+    text, path, latency = run_stall(browser, f"{options.http}?test=stall&seconds={seconds}&block=250", seconds)
+    figures = stall_figures(text)
+    browser.check(path == "worklet" and figures is not None and figures[0] == 0 and
+                  abs(figures[1] - figures[2]) <= 128 * seconds,
+                  f"stall test in the {path}: {text} (latency {float(latency or 0) * 1000:.1f} ms)")
+    text, path, _ = run_stall(browser, f"{options.http}?test=stall&seconds=4&block=250&audio=script-processor", 4)
+    figures = stall_figures(text)
+    browser.check(path == "script-processor" and figures is not None and figures[0] > 0,
+                  f"stall test in the {path} fallback shows its gaps: {text}")
+    refused = browser.test_hook(options.http, "test=stall&seconds=0&block=250")
+    browser.check(refused.startswith("error: want seconds="), f"a bad stall query is refused: {refused}")
+
+
+def answers_while(browser, url, seconds):
+    """Loads a hook and keeps asking the page for the time until it answers: the longest
+    wait for an answer, and the hook's result."""
+    browser.open(url)
+    longest = 0.0
+    deadline = time.time() + seconds
+    while time.time() < deadline:
+        asked = time.time()
+        done = browser.run("return document.documentElement.getAttribute('data-intro') === 'tested'")
+        longest = max(longest, time.time() - asked)
+        if done:
+            return longest, browser.result()
+        time.sleep(0.05)
+    raise RuntimeError(f"{url} did not answer within {seconds} s")
+
+
+def check_slices(browser, options):
+    """Long spans and the benchmark hand the page's thread back between slices: a script
+    asking the page something gets its answer within a second throughout (in one piece the
+    song's span alone would hold the page for several seconds)."""
+    for query in ("test=audio&seconds=3000", "test=bench&frames=600&repeats=2", "test=frame&n=3000"):
+        longest, answer = answers_while(browser, f"{options.http}?{query}", 300)
+        browser.check(longest < 1.0 and not answer.startswith("error"),
+                      f"?{query} answers a script within {longest * 1000:.0f} ms while it runs ({answer[:40]})")
+    refused = browser.test_hook(options.http, "test=audio&seconds=0.00001&rate=48000")
+    browser.check(refused == "error: seconds is shorter than one frame of sound at this rate",
+                  f"a span under one frame is refused: {refused}")
+
+
+def check_embedded(browser, options):
+    """The page in an iframe of another page: the gesture inside the frame starts the music in
+    the worklet, and ?muted starts it silent until M."""
+    browser.open(options.host_page)
+    frame = browser.driver.find_element(By.TAG_NAME, "iframe")
+    browser.driver.switch_to.frame(frame)
+    try:
+        browser.wait_for('html[data-intro="waiting"]', 30)
+        browser.click(200, 150)
+        browser.wait_for('html[data-music-seconds="1"]', 10, required=False)
+        browser.check(browser.attribute("data-audio") == "running" and browser.attribute("data-audio-path") == "worklet" and
+                      browser.attribute("data-music-seconds") == "1",
+                      f"in an iframe a click plays the music (audio {browser.attribute('data-audio')}, "
+                      f"path {browser.attribute('data-audio-path')})")
+        browser.check(browser.attribute("data-gain") == "0" and "Muted" in status_text(browser),
+                      f"?muted starts silent (gain {browser.attribute('data-gain')})")
+        browser.press("m")
+        time.sleep(0.2)
+        browser.check(browser.attribute("data-gain") == "1", f"M in the frame unmutes (gain {browser.attribute('data-gain')})")
+    finally:
+        browser.driver.switch_to.default_content()
+
+
+def check_from_disk(browser, options):
+    browser.open(options.file)
+    browser.wait_for('html[data-intro="waiting"]', 30)
+    browser.click(640, 360)
+    browser.wait_for('html[data-music-seconds="1"]', 10, required=False)
+    path = browser.attribute("data-audio-path")
+    browser.check(path == "worklet" and browser.attribute("data-music-seconds") == "1",
+                  f"from file:// the music plays in the worklet (path {path})")
+
+
+def check_phone(browser, options):
+    """A 390x844 phone: a tap starts the music, the picture fits across and the footer stays
+    off it."""
+    browser.set_window(390, 844, 3, mobile=True)
+    try:
+        browser.open(options.http)
+        browser.wait_for('html[data-intro="waiting"]', 30)
+        browser.click(195, 422)
+        browser.wait_for('html[data-audio="running"]', 10, required=False)
+        time.sleep(1)
+        picture = browser.box("#screen")
+        footer = browser.box("#release")
+        fits = picture[0] >= 0 and picture[1] >= 0 and picture[2] <= 390.5 and picture[3] <= 844.5
+        apart = footer[1] >= picture[3] or footer[3] <= picture[1]
+        browser.check(fits and apart and browser.attribute("data-audio") == "running",
+                      f"at 390x844 the picture is at {picture}, the footer at {footer}, audio {browser.attribute('data-audio')}")
+        browser.screenshot(options.out, "web-phone.png")
+    finally:
+        browser.set_window(VIEWPORT[0], VIEWPORT[1], 1)
 
 
 def check_scaling(browser, options):
@@ -338,6 +508,7 @@ def parse_options():
     parser.add_argument("--native-check", help="quorrel-web-check, for the native frame cost")
     parser.add_argument("--pack-page", required=True, help="the URL of a page carrying a pack")
     parser.add_argument("--cut-pack-page", required=True, help="the URL of a page carrying a cut-off pack")
+    parser.add_argument("--host-page", required=True, help="the URL of a page showing the page in an iframe")
     return parser.parse_args()
 
 
@@ -352,7 +523,8 @@ def main():
     try:
         check_hashes(browser, options, expected)
         check_pack_pages(browser, options, expected)
-        for step in (check_waiting_page, check_playing_page, check_escape, check_scaling):
+        for step in (check_waiting_page, check_playing_page, check_escape, check_stall, check_slices,
+                     check_embedded, check_from_disk, check_phone, check_scaling):
             step(browser, options)
         check_frame_cost(browser, options)
         browser.check_script_errors()
