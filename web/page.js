@@ -1,10 +1,13 @@
 // The page around the compiled intro: the canvas and its scaling, the 60 Hz picture clock
-// driven by the screen's refreshes, the sound output pulling music from the intro, the
-// start overlay, pausing with the tab, Escape, full screen, and the test hook
-// (?test=frame&n=N&seed=S, ?test=audio&seconds=T&rate=R, ?test=bench). A page carrying a
-// pack (base64 in the #quorrel-pack element) hands it to the intro before anything starts,
-// and then shows and plays, the test hook included, the pack's intro. The intro itself is
-// reached only through its quorrel_web_* functions.
+// driven by the screen's refreshes, the music (in an AudioWorklet running its own instance
+// of the compiled intro, or a ScriptProcessorNode where a page has no worklets), the start
+// overlay, pausing with the tab, the mute, volume and pause keys, Escape, full screen, and
+// the test hook (?test=frame&n=N&seed=S, ?test=audio&seconds=T&rate=R, ?test=bench,
+// ?test=stall&seconds=T&block=MS). A page carrying a pack (base64 in the #quorrel-pack
+// element) hands it to the intro before anything starts, and then shows and plays, the
+// test hook included, the pack's intro. The intro itself is reached only through its
+// quorrel_web_* functions. ?muted starts silent (for pages embedding this one);
+// ?audio=script-processor plays through the fallback.
 (function () {
   'use strict';
 
@@ -299,6 +302,8 @@
         this.silent = 0;         // frames the output played while the music was not there
         this.nextFrame = -1;     // the context frame the next call should start at
         this.playing = false;
+        this.cued = false;            // the song waits at its start, ring filled
+        this.startAnswered = true;
         this.view = null;
         this.secondsShown = -1;
         this.port.onmessage = function (event) { self.onMessage(event.data); };
@@ -312,7 +317,8 @@
       }
 
       instantiate(settings) {
-        var module = settings.module instanceof WebAssembly.Module ? settings.module : new WebAssembly.Module(settings.bytes);
+        var module = settings.module instanceof WebAssembly.Module ? settings.module
+                                                                   : new WebAssembly.Module(settings.bytes);
         var self = this;
         var imports = {};
         // Only growing memory and large copies are reached while the music plays; anything
@@ -360,22 +366,34 @@
         // output waits on it: the first pulls would otherwise miss their turn.
         if (this.startMusic(sampleRate) === 1) {
           for (var i = 0; i < 4; ++i) this.pull(16384);
-          this.stopMusic();
         }
         this.exports = instance.exports;
+        this.cueSong();
+      }
+
+      // The song from its start with its ring filled, held until a start message: that
+      // work is done between plays, not in the output's turn when the music begins.
+      cueSong() {
+        this.cued = this.startMusic(sampleRate) === 1;
       }
 
       onMessage(message) {
         if (!this.exports) return;
         if (message.start) {
-          this.playing = this.startMusic(sampleRate) === 1;
+          if (!this.cued) this.cueSong();
+          this.playing = this.cued;
+          this.cued = false;
           this.rendered = 0;
           this.silent = 0;
+          this.nextFrame = -1;
           this.secondsShown = -1;
-          this.port.postMessage({ started: this.playing, frame: currentFrame });
+          // Answered from the first frame the music fills, the frame its clock starts at.
+          this.startAnswered = !this.playing;
+          if (!this.playing) this.port.postMessage({ started: false });
         } else if (message.stop) {
           this.playing = false;
           this.stopMusic();
+          this.cueSong();
         } else if (message.figures) {
           this.port.postMessage({ figures: true, rendered: this.rendered, silent: this.silent, frame: currentFrame });
         }
@@ -387,13 +405,21 @@
         var count = left.length;
         // The context's clock jumping past frames this call never saw: the output played
         // them as silence.
-        if (this.playing && this.nextFrame >= 0 && currentFrame > this.nextFrame) this.silent += currentFrame - this.nextFrame;
+        if (this.playing && this.nextFrame >= 0 && currentFrame > this.nextFrame) {
+          this.silent += currentFrame - this.nextFrame;
+        }
         this.nextFrame = currentFrame + count;
         if (!this.playing) return true;
+        if (!this.startAnswered) {
+          this.startAnswered = true;
+          this.port.postMessage({ started: true, frame: currentFrame });
+        }
         try {
           var first = this.pull(count) >> 2;
           // Growing memory replaces its buffer, and with it the view.
-          if (this.view === null || this.view.buffer !== this.memory.buffer) this.view = new Float32Array(this.memory.buffer);
+          if (this.view === null || this.view.buffer !== this.memory.buffer) {
+            this.view = new Float32Array(this.memory.buffer);
+          }
           var samples = this.view;
           for (var i = 0; i < count; ++i) {
             left[i] = samples[first + i];
@@ -472,11 +498,10 @@
       outputWaiters = [];
       waiters.forEach(function (waiter) { waiter(); });
     };
+    var fallBack = function () { done(makeScriptProcessor(), 'script-processor'); };
     var settings = compiled.module ? workletSettings() : null;
     var forced = new URLSearchParams(window.location.search).get('audio') === 'script-processor';
-    if (forced || !settings || !audio.audioWorklet || typeof AudioWorkletNode === 'undefined') {
-      return done(makeScriptProcessor(), 'script-processor');
-    }
+    if (forced || !settings || !audio.audioWorklet || typeof AudioWorkletNode === 'undefined') return fallBack();
     var source = '(' + musicProcessorSource.toString() + ')();';
     var blobUrl = URL.createObjectURL(new Blob([source], { type: 'application/javascript' }));
     audio.audioWorklet.addModule(blobUrl).catch(function () {
@@ -484,44 +509,43 @@
       return audio.audioWorklet.addModule('data:application/javascript;base64,' + btoa(source));
     }).then(function () {
       URL.revokeObjectURL(blobUrl);
-      var node;
-      try {
-        node = new AudioWorkletNode(audio, 'quorrel-music', {
-          numberOfInputs: 0, numberOfOutputs: 1, outputChannelCount: [2], processorOptions: settings
-        });
-      } catch (e) {
-        // A browser that cannot post a compiled module gets the bytes to compile there.
-        settings.module = null;
-        settings.bytes = getBinary(wasmBinaryFile);
-        node = new AudioWorkletNode(audio, 'quorrel-music', {
-          numberOfInputs: 0, numberOfOutputs: 1, outputChannelCount: [2], processorOptions: settings
-        });
-      }
+      var node = makeWorkletNode(settings);
       node.port.onmessage = function (event) {
         var data = event.data;
         if (data.ready) {
           done(node, 'worklet');
         } else if (data.failed !== undefined && outputPath === '') {
           node.port.onmessage = null;
-          done(makeScriptProcessor(), 'script-processor');
+          fallBack();
         } else if (data.failed !== undefined) {
           showMessage('The music stopped: ' + data.failed);
         } else if (data.seconds !== undefined) {
           showMusicSeconds(data.seconds);
         } else {
-          workletReplies.forEach(function (reply) { reply(data); });
-          workletReplies = [];
+          var reply = workletReplies.shift();
+          if (reply) reply(data);
         }
       };
-    }).catch(function () {
-      done(makeScriptProcessor(), 'script-processor');
-    });
+    }).catch(fallBack);
   }
 
+  function makeWorkletNode(settings) {
+    var options = { numberOfInputs: 0, numberOfOutputs: 1, outputChannelCount: [2], processorOptions: settings };
+    try {
+      return new AudioWorkletNode(audio, 'quorrel-music', options);
+    } catch (e) {
+      // A browser that cannot post a compiled module gets the bytes to compile there.
+      settings.module = null;
+      settings.bytes = getBinary(wasmBinaryFile);
+      return new AudioWorkletNode(audio, 'quorrel-music', options);
+    }
+  }
+
+  // The worklet answers every start and figures message, in order; reply (optional) takes the answer.
   var workletReplies = [];
 
   function askWorklet(message, reply) {
-    if (reply) workletReplies.push(reply);
+    if (message.start || message.figures) workletReplies.push(reply || null);
     output.port.postMessage(message);
   }
 
@@ -779,7 +803,9 @@
   function testStall(parameters) {
     var seconds = parameter(parameters, 'seconds', 1, 600);
     var block = parameter(parameters, 'block', 0, 900);
-    if (!Number.isInteger(seconds) || !Number.isInteger(block)) return report('error: want seconds=1..600 and block=0..900 (ms)');
+    if (!Number.isInteger(seconds) || !Number.isInteger(block)) {
+      return report('error: want seconds=1..600 and block=0..900 (ms)');
+    }
     stall = { seconds: seconds, block: block };
     setState('stall');
     showMessage('Click or press a key to start the stall test');
@@ -795,41 +821,50 @@
     resumeSound();
     wakeOutput();
     makeOutput(function () {
-      var begin = function (startFrame) {
-        var blocks = 0;
-        var blockOnce = function () {
-          var until = performance.now() + stall.block;
-          while (performance.now() < until) {
-            // The page's thread is busy, as in a long layout or a collection.
-          }
-          if (++blocks < stall.seconds) setTimeout(blockOnce, 1000 - stall.block);
-          else setTimeout(finish, 1000 - stall.block);
-        };
-        var finish = function () {
-          showLatency();
-          audio.suspend().then(function () {
-            var expected = Math.round(audio.currentTime * audio.sampleRate) - startFrame;
-            var answer = function (rendered, silent) {
-              report('underruns=' + silent + ' rendered=' + rendered + ' expected=' + expected);
-            };
-            if (outputPath === 'worklet') {
-              askWorklet({ figures: true }, function (data) { answer(data.rendered, data.silent); });
-            } else {
-              answer(fallbackFigures.rendered, fallbackFigures.silent);
-            }
-          });
-        };
-        setTimeout(blockOnce, 1000 - stall.block);
-      };
       if (outputPath === 'worklet') {
         askWorklet({ start: true }, function (data) {
           if (!data.started) return report('error: the music could not be started');
-          begin(data.frame);
+          setTimeout(runStall, 1000);
         });
       } else {
         if (!_quorrel_web_start_music(audio.sampleRate)) return report('error: the music could not be started');
-        begin(Math.round(audio.currentTime * audio.sampleRate));
+        setTimeout(runStall, 1000);
       }
+    });
+  }
+
+  // The counts and the context's frame at one moment, to answer.
+  function stallFigures(answer) {
+    if (outputPath === 'worklet') return askWorklet({ figures: true }, answer);
+    var figures = fallbackFigures;
+    answer({ rendered: figures.rendered, silent: figures.silent, frame: Math.round(audio.currentTime * audio.sampleRate) });
+  }
+
+  // Counted from a second into the music, past the output's own start (the browser may
+  // skip a few frames as its output wakes), over `seconds` seconds each beginning with a block.
+  function runStall() {
+    var blocks = 0;
+    var first = null;
+    var blockOnce = function () {
+      var until = performance.now() + stall.block;
+      while (performance.now() < until) {
+        // The page's thread is busy, as in a long layout or a collection.
+      }
+      setTimeout(++blocks < stall.seconds ? blockOnce : finish, 1000 - stall.block);
+    };
+    // The context stops first, so its clock and the counts are read at one moment.
+    var finish = function () {
+      showLatency();
+      audio.suspend().then(function () {
+        stallFigures(function (last) {
+          report('underruns=' + (last.silent - first.silent) + ' rendered=' + (last.rendered - first.rendered) +
+                 ' expected=' + (Math.round(audio.currentTime * audio.sampleRate) - first.frame));
+        });
+      });
+    };
+    stallFigures(function (figures) {
+      first = figures;
+      blockOnce();
     });
   }
 
