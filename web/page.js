@@ -444,7 +444,8 @@
 
   // The compiled module is kept when the page instantiates it, to be posted to the worklet;
   // the imports' roles and the exports' names are read from the glue Emscripten made, which
-  // shortens them.
+  // shortens them. getBinary and wasmBinaryFile are that glue's own (Debian's Emscripten
+  // 3.1.6): the bytes it would have instantiated itself.
   Module['instantiateWasm'] = function (info, receiveInstance) {
     Object.keys(info).forEach(function (moduleName) {
       compiled.roles[moduleName] = {};
