@@ -15,7 +15,6 @@
 #endif
 #include <windows.h>
 #include <shellapi.h>
-#include <mmsystem.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -25,6 +24,7 @@
 
 #include "app/file_bytes.h"
 #include "app/intro_main.h"
+#include "app/performance_clock_win32.h"
 #include "app/saver_settings_win32.h"
 #include "app/windows_launch.h"
 #include "assets/built_in_content.h"
@@ -85,41 +85,6 @@ std::vector<std::string> commandArguments() {
   return texts;
 }
 
-// The performance counter, and waits on it a millisecond at a time at most: the paced
-// frame loop's clock. slowdown > 1 runs the picture's time that many times slower (the
-// preview, which steps less often to stay cheap over hours).
-class PerformanceClock final : public FrameClock {
- public:
-  explicit PerformanceClock(int64_t slowdown) : slowdown_(slowdown) {
-    LARGE_INTEGER frequency;
-    QueryPerformanceFrequency(&frequency);
-    ticksPerSecond_ = frequency.QuadPart > 0 ? frequency.QuadPart : 1;
-    timeBeginPeriod(1);  // Sleep(1) sleeps about a millisecond, not a 15.6 ms tick
-  }
-  ~PerformanceClock() override { timeEndPeriod(1); }
-  PerformanceClock(const PerformanceClock&) = delete;
-  PerformanceClock& operator=(const PerformanceClock&) = delete;
-
-  int64_t nowMicroseconds() override { return realMicroseconds() / slowdown_; }
-  void sleepUntil(int64_t microseconds) override {
-    const int64_t wake = microseconds * slowdown_;
-    for (int64_t now = realMicroseconds(); now < wake; now = realMicroseconds()) {
-      const int64_t milliseconds = (wake - now + 999) / 1000;
-      Sleep(static_cast<DWORD>(milliseconds > 1000 ? 1000 : milliseconds));
-    }
-  }
-
- private:
-  int64_t realMicroseconds() const {
-    LARGE_INTEGER counter;
-    QueryPerformanceCounter(&counter);
-    const int64_t ticks = counter.QuadPart;
-    return ticks / ticksPerSecond_ * 1'000'000 + ticks % ticksPerSecond_ * 1'000'000 / ticksPerSecond_;
-  }
-
-  int64_t ticksPerSecond_;
-  int64_t slowdown_;  // 1: real time
-};
 
 // The bytes of a file given on the command line, when it is a pack; empty otherwise (a
 // file that cannot be read or is no pack is an argument the intro ignores).
