@@ -15,6 +15,7 @@
 #endif
 #include <windows.h>
 #include <shellapi.h>
+#include <mmsystem.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -147,9 +148,11 @@ int runGdiIntro(const WindowsLaunch& launch, const IntroContent& content) {
   options.parentWindow = launch.window;
   const std::unique_ptr<DisplayDevice> display = gdiDisplayDevice(options);
   // The preview is always silent: its picture runs slow, and it sits in a settings window.
-  const bool silent = launch.mode == LaunchMode::preview || (launch.mode == LaunchMode::saver && !saverPlaysMusic());
+  // A machine without a wave output still shows the picture.
+  const bool silent = launch.mode == LaunchMode::preview || (launch.mode == LaunchMode::saver && !saverPlaysMusic()) ||
+                      waveOutGetNumDevs() == 0;
   // The silent output takes the song's first ring and plays nothing.
-  static OfflineSoundDevice silence;
+  OfflineSoundDevice silence;
   SoundDevice& sound = silent ? static_cast<SoundDevice&>(silence) : waveOutSoundDevice();
   PerformanceClock clock(launch.mode == LaunchMode::preview ? kPreviewSlowdown : 1);
   PacingStats stats;
