@@ -146,6 +146,7 @@ int runGdiIntro(const WindowsLaunch& launch, const IntroContent& content) {
                  : launch.mode == LaunchMode::preview ? GdiScreenKind::preview
                                                       : GdiScreenKind::saver;
   options.parentWindow = launch.window;
+  options.wholeFactor = launch.wholeFactor;
   const std::unique_ptr<DisplayDevice> display = gdiDisplayDevice(options);
   // The preview is always silent: its picture runs slow, and it sits in a settings window.
   // A machine without a wave output still shows the picture.

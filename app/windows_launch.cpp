@@ -33,6 +33,28 @@ std::optional<uintptr_t> windowNumber(const std::string& text) {
   return value;
 }
 
+// The window's arguments, when --window is among them: --scale's value (an unknown one
+// keeps fit) and a pack. False, launch untouched, without --window.
+bool readWindowArguments(const std::vector<std::string>& arguments, WindowsLaunch& launch) {
+  bool window = false;
+  bool wholeFactor = false;
+  std::string pack;
+  for (size_t i = 0; i < arguments.size(); ++i) {
+    if (arguments[i] == "--window") {
+      window = true;
+    } else if (arguments[i] == "--scale" && i + 1 < arguments.size()) {
+      wholeFactor = arguments[++i] == "integer";
+    } else {
+      pack = arguments[i];
+    }
+  }
+  if (!window) return false;
+  launch.mode = LaunchMode::window;
+  launch.wholeFactor = wholeFactor;
+  launch.pack = pack;
+  return true;
+}
+
 }  // namespace
 
 bool isScreenSaverName(const std::string& fileName) {
@@ -48,11 +70,7 @@ WindowsLaunch readWindowsLaunch(const std::vector<std::string>& arguments, bool 
     return launch;
   }
   const std::string& first = arguments[0];
-  if (first == "--window") {
-    launch.mode = LaunchMode::window;
-    if (arguments.size() == 2) launch.pack = arguments[1];
-    return launch;
-  }
+  if (readWindowArguments(arguments, launch)) return launch;
   // A screen-saver switch: one letter after / or -, then nothing, or :NUMBER.
   const bool switchLike = first.size() >= 2 && (first[0] == '/' || first[0] == '-') &&
                           (first.size() == 2 || first[2] == ':');

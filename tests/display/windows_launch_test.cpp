@@ -16,6 +16,7 @@ TEST(WindowsLaunchTest, ReadsEveryFormOfTheCommandLine) {
     LaunchMode mode;
     uintptr_t window;
     std::string pack;
+    bool wholeFactor = false;
   };
   const Case cases[] = {
       {{}, false, LaunchMode::intro, 0, ""},
@@ -36,6 +37,10 @@ TEST(WindowsLaunchTest, ReadsEveryFormOfTheCommandLine) {
       {{"/C", "4567"}, false, LaunchMode::settings, 4567, ""},
       {{"--window"}, false, LaunchMode::window, 0, ""},
       {{"--window", "a.qpack"}, false, LaunchMode::window, 0, "a.qpack"},
+      {{"--window", "--scale", "integer"}, false, LaunchMode::window, 0, "", true},
+      {{"a.qpack", "--scale", "integer", "--window"}, false, LaunchMode::window, 0, "a.qpack", true},
+      {{"--window", "--scale", "fit"}, false, LaunchMode::window, 0, "", false},
+      {{"--scale", "integer"}, false, LaunchMode::intro, 0, ""},
       {{"a.qpack"}, false, LaunchMode::intro, 0, "a.qpack"},
       {{"/sx"}, false, LaunchMode::intro, 0, "/sx"},
       {{"a.qpack", "b.qpack"}, false, LaunchMode::intro, 0, ""},
@@ -50,6 +55,7 @@ TEST(WindowsLaunchTest, ReadsEveryFormOfTheCommandLine) {
     EXPECT_EQ(launch.mode, c.mode);
     EXPECT_EQ(launch.window, c.window);
     EXPECT_EQ(launch.pack, c.pack);
+    EXPECT_EQ(launch.wholeFactor, c.wholeFactor);
   }
 }
 
