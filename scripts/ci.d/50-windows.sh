@@ -12,7 +12,7 @@
 # the music; /p HWND fills a stand-in settings window's little screen and ends when it goes
 # (its processor time measured), and the same preview drawn in-process lights its pixels
 # (Wine shows no child window of another process). Last, --window shows the picture in a
-# window, Alt+Enter takes it to the whole screen, and Escape ends it.
+# window, Alt+Enter takes it to the whole screen, F11 back, and Escape ends it.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
@@ -164,12 +164,20 @@ wait "$app_pid" || rc=$?
 tr -d '\r' <"$work/intro.log" | sed 's/^/   /'
 [ "$rc" -eq 0 ] || { echo "FAIL: the preview was not lit or its loop did not end with its window"; exit 1; }
 
-echo "-- run 11: --window, Alt+Enter, Escape"
+echo "-- run 11: --window, Alt+Enter, F11, Escape"
+geometry() { xdotool search --name '^QuorrelCracktro$' getwindowgeometry 2>/dev/null | sed -n 's/.*Geometry: //p' | head -n1; }
 start_intro "${wine64[@]}" "$root/$x64" --window
 check_picture 4 8 windows-window.png
-xdotool key alt+Return
+framed=$(geometry)
+[ "$framed" != 640x480 ] || { echo "FAIL: the window has no frame"; exit 1; }
+xdotool mousemove 320 240 key alt+Return
 sleep 2
+[ "$(geometry)" = 640x480 ] || { echo "FAIL: Alt+Enter left the window at $(geometry), not the whole 640x480 screen"; exit 1; }
 check_picture 6 10 windows-window-full.png
+xdotool key F11
+sleep 2
+[ "$(geometry)" = "$framed" ] || { echo "FAIL: F11 did not give the $framed window back"; exit 1; }
+echo "   window $framed, Alt+Enter 640x480, F11 $framed again"
 xdotool key Escape
 expect_exit_zero "Escape in the window"
 echo "-- the Windows intro passed (screenshots in build/windows-*.png)"
