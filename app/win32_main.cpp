@@ -1,14 +1,21 @@
 // The Windows entry: the DirectDraw display, the wave output and the system tick count
 // for the emitters' random start. What it shows: a pack file given as the one argument (a
 // pack dropped on the exe), else a pack carried behind the exe's own image (quorrel-make
-// writes such exes), else the built-in intro. Any other arguments and the show command are
-// ignored. A pack that cannot be played is named in a message box, and the exit status is 1.
+// writes such exes), else the built-in intro. A pack that cannot be played is named in a
+// message box, and the exit status is 1.
+//
+// Besides the full-screen intro it runs in a GDI window (--window) and as a screen saver
+// (the exe renamed .scr: /s full screen, /p HWND the preview, /c or no argument the
+// settings); those keep 60 steps per second of the performance counter themselves. The
+// screen saver is silent unless its settings say to play the music. Other arguments and
+// the show command are ignored.
 #define WIN32_LEAN_AND_MEAN
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
 #include <windows.h>
 #include <shellapi.h>
+#include <mmsystem.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -18,16 +25,24 @@
 
 #include "app/file_bytes.h"
 #include "app/intro_main.h"
+#include "app/performance_clock_win32.h"
+#include "app/saver_settings_win32.h"
+#include "app/windows_launch.h"
 #include "assets/built_in_content.h"
 #include "assets/pack.h"
+#include "audio/offline_sound_device.h"
 #include "audio/waveout_sound_device.h"
 #include "display/ddraw_device.h"
 #include "display/ddraw_win32.h"
+#include "display/gdi_display_device_win32.h"
 
 namespace {
 
 // More than any stock exe and the largest pack it can carry.
 constexpr size_t kMaxExeBytes = 64u << 20;
+// The preview's picture runs this many times slower than real time: a quarter of the steps
+// keeps its processor time small while it sits in the settings for hours.
+constexpr int64_t kPreviewSlowdown = 4;
 
 std::wstring wideText(const std::string& text) {
   const int length = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
@@ -60,17 +75,17 @@ std::wstring ownPath() {
   }
 }
 
-// The only command-line argument, when there is exactly one, as UTF-8 (the file reader's
-// names).
-std::string loneArgument() {
+// The command-line arguments after the program's name, as UTF-8 (the file reader's names).
+std::vector<std::string> commandArguments() {
   int count = 0;
   LPWSTR* arguments = CommandLineToArgvW(GetCommandLineW(), &count);
   if (arguments == nullptr) return {};
-  std::string argument;
-  if (count == 2) argument = utf8Text(arguments[1]);
+  std::vector<std::string> texts;
+  for (int i = 1; i < count; ++i) texts.push_back(utf8Text(arguments[i]));
   LocalFree(arguments);
-  return argument;
+  return texts;
 }
+
 
 // The bytes of a file given on the command line, when it is a pack; empty otherwise (a
 // file that cannot be read or is no pack is an argument the intro ignores).
@@ -83,9 +98,9 @@ std::vector<uint8_t> packArgument(const std::string& path) {
 
 // The content to show; false with the one line to show when a pack is there but cannot be
 // played. file is then the pack's or the exe's path, in UTF-8.
-bool chooseContent(IntroContent& content, std::string& file, std::string& reason) {
+bool chooseContent(const std::string& argument, IntroContent& content, std::string& file, std::string& reason) {
   content = builtInContent();
-  file = loneArgument();
+  file = argument;
   if (const std::vector<uint8_t> pack = packArgument(file); !pack.empty()) return readPack(pack, content, reason);
   file = utf8Text(ownPath());
   std::vector<uint8_t> exe;
@@ -122,16 +137,46 @@ void showRefusal(const std::string& file, const std::string& reason) {
   MessageBoxW(nullptr, line.c_str(), program.c_str(), MB_OK | MB_ICONERROR);
 }
 
+// The intro in a GDI window, or as the screen saver full screen or in its preview, paced by
+// the performance counter. The full-screen saver plays its music only when the user has
+// said so.
+int runGdiIntro(const WindowsLaunch& launch, const IntroContent& content) {
+  GdiDisplayOptions options;
+  options.kind = launch.mode == LaunchMode::window    ? GdiScreenKind::window
+                 : launch.mode == LaunchMode::preview ? GdiScreenKind::preview
+                                                      : GdiScreenKind::saver;
+  options.parentWindow = launch.window;
+  options.wholeFactor = launch.wholeFactor;
+  const std::unique_ptr<DisplayDevice> display = gdiDisplayDevice(options);
+  // The preview is always silent: its picture runs slow, and it sits in a settings window.
+  // A machine without a wave output still shows the picture.
+  const bool silent = launch.mode == LaunchMode::preview || (launch.mode == LaunchMode::saver && !saverPlaysMusic()) ||
+                      waveOutGetNumDevs() == 0;
+  // The silent output takes the song's first ring and plays nothing.
+  OfflineSoundDevice silence;
+  SoundDevice& sound = silent ? static_cast<SoundDevice&>(silence) : waveOutSoundDevice();
+  PerformanceClock clock(launch.mode == LaunchMode::preview ? kPreviewSlowdown : 1);
+  PacingStats stats;
+  return introMain(*display, sound, content, static_cast<uint32_t>(GetTickCount()), clock, stats);
+}
+
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+  const WindowsLaunch launch = readWindowsLaunch(commandArguments(), isScreenSaverName(utf8Text(fileName(ownPath()))));
+  if (launch.mode == LaunchMode::nothing) return 0;
+  if (launch.mode == LaunchMode::settings) {
+    showSaverSettings(launch.window);
+    return 0;
+  }
   IntroContent content;
   std::string file;
   std::string reason;
-  if (!chooseContent(content, file, reason)) {
+  if (!chooseContent(launch.pack, content, file, reason)) {
     showRefusal(file, reason);
     return 1;
   }
+  if (launch.mode != LaunchMode::intro) return runGdiIntro(launch, content);
   // The display lives until the process ends from inside its window procedure.
   const std::unique_ptr<DirectDrawCalls> directDraw = win32DirectDrawCalls();
   DirectDrawDevice display(*directDraw);

@@ -26,6 +26,13 @@ class SoundDevice {
   // Takes the ring back from the device.
   virtual void unprepareRing() = 0;
 
+  // How loud the output plays the ring: 0 silent .. 1 as rendered. Applied where the device
+  // plays, so it is heard at once and never changes the ring's bytes.
+  virtual void setOutputGain(float /*gain*/) {}
+  // Holds the output where it is; bytesPlayed stands still while paused, so the feeder
+  // renders nothing and the music resumes exactly where it stopped.
+  virtual void setPaused(bool /*paused*/) {}
+
   // Starts body(context) on a new thread at the highest priority the platform offers.
   virtual bool startThread(void (*body)(void* context), void* context) = 0;
   // Waits for the thread started last to end and forgets it; harmless when none runs.

@@ -76,6 +76,21 @@ class WaveOutSoundDevice final : public SoundDevice {
     return bytes - lagBytes_;
   }
 
+  // waveOut's own volume, one 16-bit level per channel: the ring's bytes stay as rendered.
+  void setOutputGain(float gain) override {
+    if (output_ == nullptr) return;
+    const float clamped = !(gain > 0.0f) ? 0.0f : (gain > 1.0f ? 1.0f : gain);  // NaN: silent
+    const DWORD level = static_cast<DWORD>(clamped * 65535.0f + 0.5f);
+    waveOutSetVolume(output_, level | (level << 16));
+  }
+
+  // waveOut holds its position while paused, so bytesPlayed stands still with it.
+  void setPaused(bool paused) override {
+    if (output_ == nullptr) return;
+    if (paused) waveOutPause(output_);
+    else waveOutRestart(output_);
+  }
+
   void unprepareRing() override {
     if (header_.lpData == nullptr) return;
     waveOutUnprepareHeader(output_, &header_, sizeof header_);

@@ -25,6 +25,13 @@ constexpr uint32_t WM_ACTIVATEAPP_MESSAGE = 0x001C;
 constexpr uint32_t WM_SETCURSOR_MESSAGE = 0x0020;
 constexpr uint32_t WM_KEYDOWN_MESSAGE = 0x0100;
 constexpr uint32_t ESCAPE_KEY = 0x1B;
+// Bit 30 of a key message's lParam: the key was already down (an auto-repeat).
+constexpr intptr_t KEY_WAS_DOWN = intptr_t{1} << 30;
+
+// Notes a listening key (pause, mute, louder, softer) pressed in a Windows window, by its
+// virtual-key code, in events. Auto-repeats of the toggles are ignored, so a held key
+// toggles once; held + or - keep stepping. False for any other key.
+bool noteListeningKey(DisplayEvents& events, uint32_t virtualKey, bool repeated);
 
 struct SurfaceDescription {
   uint32_t flags;            // DDSD_*

@@ -17,6 +17,15 @@ constexpr SurfaceDescription surfacesToTry[] = {
 
 constexpr uint32_t keyCodeMask = 0xFF;
 
+// Virtual-key codes of the listening keys.
+constexpr uint32_t kSpaceKey = 0x20;
+constexpr uint32_t kMKey = 0x4D;
+constexpr uint32_t kPKey = 0x50;
+constexpr uint32_t kKeypadPlusKey = 0x6B;
+constexpr uint32_t kKeypadMinusKey = 0x6D;
+constexpr uint32_t kPlusKey = 0xBB;   // = on US layouts, + with Shift
+constexpr uint32_t kMinusKey = 0xBD;
+
 bool setFirstAcceptedMode(DirectDrawCalls& calls, int32_t width, int32_t height) {
   for (int32_t bitsPerPixel : depthsToTry) {
     if (calls.setDisplayMode(width, height, bitsPerPixel)) return true;
@@ -32,6 +41,28 @@ bool createFirstAcceptedChain(DirectDrawCalls& calls) {
 }
 
 }  // namespace
+
+bool noteListeningKey(DisplayEvents& events, uint32_t virtualKey, bool repeated) {
+  switch (virtualKey) {
+    case kPKey:
+    case kSpaceKey:
+      if (!repeated) events.pauseToggled = !events.pauseToggled;
+      return true;
+    case kMKey:
+      if (!repeated) events.muteToggled = !events.muteToggled;
+      return true;
+    case kPlusKey:
+    case kKeypadPlusKey:
+      ++events.volumeSteps;
+      return true;
+    case kMinusKey:
+    case kKeypadMinusKey:
+      --events.volumeSteps;
+      return true;
+    default:
+      return false;
+  }
+}
 
 bool DirectDrawDevice::open(const char* title, int32_t width, int32_t height, OpenedScreen& screen) {
   directDrawCreated_ = false;
@@ -127,6 +158,7 @@ intptr_t DirectDrawDevice::windowProc(uint32_t message, uintptr_t wParam, intptr
       return 0;
     case WM_KEYDOWN_MESSAGE:
       if ((wParam & keyCodeMask) == ESCAPE_KEY) endProgram();
+      noteListeningKey(pending_, static_cast<uint32_t>(wParam & keyCodeMask), (lParam & KEY_WAS_DOWN) != 0);
       return 0;
     case WM_CLOSE_MESSAGE:
       endProgram();

@@ -21,7 +21,7 @@ QuorrelCracktro
 
 A small full-screen audio-visual intro: a tracker song played by its own mixer, trails,
 a starfield, a sine-wave text scroller and a bobbing logo, all drawn in software.
-It writes no files and has no settings.
+It writes no files; the screen saver keeps its one setting in the registry.
 
 Running
   Double-click QuorrelCracktro-x64.exe (64-bit Windows) or QuorrelCracktro-x86.exe
@@ -36,6 +36,17 @@ Your own intro
 Quitting
   Press Escape, or close the window (for example with Alt+F4). The screen mode is
   restored and the screen saver is switched back on.
+
+In a window
+  QuorrelCracktro-x64.exe --window shows it in a window you can resize; Alt+Enter or F11
+  switches to the whole monitor and back. M mutes, + and - change the volume, P or Space
+  pause.
+
+As a screen saver
+  Rename a copy of the exe to QuorrelCracktro.scr, right-click it and choose Install (or
+  make one with quorrel-make.exe ... --out ours.scr). Its Settings button opens a small
+  dialog with one setting, "Play the music" (off: the screen saver is silent). It runs on
+  the main monitor and blanks the others; a key, a click or moving the mouse ends it.
 
 Requirements
   Windows XP or later with DirectDraw (part of every Windows since 98), a display that

@@ -6,7 +6,13 @@
 # quorrel-render's rendering of the built-in song. Then packs: the exe carrying one and the
 # stock exe given one as its argument, named outside ASCII, each show the pack's intro (its
 # title names the window), and an exe whose pack was cut off shows its reason in a message
-# box and exits 1.
+# box and exits 1. Then the exe renamed .scr as a screen saver: /s shows the picture
+# silently, survives a 2-pixel nudge and ends with 0 within 2 s of a real mouse move; /c
+# shows the settings, whose "Play the music" box is stored in the registry; /s then plays
+# the music; /p HWND fills a stand-in settings window's little screen and ends when it goes
+# (its processor time measured), and the same preview drawn in-process lights its pixels
+# (Wine shows no child window of another process). Last, --window shows the picture in a
+# window, Alt+Enter takes it to the whole screen, F11 back, and Escape ends it.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
@@ -85,4 +91,93 @@ timeout 20 tail --pid="$app_pid" -f /dev/null || { echo "FAIL: the message box d
 wait "$app_pid" || rc=$?
 [ "$rc" -eq 1 ] || { echo "FAIL: exit code $rc after the message box, not 1"; exit 1; }
 echo "   the message box closed with exit code 1"
+
+echo "-- building the preview's checks"
+cmake --build build/mingw-x64 -j "$(nproc)" --target quorrel-preview-host quorrel-preview-check >/dev/null
+saver=$work/Quorrel.scr
+cp "$x64" "$saver"
+saver_windows="Z:${saver//\//\\}"
+all_zero() { [ ! -s "$1" ] || [ "$(tr -d '\0' <"$1" | head -c 1 | wc -c)" -eq 0 ]; }
+
+echo "-- run 6: the screen saver (/s), silent while its settings say nothing"
+xdotool mousemove 320 240
+start_intro "${wine64[@]}" "$saver" /s
+check_picture 4 8 windows-saver.png
+xdotool mousemove 322 241
+sleep 1
+kill -0 "$app_pid" 2>/dev/null || { echo "FAIL: the saver ended on a 2-pixel nudge"; exit 1; }
+xdotool mousemove 420 340
+expect_exit_zero "a mouse move in the saver"
+all_zero "$work/capture.raw" || { echo "FAIL: the saver played sound with the music off"; exit 1; }
+echo "   nothing was heard"
+
+echo "-- run 7: the saver's settings (/c): tick \"Play the music\", OK"
+xdotool mousemove 320 240
+window_title="QuorrelCracktro Settings" start_intro "${wine64[@]}" "$saver" /c
+sleep 1
+xdotool search --name '^QuorrelCracktro Settings$' windowfocus --sync 2>/dev/null || true
+import -window root "$root/build/windows-settings.png"
+xdotool key space
+sleep 0.3
+xdotool key Return
+expect_exit_zero "OK in the settings"
+"${wine64[@]}" reg query 'HKCU\Software\QuorrelCracktro' /v PlayMusic 2>/dev/null | tr -d '\r' | grep -q 'REG_DWORD *0x1' ||
+  { echo "FAIL: the settings did not store PlayMusic=1"; exit 1; }
+echo "   PlayMusic=1 stored"
+window_title="QuorrelCracktro Settings" start_intro "${wine64[@]}" "$saver" /c:0
+python3 tools/check/close_window.py "QuorrelCracktro Settings"
+expect_exit_zero "closing the settings"
+
+echo "-- run 8: the saver with its music on, ended by a key"
+xdotool mousemove 320 240
+start_intro "${wine64[@]}" "$saver" -S
+sleep_until_second 5
+xdotool key x
+expect_exit_zero "a key in the saver"
+check_sound without-silence
+
+echo "-- run 9: the preview (/p HWND) in a stand-in for the settings"
+"${wine64[@]}" build/mingw-x64/app/quorrel-preview-host.exe "$saver_windows" 12 >"$work/preview.log" 2>&1 &
+host_pid=$!
+for _ in $(seq 1 180); do grep -q '^running' "$work/preview.log" 2>/dev/null && break; sleep 0.5; done
+saver_pid=$(pgrep -f 'Quorrel\.scr /p' | head -n1 || true)
+if [ -n "$saver_pid" ] && grep -q '^running' "$work/preview.log"; then
+  sleep 2
+  ticks_before=$(awk '{ print $14 + $15 }' "/proc/$saver_pid/stat")
+  sleep 8
+  ticks_after=$(awk '{ print $14 + $15 }' "/proc/$saver_pid/stat")
+  echo "   the preview's processor time: $(awk -v t=$((ticks_after - ticks_before)) -v hz="$(getconf CLK_TCK)" \
+    'BEGIN { printf "%.1f %% of one core over 8 s", 100 * t / hz / 8 }')"
+fi
+rc=0
+wait "$host_pid" || rc=$?
+tr -d '\r' <"$work/preview.log" | sed 's/^/   /'
+[ "$rc" -eq 0 ] || { echo "FAIL: the preview did not fill its little screen or did not end with its window"; exit 1; }
+
+echo "-- run 10: the preview drawn in a window of its own process"
+window_title="Preview Check" start_intro "${wine64[@]}" build/mingw-x64/app/quorrel-preview-check.exe 6
+sleep_until_second 4
+import -window root "$root/build/windows-preview.png"
+rc=0
+timeout 30 tail --pid="$app_pid" -f /dev/null || true
+wait "$app_pid" || rc=$?
+tr -d '\r' <"$work/intro.log" | sed 's/^/   /'
+[ "$rc" -eq 0 ] || { echo "FAIL: the preview was not lit or its loop did not end with its window"; exit 1; }
+
+echo "-- run 11: --window, Alt+Enter, F11, Escape"
+geometry() { xdotool search --name '^QuorrelCracktro$' getwindowgeometry 2>/dev/null | sed -n 's/.*Geometry: //p' | head -n1; }
+start_intro "${wine64[@]}" "$root/$x64" --window
+check_picture 4 8 windows-window.png
+framed=$(geometry)
+[ "$framed" != 640x480 ] || { echo "FAIL: the window has no frame"; exit 1; }
+xdotool mousemove 320 240 key alt+Return
+sleep 2
+[ "$(geometry)" = 640x480 ] || { echo "FAIL: Alt+Enter left the window at $(geometry), not the whole 640x480 screen"; exit 1; }
+check_picture 6 10 windows-window-full.png
+xdotool key F11
+sleep 2
+[ "$(geometry)" = "$framed" ] || { echo "FAIL: F11 did not give the $framed window back"; exit 1; }
+echo "   window $framed, Alt+Enter 640x480, F11 $framed again"
+xdotool key Escape
+expect_exit_zero "Escape in the window"
 echo "-- the Windows intro passed (screenshots in build/windows-*.png)"

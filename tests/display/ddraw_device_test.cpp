@@ -232,6 +232,44 @@ TEST_F(DirectDrawDeviceTest, EscapeOrCloseEndsTheProgramFromThePump) {
   }
 }
 
+// The listening keys reach the next poll's events: toggles by the parity of fresh presses
+// (a held key's repeats do not toggle again), volume steps as presses up minus presses down.
+TEST_F(DirectDrawDeviceTest, ListeningKeysAreReportedWithTheNextPoll) {
+  struct Case {
+    const char* name;
+    std::vector<QueuedMessage> messages;
+    bool pauseToggled;
+    bool muteToggled;
+    int32_t volumeSteps;
+  };
+  constexpr intptr_t repeat = KEY_WAS_DOWN;
+  const Case cases[] = {
+      {"P", {{WM_KEYDOWN_MESSAGE, 'P', 0}}, true, false, 0},
+      {"Space", {{WM_KEYDOWN_MESSAGE, 0x20, 0}}, true, false, 0},
+      {"P then Space undo each other", {{WM_KEYDOWN_MESSAGE, 'P', 0}, {WM_KEYDOWN_MESSAGE, 0x20, 0}}, false, false, 0},
+      {"a held P toggles once", {{WM_KEYDOWN_MESSAGE, 'P', 0}, {WM_KEYDOWN_MESSAGE, 'P', repeat}}, true, false, 0},
+      {"M", {{WM_KEYDOWN_MESSAGE, 'M', 0}}, false, true, 0},
+      {"= and keypad +", {{WM_KEYDOWN_MESSAGE, 0xBB, 0}, {WM_KEYDOWN_MESSAGE, 0x6B, 0}}, false, false, 2},
+      {"held - repeats", {{WM_KEYDOWN_MESSAGE, 0xBD, 0}, {WM_KEYDOWN_MESSAGE, 0xBD, repeat}}, false, false, -2},
+      {"keypad - after +", {{WM_KEYDOWN_MESSAGE, 0xBB, 0}, {WM_KEYDOWN_MESSAGE, 0x6D, 0}}, false, false, 0},
+      {"other keys", {{WM_KEYDOWN_MESSAGE, 'Q', 0}, {WM_KEYDOWN_MESSAGE, 0x0D, 0}}, false, false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    calls = FakeDirectDraw{};
+    ASSERT_TRUE(open(4, 2));
+    device.pollEvents();  // the open's own reports
+    calls.queue.assign(c.messages.begin(), c.messages.end());
+    const DisplayEvents events = device.pollEvents();
+    EXPECT_EQ(events.pauseToggled, c.pauseToggled);
+    EXPECT_EQ(events.muteToggled, c.muteToggled);
+    EXPECT_EQ(events.volumeSteps, c.volumeSteps);
+    EXPECT_FALSE(events.quit);
+    const DisplayEvents next = device.pollEvents();
+    EXPECT_FALSE(next.pauseToggled || next.muteToggled || next.volumeSteps != 0) << "reported twice";
+  }
+}
+
 TEST_F(DirectDrawDeviceTest, WindowProcedureHidesTheCursorAndPassesOtherMessagesOn) {
   ASSERT_TRUE(open());
   calls.calls.clear();

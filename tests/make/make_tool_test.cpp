@@ -249,6 +249,17 @@ TEST_F(MakeTool, ExeIsTheChosenStockExeCarryingThePack) {
   EXPECT_EQ(readFile(path("renamed.qpack")), writePack(expected));
 }
 
+// A screen saver is the same exe under the name Windows installs savers by.
+TEST_F(MakeTool, ScrIsTheExeUnderAScreenSaverName) {
+  std::vector<std::string> arguments = allInputs();
+  arguments.insert(arguments.end(), {"--arch", "x64", "--out", path("mine.exe")});
+  ASSERT_EQ(run(arguments).status, 0);
+  arguments = allInputs();
+  arguments.insert(arguments.end(), {"--arch", "x64", "--out", path("Mine.SCR")});
+  ASSERT_EQ(run(arguments).status, 0);
+  EXPECT_EQ(readFile(path("Mine.SCR")), readFile(path("mine.exe")));
+}
+
 TEST_F(MakeTool, PageCarriesThePackAndTheEscapedTitle) {
   ASSERT_EQ(run({"--text", path("text.txt"), "--font", path("font.png"), "--glyphs", path("glyphs.txt"), "--out",
                  path("mine.qpack")}).status, 0);

@@ -30,6 +30,7 @@ constexpr std::string_view kUsage =
     "    .qpack        the pack: text, logo, font, song and title in one file, which\n"
     "                  quorrel-intro, quorrel-capture and quorrel-render take with --pack\n"
     "    .exe          the Windows intro carrying the pack, one file that runs on its own\n"
+    "    .scr          the same exe as a Windows screen saver (install it from its menu)\n"
     "    .html         the web page carrying the pack, one file\n"
     "    .mkv, .mp4    the video of the intro (needs ffmpeg)\n"
     "  --pack FILE      start from this pack (or an exe carrying one) instead of the built-in show\n"
@@ -150,7 +151,7 @@ int main(int argc, char** argv) {
       return 2;
     case ParseResult::kRun: break;
   }
-  if (!options.kindKnown) return refuse(options.out, "OUT must end in .qpack, .exe, .html, .mkv or .mp4");
+  if (!options.kindKnown) return refuse(options.out, "OUT must end in .qpack, .exe, .scr, .html, .mkv or .mp4");
   VideoRequest request{};
   if (options.kind == OutputKind::kVideo) {
     complaint = planVideo(options, request);

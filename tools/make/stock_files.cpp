@@ -49,7 +49,7 @@ bool isMp4(const std::string& out) { return extensionOf(out) == ".mp4"; }
 bool outputKindFor(const std::string& out, OutputKind& kind) {
   const std::string extension = extensionOf(out);
   if (extension == ".qpack") kind = OutputKind::kPack;
-  else if (extension == ".exe") kind = OutputKind::kExe;
+  else if (extension == ".exe" || extension == ".scr") kind = OutputKind::kExe;  // .scr: a screen saver
   else if (extension == ".html") kind = OutputKind::kPage;
   else if (extension == ".mkv" || extension == ".mp4") kind = OutputKind::kVideo;
   else return false;
