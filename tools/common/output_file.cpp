@@ -32,7 +32,7 @@ std::string writeFailureText(const std::string& shown, int error) {
 #endif
     case EFBIG: return describe(shown, "the file-size limit was reached");
     case EPIPE: return describe(shown, "the reader went away before the end");
-    case EBADF: return describe(shown, "is closed; nothing could be written");
+    case EBADF: return describe(shown, "closed; nothing could be written");
     case 0: return describe(shown, "could not be written completely");
     default: return describe(shown, std::strerror(error));
   }
@@ -90,7 +90,7 @@ bool OutputFile::check(const std::string& target, std::string* reason) const {
   for (const std::string& input : inputs_) {
     os::FileIdentity identity;
     if (os::identityOf(input, &identity) && identity == facts.identity) {
-      *reason = describe(target, "is " + input + ", which this run reads; name another output");
+      *reason = describe(target, "is the same file as " + input + ", which this run reads; name another output");
       return false;
     }
   }

@@ -84,9 +84,13 @@ void prepareInterrupts() {
     sigemptyset(&action.sa_mask);
     for (int signalNumber : kEndingSignals) sigaddset(&action.sa_mask, signalNumber);
     for (int signalNumber : kEndingSignals) {
-      // A signal ignored by whoever started the tool (nohup) stays ignored.
+      // A hangup ignored by whoever started the tool (nohup) stays ignored. The others are
+      // caught even when ignored: a shell starts background jobs with SIGINT ignored, and
+      // an interrupt must still not leave a temporary behind.
       struct sigaction previous = {};
-      if (sigaction(signalNumber, nullptr, &previous) == 0 && previous.sa_handler == SIG_IGN) continue;
+      if (signalNumber == SIGHUP && sigaction(SIGHUP, nullptr, &previous) == 0 && previous.sa_handler == SIG_IGN) {
+        continue;
+      }
       sigaction(signalNumber, &action, nullptr);
     }
     // Past the file-size limit a write fails with EFBIG and is reported, instead of the
