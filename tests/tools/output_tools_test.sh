@@ -36,7 +36,7 @@ header=$(od -An -tu4 -j40 -N4 "$work/same.wav" | tr -d ' ')
 [ "$(partials "$work")" -eq 0 ] || fail "two runs on one name left a temporary"
 
 # An output that is the module it renders, under any name, is refused before any work.
-module=$(find "$shared/xm-corpus" -name '*.xm' 2>/dev/null | sort | head -1)
+module=$(find "$shared/xm-corpus/songs" -name '*.xm' 2>/dev/null | sort | head -1)
 if [ -n "$module" ]; then
   cp "$module" "$work/mine.xm"
   ln "$work/mine.xm" "$work/hard.wav"

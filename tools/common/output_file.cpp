@@ -59,6 +59,9 @@ std::string temporaryNameFor(const std::string& target, const std::string& tag, 
   return target.substr(0, nameAt) + "." + name + suffix;
 }
 
+InterruptsHeld::InterruptsHeld() { os::holdInterrupts(); }
+InterruptsHeld::~InterruptsHeld() { os::releaseInterrupts(); }
+
 OutputFile::~OutputFile() { discard(); }
 
 bool OutputFile::check(const std::string& target, std::string* reason) const {

@@ -72,6 +72,17 @@ class OutputFile {
   bool handedOver_ = false;  // reserve(): someone else writes the temporary
 };
 
+// Holds back the signals that end a tool while a writer is started and named with
+// setWriter(), so an interrupt cannot fall between the two and miss the writer. The writer
+// itself must be started with those signals open (FfmpegEncoder sets its child's mask).
+class InterruptsHeld {
+ public:
+  InterruptsHeld();
+  ~InterruptsHeld();
+  InterruptsHeld(const InterruptsHeld&) = delete;
+  InterruptsHeld& operator=(const InterruptsHeld&) = delete;
+};
+
 // The one-line message for a write to `shown` that failed with errno `error`: a full disk,
 // the file-size limit, a reader that went away and a closed standard output each by name.
 std::string writeFailureText(const std::string& shown, int error);

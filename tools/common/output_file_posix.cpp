@@ -130,6 +130,24 @@ void forgetPending(const std::string& path) {
   }
 }
 
+namespace {
+thread_local int holdDepth = 0;
+thread_local sigset_t heldFrom;
+}  // namespace
+
+void holdInterrupts() {
+  if (holdDepth++ > 0) return;
+  sigset_t held;
+  sigemptyset(&held);
+  for (int signalNumber : kEndingSignals) sigaddset(&held, signalNumber);
+  pthread_sigmask(SIG_BLOCK, &held, &heldFrom);
+}
+
+void releaseInterrupts() {
+  if (holdDepth == 0 || --holdDepth > 0) return;
+  pthread_sigmask(SIG_SETMASK, &heldFrom, nullptr);
+}
+
 bool inspectTarget(const std::string& target, TargetFacts* facts, std::string* reason) {
   // Follows a chain of symlinks to the path they finally name, existing or not.
   namespace fs = std::filesystem;

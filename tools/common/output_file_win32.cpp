@@ -111,6 +111,11 @@ void forgetPending(const std::string& path) {
   LeaveCriticalSection(&pendingLock);
 }
 
+// The console handler runs on a thread of its own and takes the table's lock, so there is
+// nothing to hold back here.
+void holdInterrupts() {}
+void releaseInterrupts() {}
+
 bool inspectTarget(const std::string& target, TargetFacts* facts, std::string*) {
   facts->resolved = target;  // Windows opens through links itself; the name is replaced
   const std::wstring wide = wideFromUtf8(target);

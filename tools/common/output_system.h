@@ -65,5 +65,8 @@ void prepareInterrupts();
 bool rememberPending(const std::string& path);
 void setPendingWriter(const std::string& path, ChildProcess writer);
 void forgetPending(const std::string& path);
+// Blocks the interrupts of the calling thread (nested calls count); release restores them.
+void holdInterrupts();
+void releaseInterrupts();
 
 }  // namespace output_system

@@ -124,7 +124,15 @@ bool FfmpegEncoder::start(const std::vector<std::string>& arguments, std::string
   std::vector<char*> argv;
   for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
-  const int failure = posix_spawnp(&child_->pid, "ffmpeg", &actions, nullptr, argv.data(), environ);
+  // ffmpeg starts with every signal open, whatever the tool holds back while starting it.
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t none;
+  sigemptyset(&none);
+  posix_spawnattr_setsigmask(&attributes, &none);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
+  const int failure = posix_spawnp(&child_->pid, "ffmpeg", &actions, &attributes, argv.data(), environ);
+  posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   close(picture[0]);
   close(sound[0]);

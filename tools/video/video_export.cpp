@@ -53,14 +53,18 @@ int exportVideo(const VideoRequest& request, const IntroContent& content) {
     return 1;
   }
   FfmpegEncoder encoder;
-  if (!encoder.start(ffmpegArguments(request.layout, request.preset, request.container,
-                                     request.soundRate, encoder.soundInput(), output.temporaryPath()),
-                     &reason)) {
-    std::fprintf(stderr, "%s: %s\n", program, reason.c_str());
-    return 1;
+  {
+    // An interrupt ends ffmpeg and waits for it before removing the temporary it writes;
+    // held until ffmpeg is named, it cannot come between its start and its naming.
+    InterruptsHeld held;
+    if (!encoder.start(ffmpegArguments(request.layout, request.preset, request.container,
+                                       request.soundRate, encoder.soundInput(), output.temporaryPath()),
+                       &reason)) {
+      std::fprintf(stderr, "%s: %s\n", program, reason.c_str());
+      return 1;
+    }
+    output.setWriter(encoder.process());
   }
-  // An interrupt ends ffmpeg and waits for it before removing the temporary it writes.
-  output.setWriter(encoder.process());
   Intro intro;
   if (!startIntroPicture(intro, content, request.seed)) {
     std::fprintf(stderr, "%s: out of memory for the picture surfaces\n", program);
