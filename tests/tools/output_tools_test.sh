@@ -83,6 +83,28 @@ set -e
   fail "the file-size limit gave $code: $said"
 [ "$(cat "$work/big.wav")" = earlier ] && [ "$(partials "$work")" -eq 0 ] || fail "the file-size limit lost the earlier file or left a temporary"
 
+# A disk that fills up: the PNG and the video paths name it too, and keep the earlier file.
+small="$work/small-disk"
+mkdir "$small"
+if [ "$(id -u)" -eq 0 ] && mount -t tmpfs -o size=64k tmpfs "$small" 2>/dev/null; then
+  trap 'umount "$small" 2>/dev/null || true' EXIT
+  printf 'earlier' >"$small/frame-00000.png"
+  printf 'earlier' >"$small/clip.mkv"
+  commands=("$capture --frames 0 --out $small")
+  if command -v ffmpeg >/dev/null; then commands+=("$capture --video $small/clip.mkv --seconds 2"); fi
+  for entry in "${commands[@]}"; do
+    read -r -a command <<<"$entry"
+    run "${command[@]}"
+    [ $code -eq 1 ] && [[ $said == *'the disk is full'* ]] || fail "${command[*]} on a full disk gave $code: $said"
+  done
+  [ "$(cat "$small/frame-00000.png")" = earlier ] && [ "$(cat "$small/clip.mkv")" = earlier ] &&
+    [ "$(partials "$small")" -eq 0 ] || fail "a full disk lost an earlier file or left a temporary: $(ls -A "$small")"
+  umount "$small"
+  trap - EXIT
+else
+  skip "no tmpfs mount here (not root); a disk filling up on the PNG and video paths untested"
+fi
+
 # Every signal that ends the tool removes its temporary first, and ends it as the signal would.
 for signal in HUP USR1 USR2 ALRM TERM INT; do
   printf 'earlier' >"$work/long.wav"

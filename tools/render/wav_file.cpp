@@ -59,6 +59,7 @@ bool WavFile::create(const std::string& target, const std::vector<std::string>& 
   uint8_t header[kHeaderBytes];
   buildHeader(header, framesPerSecond, static_cast<uint32_t>(expectedFrames > 0 ? expectedFrames * kBytesPerFrame : 0));
   failed_ = !output_.write(header, kHeaderBytes);
+  if (failed_) output_.commit(reason);  // fails, with the cause, and removes the temporary
   return !failed_;
 }
 
@@ -87,7 +88,12 @@ bool WavFile::finish(std::string* reason) {
     if (output_.seekable()) {
       uint8_t header[kHeaderBytes];
       buildHeader(header, framesPerSecond_, static_cast<uint32_t>(frames_ * kBytesPerFrame));
-      failed_ = std::fseek(output_.stream(), 0, SEEK_SET) != 0 || !output_.write(header, kHeaderBytes);
+      if (std::fseek(output_.stream(), 0, SEEK_SET) != 0) {
+        output_.discard();
+        *reason = target_ + ": cannot go back to complete the header";
+        return false;
+      }
+      output_.write(header, kHeaderBytes);
     } else {
       output_.discard();
       *reason = target_ + ": ended before the length its header announced";

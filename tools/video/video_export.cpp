@@ -108,7 +108,7 @@ int exportVideo(const VideoRequest& request, const IntroContent& content) {
   output.setWriter(0);
   if (!encoded || !pictureWritten || !soundWritten) {
     if (encoded) reason = pictureWritten ? soundReason : "ffmpeg stopped taking frames";
-    std::fprintf(stderr, "%s: %s; nothing was written\n", program, reason.c_str());
+    std::fprintf(stderr, "%s: %s: %s; nothing was written\n", program, request.path.c_str(), reason.c_str());
     return 1;
   }
   // ffmpeg's word is not taken for it: what it left must hold every frame it was sent.
