@@ -86,7 +86,7 @@ set -e
 # A disk that fills up: the PNG and the video paths name it too, and keep the earlier file.
 small="$work/small-disk"
 mkdir "$small"
-if [ "$(id -u)" -eq 0 ] && mount -t tmpfs -o size=64k tmpfs "$small" 2>/dev/null; then
+if [ "$(id -u)" -eq 0 ] && mount -t tmpfs -o size=32k tmpfs "$small" 2>/dev/null; then
   trap 'umount "$small" 2>/dev/null || true' EXIT
   printf 'earlier' >"$small/frame-00000.png"
   printf 'earlier' >"$small/clip.mkv"

@@ -79,10 +79,16 @@ std::vector<std::string> ffmpegArguments(const VideoLayout& layout, VideoPreset 
   return a;
 }
 
-std::string ffmpegFailure(std::string said) {
-  // Said anywhere in its complaints, these name the cause better than its last line.
+std::string ffmpegCause(const std::string& said) {
   if (said.find("No space left on device") != std::string::npos) return "the disk is full";
   if (said.find("File too large") != std::string::npos) return "the file-size limit was reached";
+  return {};
+}
+
+std::string ffmpegFailure(std::string said) {
+  // Said anywhere in its complaints, these name the cause better than its last line.
+  std::string cause = ffmpegCause(said);
+  if (!cause.empty()) return cause;
   while (!said.empty() && (said.back() == '\n' || said.back() == '\r')) said.pop_back();
   const size_t lastLine = said.rfind('\n');
   if (lastLine != std::string::npos) said = said.substr(lastLine + 1);

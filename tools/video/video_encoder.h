@@ -70,7 +70,8 @@ class FfmpegEncoder {
   // sees the picture end, so this must come before waiting for the sound thread.
   void closePicture();
   // Closes the picture pipe and waits for ffmpeg; false, with its last words, when it failed
-  // (or the signal that ended it).
+  // (or the signal that ended it). On success `reason` holds a cause ffmpeg complained of
+  // while still exiting 0 (it does so on a full disk), else it is empty.
   bool finish(std::string* reason);
   // The running ffmpeg, for the output's interrupt handler; 0 when none runs.
   ChildProcess process() const;
@@ -101,8 +102,12 @@ class EncoderThread {
 // Whether standard error is a terminal a progress bar can be redrawn on.
 bool standardErrorIsTerminal();
 
-// The last line of what ffmpeg said on its standard error, as the reason of a failure; a
-// full disk and the file-size limit in the words the other outputs use.
+// "the disk is full" or "the file-size limit was reached" when ffmpeg's complaints say so,
+// in the words the other outputs use; else empty.
+std::string ffmpegCause(const std::string& said);
+
+// The last line of what ffmpeg said on its standard error, as the reason of a failure, unless
+// ffmpegCause() names the cause.
 std::string ffmpegFailure(std::string said);
 
 // Checks the file an encoder reported success on: it exists, is not empty and, where ffprobe

@@ -172,17 +172,6 @@ bool FfmpegEncoder::finish(std::string* reason) {
   while (waitpid(child_->pid, &status, 0) < 0 && errno == EINTR) {
   }
   child_->pid = -1;
-  if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
-    closeQuietly(child_->errors);
-    return true;
-  }
-  if (WIFSIGNALED(status)) {
-    closeQuietly(child_->errors);
-    *reason = "ffmpeg was killed by signal " + std::to_string(WTERMSIG(status));
-    const char* name = strsignal(WTERMSIG(status));
-    if (name != nullptr) *reason += std::string(" (") + name + ")";
-    return false;
-  }
   std::string said;
   if (child_->errors >= 0 && lseek(child_->errors, 0, SEEK_SET) == 0) {
     char buffer[4096];
@@ -190,6 +179,16 @@ bool FfmpegEncoder::finish(std::string* reason) {
     while ((got = read(child_->errors, buffer, sizeof buffer)) > 0) said.append(buffer, static_cast<size_t>(got));
   }
   closeQuietly(child_->errors);
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
+    *reason = ffmpegCause(said);
+    return true;
+  }
+  if (WIFSIGNALED(status)) {
+    *reason = "ffmpeg was killed by signal " + std::to_string(WTERMSIG(status));
+    const char* name = strsignal(WTERMSIG(status));
+    if (name != nullptr) *reason += std::string(" (") + name + ")";
+    return false;
+  }
   *reason = ffmpegFailure(said);
   return false;
 }

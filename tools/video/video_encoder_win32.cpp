@@ -200,10 +200,6 @@ bool FfmpegEncoder::finish(std::string* reason) {
   DWORD status = 1;
   GetExitCodeProcess(child_->process.hProcess, &status);
   closeQuietly(child_->process.hProcess);
-  if (status == 0) {
-    closeQuietly(child_->errors);
-    return true;
-  }
   std::string said;
   if (child_->errors != nullptr && SetFilePointer(child_->errors, 0, nullptr, FILE_BEGIN) == 0) {
     char buffer[4096];
@@ -211,6 +207,10 @@ bool FfmpegEncoder::finish(std::string* reason) {
     while (ReadFile(child_->errors, buffer, sizeof buffer, &got, nullptr) && got > 0) said.append(buffer, got);
   }
   closeQuietly(child_->errors);
+  if (status == 0) {
+    *reason = ffmpegCause(said);
+    return true;
+  }
   *reason = ffmpegFailure(said);
   return false;
 }

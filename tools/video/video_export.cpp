@@ -112,7 +112,9 @@ int exportVideo(const VideoRequest& request, const IntroContent& content) {
     return 1;
   }
   // ffmpeg's word is not taken for it: what it left must hold every frame it was sent.
+  const std::string cause = reason;  // what ffmpeg complained of, if anything
   if (!checkEncodedVideo(output.temporaryPath(), frameCount, &reason)) {
+    if (!cause.empty()) reason = cause;
     std::fprintf(stderr, "%s: %s: %s; nothing was written\n", program, request.path.c_str(), reason.c_str());
     return 1;
   }
