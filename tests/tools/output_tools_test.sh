@@ -116,7 +116,7 @@ for signal in HUP USR1 USR2 ALRM TERM INT; do
   wait $pid; code=$?
   set -e
   [ $code -eq $((128 + $(kill -l "$signal"))) ] || fail "SIG$signal ended the render with $code"
-  [ "$(partials "$work")" -eq 0 ] && [ "$(cat "$work/long.wav")" = earlier ] || fail "SIG$signal left a temporary or lost the file"
+  [ "$(partials "$work")" -eq 0 ] && [ "$(cat "$work/long.wav")" = earlier ] || fail "SIG$signal left $(find "$work" -name "*.partial") or lost the file: $(head -c 20 "$work/long.wav")"
 done
 
 # A target the user may not write is refused as cp refuses it; one they may write keeps its mode.

@@ -135,6 +135,8 @@ bool OutputFile::open(const std::string& target, std::string* reason) {
   // A name of this run's own, created new: two runs writing one target never share a
   // temporary, and another run's leftover is never opened or removed.
   const std::string replaced = facts.kind == os::TargetKind::kFile ? facts.resolved : std::string();
+  // Held from its creation until the table names it, so an interrupt never misses it.
+  InterruptsHeld held;
   for (int attempt = 0; attempt < kTemporaryAttempts; ++attempt) {
     const std::string temporary = temporaryNameFor(facts.resolved, os::randomTag(), os::longestName());
     std::FILE* stream = nullptr;
