@@ -82,9 +82,12 @@ cat "$work/pipe" >"$work/from-pipe" &
 wait
 [ -p "$work/pipe" ] || fail "the pipe was replaced"
 cmp -s "$work/from-pipe" "$work/one.wav" || fail "the pipe did not carry the same WAV"
-printf 'left by an interrupted run' >"$work/.again.wav.partial"
+# Another run's temporary, alive or dead, is neither written into nor removed.
+printf 'left by another run' >"$work/.again.wav.AbCd12.partial"
 "$render" --out "$work/again.wav" --seconds 1 2>/dev/null
-[ ! -e "$work/.again.wav.partial" ] && cmp -s "$work/again.wav" "$work/one.wav" || fail "a leftover temporary was not replaced"
+[ "$(cat "$work/.again.wav.AbCd12.partial")" = 'left by another run' ] && cmp -s "$work/again.wav" "$work/one.wav" ||
+  fail "another run's temporary was touched"
+rm "$work/.again.wav.AbCd12.partial"
 "$render" --out - --seconds 1 2>/dev/null | cmp -s - "$work/one.wav" || fail "--out - differs from the file"
 ln -s one-copy.wav "$work/link.wav"
 "$render" --out "$work/link.wav" --seconds 1 2>/dev/null
@@ -112,7 +115,7 @@ if [ "$(id -u)" -eq 0 ] && mount -t tmpfs -o size=256k tmpfs "$small" 2>/dev/nul
   "$render" --out "$small/song.wav" --seconds 5 2>"$work/why"; code=$?
   set -e
   [ $code -eq 1 ] || fail "a full disk gave exit $code, not 1"
-  grep -q 'disk full' "$work/why" || fail "a full disk was not reported: $(cat "$work/why")"
+  grep -q 'the disk is full' "$work/why" || fail "a full disk was not reported: $(cat "$work/why")"
   [ "$(cat "$small/song.wav")" = earlier ] || fail "a full disk destroyed the earlier file"
   [ -z "$(ls -A "$small" | grep -v '^song.wav$')" ] || fail "a full disk left a temporary: $(ls -A "$small")"
   mount -o remount,ro "$small"
@@ -128,13 +131,14 @@ fi
 printf 'earlier' >"$work/long.wav"
 "$render" --out "$work/long.wav" --seconds 20000 2>/dev/null &
 pid=$!
-for _ in $(seq 1 100); do [ -e "$work/.long.wav.partial" ] && break; sleep 0.05; done
-[ -e "$work/.long.wav.partial" ] || fail "the render never started its temporary file"
+partials() { find "$work" -maxdepth 1 -name '.long.wav.*.partial' | wc -l; }
+for _ in $(seq 1 100); do [ "$(partials)" -eq 1 ] && break; sleep 0.05; done
+[ "$(partials)" -eq 1 ] || fail "the render never started its temporary file"
 kill -INT $pid
 set +e
 wait $pid; code=$?
 set -e
 [ $code -ne 0 ] || fail "an interrupted render reported success"
 [ "$(cat "$work/long.wav")" = earlier ] || fail "an interrupted render destroyed the earlier file"
-[ ! -e "$work/.long.wav.partial" ] || fail "an interrupted render left its temporary file"
+[ "$(partials)" -eq 0 ] || fail "an interrupted render left its temporary file"
 echo "render_tool_test: exit codes, refusal reasons, limits and output targets as expected"

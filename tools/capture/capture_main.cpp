@@ -197,7 +197,9 @@ std::string writeWantedFrame(const Options& options, uint32_t frame, const uint8
   std::snprintf(name, sizeof name, "frame-%05u.png", frame);
   const std::string path = (std::filesystem::path(options.out) / name).string();
   std::string reason;
-  if (!writeFramePng(path, pixels, kFrameWidth, kFrameHeight, &reason)) return reason;
+  std::vector<std::string> inputs;
+  if (!options.pack.empty()) inputs.push_back(options.pack);
+  if (!writeFramePng(path, pixels, kFrameWidth, kFrameHeight, &reason, inputs)) return reason;
   return {};
 }
 
@@ -241,6 +243,7 @@ std::string planVideo(const Options& options, VideoRequest& request) {
   request.path = options.video;
   request.seed = options.seed;
   request.soundRate = options.rate > 0 ? options.rate : kStandardRate;
+  if (!options.pack.empty()) request.inputs.push_back(options.pack);
   return {};
 }
 

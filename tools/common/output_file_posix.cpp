@@ -1,7 +1,8 @@
-#include "tools/common/output_file.h"
-
+// OutputFile's system steps on Linux and macOS.
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/types.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -9,22 +10,40 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <random>
 #include <system_error>
+
+#include "tools/common/output_system.h"
+
+namespace output_system {
 
 namespace {
 
-// Temporaries an interrupt must remove. Kept in plain arrays: the handler may only call
-// async-signal-safe functions, so it cannot touch a std::string.
+// Temporaries an interrupt must remove, with the process writing each. Kept in plain
+// arrays: the handler may only call async-signal-safe functions, so it cannot touch a
+// std::string.
 constexpr int kMaximumPending = 8;
 char pendingPaths[kMaximumPending][PATH_MAX];
 volatile sig_atomic_t pendingUsed[kMaximumPending];
+volatile pid_t pendingWriters[kMaximumPending];
 
-void removePendingAndDie(int signalNumber) {
+// The signals that end a tool with its temporaries removed.
+constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGUSR1, SIGUSR2, SIGALRM};
+
+void removePendingAndEnd(int signalNumber) {
   for (int i = 0; i < kMaximumPending; ++i) {
-    if (pendingUsed[i]) unlink(pendingPaths[i]);
+    if (!pendingUsed[i]) continue;
+    // The writer goes first and is waited for: alive, it could create the file again.
+    const pid_t writer = pendingWriters[i];
+    if (writer > 0) {
+      kill(writer, SIGKILL);
+      while (waitpid(writer, nullptr, 0) < 0 && errno == EINTR) {
+      }
+    }
+    unlink(pendingPaths[i]);
   }
-  std::signal(signalNumber, SIG_DFL);
-  std::raise(signalNumber);
+  signal(signalNumber, SIG_DFL);
+  raise(signalNumber);  // delivered with the default action once the handler returns
 }
 
 // Signals are held while the table changes, so the handler never sees half a path.
@@ -33,23 +52,50 @@ class HeldSignals {
   HeldSignals() {
     sigset_t held;
     sigemptyset(&held);
-    sigaddset(&held, SIGINT);
-    sigaddset(&held, SIGTERM);
-    sigprocmask(SIG_BLOCK, &held, &previous_);
+    for (int signalNumber : kEndingSignals) sigaddset(&held, signalNumber);
+    pthread_sigmask(SIG_BLOCK, &held, &previous_);
   }
-  ~HeldSignals() { sigprocmask(SIG_SETMASK, &previous_, nullptr); }
+  ~HeldSignals() { pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
+  HeldSignals(const HeldSignals&) = delete;
+  HeldSignals& operator=(const HeldSignals&) = delete;
 
  private:
   sigset_t previous_;
 };
 
-void installHandlersOnce() {
+std::string errorText(int error) {
+  switch (error) {
+    case ENOENT: return "its folder does not exist";
+    case EACCES:
+    case EPERM: return "its folder may not be written (permission denied)";
+    case EROFS: return "its folder is on a read-only file system";
+    case ENOSPC: return "the disk is full";
+    case ENAMETOOLONG: return "the name is too long";
+    default: return std::strerror(error);
+  }
+}
+
+}  // namespace
+
+void prepareInterrupts() {
   static const bool installed = [] {
     struct sigaction action = {};
-    action.sa_handler = removePendingAndDie;
+    action.sa_handler = removePendingAndEnd;
     sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
+    for (int signalNumber : kEndingSignals) sigaddset(&action.sa_mask, signalNumber);
+    for (int signalNumber : kEndingSignals) {
+      // A hangup ignored by whoever started the tool (nohup) stays ignored. The others are
+      // caught even when ignored: a shell starts background jobs with SIGINT ignored, and
+      // an interrupt must still not leave a temporary behind.
+      struct sigaction previous = {};
+      if (signalNumber == SIGHUP && sigaction(SIGHUP, nullptr, &previous) == 0 && previous.sa_handler == SIG_IGN) {
+        continue;
+      }
+      sigaction(signalNumber, &action, nullptr);
+    }
+    // Past the file-size limit a write fails with EFBIG and is reported, instead of the
+    // signal ending the tool silently with its temporary left behind.
+    signal(SIGXFSZ, SIG_IGN);
     return true;
   }();
   (void)installed;
@@ -57,16 +103,24 @@ void installHandlersOnce() {
 
 bool rememberPending(const std::string& path) {
   if (path.size() >= PATH_MAX) return false;
-  installHandlersOnce();
+  prepareInterrupts();
   HeldSignals held;
   for (int i = 0; i < kMaximumPending; ++i) {
     if (!pendingUsed[i]) {
       std::memcpy(pendingPaths[i], path.c_str(), path.size() + 1);
+      pendingWriters[i] = 0;
       pendingUsed[i] = 1;
       return true;
     }
   }
   return false;
+}
+
+void setPendingWriter(const std::string& path, ChildProcess writer) {
+  HeldSignals held;
+  for (int i = 0; i < kMaximumPending; ++i) {
+    if (pendingUsed[i] && path == pendingPaths[i]) pendingWriters[i] = static_cast<pid_t>(writer);
+  }
 }
 
 void forgetPending(const std::string& path) {
@@ -76,177 +130,152 @@ void forgetPending(const std::string& path) {
   }
 }
 
-std::string describe(const std::string& target, const char* problem) {
-  return target + ": " + problem;
+namespace {
+thread_local int holdDepth = 0;
+thread_local sigset_t heldFrom;
+}  // namespace
+
+void holdInterrupts() {
+  if (holdDepth++ > 0) return;
+  sigset_t held;
+  sigemptyset(&held);
+  for (int signalNumber : kEndingSignals) sigaddset(&held, signalNumber);
+  pthread_sigmask(SIG_BLOCK, &held, &heldFrom);
 }
 
-// Follows a chain of symlinks to the path they finally name, existing or not.
-bool followLinks(const std::string& target, std::string* resolved, std::string* reason) {
+void releaseInterrupts() {
+  if (holdDepth == 0 || --holdDepth > 0) return;
+  pthread_sigmask(SIG_SETMASK, &heldFrom, nullptr);
+}
+
+bool inspectTarget(const std::string& target, TargetFacts* facts, std::string* reason) {
+  // Follows a chain of symlinks to the path they finally name, existing or not.
   namespace fs = std::filesystem;
   fs::path path(target);
-  for (int hops = 0; hops < 40; ++hops) {
+  bool resolved = false;
+  for (int hops = 0; hops < 40 && !resolved; ++hops) {
     std::error_code error;
     if (!fs::is_symlink(fs::symlink_status(path, error))) {
-      *resolved = path.string();
-      return true;
+      resolved = true;
+      break;
     }
     fs::path next = fs::read_symlink(path, error);
     if (error) {
-      *reason = describe(target, "cannot read the symbolic link");
+      *reason = target + ": cannot read the symbolic link";
       return false;
     }
     path = next.is_absolute() ? next : path.parent_path() / next;
   }
-  *reason = describe(target, "too many levels of symbolic links");
+  if (!resolved) {
+    *reason = target + ": too many levels of symbolic links";
+    return false;
+  }
+  facts->resolved = path.string();
+  struct stat info = {};
+  if (stat(facts->resolved.c_str(), &info) != 0) {
+    facts->kind = TargetKind::kMissing;
+    return true;
+  }
+  facts->identity = FileIdentity{static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino)};
+  if (S_ISREG(info.st_mode)) facts->kind = TargetKind::kFile;
+  else if (S_ISDIR(info.st_mode)) facts->kind = TargetKind::kFolder;
+  else if (S_ISCHR(info.st_mode) || S_ISFIFO(info.st_mode)) facts->kind = TargetKind::kStream;
+  else facts->kind = TargetKind::kOther;
+  return true;
+}
+
+bool identityOf(const std::string& path, FileIdentity* identity) {
+  struct stat info = {};
+  if (stat(path.c_str(), &info) != 0) return false;
+  *identity = FileIdentity{static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino)};
+  return true;
+}
+
+std::string replaceRefusal(const std::string& resolved) {
+  struct stat info = {};
+  if (stat(resolved.c_str(), &info) != 0) return {};
+  // As cp: a file the user may not write is not overwritten, whatever the folder allows.
+  if (access(resolved.c_str(), W_OK) != 0) {
+    return errno == EROFS ? "is on a read-only file system" : "you may not write this file; not replaced";
+  }
+  // Replacing another user's file would make it the user's own: refused unless root.
+  const uid_t user = geteuid();
+  if (user != 0 && info.st_uid != user) return "belongs to another user; not replaced";
+  return {};
+}
+
+CreateResult createNew(const std::string& path, const std::string& replaced, std::FILE** stream, std::string* problem) {
+  struct stat old = {};
+  const bool replacing = !replaced.empty() && stat(replaced.c_str(), &old) == 0;
+  // O_EXCL and O_NOFOLLOW: the file written is a new one of ours, not one planted there.
+  const int descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                                replacing ? (old.st_mode & 07777) : 0666);
+  if (descriptor < 0) {
+    if (errno == EEXIST) return CreateResult::kNameTaken;
+    *problem = errorText(errno);
+    return CreateResult::kFailed;
+  }
+  if (replacing) {
+    // The replaced file's owner and mode, where the user may set them; the umask must not
+    // narrow a replaced file. Failing here only means the new file is the user's own.
+    if (old.st_uid != geteuid() || old.st_gid != getegid()) {
+      const bool ownerKept = fchown(descriptor, old.st_uid, old.st_gid) == 0 ||
+                             fchown(descriptor, static_cast<uid_t>(-1), old.st_gid) == 0;
+      (void)ownerKept;
+    }
+    fchmod(descriptor, old.st_mode & 07777);
+  }
+  *stream = fdopen(descriptor, "wb");
+  if (*stream == nullptr) {
+    *problem = std::strerror(errno);
+    close(descriptor);
+    unlink(path.c_str());
+    return CreateResult::kFailed;
+  }
+  return CreateResult::kCreated;
+}
+
+std::FILE* openInPlace(const std::string& path, std::string* problem) {
+  std::FILE* stream = std::fopen(path.c_str(), "wb");
+  if (stream == nullptr) *problem = errno == EACCES ? "you may not write to it (permission denied)" : std::strerror(errno);
+  return stream;
+}
+
+bool canSeek(std::FILE* stream) {
+  struct stat info = {};
+  return fstat(fileno(stream), &info) == 0 && S_ISCHR(info.st_mode) && std::fseek(stream, 0, SEEK_SET) == 0 &&
+         !isatty(fileno(stream));
+}
+
+bool flushToDisk(std::FILE* stream) { return fsync(fileno(stream)) == 0; }
+
+bool moveIntoPlace(const std::string& from, const std::string& to, std::string* problem) {
+  if (std::rename(from.c_str(), to.c_str()) == 0) return true;
+  *problem = std::strerror(errno);
   return false;
 }
 
-}  // namespace
+void removeFile(const std::string& path) { unlink(path.c_str()); }
 
-std::string temporaryNameFor(const std::string& target) {
-  const std::filesystem::path path(target);
-  std::string name(".");
-  name.append(path.filename().string());
-  name.append(".partial");
-  return (path.parent_path() / name).string();
+std::string randomTag() {
+  static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  static std::mt19937_64 generator = [] {
+    std::random_device device;
+    std::seed_seq seed{device(), device(), static_cast<unsigned>(getpid())};
+    return std::mt19937_64(seed);
+  }();
+  std::string tag;
+  for (int i = 0; i < 6; ++i) tag.push_back(kLetters[generator() % (sizeof kLetters - 1)]);
+  return tag;
 }
 
-OutputFile::~OutputFile() { discard(); }
+size_t longestName() { return NAME_MAX; }
 
-bool OutputFile::open(const std::string& target, std::string* reason) {
-  discard();
-  if (target == "-") {
-    if (isatty(STDOUT_FILENO)) {
-      *reason = "standard output is a terminal; redirect it to a file or a pipe";
-      return false;
-    }
-    stream_ = stdout;
-    ownsStream_ = false;
-    struct stat info = {};
-    seekable_ = fstat(STDOUT_FILENO, &info) == 0 && S_ISREG(info.st_mode);
-    return true;
-  }
-  std::string resolved;
-  if (!followLinks(target, &resolved, reason)) return false;
-
+StandardOutput standardOutput() {
   struct stat info = {};
-  const bool exists = stat(resolved.c_str(), &info) == 0;
-  if (exists && (S_ISCHR(info.st_mode) || S_ISFIFO(info.st_mode))) {
-    // A device or a pipe is written through; replacing it would destroy it.
-    stream_ = std::fopen(resolved.c_str(), "wb");
-    if (stream_ == nullptr) {
-      *reason = describe(target, std::strerror(errno));
-      return false;
-    }
-    ownsStream_ = true;
-    seekable_ = S_ISCHR(info.st_mode) && std::fseek(stream_, 0, SEEK_SET) == 0 && !isatty(fileno(stream_));
-    return true;
-  }
-  if (exists && S_ISDIR(info.st_mode)) {
-    *reason = describe(target, "is a folder; give a file name");
-    return false;
-  }
-  if (exists && !S_ISREG(info.st_mode)) {
-    *reason = describe(target, "is neither a file, a character device nor a pipe; not written");
-    return false;
-  }
-
-  const std::string temporary = temporaryNameFor(resolved);
-  // A leftover of an interrupted run goes first; O_EXCL and O_NOFOLLOW then make sure
-  // the file written is a new one of ours and not something planted under that name.
-  unlink(temporary.c_str());
-  const int descriptor = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                                exists ? (info.st_mode & 07777) : 0666);
-  if (descriptor < 0) {
-    *reason = describe(target, errno == ENOENT ? "its folder does not exist" : std::strerror(errno));
-    return false;
-  }
-  if (exists) fchmod(descriptor, info.st_mode & 07777);  // the umask must not narrow a replaced file
-  stream_ = fdopen(descriptor, "wb");
-  if (stream_ == nullptr) {
-    *reason = describe(target, std::strerror(errno));
-    close(descriptor);
-    unlink(temporary.c_str());
-    return false;
-  }
-  if (!rememberPending(temporary)) {
-    std::fclose(stream_);
-    stream_ = nullptr;
-    unlink(temporary.c_str());
-    *reason = describe(target, "path too long");
-    return false;
-  }
-  ownsStream_ = true;
-  seekable_ = true;
-  target_ = resolved;
-  temporary_ = temporary;
-  return true;
+  if (fstat(STDOUT_FILENO, &info) != 0) return StandardOutput::kClosed;
+  if (isatty(STDOUT_FILENO)) return StandardOutput::kTerminal;
+  return S_ISREG(info.st_mode) ? StandardOutput::kFile : StandardOutput::kStream;
 }
 
-bool OutputFile::reserve(const std::string& target, std::string* reason) {
-  std::string resolved;
-  if (target == "-") {
-    *reason = "standard output cannot take this file; give a file name";
-    return false;
-  }
-  if (!followLinks(target, &resolved, reason)) return false;
-  struct stat info = {};
-  if (stat(resolved.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
-    *reason = describe(target, S_ISDIR(info.st_mode) ? "is a folder; give a file name"
-                                                      : "is not a regular file; not written");
-    return false;
-  }
-  if (!open(target, reason)) return false;
-  std::fclose(stream_);
-  stream_ = nullptr;
-  handedOver_ = true;
-  return true;
-}
-
-bool OutputFile::renameIntoPlace(std::string* reason) {
-  if (std::rename(temporary_.c_str(), target_.c_str()) != 0) {
-    *reason = describe(target_, std::strerror(errno));
-    discard();
-    return false;
-  }
-  forgetPending(temporary_);
-  temporary_.clear();
-  target_.clear();
-  handedOver_ = false;
-  return true;
-}
-
-bool OutputFile::commit(std::string* reason) {
-  if (handedOver_ && stream_ == nullptr && !temporary_.empty()) return renameIntoPlace(reason);
-  if (stream_ == nullptr) {
-    *reason = "no output is open";
-    return false;
-  }
-  bool written = std::fflush(stream_) == 0 && !std::ferror(stream_);
-  if (ownsStream_) {
-    // The data must be on the disk before the rename makes it the target.
-    if (written && !temporary_.empty()) written = fsync(fileno(stream_)) == 0;
-    if (std::fclose(stream_) != 0) written = false;
-  }
-  stream_ = nullptr;
-  if (!written) {
-    *reason = describe(target_.empty() ? std::string("the output") : target_,
-                       "could not be written completely (disk full?)");
-    discard();
-    return false;
-  }
-  if (temporary_.empty()) return true;
-  return renameIntoPlace(reason);
-}
-
-void OutputFile::discard() {
-  if (stream_ != nullptr && ownsStream_) std::fclose(stream_);
-  stream_ = nullptr;
-  handedOver_ = false;
-  if (!temporary_.empty()) {
-    unlink(temporary_.c_str());
-    forgetPending(temporary_);
-    temporary_.clear();
-  }
-  target_.clear();
-}
+}  // namespace output_system

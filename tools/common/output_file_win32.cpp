@@ -1,14 +1,18 @@
-// OutputFile on Windows: the same promises as on Linux, with Windows' means. The temporary is
-// created with CREATE_NEW and moved over the target with MoveFileExW; a console interrupt
-// removes the temporaries still open. Names are UTF-8, opened through the wide functions.
+// OutputFile's system steps on Windows: CREATE_NEW for the temporary, MoveFileExW to put it
+// in place, the volume serial and file index for a file's identity, and a console handler
+// that removes the temporaries still open. Names are UTF-8, opened through the wide functions.
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
 
+#include <cerrno>
 #include <cstring>
+#include <random>
 
-#include "tools/common/output_file.h"
+#include "tools/common/output_system.h"
 #include "tools/common/wide_text_win32.h"
+
+namespace output_system {
 
 namespace {
 
@@ -17,18 +21,50 @@ constexpr int kMaximumPending = 8;
 constexpr size_t kMaximumPathCharacters = 32768;
 wchar_t pendingPaths[kMaximumPending][kMaximumPathCharacters];
 volatile LONG pendingUsed[kMaximumPending];
+HANDLE pendingWriters[kMaximumPending];
 CRITICAL_SECTION pendingLock;
 
 BOOL WINAPI removePending(DWORD) {
   EnterCriticalSection(&pendingLock);
   for (int i = 0; i < kMaximumPending; ++i) {
-    if (pendingUsed[i]) DeleteFileW(pendingPaths[i]);
+    if (!pendingUsed[i]) continue;
+    // The writer goes first and is waited for: alive, it could create the file again.
+    if (pendingWriters[i] != nullptr) {
+      TerminateProcess(pendingWriters[i], 1);
+      WaitForSingleObject(pendingWriters[i], 5000);
+    }
+    DeleteFileW(pendingPaths[i]);
   }
   LeaveCriticalSection(&pendingLock);
   return FALSE;  // the default handler then ends the program
 }
 
-void installHandlerOnce() {
+std::string errorText(DWORD error) {
+  switch (error) {
+    case ERROR_PATH_NOT_FOUND: return "its folder does not exist";
+    case ERROR_ACCESS_DENIED: return "its folder may not be written (access denied)";
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL: return "the disk is full";
+    default: return systemMessage(error);
+  }
+}
+
+HANDLE openForQuestions(const std::wstring& path) {
+  return CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                     FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+}
+
+bool identityOfHandle(HANDLE handle, FileIdentity* identity) {
+  BY_HANDLE_FILE_INFORMATION information = {};
+  if (!GetFileInformationByHandle(handle, &information)) return false;
+  *identity = FileIdentity{information.dwVolumeSerialNumber,
+                           (uint64_t{information.nFileIndexHigh} << 32) | information.nFileIndexLow};
+  return true;
+}
+
+}  // namespace
+
+void prepareInterrupts() {
   static const bool installed = [] {
     InitializeCriticalSection(&pendingLock);
     SetConsoleCtrlHandler(removePending, TRUE);
@@ -37,14 +73,16 @@ void installHandlerOnce() {
   (void)installed;
 }
 
-bool rememberPending(const std::wstring& path) {
-  if (path.size() >= kMaximumPathCharacters) return false;
-  installHandlerOnce();
+bool rememberPending(const std::string& path) {
+  const std::wstring wide = wideFromUtf8(path);
+  if (wide.size() >= kMaximumPathCharacters) return false;
+  prepareInterrupts();
   EnterCriticalSection(&pendingLock);
   bool remembered = false;
   for (int i = 0; i < kMaximumPending && !remembered; ++i) {
     if (!pendingUsed[i]) {
-      std::memcpy(pendingPaths[i], path.c_str(), (path.size() + 1) * sizeof(wchar_t));
+      std::memcpy(pendingPaths[i], wide.c_str(), (wide.size() + 1) * sizeof(wchar_t));
+      pendingWriters[i] = nullptr;
       pendingUsed[i] = 1;
       remembered = true;
     }
@@ -53,186 +91,141 @@ bool rememberPending(const std::wstring& path) {
   return remembered;
 }
 
-void forgetPending(const std::wstring& path) {
-  installHandlerOnce();
+void setPendingWriter(const std::string& path, ChildProcess writer) {
+  prepareInterrupts();
+  const std::wstring wide = wideFromUtf8(path);
   EnterCriticalSection(&pendingLock);
   for (int i = 0; i < kMaximumPending; ++i) {
-    if (pendingUsed[i] && path == pendingPaths[i]) pendingUsed[i] = 0;
+    if (pendingUsed[i] && wide == pendingPaths[i]) pendingWriters[i] = reinterpret_cast<HANDLE>(writer);
   }
   LeaveCriticalSection(&pendingLock);
 }
 
-std::string describe(const std::string& target, const std::string& problem) {
-  std::string line = target;
-  line.append(": ");
-  line.append(problem);
-  return line;
+void forgetPending(const std::string& path) {
+  prepareInterrupts();
+  const std::wstring wide = wideFromUtf8(path);
+  EnterCriticalSection(&pendingLock);
+  for (int i = 0; i < kMaximumPending; ++i) {
+    if (pendingUsed[i] && wide == pendingPaths[i]) pendingUsed[i] = 0;
+  }
+  LeaveCriticalSection(&pendingLock);
 }
 
-// What a target is, asked without changing it.
-enum class TargetKind { kMissing, kFile, kFolder, kDevice, kOther };
+// The console handler runs on a thread of its own and takes the table's lock, so there is
+// nothing to hold back here.
+void holdInterrupts() {}
+void releaseInterrupts() {}
 
-TargetKind kindOf(const std::string& target) {
+bool inspectTarget(const std::string& target, TargetFacts* facts, std::string*) {
+  facts->resolved = target;  // Windows opens through links itself; the name is replaced
   const std::wstring wide = wideFromUtf8(target);
   const DWORD attributes = GetFileAttributesW(wide.c_str());
-  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return TargetKind::kFolder;
-  const HANDLE handle = CreateFileW(wide.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                    OPEN_EXISTING, 0, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) {
-    return attributes == INVALID_FILE_ATTRIBUTES ? TargetKind::kMissing : TargetKind::kOther;
-  }
-  const DWORD type = GetFileType(handle);
-  CloseHandle(handle);
-  if (type == FILE_TYPE_DISK) return TargetKind::kFile;
-  if (type == FILE_TYPE_CHAR || type == FILE_TYPE_PIPE) return TargetKind::kDevice;
-  return TargetKind::kOther;
-}
-
-}  // namespace
-
-std::string temporaryNameFor(const std::string& target) {
-  const size_t slash = target.find_last_of("/\\");
-  const size_t nameAt = slash == std::string::npos ? 0 : slash + 1;
-  std::string temporary = target.substr(0, nameAt);
-  temporary.push_back('.');
-  temporary.append(target, nameAt, std::string::npos);
-  temporary.append(".partial");
-  return temporary;
-}
-
-OutputFile::~OutputFile() { discard(); }
-
-bool OutputFile::open(const std::string& target, std::string* reason) {
-  discard();
-  if (target == "-") {
-    if (_isatty(_fileno(stdout))) {
-      *reason = "standard output is a terminal; redirect it to a file or a pipe";
-      return false;
-    }
-    _setmode(_fileno(stdout), _O_BINARY);
-    stream_ = stdout;
-    ownsStream_ = false;
-    seekable_ = GetFileType(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stdout)))) == FILE_TYPE_DISK;
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    facts->kind = TargetKind::kFolder;
     return true;
   }
-  switch (kindOf(target)) {
-    case TargetKind::kFolder: *reason = describe(target, "is a folder; give a file name"); return false;
-    case TargetKind::kOther:
-      *reason = describe(target, "is neither a file, a device nor a pipe; not written");
-      return false;
-    case TargetKind::kDevice:
-      // NUL, a console or a pipe is written through; replacing it would destroy it.
-      stream_ = _wfopen(wideFromUtf8(target).c_str(), L"wb");
-      if (stream_ == nullptr) {
-        *reason = describe(target, systemMessage(GetLastError()));
-        return false;
-      }
-      ownsStream_ = true;
-      seekable_ = false;
-      return true;
-    case TargetKind::kMissing:
-    case TargetKind::kFile: break;
+  const HANDLE handle = openForQuestions(wide);
+  if (handle == INVALID_HANDLE_VALUE) {
+    facts->kind = attributes == INVALID_FILE_ATTRIBUTES ? TargetKind::kMissing : TargetKind::kOther;
+    return true;
   }
-  const std::string temporary = temporaryNameFor(target);
-  const std::wstring wideTemporary = wideFromUtf8(temporary);
-  // A leftover of an interrupted run goes first; CREATE_NEW then makes sure the file written
-  // is a new one of ours.
-  DeleteFileW(wideTemporary.c_str());
-  const HANDLE handle = CreateFileW(wideTemporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+  const DWORD type = GetFileType(handle);
+  if (type == FILE_TYPE_DISK) {
+    facts->kind = TargetKind::kFile;
+    identityOfHandle(handle, &facts->identity);
+  } else {
+    facts->kind = type == FILE_TYPE_CHAR || type == FILE_TYPE_PIPE ? TargetKind::kStream : TargetKind::kOther;
+  }
+  CloseHandle(handle);
+  return true;
+}
+
+bool identityOf(const std::string& path, FileIdentity* identity) {
+  const HANDLE handle = openForQuestions(wideFromUtf8(path));
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  const bool known = identityOfHandle(handle, identity);
+  CloseHandle(handle);
+  return known;
+}
+
+std::string replaceRefusal(const std::string& resolved) {
+  // A read-only file is one the user marked not to be written, as cp reads mode 0444.
+  const DWORD attributes = GetFileAttributesW(wideFromUtf8(resolved).c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+    return "is read-only; not replaced";
+  }
+  const HANDLE handle = CreateFileW(wideFromUtf8(resolved).c_str(), GENERIC_WRITE,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0,
+                                    nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     const DWORD error = GetLastError();
-    *reason = describe(target, error == ERROR_PATH_NOT_FOUND ? "its folder does not exist" : systemMessage(error));
-    return false;
+    if (error == ERROR_ACCESS_DENIED) return "you may not write this file; not replaced";
+    return {};  // held open by another program: the move reports it
+  }
+  CloseHandle(handle);
+  return {};
+}
+
+CreateResult createNew(const std::string& path, const std::string&, std::FILE** stream, std::string* problem) {
+  const std::wstring wide = wideFromUtf8(path);
+  // CREATE_NEW: the file written is a new one of ours.
+  const HANDLE handle = CreateFileW(wide.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) return CreateResult::kNameTaken;
+    *problem = errorText(error);
+    return CreateResult::kFailed;
   }
   const int descriptor = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | _O_BINARY);
-  stream_ = descriptor >= 0 ? _fdopen(descriptor, "wb") : nullptr;
-  if (stream_ == nullptr) {
+  *stream = descriptor >= 0 ? _fdopen(descriptor, "wb") : nullptr;
+  if (*stream == nullptr) {
     if (descriptor >= 0) _close(descriptor);
     else CloseHandle(handle);
-    DeleteFileW(wideTemporary.c_str());
-    *reason = describe(target, "cannot open the file for writing");
-    return false;
+    DeleteFileW(wide.c_str());
+    *problem = "cannot open the file for writing";
+    return CreateResult::kFailed;
   }
-  if (!rememberPending(wideTemporary)) {
-    std::fclose(stream_);
-    stream_ = nullptr;
-    DeleteFileW(wideTemporary.c_str());
-    *reason = describe(target, "path too long");
-    return false;
-  }
-  ownsStream_ = true;
-  seekable_ = true;
-  target_ = target;
-  temporary_ = temporary;
-  return true;
+  return CreateResult::kCreated;
 }
 
-bool OutputFile::reserve(const std::string& target, std::string* reason) {
-  if (target == "-") {
-    *reason = "standard output cannot take this file; give a file name";
-    return false;
-  }
-  const TargetKind kind = kindOf(target);
-  if (kind != TargetKind::kMissing && kind != TargetKind::kFile) {
-    *reason = describe(target, kind == TargetKind::kFolder ? "is a folder; give a file name"
-                                                           : "is not a regular file; not written");
-    return false;
-  }
-  if (!open(target, reason)) return false;
-  std::fclose(stream_);
-  stream_ = nullptr;
-  handedOver_ = true;
-  return true;
+std::FILE* openInPlace(const std::string& path, std::string* problem) {
+  std::FILE* stream = _wfopen(wideFromUtf8(path).c_str(), L"wb");
+  if (stream == nullptr) *problem = systemMessage(GetLastError());
+  return stream;
 }
 
-bool OutputFile::renameIntoPlace(std::string* reason) {
-  const std::wstring wideTemporary = wideFromUtf8(temporary_);
-  if (!MoveFileExW(wideTemporary.c_str(), wideFromUtf8(target_).c_str(),
-                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-    *reason = describe(target_, systemMessage(GetLastError()));
-    discard();
-    return false;
+bool canSeek(std::FILE*) { return false; }
+
+bool flushToDisk(std::FILE* stream) { return _commit(_fileno(stream)) == 0; }
+
+bool moveIntoPlace(const std::string& from, const std::string& to, std::string* problem) {
+  if (MoveFileExW(wideFromUtf8(from).c_str(), wideFromUtf8(to).c_str(),
+                  MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    return true;
   }
-  forgetPending(wideTemporary);
-  temporary_.clear();
-  target_.clear();
-  handedOver_ = false;
-  return true;
+  *problem = systemMessage(GetLastError());
+  return false;
 }
 
-bool OutputFile::commit(std::string* reason) {
-  if (handedOver_ && stream_ == nullptr && !temporary_.empty()) return renameIntoPlace(reason);
-  if (stream_ == nullptr) {
-    *reason = "no output is open";
-    return false;
-  }
-  bool written = std::fflush(stream_) == 0 && !std::ferror(stream_);
-  if (ownsStream_) {
-    // The data must be on the disk before the move makes it the target.
-    if (written && !temporary_.empty()) written = _commit(_fileno(stream_)) == 0;
-    if (std::fclose(stream_) != 0) written = false;
-  }
-  stream_ = nullptr;
-  if (!written) {
-    *reason = describe(target_.empty() ? std::string("the output") : target_,
-                       "could not be written completely (disk full?)");
-    discard();
-    return false;
-  }
-  if (temporary_.empty()) return true;
-  return renameIntoPlace(reason);
+void removeFile(const std::string& path) { DeleteFileW(wideFromUtf8(path).c_str()); }
+
+std::string randomTag() {
+  static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";  // names ignore case here
+  static std::mt19937_64 generator(
+      (uint64_t{GetCurrentProcessId()} << 32) ^ GetTickCount() ^ static_cast<uint64_t>(reinterpret_cast<uintptr_t>(&kLetters)));
+  std::string tag;
+  for (int i = 0; i < 6; ++i) tag.push_back(kLetters[generator() % (sizeof kLetters - 1)]);
+  return tag;
 }
 
-void OutputFile::discard() {
-  if (stream_ != nullptr && ownsStream_) std::fclose(stream_);
-  stream_ = nullptr;
-  handedOver_ = false;
-  if (!temporary_.empty()) {
-    const std::wstring wideTemporary = wideFromUtf8(temporary_);
-    DeleteFileW(wideTemporary.c_str());
-    forgetPending(wideTemporary);
-    temporary_.clear();
-  }
-  target_.clear();
+size_t longestName() { return 255; }  // UTF-16 units on NTFS; bytes are never fewer
+
+StandardOutput standardOutput() {
+  const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stdout)));
+  if (handle == INVALID_HANDLE_VALUE || handle == nullptr) return StandardOutput::kClosed;
+  if (_isatty(_fileno(stdout))) return StandardOutput::kTerminal;
+  _setmode(_fileno(stdout), _O_BINARY);
+  return GetFileType(handle) == FILE_TYPE_DISK ? StandardOutput::kFile : StandardOutput::kStream;
 }
+
+}  // namespace output_system

@@ -86,10 +86,8 @@ bool outNamesAnInput(const MakeOptions& options, const std::vector<std::string>&
 bool writeOutput(const std::string& out, std::span<const uint8_t> bytes, std::string& reason) {
   OutputFile output;
   if (!output.open(out, &reason)) return false;
-  if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), output.stream()) != bytes.size()) {
-    reason = out + ": could not be written completely (disk full?)";
-    return false;
-  }
+  // A failed write is told by the commit, with its cause.
+  output.write(bytes.data(), bytes.size());
   return output.commit(&reason);
 }
 
@@ -116,6 +114,7 @@ std::string planVideo(const MakeOptions& options, VideoRequest& request) {
   request.seed = options.seed;
   request.soundRate = options.rate > 0 ? options.rate : kStandardRate;
   request.program = kProgram;
+  request.inputs = inputPaths(options);
   return {};
 }
 

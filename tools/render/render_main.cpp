@@ -9,6 +9,7 @@
 //   quorrel-render --out x.wav --pack intro.qpack      the song of a pack
 //
 // Exit codes: 0 done, 1 the module or the output failed, 2 bad arguments.
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -221,6 +222,14 @@ void showProgress(int64_t done, int64_t total, int32_t rate) {
   std::fflush(stderr);
 }
 
+// The files this run reads, which its output must not be.
+std::vector<std::string> inputFiles(const Options& options) {
+  std::vector<std::string> inputs;
+  if (!options.module.empty()) inputs.push_back(options.module);
+  if (!options.pack.empty()) inputs.push_back(options.pack);
+  return inputs;
+}
+
 int render(const Module& module, const Options& options) {
   WavFile wav;
   std::string reason;
@@ -234,7 +243,7 @@ int render(const Module& module, const Options& options) {
     if (cut) limit = maximumPassFrames;
   }
   // The length is known before the first frame, so even a pipe gets a complete header.
-  if (!wav.create(options.out, options.rate, limit, &reason)) {
+  if (!wav.create(options.out, inputFiles(options), options.rate, limit, &reason)) {
     std::fprintf(stderr, "quorrel-render: %s\n", reason.c_str());
     return 1;
   }
@@ -280,6 +289,17 @@ int main(int argc, char** argv) {
     return 0;
   }
 
+  // The output is judged before any work: a refused target costs no rendering.
+  if (!options.out.empty()) {
+    OutputFile output;
+    output.setInputs(inputFiles(options));
+    std::string reason;
+    if (!output.check(options.out, &reason)) {
+      std::fprintf(stderr, "quorrel-render: %s\n", reason.c_str());
+      return 1;
+    }
+  }
+
   const std::string shownName = !options.module.empty() ? options.module
                                 : !options.pack.empty()  ? options.pack
                                                          : "the built-in song";
@@ -308,7 +328,14 @@ int main(int argc, char** argv) {
     return 1;
   }
   int result = 0;
-  if (options.info) printModuleInfo(stdout, *module);
+  if (options.info) {
+    printModuleInfo(stdout, *module);
+    errno = 0;
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+      std::fprintf(stderr, "quorrel-render: %s\n", writeFailureText("standard output", errno).c_str());
+      return 1;
+    }
+  }
   if (!options.out.empty()) result = render(*module, options);
   return result;
 }

@@ -39,12 +39,13 @@ void buildHeader(uint8_t* header, int32_t framesPerSecond, uint32_t dataBytes) {
 
 }  // namespace
 
-bool WavFile::create(const std::string& target, int32_t framesPerSecond, int64_t expectedFrames,
-                     std::string* reason) {
+bool WavFile::create(const std::string& target, const std::vector<std::string>& inputs, int32_t framesPerSecond,
+                     int64_t expectedFrames, std::string* reason) {
   if (expectedFrames > kMaximumFrames) {
     *reason = "a WAV file holds at most " + std::to_string(kMaximumFrames) + " frames";
     return false;
   }
+  output_.setInputs(inputs);
   if (!output_.open(target, reason)) return false;
   if (!output_.seekable() && expectedFrames < 0) {
     output_.discard();
@@ -57,7 +58,8 @@ bool WavFile::create(const std::string& target, int32_t framesPerSecond, int64_t
   frames_ = 0;
   uint8_t header[kHeaderBytes];
   buildHeader(header, framesPerSecond, static_cast<uint32_t>(expectedFrames > 0 ? expectedFrames * kBytesPerFrame : 0));
-  failed_ = std::fwrite(header, 1, kHeaderBytes, output_.stream()) != kHeaderBytes;
+  failed_ = !output_.write(header, kHeaderBytes);
+  if (failed_) output_.commit(reason);  // fails, with the cause, and removes the temporary
   return !failed_;
 }
 
@@ -65,13 +67,14 @@ bool WavFile::write(const int16_t* frames, int32_t frameCount) {
   if (output_.stream() == nullptr || failed_ || frameCount <= 0) return !failed_;
   if ((frames_ + frameCount) * kBytesPerFrame > kMaximumDataBytes) {
     failed_ = true;
+    tooLong_ = true;
     return false;
   }
   std::vector<uint8_t> bytes(static_cast<size_t>(frameCount) * kBytesPerFrame);
   for (size_t i = 0; i < static_cast<size_t>(frameCount) * kChannels; ++i) {
     putU16(&bytes[2 * i], static_cast<uint16_t>(frames[i]));
   }
-  failed_ = std::fwrite(bytes.data(), 1, bytes.size(), output_.stream()) != bytes.size();
+  failed_ = !output_.write(bytes.data(), bytes.size());
   frames_ += frameCount;
   return !failed_;
 }
@@ -85,16 +88,23 @@ bool WavFile::finish(std::string* reason) {
     if (output_.seekable()) {
       uint8_t header[kHeaderBytes];
       buildHeader(header, framesPerSecond_, static_cast<uint32_t>(frames_ * kBytesPerFrame));
-      failed_ = std::fseek(output_.stream(), 0, SEEK_SET) != 0 ||
-                std::fwrite(header, 1, kHeaderBytes, output_.stream()) != kHeaderBytes;
+      if (std::fseek(output_.stream(), 0, SEEK_SET) != 0) {
+        output_.discard();
+        *reason = target_ + ": cannot go back to complete the header";
+        return false;
+      }
+      output_.write(header, kHeaderBytes);
     } else {
-      failed_ = true;  // the header announced a length the stream did not get
+      output_.discard();
+      *reason = target_ + ": ended before the length its header announced";
+      return false;
     }
   }
-  if (failed_) {
+  if (tooLong_) {
     output_.discard();
-    *reason = target_ + ": could not be written completely (disk full?)";
+    *reason = target_ + ": a WAV file holds at most " + std::to_string(kMaximumFrames) + " frames";
     return false;
   }
+  // A failed write is reported by the commit, with its cause.
   return output_.commit(reason);
 }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "tools/common/output_file.h"
 
@@ -12,11 +13,11 @@ class WavFile {
   // Frames of audio a WAV file can hold: its sizes are 32-bit byte counts.
   static constexpr int64_t kMaximumFrames = (0xFFFFFFFFll - 36) / 4;
 
-  // Opens the output for `target`. expectedFrames is the length when known in advance, else
+  // Opens the output for `target`, refused when it is one of `inputs`. expectedFrames is the length when known in advance, else
   // -1; an output that cannot seek back to complete the header (a pipe) needs it.
   // False, with a one-line reason, when the target is refused.
-  bool create(const std::string& target, int32_t framesPerSecond, int64_t expectedFrames,
-              std::string* reason);
+  bool create(const std::string& target, const std::vector<std::string>& inputs, int32_t framesPerSecond,
+              int64_t expectedFrames, std::string* reason);
   // Appends interleaved left, right frames; false once the output has failed.
   bool write(const int16_t* frames, int32_t frameCount);
   // Completes the header and puts the file in place.
@@ -31,4 +32,5 @@ class WavFile {
   int64_t expectedFrames_ = -1;
   int64_t frames_ = 0;
   bool failed_ = false;
+  bool tooLong_ = false;  // the data outgrew what a WAV file's sizes can say
 };

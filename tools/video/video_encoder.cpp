@@ -79,10 +79,38 @@ std::vector<std::string> ffmpegArguments(const VideoLayout& layout, VideoPreset 
   return a;
 }
 
+std::string ffmpegCause(const std::string& said) {
+  if (said.find("No space left on device") != std::string::npos) return "the disk is full";
+  if (said.find("File too large") != std::string::npos) return "the file-size limit was reached";
+  return {};
+}
+
 std::string ffmpegFailure(std::string said) {
+  // Said anywhere in its complaints, these name the cause better than its last line.
+  std::string cause = ffmpegCause(said);
+  if (!cause.empty()) return cause;
   while (!said.empty() && (said.back() == '\n' || said.back() == '\r')) said.pop_back();
   const size_t lastLine = said.rfind('\n');
   if (lastLine != std::string::npos) said = said.substr(lastLine + 1);
   while (!said.empty() && said.back() == '\r') said.pop_back();
   return said.empty() ? std::string("ffmpeg failed") : join({"ffmpeg failed: ", said});
+}
+
+bool checkEncodedVideo(const std::string& path, uint32_t frames, std::string* reason) {
+  const int64_t bytes = encodedFileBytes(path);
+  if (bytes <= 0) {
+    *reason = bytes < 0 ? "ffmpeg reported success but left no file" : "ffmpeg reported success but wrote nothing";
+    return false;
+  }
+  const int64_t counted = countVideoFrames(path);
+  if (counted == -2) {
+    *reason = "ffmpeg reported success but ffprobe cannot read what it wrote";
+    return false;
+  }
+  if (counted >= 0 && counted < int64_t{frames}) {
+    *reason = join({"ffmpeg reported success but wrote ", std::to_string(counted), " of the ", std::to_string(frames),
+                    " frames sent"});
+    return false;
+  }
+  return true;
 }

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "tools/common/output_file.h"
+
 enum class VideoPreset {
   Lossless,  // lossless H.264 RGB with the pixels exactly, FLAC sound, Matroska
   Share,     // H.264 yuv420p at high quality, AAC sound, MP4 for browsers and video sites
@@ -67,8 +69,12 @@ class FfmpegEncoder {
   // Closes the picture pipe after the last frame: ffmpeg keeps the sound waiting until it
   // sees the picture end, so this must come before waiting for the sound thread.
   void closePicture();
-  // Closes the picture pipe and waits for ffmpeg; false, with its last words, when it failed.
+  // Closes the picture pipe and waits for ffmpeg; false, with its last words, when it failed
+  // (or the signal that ended it). On success `reason` holds a cause ffmpeg complained of
+  // while still exiting 0 (it does so on a full disk), else it is empty.
   bool finish(std::string* reason);
+  // The running ffmpeg, for the output's interrupt handler; 0 when none runs.
+  ChildProcess process() const;
 
  private:
   struct Child;  // the running ffmpeg and its pipes, as the platform holds them
@@ -96,5 +102,19 @@ class EncoderThread {
 // Whether standard error is a terminal a progress bar can be redrawn on.
 bool standardErrorIsTerminal();
 
-// The last line of what ffmpeg said on its standard error, as the reason of a failure.
+// "the disk is full" or "the file-size limit was reached" when ffmpeg's complaints say so,
+// in the words the other outputs use; else empty.
+std::string ffmpegCause(const std::string& said);
+
+// The last line of what ffmpeg said on its standard error, as the reason of a failure, unless
+// ffmpegCause() names the cause.
 std::string ffmpegFailure(std::string said);
+
+// Checks the file an encoder reported success on: it exists, is not empty and, where ffprobe
+// is on the PATH to count them, holds `frames` video frames. False, with a reason, otherwise.
+bool checkEncodedVideo(const std::string& path, uint32_t frames, std::string* reason);
+// The number of video packets (one per frame) in a file, as ffprobe counts them; -1 when
+// ffprobe is missing, -2 when it cannot read the file.
+int64_t countVideoFrames(const std::string& path);
+// The size of a file in bytes; -1 when it is missing.
+int64_t encodedFileBytes(const std::string& path);

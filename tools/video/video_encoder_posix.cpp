@@ -57,7 +57,10 @@ FfmpegEncoder::FfmpegEncoder() : child_(std::make_unique<Child>()) {}
 
 FfmpegEncoder::~FfmpegEncoder() { stop(); }
 
-bool FfmpegEncoder::installed() {
+namespace {
+
+// Whether an executable of that name is in a folder of the PATH.
+bool onPath(const char* program) {
   const char* path = std::getenv("PATH");
   std::string folders = path ? path : "/usr/bin:/bin";
   size_t start = 0;
@@ -67,7 +70,8 @@ bool FfmpegEncoder::installed() {
     const std::string_view folder = std::string_view(folders).substr(start, end - start);
     std::string candidate;
     candidate.append(folder.empty() ? std::string_view(".") : folder);
-    candidate.append("/ffmpeg");
+    candidate.append("/");
+    candidate.append(program);
     struct stat info = {};
     if (stat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode) && access(candidate.c_str(), X_OK) == 0) {
       return true;
@@ -76,6 +80,10 @@ bool FfmpegEncoder::installed() {
   }
   return false;
 }
+
+}  // namespace
+
+bool FfmpegEncoder::installed() { return onPath("ffmpeg"); }
 
 const char* FfmpegEncoder::missingAdvice() {
   return "ffmpeg is needed for a video and is not on the PATH; install the package 'ffmpeg'";
@@ -116,7 +124,15 @@ bool FfmpegEncoder::start(const std::vector<std::string>& arguments, std::string
   std::vector<char*> argv;
   for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
-  const int failure = posix_spawnp(&child_->pid, "ffmpeg", &actions, nullptr, argv.data(), environ);
+  // ffmpeg starts with every signal open, whatever the tool holds back while starting it.
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t none;
+  sigemptyset(&none);
+  posix_spawnattr_setsigmask(&attributes, &none);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
+  const int failure = posix_spawnp(&child_->pid, "ffmpeg", &actions, &attributes, argv.data(), environ);
+  posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   close(picture[0]);
   close(sound[0]);
@@ -156,10 +172,6 @@ bool FfmpegEncoder::finish(std::string* reason) {
   while (waitpid(child_->pid, &status, 0) < 0 && errno == EINTR) {
   }
   child_->pid = -1;
-  if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
-    closeQuietly(child_->errors);
-    return true;
-  }
   std::string said;
   if (child_->errors >= 0 && lseek(child_->errors, 0, SEEK_SET) == 0) {
     char buffer[4096];
@@ -167,6 +179,16 @@ bool FfmpegEncoder::finish(std::string* reason) {
     while ((got = read(child_->errors, buffer, sizeof buffer)) > 0) said.append(buffer, static_cast<size_t>(got));
   }
   closeQuietly(child_->errors);
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
+    *reason = ffmpegCause(said);
+    return true;
+  }
+  if (WIFSIGNALED(status)) {
+    *reason = "ffmpeg was killed by signal " + std::to_string(WTERMSIG(status));
+    const char* name = strsignal(WTERMSIG(status));
+    if (name != nullptr) *reason += std::string(" (") + name + ")";
+    return false;
+  }
   *reason = ffmpegFailure(said);
   return false;
 }
@@ -184,7 +206,54 @@ void FfmpegEncoder::stop() {
   closeQuietly(child_->errors);
 }
 
+ChildProcess FfmpegEncoder::process() const { return child_->pid > 0 ? child_->pid : 0; }
+
 bool standardErrorIsTerminal() { return isatty(STDERR_FILENO) != 0; }
+
+int64_t encodedFileBytes(const std::string& path) {
+  struct stat info = {};
+  return stat(path.c_str(), &info) == 0 ? static_cast<int64_t>(info.st_size) : -1;
+}
+
+int64_t countVideoFrames(const std::string& path) {
+  if (!onPath("ffprobe")) return -1;
+  int out[2] = {-1, -1};
+  if (pipe2(out, O_CLOEXEC) != 0) return -1;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  // Counting packets reads the container only, no decoding: a second for a long video.
+  std::vector<std::string> arguments = {"ffprobe", "-v", "error", "-select_streams", "v:0", "-count_packets",
+                                        "-show_entries", "stream=nb_read_packets", "-of", "csv=p=0", path};
+  std::vector<char*> argv;
+  for (std::string& argument : arguments) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+  pid_t pid = -1;
+  const int failure = posix_spawnp(&pid, "ffprobe", &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(out[1]);
+  std::string said;
+  if (failure == 0) {
+    char buffer[256];
+    ssize_t got = 0;
+    while ((got = read(out[0], buffer, sizeof buffer)) != 0) {
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) break;
+      said.append(buffer, static_cast<size_t>(got));
+    }
+  }
+  close(out[0]);
+  if (failure != 0) return -1;
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return -2;
+  char* end = nullptr;
+  const long long count = std::strtoll(said.c_str(), &end, 10);
+  return end != said.c_str() ? count : -2;
+}
 
 struct EncoderThread::Running {
   std::thread thread;

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 
 #include "tools/common/wide_text_win32.h"
 #include "tools/video/video_encoder.h"
@@ -199,10 +200,6 @@ bool FfmpegEncoder::finish(std::string* reason) {
   DWORD status = 1;
   GetExitCodeProcess(child_->process.hProcess, &status);
   closeQuietly(child_->process.hProcess);
-  if (status == 0) {
-    closeQuietly(child_->errors);
-    return true;
-  }
   std::string said;
   if (child_->errors != nullptr && SetFilePointer(child_->errors, 0, nullptr, FILE_BEGIN) == 0) {
     char buffer[4096];
@@ -210,6 +207,10 @@ bool FfmpegEncoder::finish(std::string* reason) {
     while (ReadFile(child_->errors, buffer, sizeof buffer, &got, nullptr) && got > 0) said.append(buffer, got);
   }
   closeQuietly(child_->errors);
+  if (status == 0) {
+    *reason = ffmpegCause(said);
+    return true;
+  }
   *reason = ffmpegFailure(said);
   return false;
 }
@@ -228,7 +229,56 @@ void FfmpegEncoder::stop() {
   closeQuietly(child_->soundEvent);
 }
 
+ChildProcess FfmpegEncoder::process() const { return reinterpret_cast<ChildProcess>(child_->process.hProcess); }
+
 bool standardErrorIsTerminal() { return _isatty(_fileno(stderr)) != 0; }
+
+int64_t encodedFileBytes(const std::string& path) {
+  WIN32_FILE_ATTRIBUTE_DATA data = {};
+  if (!GetFileAttributesExW(wideFromUtf8(path).c_str(), GetFileExInfoStandard, &data)) return -1;
+  return static_cast<int64_t>((uint64_t{data.nFileSizeHigh} << 32) | data.nFileSizeLow);
+}
+
+int64_t countVideoFrames(const std::string& path) {
+  wchar_t found[MAX_PATH];
+  if (SearchPathW(nullptr, L"ffprobe.exe", nullptr, MAX_PATH, found, nullptr) == 0) return -1;
+  SECURITY_ATTRIBUTES inherited = {sizeof inherited, nullptr, TRUE};
+  HANDLE readEnd = nullptr;
+  HANDLE writeEnd = nullptr;
+  if (!CreatePipe(&readEnd, &writeEnd, &inherited, 0)) return -1;
+  SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
+  // Counting packets reads the container only, no decoding.
+  std::wstring commandLine = L"ffprobe.exe -v error -select_streams v:0 -count_packets -show_entries "
+                             L"stream=nb_read_packets -of csv=p=0 ";
+  commandLine.append(quotedArgument(wideFromUtf8(path)));
+  STARTUPINFOW startup = {};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = nullptr;
+  startup.hStdOutput = writeEnd;
+  startup.hStdError = nullptr;
+  PROCESS_INFORMATION process = {};
+  const BOOL started = CreateProcessW(found, commandLine.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
+                                      nullptr, &startup, &process);
+  closeQuietly(writeEnd);
+  std::string said;
+  if (started) {
+    char buffer[256];
+    DWORD got = 0;
+    while (ReadFile(readEnd, buffer, sizeof buffer, &got, nullptr) && got > 0) said.append(buffer, got);
+    WaitForSingleObject(process.hProcess, INFINITE);
+  }
+  closeQuietly(readEnd);
+  if (!started) return -1;
+  DWORD status = 1;
+  GetExitCodeProcess(process.hProcess, &status);
+  closeQuietly(process.hProcess);
+  closeQuietly(process.hThread);
+  if (status != 0) return -2;
+  char* end = nullptr;
+  const long long count = std::strtoll(said.c_str(), &end, 10);
+  return end != said.c_str() ? count : -2;
+}
 
 struct EncoderThread::Running {
   HANDLE thread = nullptr;

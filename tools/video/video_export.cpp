@@ -46,17 +46,24 @@ int exportVideo(const VideoRequest& request, const IntroContent& content) {
     return 1;
   }
   OutputFile output;
+  output.setInputs(request.inputs);
   std::string reason;
   if (!output.reserve(request.path, &reason)) {
     std::fprintf(stderr, "%s: %s\n", program, reason.c_str());
     return 1;
   }
   FfmpegEncoder encoder;
-  if (!encoder.start(ffmpegArguments(request.layout, request.preset, request.container,
-                                     request.soundRate, encoder.soundInput(), output.temporaryPath()),
-                     &reason)) {
-    std::fprintf(stderr, "%s: %s\n", program, reason.c_str());
-    return 1;
+  {
+    // An interrupt ends ffmpeg and waits for it before removing the temporary it writes;
+    // held until ffmpeg is named, it cannot come between its start and its naming.
+    InterruptsHeld held;
+    if (!encoder.start(ffmpegArguments(request.layout, request.preset, request.container,
+                                       request.soundRate, encoder.soundInput(), output.temporaryPath()),
+                       &reason)) {
+      std::fprintf(stderr, "%s: %s\n", program, reason.c_str());
+      return 1;
+    }
+    output.setWriter(encoder.process());
   }
   Intro intro;
   if (!startIntroPicture(intro, content, request.seed)) {
@@ -98,9 +105,17 @@ int exportVideo(const VideoRequest& request, const IntroContent& content) {
   // A failed picture write means ffmpeg has gone, so the sound thread's writes fail too.
   sound.join();
   const bool encoded = encoder.finish(&reason);
+  output.setWriter(0);
   if (!encoded || !pictureWritten || !soundWritten) {
     if (encoded) reason = pictureWritten ? soundReason : "ffmpeg stopped taking frames";
-    std::fprintf(stderr, "%s: %s; nothing was written\n", program, reason.c_str());
+    std::fprintf(stderr, "%s: %s: %s; nothing was written\n", program, request.path.c_str(), reason.c_str());
+    return 1;
+  }
+  // ffmpeg's word is not taken for it: what it left must hold every frame it was sent.
+  const std::string cause = reason;  // what ffmpeg complained of, if anything
+  if (!checkEncodedVideo(output.temporaryPath(), frameCount, &reason)) {
+    if (!cause.empty()) reason = cause;
+    std::fprintf(stderr, "%s: %s: %s; nothing was written\n", program, request.path.c_str(), reason.c_str());
     return 1;
   }
   if (!output.commit(&reason)) {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "assets/content.h"
 #include "tools/video/video_encoder.h"
@@ -20,6 +21,7 @@ struct VideoRequest {
   VideoContainer container;
   VideoLayout layout;
   std::string program = "quorrel-capture";  // the name the messages start with
+  std::vector<std::string> inputs;  // files the run reads, which the target must not be
 };
 
 // Exit status: 0 written, 1 ffmpeg missing or failing, the target refused, or interrupted.
