@@ -57,6 +57,9 @@ SdlDisplayDevice::~SdlDisplayDevice() {
 
 bool SdlDisplayDevice::startVideo() {
   if (videoStarted_) return true;
+  // Drawing for a screen saver, the screen saver stays free to wake up: SDL would otherwise
+  // hold it off from the start, telling it the user was there.
+  if (options_.foreignWindow != 0) SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
   // SDL falls back on drivers that show nothing when there is no screen at all; those count
   // as a display only when asked for by name (tests, headless runs).
@@ -90,6 +93,14 @@ void SdlDisplayDevice::createWindow(const char* title, int32_t width, int32_t he
   const int display = chosenDisplay();
   // Full screen starts out covering the whole monitor already: with no window manager to
   // carry out the full-screen request (a bare X server) the window still fills it.
+  if (options_.foreignWindow != 0) {
+    // Someone else's window: it keeps its place, size and cursor, and its owner decides
+    // what input it gets.
+    window_ = SDL_CreateWindowFrom(reinterpret_cast<const void*>(static_cast<uintptr_t>(options_.foreignWindow)));
+    fullScreen_ = false;
+    if (window_ != nullptr) createRenderer();
+    return;
+  }
   SDL_Rect bounds{0, 0, width, height};
   Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
   if (fullScreen_) {
@@ -105,13 +116,17 @@ void SdlDisplayDevice::createWindow(const char* title, int32_t width, int32_t he
   }
   window_ = SDL_CreateWindow(title, bounds.x, bounds.y, bounds.w, bounds.h, flags);
   if (window_ == nullptr) return;
-  renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_PRESENTVSYNC);
-  if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, 0);
+  createRenderer();
   if (renderer_ == nullptr) return;
-  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
   showCursorAsModeWants();
   // The window takes the keyboard at once, like the full-screen pop-up it stands for.
   SDL_RaiseWindow(window_);
+}
+
+void SdlDisplayDevice::createRenderer() {
+  renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_PRESENTVSYNC);
+  if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, 0);
+  if (renderer_ != nullptr) SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
 }
 
 bool SdlDisplayDevice::open(const char* title, int32_t width, int32_t height, OpenedScreen& screen) {
@@ -155,11 +170,11 @@ ScreenTiming SdlDisplayDevice::timing() const {
 }
 
 void SdlDisplayDevice::takeOver() {
-  if (videoStarted_) SDL_DisableScreenSaver();
+  if (videoStarted_ && options_.foreignWindow == 0) SDL_DisableScreenSaver();
 }
 
 void SdlDisplayDevice::setFullScreen(bool fullScreen) {
-  if (window_ == nullptr || fullScreen == fullScreen_) return;
+  if (window_ == nullptr || fullScreen == fullScreen_ || options_.foreignWindow != 0) return;
   const int display = chosenDisplay();
   if (fullScreen) {
     // Over the whole monitor first, for a bare X server that has no window manager to
@@ -198,10 +213,19 @@ DisplayEvents SdlDisplayDevice::pollEvents() {
         const SDL_Keycode key = event.key.keysym.sym;
         const bool altEnter =
             (key == SDLK_RETURN || key == SDLK_KP_ENTER) && (event.key.keysym.mod & KMOD_ALT) != 0;
+        const bool firstPress = event.key.repeat == 0;
         if (key == SDLK_ESCAPE) {
           events.quit = true;
-        } else if ((key == SDLK_F11 || altEnter) && event.key.repeat == 0) {
+        } else if ((key == SDLK_F11 || altEnter) && firstPress) {
           setFullScreen(!fullScreen_);
+        } else if ((key == SDLK_p || key == SDLK_SPACE) && firstPress) {
+          events.pauseToggled = !events.pauseToggled;
+        } else if (key == SDLK_m && firstPress) {
+          events.muteToggled = !events.muteToggled;
+        } else if (key == SDLK_PLUS || key == SDLK_EQUALS || key == SDLK_KP_PLUS) {
+          events.volumeSteps += 1;  // a held key keeps stepping, as volume keys do
+        } else if (key == SDLK_MINUS || key == SDLK_KP_MINUS) {
+          events.volumeSteps -= 1;
         }
         break;
       }
@@ -242,6 +266,7 @@ DisplayEvents SdlDisplayDevice::pollEvents() {
         break;
     }
   }
+  if (options_.endRequested != nullptr && *options_.endRequested != 0) events.quit = true;
   if (screenChangePending_) {
     screenChangePending_ = false;
     events.screenChanged = true;
@@ -287,7 +312,7 @@ void SdlDisplayDevice::close() {
   releaseScreen();
   // SDL's video stays up until the process ends, so the screen saver can still be allowed
   // again after the window has gone; ending the program shuts SDL down.
-  if (videoStarted_) SDL_EnableScreenSaver();
+  if (videoStarted_ && options_.foreignWindow == 0) SDL_EnableScreenSaver();
 }
 
 void SdlDisplayDevice::releaseScreen() {
@@ -302,7 +327,7 @@ void SdlDisplayDevice::releaseScreen() {
 // Full screen stands for the whole-screen intro, whose cursor is hidden; a window is a
 // desktop window like any other.
 void SdlDisplayDevice::showCursorAsModeWants() {
-  if (videoStarted_) SDL_ShowCursor(fullScreen_ ? SDL_DISABLE : SDL_ENABLE);
+  if (videoStarted_ && options_.foreignWindow == 0) SDL_ShowCursor(fullScreen_ ? SDL_DISABLE : SDL_ENABLE);
 }
 
 void endSdlProgram(int exitCode, bool quitSdl) {
