@@ -74,11 +74,9 @@ void applyListeningKeys(ListeningControls& controls, const DisplayEvents& events
   }
   const ListeningControls before = controls;
   if (events.muteToggled) controls.muted = !controls.muted;
-  if (!controls.muted) {
-    // Widened first: a count of presses never overflows the sum.
-    const int64_t step = int64_t{controls.volumeStep} + events.volumeSteps;
-    controls.volumeStep = static_cast<int32_t>(std::clamp<int64_t>(step, 0, ListeningControls::kVolumeSteps));
-  }
+  // Widened first: a count of presses never overflows the sum.
+  const int64_t step = int64_t{controls.volumeStep} + events.volumeSteps;
+  controls.volumeStep = static_cast<int32_t>(std::clamp<int64_t>(step, 0, ListeningControls::kVolumeSteps));
   const bool gainChanged = before.muted != controls.muted || before.volumeStep != controls.volumeStep;
   if (gainChanged && sound != nullptr) sound->setOutputGain(listeningGain(controls));
 }

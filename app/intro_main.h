@@ -46,7 +46,7 @@ struct ListeningControls {
 float listeningGain(const ListeningControls& controls);
 // Takes the keys of one poll into controls and hands what changed to the sound device (none
 // when null): the pause to setPaused, the mute and volume to setOutputGain. The volume stays
-// within its steps, and stays where it is while muted, to come back on unmute.
+// within its steps; set while muted, it is heard once unmuted.
 void applyListeningKeys(ListeningControls& controls, const DisplayEvents& events, SoundDevice* sound);
 
 // The frame loop: each pass renders a frame, takes the user's doings from the display and

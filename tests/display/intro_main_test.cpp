@@ -78,8 +78,8 @@ TEST(ListeningKeys, PauseMuteAndVolumeReachTheSoundDevice) {
       {keys(false, false, -4), false, false, 6, {"gain 0.6"}},
       {keys(true, false, 0), true, false, 6, {"pause"}},
       {keys(false, true, 0), true, true, 6, {"gain 0.0"}},
-      {keys(false, false, -2), true, true, 6, {}},  // the volume waits while muted
-      {keys(true, true, 1), false, false, 7, {"resume", "gain 0.7"}},
+      {keys(false, false, -2), true, true, 4, {}},  // set while muted, heard on unmute
+      {keys(true, true, 3), false, false, 7, {"resume", "gain 0.7"}},
       {keys(false, false, -100), false, false, 0, {"gain 0.0"}},
       {keys(false, false, 1), false, false, 1, {"gain 0.1"}},
       {keys(false, false, INT32_MAX), false, false, 10, {"gain 1.0"}},
