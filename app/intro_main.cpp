@@ -77,7 +77,9 @@ void applyListeningKeys(ListeningControls& controls, const DisplayEvents& events
   // Widened first: a count of presses never overflows the sum.
   const int64_t step = int64_t{controls.volumeStep} + events.volumeSteps;
   controls.volumeStep = static_cast<int32_t>(std::clamp<int64_t>(step, 0, ListeningControls::kVolumeSteps));
-  const bool gainChanged = before.muted != controls.muted || before.volumeStep != controls.volumeStep;
+  // A step set while muted is heard only on unmute.
+  const bool gainChanged =
+      before.muted != controls.muted || (!controls.muted && before.volumeStep != controls.volumeStep);
   if (gainChanged && sound != nullptr) sound->setOutputGain(listeningGain(controls));
 }
 
