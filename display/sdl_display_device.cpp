@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "display/x11_root_window.h"
+
 namespace {
 
 struct NamedFormat {
@@ -49,6 +51,13 @@ int32_t wholeFactorThatFits(int32_t width, int32_t height, int32_t roomWidth, in
 
 SdlDisplayDevice::SdlDisplayDevice(const SdlDisplayOptions& options)
     : options_(options), fullScreen_(options.fullScreen) {}
+
+namespace {
+
+// Polls between two looks at a foreign window's size: about twice a second.
+constexpr int32_t kPollsPerSizeLook = 30;
+
+}  // namespace
 
 SdlDisplayDevice::~SdlDisplayDevice() {
   releaseScreen();
@@ -132,17 +141,8 @@ void SdlDisplayDevice::createRenderer() {
 bool SdlDisplayDevice::open(const char* title, int32_t width, int32_t height, OpenedScreen& screen) {
   if (width <= 0 || height <= 0 || !startVideo()) return false;
   createWindow(title, width, height);
-  if (renderer_ == nullptr) return false;
-  // The desktop keeps its mode; the renderer scales the picture into its own pixels (not
-  // the window's points, which a high-DPI screen has fewer of), and the texture holds it in
-  // the layout asked for.
-  if (SDL_RenderSetLogicalSize(renderer_, width, height) != 0) return false;
-  SDL_RenderSetIntegerScale(renderer_,
-                            options_.scale == PictureScale::integer ? SDL_TRUE : SDL_FALSE);
-  if (texture_ == nullptr) {
-    texture_ = SDL_CreateTexture(renderer_, options_.screenFormat, SDL_TEXTUREACCESS_STREAMING, width, height);
-    if (texture_ == nullptr) return false;
-  }
+  if (renderer_ == nullptr || !setUpPicture()) return false;
+  if (options_.foreignWindow != 0 && foreignSizes_ == nullptr) foreignSizes_ = std::make_unique<X11WindowSizes>();
   int bitsPerPixel = 0;
   Uint32 red = 0, green = 0, blue = 0, alpha = 0;
   if (!SDL_PixelFormatEnumToMasks(options_.screenFormat, &bitsPerPixel, &red, &green, &blue, &alpha)) return false;
@@ -151,6 +151,35 @@ bool SdlDisplayDevice::open(const char* title, int32_t width, int32_t height, Op
   // A desktop window shows its frames from the start, focused or not.
   screen = OpenedScreen{{storedBits, red, green, blue}, true, timing()};
   return true;
+}
+
+// The desktop keeps its mode; the renderer scales the picture into its own pixels (not the
+// window's points, which a high-DPI screen has fewer of), and the texture holds it in the
+// layout asked for.
+bool SdlDisplayDevice::setUpPicture() {
+  if (SDL_RenderSetLogicalSize(renderer_, pictureWidth_, pictureHeight_) != 0) return false;
+  SDL_RenderSetIntegerScale(renderer_,
+                            options_.scale == PictureScale::integer ? SDL_TRUE : SDL_FALSE);
+  if (texture_ == nullptr) {
+    texture_ = SDL_CreateTexture(renderer_, options_.screenFormat, SDL_TEXTUREACCESS_STREAMING,
+                                 pictureWidth_, pictureHeight_);
+  }
+  return texture_ != nullptr;
+}
+
+// A foreign window resized by its owner is taken up afresh at its new size, which SDL then
+// learns; the picture shows again from the next frame.
+void SdlDisplayDevice::followForeignWindowSize() {
+  if (foreignSizes_ == nullptr || window_ == nullptr || ++pollsSinceSizeAsked_ < kPollsPerSizeLook) return;
+  pollsSinceSizeAsked_ = 0;
+  int32_t width = 0, height = 0;
+  int shownWidth = 0, shownHeight = 0;
+  SDL_GetWindowSize(window_, &shownWidth, &shownHeight);
+  if (!foreignSizes_->sizeOf(options_.foreignWindow, width, height)) return;
+  if (width == shownWidth && height == shownHeight) return;
+  releaseScreen();
+  createWindow("", pictureWidth_, pictureHeight_);
+  if (renderer_ != nullptr) setUpPicture();
 }
 
 ScreenTiming SdlDisplayDevice::timing() const {
@@ -267,6 +296,7 @@ DisplayEvents SdlDisplayDevice::pollEvents() {
     }
   }
   if (options_.endRequested != nullptr && *options_.endRequested != 0) events.quit = true;
+  followForeignWindowSize();
   if (screenChangePending_) {
     screenChangePending_ = false;
     events.screenChanged = true;

@@ -7,9 +7,11 @@
 
 #include <csignal>
 #include <cstdint>
+#include <memory>
 
 #include "display/display_device.h"
 
+class X11WindowSizes;
 struct SDL_Window;
 struct SDL_Renderer;
 struct SDL_Texture;
@@ -90,6 +92,8 @@ class SdlDisplayDevice final : public DisplayDevice {
   bool startVideo();
   void createWindow(const char* title, int32_t width, int32_t height);
   void createRenderer();
+  bool setUpPicture();
+  void followForeignWindowSize();
   int32_t chosenDisplay() const;
   void showCursorAsModeWants();
   void showTexture();
@@ -104,6 +108,10 @@ class SdlDisplayDevice final : public DisplayDevice {
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* texture_ = nullptr;  // the back buffer, in options_.screenFormat
+  // A foreign window's size, asked of the X server now and then: SDL is not told when its
+  // owner resizes it.
+  std::unique_ptr<X11WindowSizes> foreignSizes_;
+  int32_t pollsSinceSizeAsked_ = 0;
 };
 
 // Ends the desktop program at once with exitCode: SDL_Quit (only when quitSdl) closes the

@@ -8,8 +8,8 @@
 # the picture goes on, the exit statuses of --help and of an unknown option, and a pack: its
 # title names the window, and a cut-off one is refused in one line before anything opens;
 # the listening keys (mute, volume steps and a pause, heard in the recorded sound, the
-# picture held while paused), and the screen saver drawing into a window made for it and
-# ending with status 0 on SIGTERM.
+# picture held while paused), and the screen saver drawing into a window made for it (and
+# following its size) and ending with status 0 on SIGTERM.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 . scripts/lib/xvfb.sh
@@ -340,6 +340,11 @@ import -window "$host_window" "$out/screensaver.png"
 echo "screen saver: $out/screensaver.png"
 # The 4:3 picture fills the 480x300 window's height, with bars beside it.
 python3 "$check/check_screenshot.py" "$out/screensaver.png" || fail "the screen saver's window does not show the picture"
+# Its owner resizes it: the picture follows within a second or so.
+xdotool windowsize "$host_window" 640 360
+sleep 2
+import -window "$host_window" "$out/screensaver-resized.png"
+python3 "$check/check_screenshot.py" "$out/screensaver-resized.png" || fail "the picture did not follow the window's new size"
 kill -TERM "$intro_pid"
 wait_for_exit "$intro_pid" 2
 intro_pid=""
