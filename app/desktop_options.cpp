@@ -12,6 +12,7 @@
 const char* const kDesktopUsage =
     "usage: quorrel-intro [--window] [--scale fit|integer] [--display N]\n"
     "                     [--stats] [--pack FILE]\n"
+    "       quorrel-intro --root | --window-id ID [--pack FILE]\n"
     "       quorrel-intro FILE.qpack\n"
     "       quorrel-intro --help | --version\n"
     "\n"
@@ -40,12 +41,20 @@ const char* const kDesktopUsage =
     "                   refresh rate, the pacing used (vsync: each step\n"
     "                   shown for the same number of refreshes; clock: a\n"
     "                   60 Hz clock) and the steps never shown (skipped)\n"
+    "  --root           a screen saver: silent, in the window named by\n"
+    "                   XSCREENSAVER_WINDOW, or on the root window when\n"
+    "                   there is none; SIGTERM ends it with status 0\n"
+    "  --window-id ID   silent, in the X window ID (decimal or 0x hex),\n"
+    "                   scaled to its size\n"
     "  --help, -h       this text\n"
     "  --version        the version\n"
     "\n"
     "Keys:\n"
     "  Escape           quit\n"
     "  Alt+Enter, F11   switch between window and full screen\n"
+    "  P, Space         pause and resume picture and music together\n"
+    "  M                mute and unmute the music\n"
+    "  +, -             the music's volume, in ten steps\n"
     "\n"
     "When the sound device goes away (headphones unplugged), the picture\n"
     "goes on and one line says so; the music comes back, in time with the\n"
@@ -90,6 +99,25 @@ std::string shown(const std::string& argument, size_t longest = 80) {
 
 }  // namespace
 
+bool readWindowId(const char* text, uint64_t& id) {
+  if (text == nullptr) return false;
+  const bool hex = text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+  const char* digits = hex ? text + 2 : text;
+  if (*digits == '\0' || std::strlen(digits) > 10) return false;
+  uint64_t value = 0;
+  for (const char* c = digits; *c != '\0'; ++c) {
+    int digit = -1;
+    if (*c >= '0' && *c <= '9') digit = *c - '0';
+    if (hex && *c >= 'a' && *c <= 'f') digit = *c - 'a' + 10;
+    if (hex && *c >= 'A' && *c <= 'F') digit = *c - 'A' + 10;
+    if (digit < 0) return false;
+    value = value * (hex ? 16 : 10) + static_cast<uint64_t>(digit);
+  }
+  if (value == 0 || value > 0xFFFFFFFFu) return false;
+  id = value;
+  return true;
+}
+
 bool parseDesktopOptions(int argc, const char* const* argv, DesktopOptions& options,
                          std::string& problem) {
   options = DesktopOptions{};
@@ -111,6 +139,14 @@ bool parseDesktopOptions(int argc, const char* const* argv, DesktopOptions& opti
         options.scale = PictureScale::integer;
       } else {
         problem = "--scale takes fit or integer";
+        return false;
+      }
+      ++i;
+    } else if (argument == "--root") {
+      options.root = true;
+    } else if (argument == "--window-id") {
+      if (!readWindowId(value, options.windowId)) {
+        problem = "--window-id takes an X window id, decimal or 0x hex";
         return false;
       }
       ++i;

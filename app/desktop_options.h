@@ -18,7 +18,14 @@ struct DesktopOptions {
   bool version = false;
   std::string packPath;           // empty: the built-in show
   bool packIsLoneArgument = false;  // packPath was the only argument, not given with --pack
+  // Screen saver: silent, into the window XSCREENSAVER_WINDOW names or the root window.
+  bool root = false;
+  uint64_t windowId = 0;  // --window-id: silent, into this X window; 0 for none
 };
+
+// An X window id as screen saver hosts pass it: decimal, or hexadecimal after 0x; not 0,
+// and within the 32 bits an X id has. False for anything else.
+bool readWindowId(const char* text, uint64_t& id);
 
 // What --help prints.
 extern const char* const kDesktopUsage;

@@ -177,6 +177,8 @@ void runPacedLoop(FramePacer& pacer, PacedScreen& screen, PacingStats& stats) {
   bool showing = true;  // the last present reached the screen
   int64_t firstStep = 0;
   bool stepped = false;
+  bool held = false;        // the last pass was paused
+  int64_t heldSince = 0;    // when the pause began
   for (;;) {
     ScreenTiming timing;
     if (screen.screenChanged(timing)) {
@@ -186,6 +188,29 @@ void runPacedLoop(FramePacer& pacer, PacedScreen& screen, PacingStats& stats) {
     const int64_t now = screen.nowMicroseconds();
     if (!stepped) firstStep = now;
     stepped = true;
+    if (screen.paused()) {
+      if (!held) heldSince = now;
+      held = true;
+      // The picture holds its step: shown again while the keys are watched, a step's time
+      // apart. Paused presents are no measure of the screen's pacing.
+      const PacedScreen::Presented outcome = screen.present();
+      const int64_t after = screen.nowMicroseconds();
+      if (outcome == PacedScreen::Presented::quit) {
+        stats.microseconds = heldSince - firstStep;
+        stats.mode = pacer.mode();
+        return;
+      }
+      pacer.presented(after, false);
+      screen.sleepUntil(after + kMicrosecondsPerSecond / kStepsPerSecond);
+      continue;
+    }
+    if (held) {
+      // Resumed: the schedule starts again from now, so the picture goes on from the step
+      // it held instead of catching up with the pause; the pause is no part of the run's time.
+      held = false;
+      pacer.restart();
+      firstStep += now - heldSince;
+    }
     // Refreshes are counted only while presents reach the screen; otherwise the clock rules.
     const bool countFlips = showing && pacer.mode() == PacingMode::vsync;
     const int32_t steps = countFlips ? pacer.stepsBeforeFlip(now) : pacer.stepsDue(now);

@@ -112,6 +112,8 @@ class PacedScreen {
   // Shows the picture as the last step left it, waiting as the screen paces presents.
   // notShown: hidden, or the screen's memory could not be had; quit: the user asked to end.
   virtual Presented present() = 0;
+  // The user has paused the picture: no steps run, and the schedule starts afresh on resume.
+  virtual bool paused() { return false; }
 };
 
 // Steps and presents until the screen reports a quit; the run's figures in stats.

@@ -1,5 +1,7 @@
 #include "app/intro_main.h"
 
+#include <algorithm>
+
 #include "app/intro.h"
 #include "app/music_start.h"
 #include "gfx/frame.h"
@@ -11,8 +13,8 @@ namespace {
 // reports, and the front end's clock.
 class IntroScreen final : public PacedScreen {
  public:
-  IntroScreen(Display& display, Intro& intro, FrameClock& clock)
-      : display_(display), intro_(intro), clock_(clock) {}
+  IntroScreen(Display& display, Intro& intro, FrameClock& clock, SoundDevice* sound)
+      : display_(display), intro_(intro), clock_(clock), sound_(sound) {}
 
   int64_t nowMicroseconds() override { return clock_.nowMicroseconds(); }
   void sleepUntil(int64_t microseconds) override { clock_.sleepUntil(microseconds); }
@@ -30,17 +32,20 @@ class IntroScreen final : public PacedScreen {
   // The user's doings are taken once a pass, right before the present; a frame no step has
   // changed since it was shown is shown again as the device has it.
   Presented present() override {
-    pollDisplay(display_);
+    applyListeningKeys(controls_, pollDisplay(display_), sound_);
     if (display_.quitRequested) return Presented::quit;
     const bool ok = stepped_ ? presentFrame(display_, frame_) : presentFrameAgain(display_, frame_);
     stepped_ = false;
     return ok && display_.active ? Presented::shown : Presented::notShown;
   }
+  bool paused() override { return controls_.paused; }
 
  private:
   Display& display_;
   Intro& intro_;
   FrameClock& clock_;
+  SoundDevice* sound_;
+  ListeningControls controls_;
   int32_t screenChangesSeen_ = -1;  // the screen as opened counts as a change
   const uint8_t* frame_ = nullptr;  // the last step's frame; null before one or when none was drawn
   bool stepped_ = true;             // the frame has changed since the last present
@@ -57,12 +62,33 @@ bool startIntro(Display& display, DisplayDevice& device, IntroMusic& music, Soun
 
 }  // namespace
 
+float listeningGain(const ListeningControls& controls) {
+  if (controls.muted) return 0.0f;
+  return static_cast<float>(controls.volumeStep) / static_cast<float>(ListeningControls::kVolumeSteps);
+}
+
+void applyListeningKeys(ListeningControls& controls, const DisplayEvents& events, SoundDevice* sound) {
+  if (events.pauseToggled) {
+    controls.paused = !controls.paused;
+    if (sound != nullptr) sound->setPaused(controls.paused);
+  }
+  const ListeningControls before = controls;
+  if (events.muteToggled) controls.muted = !controls.muted;
+  // Widened first: a count of presses never overflows the sum.
+  const int64_t step = int64_t{controls.volumeStep} + events.volumeSteps;
+  controls.volumeStep = static_cast<int32_t>(std::clamp<int64_t>(step, 0, ListeningControls::kVolumeSteps));
+  // A step set while muted is heard only on unmute.
+  const bool gainChanged =
+      before.muted != controls.muted || (!controls.muted && before.volumeStep != controls.volumeStep);
+  if (gainChanged && sound != nullptr) sound->setOutputGain(listeningGain(controls));
+}
+
 int introMain(DisplayDevice& device, SoundDevice& sound, const IntroContent& content, uint32_t tickCountMs) {
   Display display;
   IntroMusic music;
   Intro intro;
   if (!startIntro(display, device, music, sound, intro, content, tickCountMs)) return 1;
-  return runFrameLoop(display, intro);
+  return runFrameLoop(display, intro, &sound);
 }
 
 int introMain(DisplayDevice& device, SoundDevice& sound, const IntroContent& content, uint32_t tickCountMs,
@@ -71,22 +97,31 @@ int introMain(DisplayDevice& device, SoundDevice& sound, const IntroContent& con
   IntroMusic music;
   Intro intro;
   if (!startIntro(display, device, music, sound, intro, content, tickCountMs)) return 1;
-  return runPacedFrameLoop(display, intro, clock, stats);
+  return runPacedFrameLoop(display, intro, clock, stats, &sound);
 }
 
-int runFrameLoop(Display& display, Intro& intro) {
+int runFrameLoop(Display& display, Intro& intro, SoundDevice* sound) {
+  ListeningControls controls;
+  const uint8_t* frame = nullptr;
   while (!display.quitRequested) {
-    const uint8_t* frame = runFramePass(intro);
-    pollDisplay(display);
-    presentFrame(display, frame);
+    // A pass that starts paused holds the picture: the frame it stopped at is shown again.
+    const bool held = controls.paused;
+    if (!held) frame = runFramePass(intro);
+    applyListeningKeys(controls, pollDisplay(display), sound);
+    if (held) {
+      presentFrameAgain(display, frame);
+    } else {
+      presentFrame(display, frame);
+    }
   }
   closeDisplay(display);
   return 0;
 }
 
-int runPacedFrameLoop(Display& display, Intro& intro, FrameClock& clock, PacingStats& stats) {
+int runPacedFrameLoop(Display& display, Intro& intro, FrameClock& clock, PacingStats& stats,
+                      SoundDevice* sound) {
   FramePacer pacer;
-  IntroScreen screen(display, intro, clock);
+  IntroScreen screen(display, intro, clock, sound);
   runPacedLoop(pacer, screen, stats);
   closeDisplay(display);
   return 0;

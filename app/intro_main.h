@@ -33,11 +33,30 @@ int introMain(DisplayDevice& display, SoundDevice& sound, const IntroContent& co
 int introMain(DisplayDevice& display, SoundDevice& sound, const IntroContent& content, uint32_t tickCountMs,
               FrameClock& clock, PacingStats& stats);
 
+// What the listening keys have set: the picture and music paused together, the music muted,
+// and its volume in steps of a tenth, starting at full.
+struct ListeningControls {
+  static constexpr int32_t kVolumeSteps = 10;
+  bool paused = false;
+  bool muted = false;
+  int32_t volumeStep = kVolumeSteps;  // 0..kVolumeSteps
+};
+
+// The gain the sound device plays at: 0 while muted, else the volume step's share of full.
+float listeningGain(const ListeningControls& controls);
+// Takes the keys of one poll into controls and hands what changed to the sound device (none
+// when null): the pause to setPaused, the mute and volume to setOutputGain. The volume stays
+// within its steps; set while muted, it is heard once unmuted.
+void applyListeningKeys(ListeningControls& controls, const DisplayEvents& events, SoundDevice* sound);
+
 // The frame loop: each pass renders a frame, takes the user's doings from the display and
 // presents the frame, until the user asks to end; then the display is closed. Returns 0,
-// the program's status then.
-int runFrameLoop(Display& display, Intro& intro);
+// the program's status then. While the user has paused, no pass moves the picture on and
+// the frame it stopped at is shown again; sound (may be null) follows the listening keys.
+int runFrameLoop(Display& display, Intro& intro, SoundDevice* sound = nullptr);
 // The paced frame loop (runPacedLoop over the display): steps at 60 per second of clock
 // time, while the picture is hidden as well, until the user asks to end; then the display
-// is closed. Returns 0, the program's status then.
-int runPacedFrameLoop(Display& display, Intro& intro, FrameClock& clock, PacingStats& stats);
+// is closed. Returns 0, the program's status then. A pause holds the picture's step; on
+// resume the schedule starts afresh from it, so picture and music go on together.
+int runPacedFrameLoop(Display& display, Intro& intro, FrameClock& clock, PacingStats& stats,
+                      SoundDevice* sound = nullptr);

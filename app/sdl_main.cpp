@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -18,8 +19,10 @@
 #include "app/desktop_options.h"
 #include "app/intro_main.h"
 #include "app/version.h"
+#include "audio/offline_sound_device.h"
 #include "audio/sdl_sound_device.h"
 #include "display/sdl_display_device.h"
+#include "display/x11_root_window.h"
 
 namespace {
 
@@ -73,6 +76,56 @@ SdlDisplayOptions displayOptionsFor(const DesktopOptions& options) {
   return display;
 }
 
+// Set by SIGTERM, the way a screen saver host ends its hack; the next poll ends the run
+// with status 0.
+volatile std::sig_atomic_t endRequested = 0;
+void requestEnd(int) { endRequested = 1; }
+
+// The window a screen saver run draws into: the one given, the one xscreensaver names, or
+// the root window. 0 with the line to print when there is none.
+uint64_t screenSaverWindow(const DesktopOptions& options, std::string& problem) {
+  if (options.windowId != 0) return options.windowId;
+  if (const char* named = std::getenv("XSCREENSAVER_WINDOW"); named != nullptr && *named != '\0') {
+    uint64_t id = 0;
+    if (readWindowId(named, id)) return id;
+    problem = "XSCREENSAVER_WINDOW does not name a window";
+    return 0;
+  }
+  const uint64_t root = x11RootWindow();
+  if (root == 0) problem = "no X display could be opened for --root";
+  return root;
+}
+
+// A screen saver run: the picture in someone else's window, with no sound device at all
+// (the song is loaded, but nothing plays it), until SIGTERM or the window's owner ends it.
+[[noreturn]] void runScreenSaver(const DesktopOptions& options, const IntroContent& content, FILE* messages) {
+  std::string problem;
+  const uint64_t window = screenSaverWindow(options, problem);
+  if (window == 0) {
+    std::fprintf(messages, "quorrel-intro: %s\n", problem.c_str());
+    std::fflush(messages);
+    endSdlProgram(1, false);
+  }
+  // Only SDL's X11 video can draw into an X window it did not make.
+  SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+  SdlDisplayOptions displayOptions = displayOptionsFor(options);
+  displayOptions.foreignWindow = window;
+  displayOptions.endRequested = &endRequested;
+  static SdlDisplayDevice display(displayOptions);
+  static OfflineSoundDevice silence;
+  SteadyFrameClock clock;
+  PacingStats stats;
+  const int status = introMain(display, silence, content, SDL_GetTicks(), clock, stats);
+  if (status != 0) {
+    std::fputs("quorrel-intro: the window could not be drawn into\n", messages);
+    std::fflush(messages);
+  } else if (options.stats) {
+    std::fprintf(messages, "quorrel-intro: %s\n", describePacing(stats).c_str());
+    std::fflush(messages);
+  }
+  endSdlProgram(status);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -90,6 +143,8 @@ int main(int argc, char** argv) {
     std::printf("quorrel-intro %s\n", kQuorrelVersion);
     return 0;
   }
+  // A screen saver host may end its hack at any time, the start included.
+  if (options.root || options.windowId != 0) std::signal(SIGTERM, &requestEnd);
   // The pack is read and checked before any device opens: a refused one changes nothing on
   // the screen.
   IntroContent content;
@@ -101,6 +156,7 @@ int main(int argc, char** argv) {
   SDL_SetMainReady();
   FILE* messages = silenceStandardError();
   SDL_LogSetOutputFunction(&discardLog, nullptr);
+  if (options.root || options.windowId != 0) runScreenSaver(options, content, messages);
   // Both devices live until the process ends.
   static SdlDisplayDevice display(displayOptionsFor(options));
   static SdlSoundDevice sound;

@@ -2,7 +2,9 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -121,7 +123,7 @@ uint32_t SdlSoundDevice::bytesPlayed() {
 
 // Whole frames at the open rate since the output went, counted on from where it was.
 uint32_t SdlSoundDevice::positionWhileLost(int64_t nowMicroseconds) const {
-  if (!playing_ || nowMicroseconds <= lostAtMicroseconds_) return lostAtBytes_;
+  if (!playing_ || paused_ || nowMicroseconds <= lostAtMicroseconds_) return lostAtBytes_;
   const int64_t frames =
       (nowMicroseconds - lostAtMicroseconds_) * framesPerSecond_ / kMicrosecondsPerSecond;
   return lostAtBytes_ + static_cast<uint32_t>(static_cast<uint64_t>(frames) * kBytesPerFrame);
@@ -174,8 +176,37 @@ void SdlSoundDevice::play(uint8_t* stream, int length) {
     ringReadAt_ += run;
     if (ringReadAt_ == ringBytes_) ringReadAt_ = 0;
   }
+  const float gain = gain_.load();
+  if (gain != 1.0f) {
+    // The copy has moved stream past its bytes. SDL's buffer holds whole 16-bit samples;
+    // full gain leaves them as rendered, bit for bit.
+    auto* samples = reinterpret_cast<int16_t*>(stream - length);
+    for (int i = 0; i < length / 2; ++i) {
+      samples[i] = static_cast<int16_t>(std::lrintf(static_cast<float>(samples[i]) * gain));
+    }
+  }
   bytesPlayed_.fetch_add(uint32_t(length));
   lastCallbackMicroseconds_.store(steadyMicroseconds());
+}
+
+void SdlSoundDevice::setOutputGain(float gain) {
+  // NaN is no gain either way: it plays silent.
+  gain_.store(gain >= 0.0f ? std::min(gain, 1.0f) : 0.0f);
+}
+
+void SdlSoundDevice::setPaused(bool paused) {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  if (paused == paused_) return;
+  const int64_t now = steadyMicroseconds();
+  if (lost_.load()) {
+    // The position the clock keeps while the output is gone stops with the pause too.
+    if (paused) lostAtBytes_ = positionWhileLost(now);
+    lostAtMicroseconds_ = now;
+  }
+  paused_ = paused;
+  // A loss right after the resume counts from now, not from before the pause.
+  if (!paused) lastCallbackMicroseconds_.store(now);
+  if (deviceId_ != 0) SDL_PauseAudioDevice(deviceId_, paused ? 1 : 0);
 }
 
 // --- The watcher ---
@@ -262,5 +293,5 @@ void SdlSoundDevice::reopenOutput() {
   deviceId_ = id;
   lost_.store(false);
   reopenedAtMicroseconds_ = now;
-  SDL_PauseAudioDevice(id, 0);
+  SDL_PauseAudioDevice(id, paused_ ? 1 : 0);
 }

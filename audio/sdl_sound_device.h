@@ -32,6 +32,11 @@ class SdlSoundDevice final : public SoundDevice {
   bool startThread(void (*body)(void* context), void* context) override;
   void joinThread() override;
   void sleepMilliseconds(uint32_t milliseconds) override;
+  // Scales what the callback hands to SDL; the ring stays as rendered.
+  void setOutputGain(float gain) override;
+  // Pauses SDL's device (it plays silence meanwhile) and the position with it, also while
+  // the output is gone; a reopened output stays paused until resumed.
+  void setPaused(bool paused) override;
 
   // Tell a failed start apart: was a sound device asked for, and did one open (it may have
   // been closed again since, by whoever stopped playing).
@@ -95,4 +100,9 @@ class SdlSoundDevice final : public SoundDevice {
   int64_t reopenedAtMicroseconds_ = 0;  // watcher only: when the output last came back
 
   std::thread thread_;  // the feeder
+
+  // The listening keys' state: the gain the callback applies, and the user's pause (under
+  // mutex_).
+  std::atomic<float> gain_{1.0f};
+  bool paused_ = false;
 };

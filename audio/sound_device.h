@@ -26,11 +26,11 @@ class SoundDevice {
   // Takes the ring back from the device.
   virtual void unprepareRing() = 0;
 
-  // How loud the output plays the ring: 0 silent .. 1 as rendered. Applied where the device
-  // plays, so it is heard at once and never changes the ring's bytes.
+  // How loud the output plays the ring, from 0 (silent) to 1 (as rendered). Applied where
+  // the device plays, so it is heard at once and the ring's bytes never change.
   virtual void setOutputGain(float /*gain*/) {}
-  // Holds the output where it is; bytesPlayed stands still while paused, so the feeder
-  // renders nothing and the music resumes exactly where it stopped.
+  // Holds the output where it is, or plays on from there. bytesPlayed stands still while
+  // held, so the feeder renders nothing and the music resumes exactly where it stopped.
   virtual void setPaused(bool /*paused*/) {}
 
   // Starts body(context) on a new thread at the highest priority the platform offers.

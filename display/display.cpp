@@ -51,8 +51,8 @@ bool openDisplay(Display& display, DisplayDevice& device, const char* windowName
   return true;
 }
 
-void pollDisplay(Display& display) {
-  if (display.device == nullptr) return;
+DisplayEvents pollDisplay(Display& display) {
+  if (display.device == nullptr) return DisplayEvents{};
   const DisplayEvents events = display.device->pollEvents();
   if (events.quit) display.quitRequested = true;
   if (events.activityChanged) display.active = events.active;
@@ -60,6 +60,7 @@ void pollDisplay(Display& display) {
     display.timing = events.timing;
     display.screenChanges += 1;
   }
+  return events;
 }
 
 bool presentFrame(Display& display, const uint8_t* pixels) {

@@ -30,8 +30,9 @@ bool openDisplay(Display& display, DisplayDevice& device, const char* windowName
 
 // Takes the user's doings from the device since the last poll (the device may end the
 // process in here): a quit, the program switched to or away from, another screen. A frame
-// loop polls once per pass, whether or not it has a frame to present.
-void pollDisplay(Display& display);
+// loop polls once per pass, whether or not it has a frame to present. Returns what the
+// device reported, for the keys the frame loop acts on itself.
+DisplayEvents pollDisplay(Display& display);
 
 // While the program is active and no quit was asked for, shows the width x height frame
 // (B, G, R, A pixels, top row first, rows width pixels apart). False when the frame was

@@ -41,9 +41,10 @@ struct DisplayEvents {
   bool active = false;           // with activityChanged: the program is now the active application
   bool screenChanged = false;    // the window went to or from full screen or to another monitor
   ScreenTiming timing = {};      // with screenChanged: how the screen now paces presents
-  bool pauseToggled = false;     // P or Space was pressed an odd number of times
-  bool muteToggled = false;      // M was pressed an odd number of times
-  int32_t volumeSteps = 0;       // + presses minus - presses (= and the keypad's + and - count too)
+  // The listening keys pressed since the last poll.
+  bool pauseToggled = false;  // P or Space, an odd number of times
+  bool muteToggled = false;   // M, an odd number of times
+  int32_t volumeSteps = 0;    // presses of + (or =) minus presses of -
 };
 
 class DisplayDevice {

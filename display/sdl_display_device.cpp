@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "display/x11_root_window.h"
+
 namespace {
 
 struct NamedFormat {
@@ -50,6 +52,13 @@ int32_t wholeFactorThatFits(int32_t width, int32_t height, int32_t roomWidth, in
 SdlDisplayDevice::SdlDisplayDevice(const SdlDisplayOptions& options)
     : options_(options), fullScreen_(options.fullScreen) {}
 
+namespace {
+
+// Polls between two looks at a foreign window's size: about twice a second.
+constexpr int32_t kPollsPerSizeLook = 30;
+
+}  // namespace
+
 SdlDisplayDevice::~SdlDisplayDevice() {
   releaseScreen();
   if (videoStarted_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -57,6 +66,9 @@ SdlDisplayDevice::~SdlDisplayDevice() {
 
 bool SdlDisplayDevice::startVideo() {
   if (videoStarted_) return true;
+  // Drawing for a screen saver, the screen saver stays free to wake up: SDL would otherwise
+  // hold it off from the start, telling it the user was there.
+  if (options_.foreignWindow != 0) SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
   // SDL falls back on drivers that show nothing when there is no screen at all; those count
   // as a display only when asked for by name (tests, headless runs).
@@ -90,6 +102,14 @@ void SdlDisplayDevice::createWindow(const char* title, int32_t width, int32_t he
   const int display = chosenDisplay();
   // Full screen starts out covering the whole monitor already: with no window manager to
   // carry out the full-screen request (a bare X server) the window still fills it.
+  if (options_.foreignWindow != 0) {
+    // Someone else's window: it keeps its place, size and cursor, and its owner decides
+    // what input it gets.
+    window_ = SDL_CreateWindowFrom(reinterpret_cast<const void*>(static_cast<uintptr_t>(options_.foreignWindow)));
+    fullScreen_ = false;
+    if (window_ != nullptr) createRenderer();
+    return;
+  }
   SDL_Rect bounds{0, 0, width, height};
   Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
   if (fullScreen_) {
@@ -105,29 +125,24 @@ void SdlDisplayDevice::createWindow(const char* title, int32_t width, int32_t he
   }
   window_ = SDL_CreateWindow(title, bounds.x, bounds.y, bounds.w, bounds.h, flags);
   if (window_ == nullptr) return;
-  renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_PRESENTVSYNC);
-  if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, 0);
+  createRenderer();
   if (renderer_ == nullptr) return;
-  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
   showCursorAsModeWants();
   // The window takes the keyboard at once, like the full-screen pop-up it stands for.
   SDL_RaiseWindow(window_);
 }
 
+void SdlDisplayDevice::createRenderer() {
+  renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_PRESENTVSYNC);
+  if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, 0);
+  if (renderer_ != nullptr) SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+}
+
 bool SdlDisplayDevice::open(const char* title, int32_t width, int32_t height, OpenedScreen& screen) {
   if (width <= 0 || height <= 0 || !startVideo()) return false;
   createWindow(title, width, height);
-  if (renderer_ == nullptr) return false;
-  // The desktop keeps its mode; the renderer scales the picture into its own pixels (not
-  // the window's points, which a high-DPI screen has fewer of), and the texture holds it in
-  // the layout asked for.
-  if (SDL_RenderSetLogicalSize(renderer_, width, height) != 0) return false;
-  SDL_RenderSetIntegerScale(renderer_,
-                            options_.scale == PictureScale::integer ? SDL_TRUE : SDL_FALSE);
-  if (texture_ == nullptr) {
-    texture_ = SDL_CreateTexture(renderer_, options_.screenFormat, SDL_TEXTUREACCESS_STREAMING, width, height);
-    if (texture_ == nullptr) return false;
-  }
+  if (renderer_ == nullptr || !setUpPicture()) return false;
+  if (options_.foreignWindow != 0 && foreignSizes_ == nullptr) foreignSizes_ = std::make_unique<X11WindowSizes>();
   int bitsPerPixel = 0;
   Uint32 red = 0, green = 0, blue = 0, alpha = 0;
   if (!SDL_PixelFormatEnumToMasks(options_.screenFormat, &bitsPerPixel, &red, &green, &blue, &alpha)) return false;
@@ -136,6 +151,35 @@ bool SdlDisplayDevice::open(const char* title, int32_t width, int32_t height, Op
   // A desktop window shows its frames from the start, focused or not.
   screen = OpenedScreen{{storedBits, red, green, blue}, true, timing()};
   return true;
+}
+
+// The desktop keeps its mode; the renderer scales the picture into its own pixels (not the
+// window's points, which a high-DPI screen has fewer of), and the texture holds it in the
+// layout asked for.
+bool SdlDisplayDevice::setUpPicture() {
+  if (SDL_RenderSetLogicalSize(renderer_, pictureWidth_, pictureHeight_) != 0) return false;
+  SDL_RenderSetIntegerScale(renderer_,
+                            options_.scale == PictureScale::integer ? SDL_TRUE : SDL_FALSE);
+  if (texture_ == nullptr) {
+    texture_ = SDL_CreateTexture(renderer_, options_.screenFormat, SDL_TEXTUREACCESS_STREAMING,
+                                 pictureWidth_, pictureHeight_);
+  }
+  return texture_ != nullptr;
+}
+
+// A foreign window resized by its owner is taken up afresh at its new size, which SDL then
+// learns; the picture shows again from the next frame.
+void SdlDisplayDevice::followForeignWindowSize() {
+  if (foreignSizes_ == nullptr || window_ == nullptr || ++pollsSinceSizeAsked_ < kPollsPerSizeLook) return;
+  pollsSinceSizeAsked_ = 0;
+  int32_t width = 0, height = 0;
+  int shownWidth = 0, shownHeight = 0;
+  SDL_GetWindowSize(window_, &shownWidth, &shownHeight);
+  if (!foreignSizes_->sizeOf(options_.foreignWindow, width, height)) return;
+  if (width == shownWidth && height == shownHeight) return;
+  releaseScreen();
+  createWindow("", pictureWidth_, pictureHeight_);
+  if (renderer_ != nullptr) setUpPicture();
 }
 
 ScreenTiming SdlDisplayDevice::timing() const {
@@ -155,11 +199,11 @@ ScreenTiming SdlDisplayDevice::timing() const {
 }
 
 void SdlDisplayDevice::takeOver() {
-  if (videoStarted_) SDL_DisableScreenSaver();
+  if (videoStarted_ && options_.foreignWindow == 0) SDL_DisableScreenSaver();
 }
 
 void SdlDisplayDevice::setFullScreen(bool fullScreen) {
-  if (window_ == nullptr || fullScreen == fullScreen_) return;
+  if (window_ == nullptr || fullScreen == fullScreen_ || options_.foreignWindow != 0) return;
   const int display = chosenDisplay();
   if (fullScreen) {
     // Over the whole monitor first, for a bare X server that has no window manager to
@@ -198,10 +242,19 @@ DisplayEvents SdlDisplayDevice::pollEvents() {
         const SDL_Keycode key = event.key.keysym.sym;
         const bool altEnter =
             (key == SDLK_RETURN || key == SDLK_KP_ENTER) && (event.key.keysym.mod & KMOD_ALT) != 0;
+        const bool firstPress = event.key.repeat == 0;
         if (key == SDLK_ESCAPE) {
           events.quit = true;
-        } else if ((key == SDLK_F11 || altEnter) && event.key.repeat == 0) {
+        } else if ((key == SDLK_F11 || altEnter) && firstPress) {
           setFullScreen(!fullScreen_);
+        } else if ((key == SDLK_p || key == SDLK_SPACE) && firstPress) {
+          events.pauseToggled = !events.pauseToggled;
+        } else if (key == SDLK_m && firstPress) {
+          events.muteToggled = !events.muteToggled;
+        } else if (key == SDLK_PLUS || key == SDLK_EQUALS || key == SDLK_KP_PLUS) {
+          events.volumeSteps += 1;  // a held key keeps stepping, as volume keys do
+        } else if (key == SDLK_MINUS || key == SDLK_KP_MINUS) {
+          events.volumeSteps -= 1;
         }
         break;
       }
@@ -242,6 +295,8 @@ DisplayEvents SdlDisplayDevice::pollEvents() {
         break;
     }
   }
+  if (options_.endRequested != nullptr && *options_.endRequested != 0) events.quit = true;
+  followForeignWindowSize();
   if (screenChangePending_) {
     screenChangePending_ = false;
     events.screenChanged = true;
@@ -287,7 +342,7 @@ void SdlDisplayDevice::close() {
   releaseScreen();
   // SDL's video stays up until the process ends, so the screen saver can still be allowed
   // again after the window has gone; ending the program shuts SDL down.
-  if (videoStarted_) SDL_EnableScreenSaver();
+  if (videoStarted_ && options_.foreignWindow == 0) SDL_EnableScreenSaver();
 }
 
 void SdlDisplayDevice::releaseScreen() {
@@ -302,7 +357,7 @@ void SdlDisplayDevice::releaseScreen() {
 // Full screen stands for the whole-screen intro, whose cursor is hidden; a window is a
 // desktop window like any other.
 void SdlDisplayDevice::showCursorAsModeWants() {
-  if (videoStarted_) SDL_ShowCursor(fullScreen_ ? SDL_DISABLE : SDL_ENABLE);
+  if (videoStarted_ && options_.foreignWindow == 0) SDL_ShowCursor(fullScreen_ ? SDL_DISABLE : SDL_ENABLE);
 }
 
 void endSdlProgram(int exitCode, bool quitSdl) {

@@ -5,10 +5,13 @@
 // frame loop keeps time, told the screen's refresh and whether presenting waits for it.
 #pragma once
 
+#include <csignal>
 #include <cstdint>
+#include <memory>
 
 #include "display/display_device.h"
 
+class X11WindowSizes;
 struct SDL_Window;
 struct SDL_Renderer;
 struct SDL_Texture;
@@ -26,6 +29,11 @@ struct SdlDisplayOptions {
   bool fullScreen = true;  // false: a window, 640x480 times the largest whole factor that fits
   PictureScale scale = PictureScale::fit;
   int32_t displayIndex = 0;  // the monitor, counted from 0; one past the last means the first
+  // An X window someone else made (a screen saver's, the root window) to draw into instead of
+  // a window of our own, the picture scaled to its size; 0 for none. Needs SDL's X11 video.
+  uint64_t foreignWindow = 0;
+  // Set (by a signal handler) when the program is to end: the next poll asks to quit.
+  const volatile std::sig_atomic_t* endRequested = nullptr;
 };
 
 // The default options: XRGB8888, full screen, fit, the first monitor. The layout can be
@@ -55,7 +63,8 @@ class SdlDisplayDevice final : public DisplayDevice {
   void takeOver() override;
   // Escape and closing the window ask to quit; Alt+Enter and F11 switch between window and
   // full screen (a change of screen, as is a move to another monitor); the window hidden or
-  // minimised makes the program inactive, shown or restored active again. The cursor is
+  // minimised makes the program inactive, shown or restored active again. P and Space
+  // toggle the pause, M the mute, + (or =) and - step the volume. The cursor is
   // hidden over the window in full screen only.
   DisplayEvents pollEvents() override;
   void waitWhileInactive() override;
@@ -82,6 +91,9 @@ class SdlDisplayDevice final : public DisplayDevice {
  private:
   bool startVideo();
   void createWindow(const char* title, int32_t width, int32_t height);
+  void createRenderer();
+  bool setUpPicture();
+  void followForeignWindowSize();
   int32_t chosenDisplay() const;
   void showCursorAsModeWants();
   void showTexture();
@@ -96,6 +108,10 @@ class SdlDisplayDevice final : public DisplayDevice {
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* texture_ = nullptr;  // the back buffer, in options_.screenFormat
+  // A foreign window's size, asked of the X server now and then: SDL is not told when its
+  // owner resizes it.
+  std::unique_ptr<X11WindowSizes> foreignSizes_;
+  int32_t pollsSinceSizeAsked_ = 0;
 };
 
 // Ends the desktop program at once with exitCode: SDL_Quit (only when quitSdl) closes the

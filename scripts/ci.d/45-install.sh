@@ -23,7 +23,7 @@ expect_file() {
   if [ -s "$prefix/$1" ]; then echo "   $1"; else echo "FAIL: $1 is not installed"; status=1; fi
 }
 for file in bin/quorrel-render bin/quorrel-capture bin/quorrel-intro bin/quorrel-make \
-  share/applications/quorrel-intro.desktop share/mime/packages/quorrel-pack.xml share/icons/hicolor/256x256/apps/quorrel-intro.png \
+  share/applications/quorrel-intro.desktop share/mime/packages/quorrel-pack.xml share/xscreensaver/config/quorrel-intro.xml share/icons/hicolor/256x256/apps/quorrel-intro.png \
   share/man/man1/quorrel-render.1 share/man/man1/quorrel-capture.1 share/man/man1/quorrel-intro.1 \
   share/man/man1/quorrel-make.1; do
   expect_file "$file"

@@ -6,7 +6,10 @@
 # per second by --stats with the software and the default renderer, a window and the
 # Alt+Enter switch to full screen and back, the sound device lost and found again while
 # the picture goes on, the exit statuses of --help and of an unknown option, and a pack: its
-# title names the window, and a cut-off one is refused in one line before anything opens.
+# title names the window, and a cut-off one is refused in one line before anything opens;
+# the listening keys (mute, volume steps and a pause, heard in the recorded sound, the
+# picture held while paused), and the screen saver drawing into a window made for it (and
+# following its size) and ending with status 0 on SIGTERM.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 . scripts/lib/xvfb.sh
@@ -294,6 +297,72 @@ env -u DISPLAY SDL_AUDIODRIVER=no-such-driver "$intro" --pack "$out/cut.qpack" 2
 echo "a cut-off pack: exit status $status, said: $(cat "$out/run9.err")"
 [ "$status" = 1 ] && [ "$(wc -l <"$out/run9.err")" = 1 ] && grep -q "^quorrel-intro: $out/cut.qpack: " "$out/run9.err" ||
   fail "a cut-off pack was not refused in one line naming it with exit status 1"
+
+echo "-- run 10: the listening keys: mute, five steps down, a pause"
+now_ms() { echo $(($(date +%s%N) / 1000000)); }
+SDL_DISKAUDIOFILE="$out/run10.raw" "$intro" --stats 2>"$out/run10.err" &
+intro_pid=$!
+started=$(date +%s%N)
+# The volume is set while muted, so the sound after the mute is at its step from the start.
+at 3; xdotool key m; mute_on=$(now_ms)
+xdotool key minus minus KP_Subtract minus minus
+at 5; xdotool key m; mute_off=$(now_ms)
+at 8; xdotool key p; pause_on=$(now_ms)
+sleep 0.5; import -window root "$out/paused1.png"
+sleep 1; import -window root "$out/paused2.png"
+sleep 0.5; xdotool key space; pause_off=$(now_ms)
+sleep 3
+escape_and_wait
+check_stats "$out/run10.err"
+steps=$(sed -n 's/^quorrel-intro: \([0-9]*\) steps.*/\1/p' "$out/run10.err")
+differing=$(compare -metric AE "$out/paused1.png" "$out/paused2.png" null: 2>&1 || true)
+echo "pixels that changed a second into the pause: $differing"
+[ "$differing" = 0 ] || fail "the picture moved while paused ($differing pixels changed)"
+# Where the song starts in the recording, from its first two seconds (before the mute).
+head -c $((44100 * 4 * 2)) "$out/run10.raw" >"$out/run10-start.raw"
+"$build/tools/check/quorrel-audio-compare" --threshold 0.99 --min-seconds 1 \
+  "$out/run10-start.raw" "$out/reference.wav" | tee "$out/run10-compare.txt" || fail "the sound before the keys does not match"
+offset=$(sed -n 's/^offset \(-\{0,1\}[0-9]*\) frames.*/\1/p' "$out/run10-compare.txt")
+python3 tests/desktop/check_listening_keys.py "$out/run10.raw" "$out/reference.wav" "${offset:-0}" \
+  "$(awk -v a="$mute_on" -v b="$mute_off" 'BEGIN { print (b - a) / 1000 }')" \
+  "$(awk -v a="$pause_on" -v b="$pause_off" 'BEGIN { print (b - a) / 1000 }')" "${steps:-0}" ||
+  fail "the keys did not mute, step or pause the music as pressed"
+
+echo "-- run 11: the screen saver in a window made for it, ended by SIGTERM"
+coproc HOST { exec python3 "$check/x11_test_window.py" 480x300+40+40; }
+host_pid=$HOST_PID
+read -r host_window <&"${HOST[0]}" || host_window=""
+echo "host window: $host_window"
+XSCREENSAVER_WINDOW=$host_window "$intro" --root --stats 2>"$out/run11.err" &
+intro_pid=$!
+sleep 4
+import -window "$host_window" "$out/screensaver.png"
+echo "screen saver: $out/screensaver.png"
+# The 4:3 picture fills the 480x300 window's height, with bars beside it.
+python3 "$check/check_screenshot.py" "$out/screensaver.png" || fail "the screen saver's window does not show the picture"
+# Its owner resizes it: the picture follows within a second or so.
+xdotool windowsize "$host_window" 640 360
+sleep 2
+import -window "$host_window" "$out/screensaver-resized.png"
+python3 "$check/check_screenshot.py" "$out/screensaver-resized.png" || fail "the picture did not follow the window's new size"
+kill -TERM "$intro_pid"
+wait_for_exit "$intro_pid" 2
+intro_pid=""
+echo "SIGTERM: exit status $exit_status after $exit_ms ms"
+[ "$exit_status" = 0 ] || fail "SIGTERM did not end the screen saver with status 0 within 2 s"
+check_stats "$out/run11.err"
+kill "$host_pid" 2>/dev/null || true
+# Without XSCREENSAVER_WINDOW it draws on the root window, and takes no sound device.
+SDL_AUDIODRIVER=no-such-driver "$intro" --root 2>"$out/run11-root.err" &
+intro_pid=$!
+sleep 3
+import -window root "$out/screensaver-root.png"
+python3 "$check/check_screenshot.py" "$out/screensaver-root.png" || fail "--root does not show the picture on the root window"
+kill -TERM "$intro_pid"
+wait_for_exit "$intro_pid" 2
+intro_pid=""
+[ "$exit_status" = 0 ] && [ ! -s "$out/run11-root.err" ] ||
+  fail "--root on the root window: exit status $exit_status, said: $(cat "$out/run11-root.err")"
 
 if [ "$failures" -ne 0 ]; then
   echo "desktop end to end: $failures check(s) failed"

@@ -48,7 +48,8 @@ TEST(DesktopOptions, RefusesAnythingElseInOneLine) {
       {"--bogus"}, {"-x"}, {"--scale"}, {"--scale", "stretch"}, {"--display"}, {"--display", "-1"},
       {"--display", "one"}, {"--display", "1x"}, {"--display", "99999999999"},
       {"--window", "--stats", "--windows"}, {"--\nline"}, {"--pack"}, {"--pack", ""},
-      {"--window", "song.qpack"}, {"one.qpack", "two.qpack"},
+      {"--window", "song.qpack"}, {"one.qpack", "two.qpack"}, {"--window-id"}, {"--window-id", "0"},
+      {"--root", "--window-id", "window"},
   };
   // clang-format on
   for (const auto& arguments : cases) {
@@ -60,12 +61,40 @@ TEST(DesktopOptions, RefusesAnythingElseInOneLine) {
   }
 }
 
+// Screen saver hosts name their window in decimal or in 0x hex; anything else, 0 and what
+// does not fit an X id are refused.
+TEST(DesktopOptions, ReadsScreenSaverWindowIds) {
+  const struct {
+    const char* text;
+    uint64_t id;  // 0: refused
+  } cases[] = {
+      {"12582919", 12582919}, {"0xc00007", 0xc00007}, {"0XC00007", 0xc00007}, {"4294967295", 0xFFFFFFFF},
+      {"0xFFFFFFFF", 0xFFFFFFFF}, {"007", 7}, {"", 0}, {"0", 0}, {"0x", 0}, {"0x0", 0}, {"12a", 0},
+      {"0xg1", 0}, {"-5", 0}, {"+5", 0}, {" 5", 0}, {"4294967296", 0}, {"0x100000000", 0},
+      {"99999999999999999999999", 0}, {"c00007", 0},
+  };
+  for (const auto& c : cases) {
+    uint64_t id = 0;
+    EXPECT_EQ(readWindowId(c.text, id), c.id != 0) << c.text;
+    EXPECT_EQ(id, c.id) << c.text;
+  }
+  DesktopOptions options;
+  std::string problem;
+  ASSERT_TRUE(parse({"--root"}, options, problem));
+  EXPECT_TRUE(options.root);
+  EXPECT_EQ(options.windowId, 0u);
+  ASSERT_TRUE(parse({"--window-id", "0x2a"}, options, problem));
+  EXPECT_FALSE(options.root);
+  EXPECT_EQ(options.windowId, 42u);
+}
+
 // The help text is the manual page's body: it names every option and key, in lines that
 // leave room for the page's indent in 80 columns.
 TEST(DesktopOptions, HelpNamesEveryOptionAndKey) {
   const std::string usage = kDesktopUsage;
   for (const char* word : {"--window", "--scale fit", "--scale integer", "--display N", "--stats", "--pack FILE",
-                           "--help", "--version", "Escape", "Alt+Enter", "F11", "Exit status"}) {
+                           "--help", "--version", "Escape", "Alt+Enter", "F11", "Exit status", "--root",
+                           "--window-id ID", "XSCREENSAVER_WINDOW", "Space", "M ", "+, -"}) {
     EXPECT_NE(usage.find(word), std::string::npos) << word;
   }
   size_t lineStart = 0;

@@ -199,6 +199,43 @@ TEST(SdlDisplayDevice, WindowEventsArriveAsQuitActivityAndScreenChanges) {
   closeDisplay(display);
 }
 
+// The listening keys arrive summed over a poll: toggles by whether they were pressed an odd
+// number of times (a held key's repeats not counted), the volume as presses up minus down.
+TEST(SdlDisplayDevice, ListeningKeysArriveAsTogglesAndVolumeSteps) {
+  SdlDisplayDevice device(headlessOptions(SDL_PIXELFORMAT_XRGB8888));
+  Display display;
+  ASSERT_TRUE(openDisplay(display, device, "QuorrelCracktro", 640, 480)) << SDL_GetError();
+  device.pollEvents();
+  SDL_Event repeated = keyDown(SDLK_p);
+  repeated.key.repeat = 1;
+  const struct {
+    const char* what;
+    std::vector<SDL_Event> events;
+    bool pause, mute;
+    int32_t volume;
+  } cases[] = {
+      {"P", {keyDown(SDLK_p)}, true, false, 0},
+      {"Space", {keyDown(SDLK_SPACE)}, true, false, 0},
+      {"P and Space", {keyDown(SDLK_p), keyDown(SDLK_SPACE)}, false, false, 0},
+      {"P held", {keyDown(SDLK_p), repeated, repeated}, true, false, 0},
+      {"M", {keyDown(SDLK_m)}, false, true, 0},
+      {"M thrice", {keyDown(SDLK_m), keyDown(SDLK_m), keyDown(SDLK_m)}, false, true, 0},
+      {"+ = and keypad +", {keyDown(SDLK_PLUS), keyDown(SDLK_EQUALS), keyDown(SDLK_KP_PLUS)}, false, false, 3},
+      {"- and keypad -", {keyDown(SDLK_MINUS), keyDown(SDLK_KP_MINUS)}, false, false, -2},
+      {"up, down, up", {keyDown(SDLK_PLUS), keyDown(SDLK_MINUS), keyDown(SDLK_KP_PLUS)}, false, false, 1},
+      {"other keys", {keyDown(SDLK_a), keyDown(SDLK_n), keyDown(SDLK_KP_MULTIPLY)}, false, false, 0},
+  };
+  for (const auto& c : cases) {
+    for (SDL_Event event : c.events) ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
+    const DisplayEvents got = device.pollEvents();
+    EXPECT_EQ(got.pauseToggled, c.pause) << c.what;
+    EXPECT_EQ(got.muteToggled, c.mute) << c.what;
+    EXPECT_EQ(got.volumeSteps, c.volume) << c.what;
+    EXPECT_FALSE(got.quit || got.screenChanged) << c.what;
+  }
+  closeDisplay(display);
+}
+
 // The cursor is hidden over a full-screen picture and shown over a window, also when the
 // pointer comes over the window again.
 TEST(SdlDisplayDevice, HidesTheCursorInFullScreenOnly) {

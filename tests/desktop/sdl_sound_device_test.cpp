@@ -6,6 +6,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -67,6 +68,70 @@ TEST(SdlSoundDevice, PlaysTheRingFromItsStartInAGaplessLoop) {
   for (size_t f = start + ringFramesOut; f < frameCount; ++f) {
     ASSERT_EQ(frames[2 * f], 0) << "the ring played on after it was taken back";
   }
+}
+
+// The gain scales what reaches the output at once and leaves the ring alone; a pause holds
+// the position (the output plays silence meanwhile) and the ring resumes at the very frame
+// after the last one played.
+TEST(SdlSoundDevice, GainScalesTheOutputAndAPauseHoldsThePosition) {
+  const std::string capturePath = std::string(QUORREL_TEST_OUTPUT_DIR) + "/sdl_gain_pause.raw";
+  std::filesystem::create_directories(QUORREL_TEST_OUTPUT_DIR);
+  std::remove(capturePath.c_str());
+  setenv("SDL_AUDIODRIVER", "disk", 1);
+  setenv("SDL_DISKAUDIOFILE", capturePath.c_str(), 1);
+
+  // Even values, so half of each is exact; none is silence.
+  constexpr int ringFrames = 30000;
+  std::vector<int16_t> ring(ringFrames * 2);
+  for (int i = 0; i < ringFrames; ++i) {
+    ring[2 * i] = int16_t(2 * (i % 16000) + 2);
+    ring[2 * i + 1] = int16_t(-2 * (i % 16000) - 2);
+  }
+  const std::vector<int16_t> rendered = ring;
+  uint32_t heldAt = 0, heldLater = 0;
+  {
+    SdlSoundDevice device;
+    ASSERT_TRUE(device.open(44100)) << SDL_GetError();
+    device.prepareRing(ring.data(), ringFrames * 4);
+    device.playRing();
+    while (device.bytesPlayed() < 8000u * 4) device.sleepMilliseconds(2);
+    device.setOutputGain(0.5f);
+    while (device.bytesPlayed() < 16000u * 4) device.sleepMilliseconds(2);
+    device.setPaused(true);
+    heldAt = device.bytesPlayed();
+    device.sleepMilliseconds(250);
+    heldLater = device.bytesPlayed();
+    device.setPaused(false);
+    while (device.bytesPlayed() < 40000u * 4) device.sleepMilliseconds(2);
+    device.unprepareRing();
+    device.close();
+  }
+  EXPECT_EQ(heldLater, heldAt) << "the position moved while paused";
+  EXPECT_EQ(ring, rendered) << "the ring's bytes changed";
+
+  std::ifstream file(capturePath, std::ios::binary);
+  std::vector<char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  const auto* frames = reinterpret_cast<const int16_t*>(bytes.data());
+  const size_t frameCount = bytes.size() / 4;
+  size_t next = 0;           // the ring frame the output should play next
+  size_t silentRun = 0, longestSilence = 0;
+  bool halved = false;
+  for (size_t f = 0; f < frameCount && next < 40000; ++f) {
+    if (frames[2 * f] == 0 && frames[2 * f + 1] == 0) {
+      longestSilence = std::max(longestSilence, ++silentRun);
+      continue;
+    }
+    silentRun = 0;
+    const int16_t full = ring[2 * (next % ringFrames)];
+    // Full gain until the change, half from then on; never back.
+    if (!halved && frames[2 * f] != full) halved = true;
+    ASSERT_EQ(frames[2 * f], halved ? full / 2 : full) << "output frame " << f << ", ring frame " << next;
+    ASSERT_EQ(frames[2 * f + 1], -frames[2 * f]) << "output frame " << f;
+    ++next;
+  }
+  EXPECT_EQ(next, 40000u) << "the output did not play the ring on after the pause";
+  EXPECT_TRUE(halved);
+  EXPECT_GE(longestSilence, 44100u / 5) << "the pause was not silent for its 250 ms";
 }
 
 TEST(SdlSoundDevice, RunsTheFeederBodyOnItsOwnThreadWithItsContext) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
 
 #include "app/intro.h"
@@ -33,6 +34,71 @@ class MissingSoundDevice : public SoundDevice {
   void joinThread() override {}
   void sleepMilliseconds(uint32_t) override {}
 };
+
+// A sound output that records what the listening keys ask of it and, given a clock, plays
+// in time with it except while held.
+class ListeningSoundDevice : public MissingSoundDevice {
+ public:
+  std::vector<std::string> calls;
+  void setOutputGain(float gain) override { calls.push_back("gain " + std::to_string(gain).substr(0, 3)); }
+  void setPaused(bool paused) override {
+    calls.push_back(paused ? "pause" : "resume");
+    if (clock == nullptr) return;
+    if (paused) playedBefore += *clock - playingSince;
+    playingSince = *clock;
+  }
+  // Microseconds of music played by now.
+  int64_t played(bool paused) const { return playedBefore + (paused ? 0 : *clock - playingSince); }
+
+  const int64_t* clock = nullptr;
+  int64_t playingSince = 0;
+  int64_t playedBefore = 0;
+};
+
+DisplayEvents keys(bool pause, bool mute, int32_t volume) {
+  DisplayEvents events;
+  events.pauseToggled = pause;
+  events.muteToggled = mute;
+  events.volumeSteps = volume;
+  return events;
+}
+
+// Each poll's keys move the controls on from where the last left them; the sound device
+// hears of each change once, and of nothing else.
+TEST(ListeningKeys, PauseMuteAndVolumeReachTheSoundDevice) {
+  using Calls = std::vector<std::string>;
+  const struct {
+    DisplayEvents events;
+    bool paused, muted;
+    int32_t step;
+    Calls calls;
+  } polls[] = {
+      {keys(false, false, 0), false, false, 10, {}},
+      {keys(false, false, 3), false, false, 10, {}},  // already at full
+      {keys(false, false, -4), false, false, 6, {"gain 0.6"}},
+      {keys(true, false, 0), true, false, 6, {"pause"}},
+      {keys(false, true, 0), true, true, 6, {"gain 0.0"}},
+      {keys(false, false, -2), true, true, 4, {}},  // set while muted, heard on unmute
+      {keys(true, true, 3), false, false, 7, {"resume", "gain 0.7"}},
+      {keys(false, false, -100), false, false, 0, {"gain 0.0"}},
+      {keys(false, false, 1), false, false, 1, {"gain 0.1"}},
+      {keys(false, false, INT32_MAX), false, false, 10, {"gain 1.0"}},
+  };
+  ListeningControls controls;
+  ListeningSoundDevice sound;
+  int poll = 0;
+  for (const auto& p : polls) {
+    sound.calls.clear();
+    applyListeningKeys(controls, p.events, &sound);
+    EXPECT_EQ(controls.paused, p.paused) << "poll " << poll;
+    EXPECT_EQ(controls.muted, p.muted) << "poll " << poll;
+    EXPECT_EQ(controls.volumeStep, p.step) << "poll " << poll;
+    EXPECT_EQ(sound.calls, p.calls) << "poll " << poll;
+    ++poll;
+  }
+  applyListeningKeys(controls, keys(true, true, -1), nullptr);  // no device: the state alone
+  EXPECT_TRUE(controls.paused && controls.muted);
+}
 
 // A 640x480 screen over the fake device (active unless asked otherwise) with a started
 // picture (unless asked otherwise), as introMain leaves them before its frame loop.
@@ -107,6 +173,29 @@ TEST(IntroMain, FrameLoopPollsEveryPassUntilTheUserEndsIt) {
     EXPECT_EQ(device.calls, expected) << c.what;
     EXPECT_EQ(running.intro.sceneFrame, c.sceneFrame) << c.what;
   }
+}
+
+// The unpaced loop: a paused pass moves the picture not at all and shows the frame it
+// stopped at once more; the sound is held and resumed with it.
+TEST(IntroMain, FrameLoopHoldsThePictureWhilePaused) {
+  RunningIntro running;
+  ASSERT_TRUE(running.opened);
+  FakeDisplayDevice& device = running.device;
+  device.presentsAgain = true;
+  device.events.resize(5);
+  device.events.push_back(keys(true, false, 0));  // pass 6 pauses
+  device.events.resize(16);
+  device.events.push_back(keys(true, false, 0));  // pass 17 resumes
+  device.events.resize(20);
+  device.events.push_back(DisplayEvents{true, false, false});
+  device.calls.clear();
+  ListeningSoundDevice sound;
+  EXPECT_EQ(runFrameLoop(running.display, running.intro, &sound), 0);
+  // Passes 7..17 started paused; the other ten moved the picture, the one that quit too.
+  EXPECT_EQ(running.intro.sceneFrame, 10);
+  EXPECT_EQ(countCalls(device, "presentAgain"), 11);
+  EXPECT_EQ(countCalls(device, "unlockRows lent"), 9);
+  EXPECT_EQ(sound.calls, (std::vector<std::string>{"pause", "resume"}));
 }
 
 // A clock that moves only when the loop sleeps.
@@ -192,7 +281,13 @@ class WaitingDisplayDevice final : public FakeDisplayDevice {
   }
 
  private:
-  void nextRefresh() { clock_.now = start_ + ++refreshes_ * 1'000'000 / 120; }
+  // The first refresh after now: the clock may have moved on by itself between presents.
+  void nextRefresh() {
+    do {
+      ++refreshes_;
+    } while (start_ + refreshes_ * 1'000'000 / 120 <= clock_.now);
+    clock_.now = start_ + refreshes_ * 1'000'000 / 120;
+  }
   SteppedClock& clock_;
   int64_t start_;
   int64_t refreshes_ = 0;
@@ -220,6 +315,45 @@ TEST(IntroMain, PacedFrameLoopShowsEachStepForTwoRefreshesAt120Hz) {
   EXPECT_EQ(stats.steps, 120);
   EXPECT_EQ(countCalls(device, "unlockRows lent"), 120);
   EXPECT_EQ(countCalls(device, "presentAgain"), 120);
+}
+
+}  // namespace
+
+namespace {
+
+// Picture and music stay in step across pauses: the clock runs on through them, but each
+// resumes where it stopped, so after every pause the steps run match the music played (a
+// step is 1/60 s), and the pause's time is left out of the run's figures.
+TEST(IntroMain, PacedFrameLoopKeepsPictureAndMusicInStepAcrossPauses) {
+  for (const bool vsync : {false, true}) {
+    SteppedClock clock;
+    WaitingDisplayDevice device(clock);
+    device.screen.active = true;
+    device.screen.timing = ScreenTiming{vsync ? 120 : 0, vsync};
+    device.pitch = 640 * 4;
+    device.rows.assign(640 * 480 * 4, 0);
+    device.presentsAgain = true;
+    Display display;
+    ASSERT_TRUE(openDisplay(display, device, "QuorrelCracktro", 640, 480));
+    Intro intro;
+    ASSERT_TRUE(startIntroPicture(intro, builtInContent(), 0));
+    ListeningSoundDevice sound;
+    sound.clock = &clock.now;
+    sound.playingSince = clock.now;
+    // Run 100 polls, pause for 50 (at least 50 steps' time), run 77, pause for 31, run 40.
+    for (const int32_t polls : {100, 50, 77, 31, 40}) {
+      device.events.resize(device.events.size() + polls - 1);
+      device.events.push_back(keys(true, false, 0));
+    }
+    device.events.back() = DisplayEvents{true, false, false};
+    PacingStats stats;
+    EXPECT_EQ(runPacedFrameLoop(display, intro, clock, stats, &sound), 0);
+    EXPECT_EQ(sound.calls, (std::vector<std::string>{"pause", "resume", "pause", "resume"}));
+    const double musicSteps = static_cast<double>(sound.played(false)) * 60 / 1e6;
+    EXPECT_NEAR(static_cast<double>(stats.steps), musicSteps, 1.5) << "vsync " << vsync;
+    EXPECT_NEAR(static_cast<double>(stats.microseconds), musicSteps * 1e6 / 60, 1e6 / 20) << "vsync " << vsync;
+    EXPECT_GT(clock.now - 1'000'000, stats.microseconds + 1'000'000) << "the pauses took over a second";
+  }
 }
 
 }  // namespace
