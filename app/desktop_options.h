@@ -18,6 +18,7 @@ struct DesktopOptions {
   bool version = false;
   std::string packPath;           // empty: the built-in show
   bool packIsLoneArgument = false;  // packPath was the only argument, not given with --pack
+  uint32_t screenFormat = 0;        // SDL pixel format from QUORREL_SCREEN_FORMAT; 0: the device's default
 };
 
 // What --help prints.
@@ -27,6 +28,15 @@ extern const char* const kDesktopUsage;
 // or a stray argument, with what was wrong in problem (one line, no newline).
 bool parseDesktopOptions(int argc, const char* const* argv, DesktopOptions& options,
                          std::string& problem);
+
+// The layout QUORREL_SCREEN_FORMAT names (name is its value, null when it is not set) into
+// options.screenFormat. False for a name that is none of the eight layouts, with the one
+// line that says so in problem.
+bool readScreenFormat(const char* name, DesktopOptions& options, std::string& problem);
+
+// The line for --display naming a monitor that is not there, once the display knows how
+// many there are: "--display 3: there are 2 displays (0..1)".
+std::string describeMissingDisplay(int32_t displayIndex, int32_t displayCount);
 
 // The content the options name: the built-in show, or the pack read from packPath and
 // checked. Returns 0 with content set; otherwise content is untouched and problem holds the

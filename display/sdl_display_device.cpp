@@ -116,6 +116,10 @@ void SdlDisplayDevice::createWindow(const char* title, int32_t width, int32_t he
 
 bool SdlDisplayDevice::open(const char* title, int32_t width, int32_t height, OpenedScreen& screen) {
   if (width <= 0 || height <= 0 || !startVideo()) return false;
+  // A monitor asked for by number must be there; later opens keep the monitor the window is on.
+  displayCount_ = SDL_GetNumVideoDisplays();
+  chosenDisplayMissing_ = window_ == nullptr && options_.displayIndex >= displayCount_;
+  if (chosenDisplayMissing_) return false;
   createWindow(title, width, height);
   if (renderer_ == nullptr) return false;
   // The desktop keeps its mode; the renderer scales the picture into its own pixels (not
