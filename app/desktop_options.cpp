@@ -29,8 +29,7 @@ const char* const kDesktopUsage =
     "                   shape kept, black bars beside it (the default)\n"
     "  --scale integer  the picture enlarged by the largest whole factor\n"
     "                   that fits, centred: all its pixels the same size\n"
-    "  --display N      open on monitor N, counted from 0 (the first one\n"
-    "                   when there is no monitor N)\n"
+    "  --display N      open on monitor N, counted from 0\n"
     "  --pack FILE      show the intro in the pack FILE (text, logo, font,\n"
     "                   song and window title; quorrel-make writes one)\n"
     "  FILE.qpack       a pack given as the only argument is shown the\n"
@@ -68,11 +67,13 @@ const char* const kDesktopUsage =
     "  QUORREL_SCREEN_FORMAT\n"
     "                   the pixel layout the picture is converted into:\n"
     "                   XRGB8888 (the default), XBGR8888, RGB24, BGR24,\n"
-    "                   RGB565, BGR565, XRGB1555 or XBGR1555\n"
+    "                   RGB565, BGR565, XRGB1555 or XBGR1555; another\n"
+    "                   value is refused\n"
     "\n"
     "Exit status: 0 after Escape or a closed window, 1 when no display or\n"
     "sound device could be opened or the pack is refused (one line says\n"
-    "why), 2 for bad arguments.\n";
+    "why), 2 for bad arguments, a monitor that is not there or an\n"
+    "unknown QUORREL_SCREEN_FORMAT.\n";
 
 namespace {
 
@@ -90,6 +91,7 @@ bool readDisplayIndex(const char* text, int32_t& index) {
 // An argument as the one line of a complaint shows it: control characters become '?', and
 // only a file's name is shown whole.
 std::string shown(const std::string& argument, size_t longest = 80) {
+  if (argument.empty()) return "''";
   std::string text = argument.substr(0, longest);
   for (char& c : text) {
     if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
@@ -138,7 +140,8 @@ bool parseDesktopOptions(int argc, const char* const* argv, DesktopOptions& opti
       } else if (value != nullptr && std::strcmp(value, "integer") == 0) {
         options.scale = PictureScale::integer;
       } else {
-        problem = "--scale takes fit or integer";
+        problem = value == nullptr ? "--scale: needs a value, fit or integer"
+                                   : "--scale " + shown(value) + ": want fit or integer";
         return false;
       }
       ++i;
@@ -146,13 +149,14 @@ bool parseDesktopOptions(int argc, const char* const* argv, DesktopOptions& opti
       options.root = true;
     } else if (argument == "--window-id") {
       if (!readWindowId(value, options.windowId)) {
-        problem = "--window-id takes an X window id, decimal or 0x hex";
+        problem = value == nullptr ? "--window-id: needs an X window id, decimal or 0x hex"
+                                   : "--window-id " + shown(value) + ": want an X window id, decimal or 0x hex, not 0";
         return false;
       }
       ++i;
     } else if (argument == "--pack") {
       if (value == nullptr || *value == '\0') {
-        problem = "--pack takes a pack file";
+        problem = value == nullptr ? "--pack: needs a pack file" : "--pack '': needs a pack file";
         return false;
       }
       options.packPath = value;
@@ -160,23 +164,42 @@ bool parseDesktopOptions(int argc, const char* const* argv, DesktopOptions& opti
       ++i;
     } else if (argument == "--display") {
       if (!readDisplayIndex(value, options.displayIndex)) {
-        problem = "--display takes a monitor number, counted from 0";
+        problem = value == nullptr ? "--display: needs a monitor number"
+                                   : "--display " + shown(value) + ": want a monitor number 0..999, counted from 0";
         return false;
       }
       ++i;
     } else if (!argument.empty() && argument[0] == '-') {
-      problem = "unknown option " + shown(argument);
+      problem = shown(argument) + ": unknown option";
       return false;
     } else if (argc == 2) {
       // Whether it is a pack is told by its first bytes, once it is read.
       options.packPath = argument;
       options.packIsLoneArgument = true;
     } else {
-      problem = "unexpected argument " + shown(argument) + " (a pack goes alone or after --pack)";
+      problem = shown(argument) + ": unexpected argument (a pack goes alone or after --pack)";
       return false;
     }
   }
   return true;
+}
+
+bool readScreenFormat(const char* name, DesktopOptions& options, std::string& problem) {
+  if (name == nullptr) return true;
+  options.screenFormat = sdlScreenFormatNamed(name);
+  if (options.screenFormat != 0) return true;
+  problem = "QUORREL_SCREEN_FORMAT=" + shown(name) +
+            ": not a layout the picture is converted into; want XRGB8888, XBGR8888, RGB24, BGR24, RGB565, "
+            "BGR565, XRGB1555 or XBGR1555";
+  return false;
+}
+
+std::string describeMissingDisplay(int32_t displayIndex, int32_t displayCount) {
+  std::string line = "--display " + std::to_string(displayIndex) + ": ";
+  if (displayCount <= 0) return line + "no monitor is there";
+  if (displayCount == 1) return line + "there is 1 display (0)";
+  return line + "there are " + std::to_string(displayCount) + " displays (0.." + std::to_string(displayCount - 1) +
+         ")";
 }
 
 int loadDesktopContent(const DesktopOptions& options, IntroContent& content, std::string& problem) {

@@ -21,6 +21,7 @@ struct DesktopOptions {
   // Screen saver: silent, into the window XSCREENSAVER_WINDOW names or the root window.
   bool root = false;
   uint64_t windowId = 0;  // --window-id: silent, into this X window; 0 for none
+  uint32_t screenFormat = 0;        // SDL pixel format from QUORREL_SCREEN_FORMAT; 0: the device's default
 };
 
 // An X window id as screen saver hosts pass it: decimal, or hexadecimal after 0x; not 0,
@@ -34,6 +35,15 @@ extern const char* const kDesktopUsage;
 // or a stray argument, with what was wrong in problem (one line, no newline).
 bool parseDesktopOptions(int argc, const char* const* argv, DesktopOptions& options,
                          std::string& problem);
+
+// The layout QUORREL_SCREEN_FORMAT names (name is its value, null when it is not set) into
+// options.screenFormat. False for a name that is none of the eight layouts, with the one
+// line that says so in problem.
+bool readScreenFormat(const char* name, DesktopOptions& options, std::string& problem);
+
+// The line for --display naming a monitor that is not there, once the display knows how
+// many there are: "--display 3: there are 2 displays (0..1)".
+std::string describeMissingDisplay(int32_t displayIndex, int32_t displayCount);
 
 // The content the options name: the built-in show, or the pack read from packPath and
 // checked. Returns 0 with content set; otherwise content is untouched and problem holds the

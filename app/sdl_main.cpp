@@ -73,6 +73,7 @@ SdlDisplayOptions displayOptionsFor(const DesktopOptions& options) {
   display.fullScreen = !options.window;
   display.scale = options.scale;
   display.displayIndex = options.displayIndex;
+  if (options.screenFormat != 0) display.screenFormat = options.screenFormat;
   return display;
 }
 
@@ -152,6 +153,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "quorrel-intro: %s\n", problem.c_str());
     return status;
   }
+  if (!readScreenFormat(std::getenv("QUORREL_SCREEN_FORMAT"), options, problem)) {
+    std::fprintf(stderr, "quorrel-intro: %s\n", problem.c_str());
+    return 2;
+  }
 
   SDL_SetMainReady();
   FILE* messages = silenceStandardError();
@@ -175,6 +180,12 @@ int main(int argc, char** argv) {
 
   // Otherwise the intro could not start. The display is opened first and the sound only once
   // the display is up.
+  if (display.chosenDisplayMissing()) {
+    std::fprintf(messages, "quorrel-intro: %s\n",
+                 describeMissingDisplay(options.displayIndex, display.displayCount()).c_str());
+    std::fflush(messages);
+    endSdlProgram(2, sound.stopWatching(kExitWaitMs));
+  }
   if (!sound.openAttempted()) {
     std::fputs("quorrel-intro: no display could be opened\n", messages);
   } else if (!sound.wasOpened()) {

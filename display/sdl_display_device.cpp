@@ -140,6 +140,10 @@ void SdlDisplayDevice::createRenderer() {
 
 bool SdlDisplayDevice::open(const char* title, int32_t width, int32_t height, OpenedScreen& screen) {
   if (width <= 0 || height <= 0 || !startVideo()) return false;
+  // A monitor asked for by number must be there; later opens keep the monitor the window is on.
+  displayCount_ = SDL_GetNumVideoDisplays();
+  chosenDisplayMissing_ = window_ == nullptr && options_.displayIndex >= displayCount_;
+  if (chosenDisplayMissing_) return false;
   createWindow(title, width, height);
   if (renderer_ == nullptr || !setUpPicture()) return false;
   if (options_.foreignWindow != 0 && foreignSizes_ == nullptr) foreignSizes_ = std::make_unique<X11WindowSizes>();

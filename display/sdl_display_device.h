@@ -28,7 +28,7 @@ struct SdlDisplayOptions {
   uint32_t screenFormat;
   bool fullScreen = true;  // false: a window, 640x480 times the largest whole factor that fits
   PictureScale scale = PictureScale::fit;
-  int32_t displayIndex = 0;  // the monitor, counted from 0; one past the last means the first
+  int32_t displayIndex = 0;  // the monitor, counted from 0; open refuses one that is not there
   // An X window someone else made (a screen saver's, the root window) to draw into instead of
   // a window of our own, the picture scaled to its size; 0 for none. Needs SDL's X11 video.
   uint64_t foreignWindow = 0;
@@ -84,6 +84,10 @@ class SdlDisplayDevice final : public DisplayDevice {
 
   // True once SDL's video has started: tells a failed start which device refused.
   bool videoStarted() const { return videoStarted_; }
+  // True when open refused because the monitor asked for is not there, and how many there
+  // are (as of the last open), for the line that says so.
+  bool chosenDisplayMissing() const { return chosenDisplayMissing_; }
+  int32_t displayCount() const { return displayCount_; }
   // The window and renderer, for tests that look at the presented picture.
   SDL_Window* window() const { return window_; }
   SDL_Renderer* renderer() const { return renderer_; }
@@ -101,6 +105,8 @@ class SdlDisplayDevice final : public DisplayDevice {
 
   SdlDisplayOptions options_;
   bool videoStarted_ = false;
+  bool chosenDisplayMissing_ = false;  // the last open refused: no monitor options_.displayIndex
+  int32_t displayCount_ = 0;            // monitors SDL saw at the last open
   bool fullScreen_ = true;    // the window is full screen now
   int32_t pictureWidth_ = 0;  // the picture's size, for the window's
   int32_t pictureHeight_ = 0;

@@ -39,7 +39,7 @@ leftovers=$(find "$work" -name '*.partial' | wc -l)
 
 # --seconds limits: what a WAV holds at the rate, and at least one frame; refused before
 # any output, whichever of --seconds and --rate comes first.
-for limit in "24348 44100" "5593 192000" "1e-9 44100" "0.00006 8000"; do
+for limit in "24348 44100" "5593 192000" "0.000000001 44100" "0.00006 8000"; do
   read -r seconds rate <<<"$limit"
   set +e
   why=$("$render" --out "$work/limit.wav" --seconds "$seconds" --rate "$rate" 2>&1 >/dev/null); code=$?

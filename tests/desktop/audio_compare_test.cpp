@@ -135,4 +135,53 @@ TEST(MatchClips, TellsDifferentOrSilentSoundApart) {
   EXPECT_EQ(matchClips(PcmClip{}, reference, 44100, 32768).comparedFrames, 0u);
 }
 
+// Two players' renderings of a song that opens with a soft held tone, which the two play
+// in a different phase (as players that differ in a vibrato's or a sample's start do),
+// then gets loud: ours lags the peer by 200 frames (4.5 ms) from the loud part on.
+struct QuietOpening {
+  PcmClip ours, peer;
+};
+
+QuietOpening quietOpeningPair(size_t quietFrames, size_t loudFrames, int64_t lag) {
+  QuietOpening pair;
+  pair.ours.framesPerSecond = pair.peer.framesPerSecond = 44100;
+  const PcmClip loud = tone(loudFrames + size_t(std::abs(lag)), 1.0);
+  const auto softTone = [](size_t f, double phaseFrames) {
+    return int16_t(150 * std::sin((double(f) + phaseFrames) * 2 * 3.141592653589793 / 147.0));
+  };
+  for (size_t f = 0; f < quietFrames + loudFrames; ++f) {
+    const bool quiet = f < quietFrames;
+    // The loud part, with its own level swells so the envelope has a shape to follow.
+    const auto loudAt = [&](int64_t frame, int side) {
+      if (frame < 0) return int16_t(0);
+      const double swell = 0.3 + 0.7 * std::fabs(std::sin(double(frame) / 3000.0));
+      return int16_t(swell * loud.samples[size_t(frame) * 2 + size_t(side)]);
+    };
+    const int64_t loudFrame = int64_t(f) - int64_t(quietFrames);
+    for (int side = 0; side < 2; ++side) {
+      pair.peer.samples.push_back(quiet ? softTone(f, 0) : loudAt(loudFrame, side));
+      pair.ours.samples.push_back(quiet ? softTone(f, 70 + double(lag)) : loudAt(loudFrame - lag, side));
+    }
+  }
+  return pair;
+}
+
+TEST(MatchRenderings, TakesTheLagFromWhereBothAreLoudWithinTenMilliseconds) {
+  struct Case {
+    size_t quietFrames;
+    int64_t lag;
+  };
+  // Openings shorter and longer than the 2 s window, lags either way up to the limit.
+  for (const Case& c : {Case{110250, 200}, Case{30000, -300}, Case{0, 441}, Case{110250, -441}}) {
+    SCOPED_TRACE(std::to_string(c.quietFrames) + " quiet frames, lag " + std::to_string(c.lag));
+    const QuietOpening pair = quietOpeningPair(c.quietFrames, 88200, c.lag);
+    const AudioMatch match = matchRenderings(pair.ours, pair.peer, 441, 88200, 882);
+    EXPECT_EQ(match.offsetFrames, c.lag);
+    EXPECT_GT(envelopeCorrelation(pair.ours, pair.peer, match.offsetFrames, 882), 0.99);
+  }
+  // A lag past the limit is not looked for: the best within it is taken.
+  const QuietOpening far = quietOpeningPair(0, 88200, 2000);
+  EXPECT_LE(std::abs(matchRenderings(far.ours, far.peer, 441, 88200, 882).offsetFrames), 441);
+}
+
 }  // namespace

@@ -42,21 +42,31 @@ TEST(DesktopOptions, ReadsEveryOption) {
   EXPECT_TRUE(options.help && options.version);
 }
 
-TEST(DesktopOptions, RefusesAnythingElseInOneLine) {
+TEST(DesktopOptions, RefusesAnythingElseInOneLineNamingIt) {
+  struct Case {
+    std::vector<const char*> arguments;
+    const char* says;  // the option and the value given, as the line names them
+  };
   // clang-format off
-  const std::vector<std::vector<const char*>> cases = {
-      {"--bogus"}, {"-x"}, {"--scale"}, {"--scale", "stretch"}, {"--display"}, {"--display", "-1"},
-      {"--display", "one"}, {"--display", "1x"}, {"--display", "99999999999"},
-      {"--window", "--stats", "--windows"}, {"--\nline"}, {"--pack"}, {"--pack", ""},
-      {"--window", "song.qpack"}, {"one.qpack", "two.qpack"}, {"--window-id"}, {"--window-id", "0"},
-      {"--root", "--window-id", "window"},
+  const Case cases[] = {
+      {{"--bogus"}, "--bogus: unknown option"}, {{"-x"}, "-x: unknown option"},
+      {{"--scale"}, "--scale: needs a value"}, {{"--scale", "stretch"}, "--scale stretch: want fit or integer"},
+      {{"--display"}, "--display: needs a monitor number"}, {{"--display", "-1"}, "--display -1: "},
+      {{"--display", "one"}, "--display one: "}, {{"--display", "1x"}, "--display 1x: "},
+      {{"--display", "99999999999"}, "--display 99999999999: "},
+      {{"--window", "--stats", "--windows"}, "--windows: unknown option"}, {{"--\nline"}, "--?line: unknown option"},
+      {{"--pack"}, "--pack: needs a pack file"}, {{"--pack", ""}, "--pack '': needs a pack file"},
+      {{"--window", "song.qpack"}, "song.qpack: unexpected argument"},
+      {{"one.qpack", "two.qpack"}, "one.qpack: unexpected argument"},
+      {{"--window-id"}, "--window-id: needs an X window id"}, {{"--window-id", "0"}, "--window-id 0: want"},
+      {{"--root", "--window-id", "window"}, "--window-id window: want"},
   };
   // clang-format on
-  for (const auto& arguments : cases) {
+  for (const Case& c : cases) {
     DesktopOptions options;
     std::string problem;
-    EXPECT_FALSE(parse(arguments, options, problem)) << arguments.back();
-    EXPECT_FALSE(problem.empty()) << arguments.back();
+    EXPECT_FALSE(parse(c.arguments, options, problem)) << c.says;
+    EXPECT_EQ(problem.rfind(c.says, 0), 0u) << problem;
     EXPECT_EQ(problem.find('\n'), std::string::npos) << problem;
   }
 }
@@ -86,6 +96,28 @@ TEST(DesktopOptions, ReadsScreenSaverWindowIds) {
   ASSERT_TRUE(parse({"--window-id", "0x2a"}, options, problem));
   EXPECT_FALSE(options.root);
   EXPECT_EQ(options.windowId, 42u);
+}
+
+// The lines that need the environment or the display: they name what was given and what
+// would have been taken.
+TEST(DesktopOptions, ScreenFormatAndMissingMonitorAreSaidInOneLine) {
+  DesktopOptions options;
+  std::string problem;
+  ASSERT_TRUE(readScreenFormat(nullptr, options, problem));
+  EXPECT_EQ(options.screenFormat, 0u) << "not set: the device's default";
+  ASSERT_TRUE(readScreenFormat("rgb565", options, problem));
+  EXPECT_EQ(options.screenFormat, sdlScreenFormatNamed("RGB565"));
+  EXPECT_NE(options.screenFormat, 0u);
+  for (const char* name : {"RGB99", "", "XRGB8888 "}) {
+    EXPECT_FALSE(readScreenFormat(name, options, problem)) << name;
+    EXPECT_EQ(problem.rfind("QUORREL_SCREEN_FORMAT=", 0), 0u) << problem;
+    EXPECT_NE(problem.find("XRGB8888, XBGR8888, RGB24, BGR24, RGB565, BGR565, XRGB1555 or XBGR1555"), std::string::npos)
+        << problem;
+    EXPECT_EQ(problem.find('\n'), std::string::npos) << problem;
+  }
+
+  EXPECT_EQ(describeMissingDisplay(3, 2), "--display 3: there are 2 displays (0..1)");
+  EXPECT_EQ(describeMissingDisplay(1, 1), "--display 1: there is 1 display (0)");
 }
 
 // The help text is the manual page's body: it names every option and key, in lines that

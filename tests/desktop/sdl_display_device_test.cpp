@@ -286,13 +286,20 @@ TEST(SdlDisplayDevice, OpensAWindowAWholeFactorOfThePicture) {
   EXPECT_EQ(screen.timing.refreshHz, mode.refresh_rate);
   device.close();
 
-  // A monitor that is not there: the first one.
-  SdlDisplayOptions elsewhere = headlessOptions(SDL_PIXELFORMAT_XRGB8888);
-  elsewhere.displayIndex = SDL_GetNumVideoDisplays();
-  SdlDisplayDevice missing(elsewhere);
-  ASSERT_TRUE(missing.open("QuorrelCracktro", 640, 480, screen)) << SDL_GetError();
-  EXPECT_EQ(SDL_GetWindowDisplayIndex(missing.window()), 0);
-  missing.close();
+  // A monitor that is not there is refused, with how many there are for the line that says
+  // so; the last one that is there opens.
+  const int displays = SDL_GetNumVideoDisplays();
+  for (const int32_t index : {displays, displays - 1}) {
+    SdlDisplayOptions elsewhere = headlessOptions(SDL_PIXELFORMAT_XRGB8888);
+    elsewhere.displayIndex = index;
+    SdlDisplayDevice device(elsewhere);
+    const bool there = index < displays;
+    EXPECT_EQ(device.open("QuorrelCracktro", 640, 480, screen), there) << index;
+    EXPECT_EQ(device.chosenDisplayMissing(), !there) << index;
+    EXPECT_EQ(device.displayCount(), displays);
+    EXPECT_EQ(device.window() != nullptr, there) << "a refused monitor opens no window";
+    device.close();
+  }
 }
 
 // Integer scaling shows every source pixel the same size, centred: in a window 2.5 times

@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -22,6 +21,7 @@
 #include "gfx/frame.h"
 #include "tools/capture/png_writer.h"
 #include "tools/video/video_export.h"
+#include "tools/video/video_options.h"
 
 namespace {
 
@@ -48,51 +48,29 @@ constexpr const char* kUsage =
     "  --preset P     lossless: H.264 RGB with the exact pixels and FLAC, .mkv only (default\n"
     "                 for .mkv); share: H.264 yuv420p and AAC for browsers and video sites\n"
     "                 (default for .mp4)\n"
-    "  --size WxH     the video's size: the picture is enlarged by the largest whole factor\n"
-    "                 that fits and centred on black (1920x1080: 2x, 1280x960, with a\n"
-    "                 border); default 640x480 for lossless and 1920x1080 for share\n"
+    "  --size WxH     the video's size, 640x480 to 7680x4320: the picture is enlarged by\n"
+    "                 the largest whole factor that fits and centred on black (1920x1080:\n"
+    "                 2x, 1280x960, with a border); default 640x480 for lossless and\n"
+    "                 1920x1080 for share\n"
     "  --help, -h     this text\n"
     "  --version      the version\n"
     "  Each file is written beside its name and renamed into place when complete.\n"
     "Exit status: 0 done, 1 the pack was refused or a file could not be written (or ffmpeg is\n"
     "missing), 2 bad arguments.\n";
 
-constexpr uint32_t kMaxFrame = 99'999'999;
-
 struct FrameRange {
   uint32_t first;
   uint32_t last;
 };
 
-bool parseNumber(std::string_view text, uint32_t& value) {
-  if (text.empty()) return false;
-  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  return error == std::errc() && end == text.data() + text.size();
-}
-
 struct Options {
   std::vector<FrameRange> frames;
-  uint32_t seed = 0;
   std::string out = ".";
   std::string video;         // empty: PNG frames
-  double seconds = 0;        // 0: not given
-  std::string preset;        // empty: from the video's extension
-  int32_t width = 0;         // 0: the preset's default size
-  int32_t height = 0;
-  int32_t rate = 0;          // 0: not given (kStandardRate)
+  VideoOptions videoOptions; // the seed also starts the PNG frames' run
   std::string pack;          // empty: the built-in intro
+  std::vector<std::string> videoOnly;  // the video's options given, for the check that --video is there
 };
-
-bool parseSize(std::string_view text, int32_t& width, int32_t& height) {
-  const size_t x = text.find('x');
-  if (x == std::string_view::npos) return false;
-  uint32_t w = 0, h = 0;
-  if (!parseNumber(text.substr(0, x), w) || !parseNumber(text.substr(x + 1), h)) return false;
-  if (w > 100000 || h > 100000) return false;
-  width = static_cast<int32_t>(w);
-  height = static_cast<int32_t>(h);
-  return true;
-}
 
 bool parseFrames(std::string_view list, std::vector<FrameRange>& ranges) {
   while (!list.empty()) {
@@ -103,21 +81,40 @@ bool parseFrames(std::string_view list, std::vector<FrameRange>& ranges) {
     size_t dash = item.find('-');
     FrameRange range{};
     if (dash == std::string_view::npos) {
-      if (!parseNumber(item, range.first)) return false;
+      if (!parseWholeNumber(item, range.first)) return false;
       range.last = range.first;
-    } else if (!parseNumber(item.substr(0, dash), range.first) ||
-               !parseNumber(item.substr(dash + 1), range.last) || range.last < range.first) {
+    } else if (!parseWholeNumber(item.substr(0, dash), range.first) ||
+               !parseWholeNumber(item.substr(dash + 1), range.last) || range.last < range.first) {
       return false;
     }
-    if (range.last > kMaxFrame) return false;
+    if (range.last > kMaxFrameNumber) return false;
     ranges.push_back(range);
   }
   return !ranges.empty();
 }
 
+// One option with its value; empty text when it was taken, else the one-line complaint.
+std::string takeOption(std::string_view option, std::string_view value, Options& options) {
+  if (option == "--frames") {
+    if (!parseFrames(value, options.frames)) {
+      return optionComplaint(option, value, "want frame numbers and ranges, e.g. 0,419,1200-1210, up to " +
+                                                std::to_string(kMaxFrameNumber));
+    }
+    return {};
+  }
+  if (isVideoOption(option)) {
+    if (option != "--seed") options.videoOnly.emplace_back(option);
+    return takeVideoOption(option, value, options.videoOptions);
+  }
+  if (value.empty()) return optionComplaint(option, value, "needs a name");
+  if (option == "--video") options.video = value;
+  else if (option == "--pack") options.pack = value;
+  else options.out = value;
+  return {};
+}
+
 // Empty text when the arguments are good, else the one-line complaint.
 std::string parseArguments(int argc, char** argv, Options& options, bool& help) {
-  bool haveFrames = false;
   for (int i = 1; i < argc; ++i) {
     std::string_view arg = argv[i];
     if (arg == "--help" || arg == "-h") {
@@ -128,58 +125,26 @@ std::string parseArguments(int argc, char** argv, Options& options, bool& help) 
       std::printf("quorrel-capture %s\n", kQuorrelVersion);
       std::exit(0);
     }
-    if (arg != "--frames" && arg != "--seed" && arg != "--out" && arg != "--video" && arg != "--seconds" &&
-        arg != "--preset" && arg != "--size" && arg != "--rate" && arg != "--pack") {
-      return "unknown argument '" + std::string(arg) + "'";
+    if (arg != "--frames" && arg != "--out" && arg != "--video" && arg != "--pack" && !isVideoOption(arg)) {
+      return shownArgument(arg) + ": unknown argument (see quorrel-capture --help)";
     }
-    if (i + 1 >= argc) return std::string(arg) + " needs a value";
-    std::string_view value = argv[++i];
-    if (arg == "--frames") {
-      if (!parseFrames(value, options.frames)) {
-        return "bad frame list '" + std::string(value) + "' (want e.g. 0,419,1200-1210; frames up to " +
-               std::to_string(kMaxFrame) + ")";
-      }
-      haveFrames = true;
-    } else if (arg == "--seed") {
-      if (!parseNumber(value, options.seed)) return "bad seed '" + std::string(value) + "' (want 0..4294967295)";
-    } else if (arg == "--video") {
-      if (value.empty()) return "--video needs a file name";
-      options.video = value;
-    } else if (arg == "--seconds") {
-      const std::string text(value);
-      char* end = nullptr;
-      options.seconds = std::strtod(text.c_str(), &end);
-      if (end == text.c_str() || *end != '\0' || !(options.seconds * 60 >= 1) || options.seconds > 86400) {
-        return "bad length '" + text + "' (want seconds, at least one frame, at most 86400)";
-      }
-    } else if (arg == "--preset") {
-      if (value != "lossless" && value != "share") return "bad preset '" + std::string(value) + "' (want lossless or share)";
-      options.preset = value;
-    } else if (arg == "--rate") {
-      uint32_t rate = 0;
-      if (!parseNumber(value, rate) || rate < uint32_t{kLowestOutputRate} || rate > uint32_t{kHighestOutputRate}) {
-        return "bad --rate '" + std::string(value) + "' (want whole frames per second, 8000..192000)";
-      }
-      options.rate = static_cast<int32_t>(rate);
-    } else if (arg == "--pack") {
-      if (value.empty()) return "--pack needs a pack file";
-      options.pack = value;
-    } else if (arg == "--size") {
-      if (!parseSize(value, options.width, options.height)) return "bad size '" + std::string(value) + "' (want e.g. 1920x1080)";
-    } else {
-      if (value.empty()) return "--out needs a folder";
-      options.out = value;
-    }
+    if (i + 1 >= argc) return std::string(arg) + ": needs a value";
+    std::string complaint = takeOption(arg, argv[++i], options);
+    if (!complaint.empty()) return complaint;
   }
   if (options.video.empty()) {
-    if (options.seconds > 0 || !options.preset.empty() || options.width > 0 || options.rate > 0) {
-      return "--seconds, --preset, --size and --rate go with --video";
-    }
-    if (!haveFrames) return "--frames is required (try --help)";
+    if (!options.videoOnly.empty()) return options.videoOnly.front() + ": goes with --video";
+    if (options.frames.empty()) return "--frames is required (see quorrel-capture --help)";
     return {};
   }
-  if (haveFrames && options.seconds > 0) return "give --seconds or --frames, not both";
-  if (haveFrames && options.frames.size() != 1) return "a video takes one span of frames, A-B";
+  VideoOptions& video = options.videoOptions;
+  if (!options.frames.empty() && video.seconds > 0) return "--seconds and --frames: give one, not both";
+  if (options.frames.size() > 1) return "--frames: a video takes one span of frames, A-B";
+  if (!options.frames.empty()) {
+    video.haveSpan = true;
+    video.firstFrame = options.frames[0].first;
+    video.lastFrame = options.frames[0].last;
+  }
   return {};
 }
 
@@ -217,34 +182,18 @@ void showProgress(uint32_t done, uint32_t lastFrame) {
 // The video request the options describe; empty text when they make one, else the complaint.
 std::string planVideo(const Options& options, VideoRequest& request) {
   const std::string extension = std::filesystem::path(options.video).extension().string();
+  VideoContainer container{};
   if (extension == ".mkv") {
-    request.container = VideoContainer::Matroska;
+    container = VideoContainer::Matroska;
   } else if (extension == ".mp4") {
-    request.container = VideoContainer::Mp4;
+    container = VideoContainer::Mp4;
   } else {
-    return "the video's name must end in .mkv or .mp4";
+    return optionComplaint("--video", options.video, "the name must end in .mkv or .mp4");
   }
-  const bool lossless = options.preset.empty() ? request.container == VideoContainer::Matroska
-                                               : options.preset == "lossless";
-  request.preset = lossless ? VideoPreset::Lossless : VideoPreset::Share;
-  if (lossless && request.container == VideoContainer::Mp4) return "the lossless preset needs a .mkv file";
-  const int32_t width = options.width > 0 ? options.width : lossless ? kFrameWidth : 1920;
-  const int32_t height = options.width > 0 ? options.height : lossless ? kFrameHeight : 1080;
-  std::string reason;
-  if (!planVideoLayout(width, height, request.preset, &request.layout, &reason)) return reason;
-  if (!options.frames.empty()) {
-    request.firstFrame = options.frames[0].first;
-    request.lastFrame = options.frames[0].last;
-  } else {
-    const double seconds = options.seconds > 0 ? options.seconds : 10.0;
-    request.firstFrame = 0;
-    request.lastFrame = static_cast<uint32_t>(std::llround(seconds * 60)) - 1;
-  }
+  std::string complaint = planVideoRequest(options.videoOptions, container, request);
   request.path = options.video;
-  request.seed = options.seed;
-  request.soundRate = options.rate > 0 ? options.rate : kStandardRate;
   if (!options.pack.empty()) request.inputs.push_back(options.pack);
-  return {};
+  return complaint;
 }
 
 }  // namespace
@@ -285,7 +234,7 @@ int main(int argc, char** argv) {
   // The picture runs exactly as in the program, from the same start-up; only the frames
   // go to files instead of the screen.
   Intro intro;
-  if (!startIntroPicture(intro, content, options.seed)) {
+  if (!startIntroPicture(intro, content, options.videoOptions.seed)) {
     std::fprintf(stderr, "quorrel-capture: out of memory for the picture surfaces\n");
     return 1;
   }

@@ -1,5 +1,6 @@
 #include "tools/check/audio_compare.h"
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <cstdlib>
@@ -51,10 +52,37 @@ size_t firstSoundingFrame(const PcmClip& clip) {
   return 0;
 }
 
-int64_t bestOffset(const PcmClip& capture, const PcmClip& reference, size_t maxOffset,
+// RMS of left plus right over frames frames from start.
+double stretchRms(const PcmClip& clip, size_t start, size_t frames) {
+  double sum = 0.0;
+  for (size_t f = start; f < start + frames; ++f) sum += monoAt(clip, int64_t(f)) * monoAt(clip, int64_t(f));
+  return std::sqrt(sum / double(frames));
+}
+
+// The first envelopeFrames-long stretch (counted in whole stretches from frame 0) louder
+// than floor; the clip's length when none is.
+size_t firstLoudStretch(const PcmClip& clip, size_t envelopeFrames, double floor) {
+  for (size_t start = 0; start + envelopeFrames <= clip.frameCount(); start += envelopeFrames) {
+    if (stretchRms(clip, start, envelopeFrames) > floor) return start;
+  }
+  return clip.frameCount();
+}
+
+double loudestStretch(const PcmClip& clip, size_t envelopeFrames) {
+  double loudest = 0.0;
+  for (size_t start = 0; start + envelopeFrames <= clip.frameCount(); start += envelopeFrames) {
+    loudest = std::max(loudest, stretchRms(clip, start, envelopeFrames));
+  }
+  return loudest;
+}
+
+// The offset within +-maxOffset at which window reference frames from start agree best with
+// the capture; 0 when the reference has no frames there.
+int64_t bestOffset(const PcmClip& capture, const PcmClip& reference, size_t maxOffset, size_t start,
                    size_t window) {
-  const size_t start = firstSoundingFrame(reference);
+  if (start >= reference.frameCount()) return 0;
   if (window > reference.frameCount() - start) window = reference.frameCount() - start;
+  if (window == 0) return 0;
   const size_t span = window + 2 * maxOffset;  // capture frames any candidate offset can touch
   size_t n = 1;
   while (n < span) n <<= 1;
@@ -101,12 +129,33 @@ double clipRms(const PcmClip& clip) {
 
 AudioMatch matchClips(const PcmClip& capture, const PcmClip& reference, size_t maxOffsetFrames,
                       size_t windowFrames) {
-  AudioMatch match;
-  if (capture.frameCount() == 0 || reference.frameCount() == 0 || windowFrames == 0) return match;
-  match.offsetFrames = bestOffset(capture, reference, maxOffsetFrames, windowFrames);
+  if (capture.frameCount() == 0 || reference.frameCount() == 0 || windowFrames == 0) return AudioMatch{};
+  const size_t start = firstSoundingFrame(reference);
+  return measureAtOffset(capture, reference, bestOffset(capture, reference, maxOffsetFrames, start, windowFrames));
+}
 
+AudioMatch matchRenderings(const PcmClip& ours, const PcmClip& peer, size_t maxOffsetFrames, size_t windowFrames,
+                           size_t envelopeFrames) {
+  if (ours.frameCount() == 0 || peer.frameCount() == 0 || windowFrames == 0 || envelopeFrames == 0) {
+    return AudioMatch{};
+  }
+  // A quiet opening (a lone soft note, the tail of a fade) matches almost any lag equally
+  // badly, so the window starts where both clips have real sound: the first stretch above
+  // a floor that follows each clip's own level, never below a whisper.
+  constexpr double kWhisper = 64.0;       // 16-bit units of left plus right
+  constexpr double kBelowLoudest = 8.0;  // 18 dB under the clip's loudest stretch
+  const auto floorOf = [&](const PcmClip& clip) {
+    return std::max(kWhisper, loudestStretch(clip, envelopeFrames) / kBelowLoudest);
+  };
+  const size_t start = std::max(firstLoudStretch(ours, envelopeFrames, floorOf(ours)),
+                                firstLoudStretch(peer, envelopeFrames, floorOf(peer)));
+  return measureAtOffset(ours, peer, bestOffset(ours, peer, maxOffsetFrames, start, windowFrames));
+}
+
+AudioMatch measureAtOffset(const PcmClip& capture, const PcmClip& reference, int64_t offset) {
+  AudioMatch match;
+  match.offsetFrames = offset;
   // Reference frames f with f + offset inside the capture.
-  const int64_t offset = match.offsetFrames;
   const int64_t first = offset < 0 ? -offset : 0;
   int64_t last = int64_t(reference.frameCount());
   if (last + offset > int64_t(capture.frameCount())) last = int64_t(capture.frameCount()) - offset;

@@ -24,6 +24,17 @@ double clipRms(const PcmClip& clip);
 AudioMatch matchClips(const PcmClip& capture, const PcmClip& reference, size_t maxOffsetFrames,
                       size_t windowFrames);
 
+// Lines up two renderings of one module by different players, which start within a few
+// milliseconds of each other but may open quietly: the offset (ours frame = peer frame +
+// offsetFrames) is searched within +-maxOffsetFrames only, over windowFrames of the peer taken
+// from the first envelopeFrames-long stretch where both clips have real sound, then
+// measured as matchClips measures.
+AudioMatch matchRenderings(const PcmClip& ours, const PcmClip& peer, size_t maxOffsetFrames, size_t windowFrames,
+                           size_t envelopeFrames);
+
+// The normalised correlation and levels of everything the clips share at offsetFrames.
+AudioMatch measureAtOffset(const PcmClip& capture, const PcmClip& reference, int64_t offsetFrames);
+
 // Pearson correlation of the two clips' loudness envelopes once aligned (capture frame =
 // reference frame + offsetFrames): the RMS of left plus right over consecutive windows
 // of envelopeFrames. Alike shapes of loudness score near 1 even where phase, pitch

@@ -12,6 +12,7 @@
 #include "app/version.h"
 #include "tools/check/audio_compare.h"
 #include "tools/check/pcm_file.h"
+#include "tools/video/video_options.h"
 
 namespace {
 
@@ -26,8 +27,8 @@ struct Options {
   std::string reference;
 };
 
-void usage(std::FILE* to) {
-  std::fprintf(to,
+void usage() {
+  std::printf(
                "usage: quorrel-audio-compare [options] CAPTURE REFERENCE.wav\n"
                "       quorrel-audio-compare [options] --silence CAPTURE\n"
                "  --threshold X    least normalised correlation that passes (0.99)\n"
@@ -40,13 +41,8 @@ void usage(std::FILE* to) {
                "  --version        the version\n");
 }
 
-bool parseNumber(const char* text, double& value) {
-  char* end = nullptr;
-  value = std::strtod(text, &end);
-  return end != text && *end == '\0' && value >= 0;
-}
-
-bool parseArguments(int argc, char** argv, Options& options) {
+// Empty text when the arguments are good, else the one line that refuses them.
+std::string parseArguments(int argc, char** argv, Options& options) {
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     double* number = nullptr;
@@ -65,7 +61,7 @@ bool parseArguments(int argc, char** argv, Options& options) {
     } else if (arg == "--rate") {
       number = &rate;
     } else if (!arg.empty() && arg[0] == '-') {
-      return false;
+      return shownArgument(arg) + ": unknown option (see quorrel-audio-compare --help)";
     } else if (options.capture.empty()) {
       options.capture = arg;
       continue;
@@ -73,16 +69,22 @@ bool parseArguments(int argc, char** argv, Options& options) {
       options.reference = arg;
       continue;
     } else {
-      return false;
+      return shownArgument(arg) + ": one capture and one reference at most";
     }
-    if (++i >= argc || !parseNumber(argv[i], *number)) return false;
+    if (++i >= argc) return arg + ": needs a value";
+    if (!parseDecimalNumber(argv[i], *number)) return optionComplaint(arg, argv[i], "not a decimal number");
     if (number == &rate) {
-      if (rate < 1 || rate > 1000000) return false;
-      options.rawRate = int32_t(rate);
+      uint32_t whole = 0;
+      if (!parseWholeNumber(argv[i], whole) || whole < 1 || whole > 1000000) {
+        return optionComplaint(arg, argv[i], "want whole frames per second, 1..1000000");
+      }
+      options.rawRate = int32_t(whole);
     }
   }
-  if (options.capture.empty()) return false;
-  return options.silenceOnly ? options.reference.empty() : !options.reference.empty();
+  if (options.capture.empty()) return "CAPTURE is missing (see quorrel-audio-compare --help)";
+  if (options.silenceOnly && !options.reference.empty()) return "--silence: takes CAPTURE alone, no reference";
+  if (!options.silenceOnly && options.reference.empty()) return "REFERENCE.wav is missing (see quorrel-audio-compare --help)";
+  return {};
 }
 
 }  // namespace
@@ -91,7 +93,7 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--help" || arg == "-h") {
-      usage(stdout);
+      usage();
       return 0;
     }
     if (arg == "--version") {
@@ -100,8 +102,8 @@ int main(int argc, char** argv) {
     }
   }
   Options options;
-  if (!parseArguments(argc, argv, options)) {
-    usage(stderr);
+  if (const std::string complaint = parseArguments(argc, argv, options); !complaint.empty()) {
+    std::fprintf(stderr, "quorrel-audio-compare: %s\n", complaint.c_str());
     return 2;
   }
   PcmClip capture;

@@ -4,6 +4,7 @@
 //
 // Prints one line: the lag (our frame = peer frame + lag), the normalised sample correlation
 // over both channels, and the correlation of 20 ms loudness envelopes, each once aligned.
+// The lag is looked for within 10 ms, over 2 s from where both have sound.
 // Exit status: 0 compared, 2 bad arguments or files.
 #include <cstdio>
 #include <string>
@@ -11,6 +12,7 @@
 #include "app/version.h"
 #include "tools/check/audio_compare.h"
 #include "tools/check/pcm_file.h"
+#include "tools/video/video_options.h"
 
 int main(int argc, char** argv) {
   if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
@@ -22,8 +24,15 @@ int main(int argc, char** argv) {
     std::printf("quorrel-peer-compare %s\n", kQuorrelVersion);
     return 0;
   }
+  for (int i = 1; i < argc; ++i) {
+    if (argv[i][0] == '-' && argv[i][1] != '\0') {
+      std::fprintf(stderr, "quorrel-peer-compare: %s: unknown option (see quorrel-peer-compare --help)\n",
+                   shownArgument(argv[i]).c_str());
+      return 2;
+    }
+  }
   if (argc != 3) {
-    std::fprintf(stderr, "usage: quorrel-peer-compare OURS.wav PEER.wav\n");
+    std::fprintf(stderr, "quorrel-peer-compare: want two files, OURS.wav PEER.wav; %d given\n", argc - 1);
     return 2;
   }
   PcmClip ours, peer;
@@ -37,9 +46,11 @@ int main(int argc, char** argv) {
     return 2;
   }
   const double rate = peer.framesPerSecond;
-  // Players may start a module a few milliseconds apart; a quarter second covers them.
-  const AudioMatch match = matchClips(ours, peer, size_t(0.25 * rate), size_t(2.0 * rate));
-  const double envelope = envelopeCorrelation(ours, peer, match.offsetFrames, size_t(0.02 * rate));
+  // Players start a module within a few milliseconds of each other: a wider search only
+  // finds lags where a repeating pattern happens to line up with itself.
+  const size_t envelopeFrames = size_t(0.02 * rate);
+  const AudioMatch match = matchRenderings(ours, peer, size_t(0.01 * rate), size_t(2.0 * rate), envelopeFrames);
+  const double envelope = envelopeCorrelation(ours, peer, match.offsetFrames, envelopeFrames);
   std::printf("%lld %.4f %.4f\n", static_cast<long long>(match.offsetFrames), match.correlation,
               envelope);
   return 0;

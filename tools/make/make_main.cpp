@@ -52,7 +52,8 @@ constexpr std::string_view kUsage =
     "  --seconds S | --frames A-B   the first S seconds (default 10) or frames A to B\n"
     "  --seed N                     start-up tick count for the random cursor (default 0)\n"
     "  --preset lossless|share      lossless .mkv (default) or H.264 + AAC (default for .mp4)\n"
-    "  --size WxH                   the video's size (640x480 lossless, 1920x1080 share)\n"
+    "  --size WxH                   the video's size, 640x480 to 7680x4320 (640x480 lossless,\n"
+    "                               1920x1080 share)\n"
     "  --rate HZ                    the sound's frames per second, 8000..192000 (44100)\n"
     "  --help, -h       this text\n"
     "  --version        the version\n"
@@ -60,9 +61,6 @@ constexpr std::string_view kUsage =
     "  its name and renamed into place when complete.\n"
     "Exit status: 0 made, 1 OUT could not be written (or ffmpeg is missing), 2 bad arguments\n"
     "or a refused input (nothing is written then).\n";
-
-// The usage's first lines, shown under a complaint about the arguments.
-constexpr std::string_view kSynopsis = kUsage.substr(0, kUsage.find("  Makes"));
 
 constexpr const char* kProgram = "quorrel-make";
 
@@ -93,29 +91,12 @@ bool writeOutput(const std::string& out, std::span<const uint8_t> bytes, std::st
 
 // The video request the options describe; empty text when they make one, else the complaint.
 std::string planVideo(const MakeOptions& options, VideoRequest& request) {
-  const bool mp4 = isMp4(options.out);
-  request.container = mp4 ? VideoContainer::Mp4 : VideoContainer::Matroska;
-  const bool lossless = options.preset.empty() ? !mp4 : options.preset == "lossless";
-  request.preset = lossless ? VideoPreset::Lossless : VideoPreset::Share;
-  if (lossless && mp4) return "the lossless preset needs a .mkv file";
-  const int32_t width = options.width > 0 ? options.width : lossless ? kFrameWidth : 1920;
-  const int32_t height = options.width > 0 ? options.height : lossless ? kFrameHeight : 1080;
-  std::string reason;
-  if (!planVideoLayout(width, height, request.preset, &request.layout, &reason)) return reason;
-  if (options.haveSpan) {
-    request.firstFrame = options.firstFrame;
-    request.lastFrame = options.lastFrame;
-  } else {
-    const double seconds = options.seconds > 0 ? options.seconds : 10.0;
-    request.firstFrame = 0;
-    request.lastFrame = static_cast<uint32_t>(seconds * 60 + 0.5) - 1;
-  }
+  const VideoContainer container = isMp4(options.out) ? VideoContainer::Mp4 : VideoContainer::Matroska;
+  const std::string complaint = planVideoRequest(options.video, container, request);
   request.path = options.out;
-  request.seed = options.seed;
-  request.soundRate = options.rate > 0 ? options.rate : kStandardRate;
   request.program = kProgram;
   request.inputs = inputPaths(options);
-  return {};
+  return complaint;
 }
 
 // The bytes of OUT made from the pack and, for an exe or a page, the stock file.
@@ -145,8 +126,7 @@ int main(int argc, char** argv) {
     case ParseResult::kHelp: std::fwrite(kUsage.data(), 1, kUsage.size(), stdout); return 0;
     case ParseResult::kVersion: std::printf("%s %s\n", kProgram, kQuorrelVersion); return 0;
     case ParseResult::kRefused:
-      std::fprintf(stderr, "%s: %s\n%.*s(quorrel-make --help tells more)\n", kProgram, complaint.c_str(),
-                   static_cast<int>(kSynopsis.size()), kSynopsis.data());
+      std::fprintf(stderr, "%s: %s\n", kProgram, complaint.c_str());
       return 2;
     case ParseResult::kRun: break;
   }
@@ -154,7 +134,10 @@ int main(int argc, char** argv) {
   VideoRequest request{};
   if (options.kind == OutputKind::kVideo) {
     complaint = planVideo(options, request);
-    if (!complaint.empty()) return refuse(options.out, complaint);
+    if (!complaint.empty()) {
+      std::fprintf(stderr, "%s: %s\n", kProgram, complaint.c_str());
+      return 2;
+    }
   }
 
   // 2. Every input read and checked, then the stock file found, before anything is written.

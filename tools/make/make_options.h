@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tools/make/stock_files.h"
+#include "tools/video/video_options.h"
 
 struct MakeOptions {
   std::string pack;     // starting content instead of the built-in one: a .qpack or an exe carrying one
@@ -25,16 +26,8 @@ struct MakeOptions {
   bool kindKnown = false;  // OUT's extension names an output; a refusal of OUT otherwise
 
   // The video, as quorrel-capture --video takes it.
-  bool haveSpan = false;
-  uint32_t firstFrame = 0;  // the span A-B, both ends included
-  uint32_t lastFrame = 0;
-  double seconds = 0;       // 0: not given
-  uint32_t seed = 0;        // start-up tick count
-  std::string preset;       // empty: from OUT's extension
-  int32_t width = 0;        // 0: the preset's default size
-  int32_t height = 0;
-  int32_t rate = 0;         // 0: not given
-  bool videoOptionGiven = false;
+  VideoOptions video;
+  std::string videoOptionGiven;  // the first of the video's options given; empty: none
 };
 
 enum class ParseResult {

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Renders modules with quorrel-render and with openmpt123 (44,100 Hz, 16-bit stereo, linear
-# interpolation, no dither, the same length) and prints per module the lag in frames, the
-# sample correlation and the 20 ms loudness-envelope correlation, then the median envelope
-# correlation and how many modules reach 0.95.
+# interpolation, no dither, the same length) and prints per module the lag in frames (looked
+# for within 10 ms, from where both have sound), the sample correlation and the 20 ms
+# loudness-envelope correlation, then the median envelope correlation and how many modules
+# reach 0.95.
 # Usage: tools/peers/compare.sh [--build DIR] [--seconds S] [--min-median X] FILE_OR_FOLDER...
 #   --build DIR     the tools build to use (default: the shared one, build/tools)
 #   --min-median X  exit 1 when the median envelope correlation is below X

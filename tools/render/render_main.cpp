@@ -33,6 +33,7 @@
 #include "music/xm_loader.h"
 #include "tools/render/module_info.h"
 #include "tools/render/wav_file.h"
+#include "tools/video/video_options.h"
 
 #ifdef _WIN32
 #include <io.h>
@@ -53,6 +54,7 @@ struct Options {
   std::string module;  // empty: the built-in song or the pack's
   std::string pack;    // empty: no pack
   double seconds = 0;  // 0: one pass through the order list
+  std::string secondsGiven;  // --seconds as typed, for a complaint about it
   int32_t rate = kStandardRate;  // frames per second, kLowestOutputRate..kHighestOutputRate
   bool info = false;
   bool help = false;
@@ -78,46 +80,43 @@ constexpr const char* kUsage =
     "  --version       the version\n"
     "Exit status: 0 done, 1 the module or the output failed, 2 bad arguments.\n";
 
-int usage(const char* problem) {
-  std::fprintf(stderr, "quorrel-render: %s\n", problem);
-  std::fputs(kUsage, stderr);
+// A refused command line: one line naming the option, no usage after it.
+int refuseArguments(const std::string& problem) {
+  std::fprintf(stderr, "quorrel-render: %s\n", problem.c_str());
   return 2;
 }
 
-bool parseOptions(int argc, char** argv, Options* options, const char** problem) {
+// One option with its value; empty text when it was taken, else the one-line complaint.
+std::string takeOption(const std::string& option, const char* value, Options* options) {
+  if (option == "--out" || option == "--pack") {
+    if (*value == '\0') return optionComplaint(option, value, "needs a file name");
+    (option == "--out" ? options->out : options->pack) = value;
+    return {};
+  }
+  if (option == "--rate") {
+    uint32_t rate = 0;
+    if (!parseWholeNumber(value, rate) || rate < uint32_t{kLowestOutputRate} || rate > uint32_t{kHighestOutputRate}) {
+      return optionComplaint(option, value, "want whole frames per second, 8000..192000");
+    }
+    options->rate = static_cast<int32_t>(rate);
+    return {};
+  }
+  if (!parseDecimalNumber(value, options->seconds)) return optionComplaint(option, value, "not a decimal number of seconds");
+  if (!(options->seconds > 0)) return optionComplaint(option, value, "want a length above 0");
+  options->secondsGiven = value;
+  return {};
+}
+
+bool parseOptions(int argc, char** argv, Options* options, std::string* problem) {
   for (int i = 1; i < argc; ++i) {
     const std::string argument = argv[i];
     if (argument == "--out" || argument == "--seconds" || argument == "--rate" || argument == "--pack") {
       if (i + 1 >= argc) {
-        *problem = "an option needs a value";
+        *problem = argument + ": needs a value";
         return false;
       }
-      const char* value = argv[++i];
-      if (argument == "--out") {
-        options->out = value;
-        continue;
-      }
-      if (argument == "--pack") {
-        options->pack = value;
-        continue;
-      }
-      char* end = nullptr;
-      const double number = std::strtod(value, &end);
-      const bool numeric = end != value && *end == '\0';
-      if (argument == "--rate") {
-        if (!numeric || !(number >= kLowestOutputRate && number <= kHighestOutputRate) ||
-            number != std::floor(number)) {
-          *problem = "--rate needs whole frames per second, 8000..192000";
-          return false;
-        }
-        options->rate = static_cast<int32_t>(number);
-        continue;
-      }
-      options->seconds = number;
-      if (!numeric || !(options->seconds > 0)) {
-        *problem = "--seconds needs a number of seconds above 0";
-        return false;
-      }
+      *problem = takeOption(argument, argv[++i], options);
+      if (!problem->empty()) return false;
     } else if (argument == "--help" || argument == "-h") {
       options->help = true;
     } else if (argument == "--version") {
@@ -125,37 +124,38 @@ bool parseOptions(int argc, char** argv, Options* options, const char** problem)
     } else if (argument == "--info") {
       options->info = true;
     } else if (argument.size() > 1 && argument[0] == '-') {
-      *problem = "unknown option";
+      *problem = shownArgument(argument) + ": unknown option (see quorrel-render --help)";
       return false;
     } else if (options->module.empty()) {
       options->module = argument;
     } else {
-      *problem = "only one module can be rendered at a time";
+      *problem = shownArgument(argument) + ": only one module can be rendered at a time";
       return false;
     }
   }
   if (!options->pack.empty() && !options->module.empty()) {
-    *problem = "give a module or --pack, not both";
+    *problem = "--pack " + shownArgument(options->pack) + ": give a module or --pack, not both";
     return false;
   }
   // The length in frames depends on the rate, which may come after it.
   if (options->seconds > 0) {
     const auto maximumSeconds = static_cast<double>(WavFile::kMaximumFrames / options->rate);
     if (options->seconds > maximumSeconds) {
-      *problem = "--seconds is longer than a WAV file holds (24347 s at 44100 Hz, 5592 s at 192000 Hz)";
+      *problem = optionComplaint("--seconds", options->secondsGiven,
+                                 "longer than a WAV file holds (24347 s at 44100 Hz, 5592 s at 192000 Hz)");
       return false;
     }
     if (std::llround(options->seconds * options->rate) < 1) {
-      *problem = "--seconds is shorter than one frame of sound at this rate";
+      *problem = optionComplaint("--seconds", options->secondsGiven, "shorter than one frame of sound at this rate");
       return false;
     }
   }
   if (options->info && options->out == "-") {
-    *problem = "--info and --out - would both write to standard output";
+    *problem = "--info and --out -: both would write to standard output";
     return false;
   }
   if (!options->info && !options->help && !options->version && options->out.empty()) {
-    *problem = "--out FILE.wav is missing";
+    *problem = "--out FILE.wav is missing (see quorrel-render --help)";
     return false;
   }
   return true;
@@ -278,8 +278,8 @@ int render(const Module& module, const Options& options) {
 
 int main(int argc, char** argv) {
   Options options;
-  const char* problem = nullptr;
-  if (!parseOptions(argc, argv, &options, &problem)) return usage(problem);
+  std::string problem;
+  if (!parseOptions(argc, argv, &options, &problem)) return refuseArguments(problem);
   if (options.help) {
     std::fputs(kUsage, stdout);
     return 0;
