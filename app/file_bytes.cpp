@@ -48,9 +48,9 @@ bool readStreamBytes(std::FILE* stream, size_t limit, std::vector<uint8_t>& byte
 }
 
 bool readFileBytes(const std::string& path, size_t limit, std::vector<uint8_t>& bytes,
-                   std::string& reason) {
+                   std::string& reason, int pipeWaitMilliseconds) {
   bytes.clear();
-  std::FILE* stream = openFileForReading(path, reason);
+  std::FILE* stream = openFileForReading(path, reason, pipeWaitMilliseconds);
   if (stream == nullptr) return false;
   const bool read = readStreamBytes(stream, limit, bytes, reason);
   std::fclose(stream);

@@ -10,14 +10,20 @@
 #include <string>
 #include <vector>
 
-// Reads the file at path into bytes. False, with a one-line reason that leaves the file's
-// name to the caller, for a folder, a file that cannot be opened or read, or one of more
-// than limit bytes; bytes is left empty then. The path is UTF-8 on every system, so a
-// Windows program converts its wide names once and still reaches every file.
-bool readFileBytes(const std::string& path, size_t limit, std::vector<uint8_t>& bytes,
-                   std::string& reason);
+// How long a named pipe may go without anything written to it before it is given up: a
+// pipe no program writes to would otherwise hold the reader for ever.
+constexpr int kPipeWriterWaitMilliseconds = 5000;
 
-// The same for a stream already open for reading (left open; read from where it stands).
+// Reads the file at path into bytes. False, with a one-line reason that leaves the file's
+// name to the caller, for a folder, a file that cannot be opened or read, one of more than
+// limit bytes, or a named pipe nothing is written to within pipeWaitMilliseconds; bytes is
+// left empty then. A pipe is read to its end like a file. The path is UTF-8 on every
+// system, so a Windows program converts its wide names once and still reaches every file.
+bool readFileBytes(const std::string& path, size_t limit, std::vector<uint8_t>& bytes,
+                   std::string& reason, int pipeWaitMilliseconds = kPipeWriterWaitMilliseconds);
+
+// The same for a stream already open for reading (left open; read from where it stands to
+// its end), such as standard input.
 bool readStreamBytes(std::FILE* stream, size_t limit, std::vector<uint8_t>& bytes,
                      std::string& reason);
 

@@ -22,7 +22,8 @@ std::wstring wideFromUtf8(const std::string& text) {
 
 }  // namespace
 
-std::FILE* openFileForReading(const std::string& path, std::string& reason) {
+// A named pipe on Windows is no file in a folder: nothing here waits for a writer.
+std::FILE* openFileForReading(const std::string& path, std::string& reason, int) {
   const std::wstring wide = wideFromUtf8(path);
   // Opening a folder fails with a bare "permission denied": say what it is before trying.
   const DWORD attributes = GetFileAttributesW(wide.c_str());
@@ -31,6 +32,8 @@ std::FILE* openFileForReading(const std::string& path, std::string& reason) {
     return nullptr;
   }
   std::FILE* stream = _wfopen(wide.c_str(), L"rb");
-  if (stream == nullptr) reason = errno == ENOENT ? "no such file" : "cannot be opened";
+  if (stream == nullptr) {
+    reason = errno == ENOENT ? "no such file" : errno == EACCES ? "permission denied" : "cannot be opened";
+  }
   return stream;
 }

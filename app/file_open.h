@@ -7,5 +7,8 @@
 #include <string>
 
 // The file at path, open for reading in binary; nullptr with the one-line reason ("is a
-// folder, not a file", "no such file" or "cannot be opened") when it cannot be.
-std::FILE* openFileForReading(const std::string& path, std::string& reason);
+// folder, not a file", "no such file", "permission denied", "cannot be opened", or for a
+// named pipe that no program writes to within writerWaitMilliseconds, a line saying so)
+// when it cannot be.
+std::FILE* openFileForReading(const std::string& path, std::string& reason,
+                              int writerWaitMilliseconds);

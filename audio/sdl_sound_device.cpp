@@ -107,11 +107,11 @@ void SdlSoundDevice::playRing() {
   const int64_t now = steadyMicroseconds();
   if (deviceId_ != 0) SDL_LockAudioDevice(deviceId_);
   ringReadAt_ = 0;
-  bytesPlayed_.store(0);
+  bytesPlayed_.store(firstCount_);
   lastCallbackMicroseconds_.store(now);
   playing_ = ringBytes_ != 0;
   if (deviceId_ != 0) SDL_UnlockAudioDevice(deviceId_);
-  lostAtBytes_ = 0;
+  lostAtBytes_ = firstCount_;
   lostAtMicroseconds_ = now;
 }
 
@@ -119,6 +119,13 @@ uint32_t SdlSoundDevice::bytesPlayed() {
   if (!lost_.load()) return bytesPlayed_.load();
   const std::lock_guard<std::mutex> lock(mutex_);
   return lost_.load() ? positionWhileLost(steadyMicroseconds()) : bytesPlayed_.load();
+}
+
+uint32_t SdlSoundDevice::ringPlaceAt(uint32_t place, uint32_t countThen, uint32_t count,
+                                     uint32_t ringBytes) {
+  if (ringBytes == 0) return 0;
+  const uint32_t advance = count - countThen;
+  return static_cast<uint32_t>((uint64_t{place} + advance % ringBytes) % ringBytes);
 }
 
 // Whole frames at the open rate since the output went, counted on from where it was.
@@ -287,8 +294,9 @@ void SdlSoundDevice::reopenOutput() {
   const int64_t now = steadyMicroseconds();
   const uint32_t position = positionWhileLost(now);
   bytesPlayed_.store(position);
-  // The ring's place as the feeder counts it: the position counter, wrapped, over the ring.
-  ringReadAt_ = ringBytes_ != 0 ? position % ringBytes_ : 0;
+  // The ring's place as the feeder counts it: moved on from where the lost output stopped
+  // by as much as the clock has played since.
+  ringReadAt_ = ringPlaceAt(ringReadAt_, lostAtBytes_, position, ringBytes_);
   lastCallbackMicroseconds_.store(now);
   deviceId_ = id;
   lost_.store(false);

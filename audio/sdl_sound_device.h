@@ -53,6 +53,16 @@ class SdlSoundDevice final : public SoundDevice {
   // sound is then left to the end of the process). Nothing is closed.
   bool stopWatching(uint32_t waitMs);
 
+  // The byte counter's value when the ring starts playing: 0, unless a test starts it just
+  // before its wrap at 2^32 bytes (6 h 45 min of sound at 44,100 Hz). Set before playRing.
+  void startCountingAt(uint32_t bytes) { firstCount_ = bytes; }
+
+  // The byte of a ring of ringBytes that plays once the counter reads `count`, given that
+  // byte `place` played when it read `countThen`. The counter wraps at 2^32, which is no
+  // whole number of rings, so the place follows the counter's change (an unsigned
+  // difference, right through the wrap), never the counter itself.
+  static uint32_t ringPlaceAt(uint32_t place, uint32_t countThen, uint32_t count, uint32_t ringBytes);
+
  private:
   static void audioCallback(void* self, uint8_t* stream, int length);
   void play(uint8_t* stream, int length);
@@ -78,6 +88,7 @@ class SdlSoundDevice final : public SoundDevice {
   uint32_t ringBytes_ = 0;   // whole stereo frames, x4
   uint32_t ringReadAt_ = 0;  // next byte of the ring the callback plays, 0..ringBytes_-1
   bool playing_ = false;
+  uint32_t firstCount_ = 0;  // the counter's value at playRing
   // Bytes handed to SDL since playRing; wraps at 2^32 like the ring's position counter.
   std::atomic<uint32_t> bytesPlayed_{0};
   std::atomic<int64_t> lastCallbackMicroseconds_{0};  // steady clock, at the last hand-over

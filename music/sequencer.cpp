@@ -6,6 +6,7 @@
 #include "music/later_ticks.h"
 #include "music/row_start.h"
 #include "music/voice_control.h"
+#include "music/xm_loader.h"
 
 namespace {
 
@@ -96,6 +97,29 @@ void playerTick(Player& player) {
   // A speed of 0 (or less) makes every tick a row start, like speed 1.
   player.tick = player.tick + 1;
   if (player.tick >= player.speed) player.tick = 0;
+}
+
+int64_t onePassFrames(const Module& module, int32_t framesPerSecond, int64_t limit) {
+  Player player;
+  startPlayer(player, module, framesPerSecond);
+  bool played[kMaxOrders] = {};
+  played[0] = true;  // the start enters order 0 without a pending position
+  int64_t framesBeforeTick = 0;
+  for (;;) {
+    // The next tick is a row start that enters an order position (a delayed row repeats
+    // where it is, whatever is pending).
+    const bool entersOrder =
+        player.tick == 0 && player.patternDelayRows <= 0 && player.nextOrderPosition >= 0;
+    if (entersOrder) {
+      const auto order = static_cast<size_t>(player.nextOrderPosition);
+      if (order >= kMaxOrders || played[order]) return framesBeforeTick;
+      played[order] = true;
+    }
+    playerTick(player);
+    // A tick always moves the count on, so a broken tempo cannot hold the pass still.
+    framesBeforeTick += player.samplesPerTick > 0 ? player.samplesPerTick : 1;
+    if (framesBeforeTick > limit) return -1;
+  }
 }
 
 void render(Player& player, float* out, int32_t frames) {

@@ -22,6 +22,13 @@ void startPlayer(Player& player, const Module& module, int32_t framesPerSecond);
 // Advances one tick: the row start on tick 0, the later-tick effects otherwise.
 void playerTick(Player& player);
 
+// Output frames of one pass through the order list at framesPerSecond: every tick up to
+// the row start that would go to an order position already played (a position jump (Bxx)
+// or a break (Dxx) back, the restart after the last order). A pattern loop (E6x) or a
+// pattern delay (EEx) repeats rows inside its order and goes on with the pass. -1 when the
+// pass is longer than `limit` frames. Plays a player of its own, without mixing.
+int64_t onePassFrames(const Module& module, int32_t framesPerSecond, int64_t limit);
+
 // Writes `frames` stereo frames into out[0 .. 2*frames-1] (left first, floats at 16-bit
 // full scale) and moves the player on by as much. A tick runs wherever the countdown of
 // the one before ends, so every tick lasts exactly samplesPerTick frames, however the

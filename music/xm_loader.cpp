@@ -15,6 +15,11 @@ constexpr int64_t kTrackerNameOffset = 38;
 constexpr int32_t kTrackerNameLength = 20;
 constexpr char kSongToolName[] = "Quorrel song tool";
 constexpr int32_t kReadChunk = 64 * 1024;
+// Header length, packing type, rows and packed size: the fields every pattern header holds.
+constexpr uint32_t kPatternHeaderFieldBytes = 9;
+// An .oxm file keeps each sample as its decoded length (4 bytes) and an Ogg stream.
+constexpr char kOggPageMark[] = "OggS";
+constexpr int64_t kOggMarkOffset = 4;
 
 // The whole module, read once through the stream. Every read is bounds-safe:
 // bytes past the end read as 0 and a seek past the end stops at the end, the
@@ -122,6 +127,7 @@ LoadError readModuleHeader(ByteReader& in, Module* module, int32_t* storedPatter
 
   if (storedPatternCount > kMaxStoredPatterns) return LoadError::TooManyPatterns;
   if (storedInstruments > kMaxInstruments) return LoadError::TooManyInstruments;
+  if (storedChannels == 0) return LoadError::NoChannels;
 
   // The order scan and the order position stay within the 256-entry table, and
   // an empty order list still plays the first entry.
@@ -176,10 +182,15 @@ void decodeCell(ByteReader& in, Cell& cell) {
 // rows past 256 are decoded and dropped. The cells come from exactly the packed bytes
 // the header declares, after the header's own stated length: data that runs short
 // leaves the rest of the cells empty, and the next pattern starts where the file says,
-// however many bytes the cells took.
-bool readPattern(ByteReader& in, Pattern& pattern, int32_t channels, int32_t fileChannels) {
+// however many bytes the cells took. A header in the file that claims fewer bytes than
+// its own fields would have the cells read from the header itself and every later record
+// from the wrong place, so it is refused for what it is; past the file's end, where every
+// value reads as 0, the module is only cut short.
+LoadError readPattern(ByteReader& in, Pattern& pattern, int32_t channels, int32_t fileChannels) {
   const int64_t start = in.position;
+  const bool inFile = in.remaining() >= 4;
   const uint32_t headerLength = in.u32le();
+  if (inFile && headerLength < kPatternHeaderFieldBytes) return LoadError::ShortPatternHeader;
   in.u8();  // packing type
   const int32_t rows = in.u16le();
   const uint16_t packedSize = in.u16le();
@@ -191,12 +202,12 @@ bool readPattern(ByteReader& in, Pattern& pattern, int32_t channels, int32_t fil
   if (keptRows == 0) keptRows = kEmptyPatternRows;
   if (keptRows > kMaxPatternRows) keptRows = kMaxPatternRows;
   uint8_t* cells = allocateEmptyPattern(pattern, keptRows, channels);
-  if (!cells) return false;
+  if (!cells) return LoadError::OutOfMemory;
 
   for (int32_t r = 0; r < rows; ++r) {
     for (int32_t c = 0; c < fileChannels; ++c) {
       // Past the packed data every cell reads as empty, which the buffer already holds.
-      if (packed.atEnd()) return true;
+      if (packed.atEnd()) return LoadError::None;
       Cell cell;
       decodeCell(packed, cell);
       if (r < keptRows && c < channels) {
@@ -205,7 +216,7 @@ bool readPattern(ByteReader& in, Pattern& pattern, int32_t channels, int32_t fil
       }
     }
   }
-  return true;
+  return LoadError::None;
 }
 
 LoadError readPatterns(ByteReader& in, Module* module, int32_t storedPatterns, int32_t fileChannels) {
@@ -224,9 +235,8 @@ LoadError readPatterns(ByteReader& in, Module* module, int32_t storedPatterns, i
   if (!patterns) return LoadError::OutOfMemory;
 
   for (int32_t p = 0; p < storedPatterns; ++p) {
-    if (!readPattern(in, patterns[p], module->channelCount, fileChannels)) {
-      return LoadError::OutOfMemory;
-    }
+    const LoadError error = readPattern(in, patterns[p], module->channelCount, fileChannels);
+    if (error != LoadError::None) return error;
   }
   for (int32_t p = storedPatterns; p < module->referencedPatternCount; ++p) {
     if (!allocateEmptyPattern(patterns[p], kEmptyPatternRows, module->channelCount)) {
@@ -282,6 +292,17 @@ struct StoredSample {
 
 // The reserved byte of a sample header that marks ADPCM-packed 8-bit data.
 constexpr uint8_t kAdpcmMark = 0xAD;
+
+// Whether the sample data stored at `at` is an Ogg stream rather than deltas: its first
+// page's mark where an .oxm file puts it. Nothing in a header says so; only the data does.
+bool storedAsOgg(const ByteReader& in, int64_t at, uint32_t storedBytes) {
+  const int64_t markBytes = sizeof(kOggPageMark) - 1;
+  if (storedBytes < kOggMarkOffset + markBytes) return false;
+  ByteReader mark = in.part(at + kOggMarkOffset, markBytes);
+  char text[sizeof(kOggPageMark) - 1];
+  mark.read(text, markBytes);
+  return std::memcmp(text, kOggPageMark, sizeof(text)) == 0;
+}
 
 StoredSample readSampleHeader(ByteReader& in, Sample& sample) {
   StoredSample stored;
@@ -403,8 +424,11 @@ LoadError readInstrument(ByteReader& in, Instrument& instrument, SampleLoadHook 
   }
   // Read as plain deltas, packed data would be noise and put every later record in the
   // wrong place.
+  int64_t dataAt = in.position;
   for (int j = 0; j < sampleCount; ++j) {
     if (stored[j].adpcm) return LoadError::AdpcmSamples;
+    if (storedAsOgg(in, dataAt, stored[j].bytes)) return LoadError::VorbisSamples;
+    dataAt += stored[j].bytes;
   }
   for (int j = 0; j < sampleCount; ++j) {
     auto* sample = const_cast<Sample*>(instrument.samples[j]);
@@ -448,10 +472,15 @@ const char* loadErrorText(LoadError error) {
     case LoadError::None: return "the module loaded";
     case LoadError::CannotOpen: return "the song stream could not be opened";
     case LoadError::NotExtendedModule: return "not an XM module (no \"Extended Module: \" header)";
+    case LoadError::NoChannels: return "the module declares 0 channels, so nothing in it can play";
+    case LoadError::ShortPatternHeader:
+      return "a pattern header gives its length as less than the 9 bytes it holds";
     case LoadError::TooManyPatterns: return "the module stores more than 256 patterns";
     case LoadError::TooManyInstruments: return "the module declares more than 128 instruments";
     case LoadError::TooManySamples: return "an instrument declares more than 16 samples";
     case LoadError::AdpcmSamples: return "ADPCM-compressed samples are not supported";
+    case LoadError::VorbisSamples:
+      return "its samples are Ogg Vorbis compressed (.oxm), which this player does not decode";
     case LoadError::OutOfMemory: return "out of memory while loading the module";
   }
   return "unknown load error";

@@ -24,10 +24,13 @@ enum class LoadError : uint8_t {
   None,                // the module loaded
   CannotOpen,          // the song stream could not be opened (callbacks missing or open failed)
   NotExtendedModule,   // the first 17 bytes are not "Extended Module: "
+  NoChannels,          // the header declares 0 channels: nothing could ever sound
+  ShortPatternHeader,  // a pattern header states a length shorter than its own 9 bytes
   TooManyPatterns,     // the header stores more than 256 patterns
   TooManyInstruments,  // the header declares more than 128 instruments
   TooManySamples,      // an instrument declares more than 16 samples
   AdpcmSamples,        // a sample is stored ADPCM-packed (8-bit, header byte 0xAD): not decoded
+  VorbisSamples,       // the samples are Ogg Vorbis streams (an .oxm file): not decoded
   OutOfMemory,         // an allocation for the song failed
 };
 

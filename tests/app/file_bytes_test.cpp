@@ -5,10 +5,21 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#endif
 
 namespace {
 
@@ -68,5 +79,87 @@ TEST(FileBytes, SaysWhyAFolderOrAMissingFileIsNotRead) {
     EXPECT_TRUE(bytes.empty());
   }
 }
+
+#ifndef _WIN32
+// A named pipe is read to its end, however its writer splits what it writes, and still
+// held to the limit; one that no program writes to is given up after the wait, with a
+// line saying so, instead of holding the reader for ever.
+TEST(FileBytes, ReadsANamedPipeToItsEndAndGivesUpOnOneNothingIsWrittenTo) {
+  fs::create_directories(folder);
+  const std::string pipe = (folder / "pipe").string();
+  fs::remove(pipe);
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  // The reader closes a pipe it finds too large while the writer still writes.
+  const auto previous = std::signal(SIGPIPE, SIG_IGN);
+  constexpr size_t kSize = 200000;  // more than a pipe holds at once and than one slice
+  for (const size_t limit : {kSize, kSize - 1}) {
+    std::thread writer([&] {
+      std::FILE* out = std::fopen(pipe.c_str(), "wb");
+      ASSERT_NE(out, nullptr);
+      for (size_t i = 0; i < kSize; ++i) {
+        std::fputc(static_cast<int>(i * 7 & 0xFF), out);
+        if (i % 50000 == 0) std::fflush(out);
+      }
+      std::fclose(out);
+    });
+    std::vector<uint8_t> bytes;
+    std::string reason;
+    const bool wasRead = readFileBytes(pipe, limit, bytes, reason);
+    writer.join();
+    if (limit < kSize) {
+      EXPECT_FALSE(wasRead);
+      EXPECT_NE(reason.find("larger than"), std::string::npos) << reason;
+      continue;
+    }
+    ASSERT_TRUE(wasRead) << reason;
+    ASSERT_EQ(bytes.size(), kSize);
+    for (size_t i = 0; i < kSize; ++i) ASSERT_EQ(bytes[i], static_cast<uint8_t>(i * 7)) << i;
+  }
+
+  const auto started = std::chrono::steady_clock::now();
+  std::vector<uint8_t> bytes;
+  std::string reason;
+  EXPECT_FALSE(readFileBytes(pipe, 1000, bytes, reason, 300));
+  const auto waited = std::chrono::steady_clock::now() - started;
+  EXPECT_EQ(reason, "is a named pipe, and nothing was written to it within 1 s");
+  EXPECT_GE(waited, std::chrono::milliseconds(300));
+  EXPECT_TRUE(bytes.empty());
+  std::signal(SIGPIPE, previous);
+}
+
+// A file its reader may not read is called that. Root reads every file, so as root the
+// reading is done by a child that has given its privileges up.
+TEST(FileBytes, SaysAFileThatMayNotBeReadIsNotPermitted) {
+  char made[] = "/tmp/quorrel-file-bytes-XXXXXX";
+  ASSERT_NE(mkdtemp(made), nullptr);
+  const std::string shut = std::string(made) + "/shut.bin";
+  std::ofstream(shut) << "x";
+  ASSERT_EQ(chmod(made, 0755), 0);
+  ASSERT_EQ(chmod(shut.c_str(), 0), 0);
+  int result[2];
+  ASSERT_EQ(pipe(result), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    constexpr uid_t kNobody = 65534;
+    if (geteuid() == 0 && (setgid(kNobody) != 0 || setuid(kNobody) != 0)) _exit(2);
+    std::vector<uint8_t> bytes;
+    std::string reason;
+    const bool wasRead = readFileBytes(shut, 1000, bytes, reason);
+    if (write(result[1], reason.data(), reason.size()) < 0) _exit(2);
+    _exit(wasRead ? 1 : 0);
+  }
+  close(result[1]);
+  char text[200] = {};
+  const ssize_t got = read(result[0], text, sizeof(text) - 1);
+  close(result[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  fs::remove_all(made);
+  ASSERT_TRUE(WIFEXITED(status));
+  ASSERT_EQ(WEXITSTATUS(status), 0) << "the file was read, or the child could not give up root";
+  EXPECT_EQ(std::string(text, got > 0 ? static_cast<size_t>(got) : 0), "permission denied");
+}
+#endif
 
 }  // namespace

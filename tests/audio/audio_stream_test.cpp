@@ -21,11 +21,11 @@ namespace {
 constexpr int32_t kFramesPerTick = 882;  // 125 BPM at 44,100 Hz
 constexpr int32_t kRows = 256;
 
-// A module whose position counts the ticks: no channels, one tick per row, 256 orders of
-// a 256-row pattern. Its player tells how many frames it has rendered.
+// A module whose position counts the ticks: one channel that never plays, one tick per
+// row, 256 orders of a 256-row pattern. Its player tells how many frames it has rendered.
 LoadedModule clockModule() {
   xmtest::ModulePlan plan;
-  plan.channels = 0;
+  plan.channels = 1;
   plan.tempo = 1;
   plan.songLength = 256;
   plan.orders.assign(256, 0);

@@ -145,10 +145,33 @@ TEST(SdlSoundDevice, RunsTheFeederBodyOnItsOwnThreadWithItsContext) {
   device.joinThread();  // harmless when none runs
 }
 
+// The place in the ring follows the byte counter's changes, which stay right through its
+// wraps at 2^32 bytes; the counter itself, taken modulo the ring, would jump at each wrap
+// (2^32 is no whole number of rings). A 64-bit count of all that played tells the true
+// place; the device sees only the low 32 bits, once every 2.7 hours here.
+TEST(SdlSoundDevice, FindsItsPlaceInTheRingAcrossTheCountersWraps) {
+  constexpr uint32_t ringBytes = 2 * 44100 * 4;
+  constexpr uint64_t wrap = uint64_t{1} << 32;
+  const uint64_t steps[] = {1'700'000'000, 1'700'000'000, wrap - 3'400'000'000 % wrap, 1,
+                            ringBytes,     wrap - 1,      4'000'000'000, 123'456'789,
+                            2'999'999'999, 3'000'000'001};
+  uint64_t total = 0;
+  uint32_t place = 0;
+  for (const uint64_t step : steps) {
+    const auto countThen = static_cast<uint32_t>(total);
+    total += step;
+    place = SdlSoundDevice::ringPlaceAt(place, countThen, static_cast<uint32_t>(total), ringBytes);
+    ASSERT_EQ(place, total % ringBytes) << "after " << total << " bytes";
+  }
+  EXPECT_GE(total / wrap, 3u) << "fewer than three wraps were crossed";
+}
+
 // SDL's disk driver loses its output when a write fails, as on /dev/full: the output goes
 // away mid-song. The loss is reported once (though /dev/full is opened again and lost again
 // in between), the position goes on with the clock, and once an output can be had again it
 // plays on from the ring where the clock has got to: in time, as if it had never stopped.
+// The byte counter starts half a second before its wrap, which it passes while the output
+// is gone, as it would 6 h 45 min into the song.
 TEST(SdlSoundDevice, PlaysOnInTimeAfterTheOutputGoesAndComesBack) {
   namespace fs = std::filesystem;
   using Clock = std::chrono::steady_clock;
@@ -168,7 +191,8 @@ TEST(SdlSoundDevice, PlaysOnInTimeAfterTheOutputGoesAndComesBack) {
     ring[2 * i] = int16_t(i % 30000 + 1);
     ring[2 * i + 1] = int16_t(i / 30000 + 1);
   }
-  const auto secondsPlayed = [](uint32_t bytes) { return bytes / 4 / 44100.0; };
+  constexpr uint32_t startCount = 0u - 44100u * 4u / 2u;
+  const auto secondsPlayed = [](uint32_t bytes) { return (bytes - startCount) / 4 / 44100.0; };
   const auto waitFor = [](auto done, int milliseconds) {
     const Clock::time_point giveUp = Clock::now() + std::chrono::milliseconds(milliseconds);
     while (!done() && Clock::now() < giveUp)
@@ -182,6 +206,7 @@ TEST(SdlSoundDevice, PlaysOnInTimeAfterTheOutputGoesAndComesBack) {
                        &reports);
   ASSERT_TRUE(device.open(44100)) << SDL_GetError();
   device.prepareRing(ring.data(), ringFrames * 4);
+  device.startCountingAt(startCount);
   const Clock::time_point start = Clock::now();
   device.playRing();
   const auto elapsed = [&] { return std::chrono::duration<double>(Clock::now() - start).count(); };
@@ -199,6 +224,7 @@ TEST(SdlSoundDevice, PlaysOnInTimeAfterTheOutputGoesAndComesBack) {
   ASSERT_TRUE(waitFor([&] { return !device.outputLost(); }, 3000))
       << "the output was not opened again";
   const double backAt = elapsed();
+  EXPECT_LT(device.bytesPlayed(), startCount) << "the counter did not wrap while the output was gone";
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   device.unprepareRing();
   device.close();

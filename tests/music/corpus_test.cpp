@@ -174,6 +174,10 @@ TEST(ModuleCorpus, EveryFileIsRefusedWithAReasonOrPlaysThroughItsOrders) {
     SCOPED_TRACE(path.string());
     LoadError reason = LoadError::None;
     const LoadedModule module = xmtest::loadBytes(readFile(path), &reason);
+    // Vorbis-compressed samples are named as such, whatever else the file holds.
+    if (path.extension() == ".oxm") {
+      EXPECT_EQ(reason, LoadError::VorbisSamples);
+    }
     if (!module) {
       EXPECT_NE(reason, LoadError::None);
       EXPECT_NE(reason, LoadError::OutOfMemory);
@@ -198,6 +202,21 @@ TEST(ModuleCorpus, EveryFileIsRefusedWithAReasonOrPlaysThroughItsOrders) {
   RecordProperty("loaded", loaded);
   RecordProperty("refused", refusedTotal);
   EXPECT_GT(loaded, 0);
+}
+
+// The corpus's pattern-loop test loops rows inside its orders (E6x) and ends with a jump
+// back; the peers play it for 11.3 s and 11.8 s, this player for 12.0 s (their effects
+// differ in detail). One pass takes in every loop; the first loop alone is 0.08 s.
+TEST(ModuleCorpus, OnePassOfThePatternLoopTestPlaysEveryLoop) {
+  const fs::path path = fs::path(QUORREL_SHARED_DIR) / "xm-corpus" / "tests" / "libxmp-pattern_loop_mpt.xm";
+  if (!fs::is_regular_file(path)) {
+    GTEST_SKIP() << "no module corpus: " << path.string() << " is absent, so no pass was timed";
+  }
+  const LoadedModule module = xmtest::loadBytes(readFile(path));
+  ASSERT_NE(module, nullptr);
+  const int64_t frames = onePassFrames(*module, kGoldenRate, int64_t{kGoldenRate} * 60);
+  EXPECT_GE(frames, int64_t{kGoldenRate} * 11);
+  EXPECT_LE(frames, int64_t{kGoldenRate} * 25 / 2);
 }
 
 TEST(ModuleCorpus, SongsRenderTheirPinnedFrames) {

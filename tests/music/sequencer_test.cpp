@@ -130,15 +130,6 @@ TEST(Sequencer, SpeedAndTempoEffectsApplyFromTheirOwnRow) {
   EXPECT_EQ(slowReplay.player().speed, 31);
 }
 
-TEST(Sequencer, SongWithoutChannelsStillMoves) {
-  ModulePlan plan = orderModule(2, 1, {1, 1});
-  plan.channels = 0;
-  Replay replay(plan);
-  ASSERT_NE(replay.module(), nullptr);
-  const std::vector<std::pair<int, int>> expected = {{0, 0}, {1, 0}, {1, 0}};
-  EXPECT_EQ(positions(replay, 3), expected);
-}
-
 // render runs a tick wherever the one before has lasted its samplesPerTick frames, however
 // the frames are split between calls: the first at frame 0, then every 882 frames.
 TEST(Sequencer, RenderRunsATickEverySamplesPerTickFramesHoweverSplit) {
@@ -162,4 +153,48 @@ TEST(Sequencer, RenderRunsATickEverySamplesPerTickFramesHoweverSplit) {
       for (float value : out) ASSERT_EQ(value, 0.0f);  // written, not added to
     }
   }
+}
+
+// One pass ends only where a row start would go to an order position already played;
+// rows that a pattern loop or a pattern delay repeats inside an order belong to the pass.
+// Speed 1 at 125 BPM: every row is one tick of 882 frames.
+TEST(Sequencer, OnePassEndsOnlyAtAJumpBackToAnOrderAlreadyPlayed) {
+  const struct {
+    const char* name;
+    uint16_t orders;
+    uint16_t restart;
+    std::vector<CellPlan> cells;  // on pattern p for order p, 4 rows each
+    int rows;                     // rows in the pass
+  } cases[] = {
+      {"the order list, then the restart", 2, 0, {}, 8},
+      {"the restart to an order after the first", 3, 1, {}, 12},
+      {"a pattern loop played twice more", 1, 0,
+       {{0, 0, cell(0, 0, 0xE, 0x60)}, {3, 0, cell(0, 0, 0xE, 0x62)}}, 12},
+      {"a loop in the second order", 2, 0,
+       {{4 + 1, 0, cell(0, 0, 0xE, 0x60)}, {4 + 2, 0, cell(0, 0, 0xE, 0x61)}}, 10},
+      {"a row delayed by two more", 1, 0, {{1, 0, cell(0, 0, 0xE, 0xE2)}}, 6},
+      {"a jump back to the first order", 3, 0, {{4 + 3, 0, cell(0, 0, 0xB, 0)}}, 8},
+      {"a jump to the order playing", 2, 0, {{4 + 1, 0, cell(0, 0, 0xB, 1)}}, 6},
+      {"a jump ahead over an order, then the restart", 4, 0, {{0, 0, cell(0, 0, 0xB, 2)}}, 9},
+      {"a break past the last order", 2, 0, {{4 + 1, 0, cell(0, 0, 0xD, 0)}}, 6},
+      {"a break into the next order's second row", 2, 0, {{2, 0, cell(0, 0, 0xD, 1)}}, 6},
+  };
+  constexpr int64_t kRowFrames = 882;
+  for (const auto& c : cases) {
+    ModulePlan plan = orderModule(c.orders, c.restart, std::vector<uint16_t>(c.orders, 4));
+    // Cells are placed by (order x 4 + row), each order with its own pattern.
+    for (const CellPlan& at : c.cells) {
+      plan.patterns[static_cast<size_t>(at.row / 4)].cells.push_back({at.row % 4, at.channel, at.cell});
+    }
+    const LoadedModule module = loadBytes(writeModule(plan));
+    ASSERT_NE(module, nullptr) << c.name;
+    EXPECT_EQ(onePassFrames(*module, 44100, 1 << 30), c.rows * kRowFrames) << c.name;
+  }
+}
+
+TEST(Sequencer, OnePassLongerThanTheLimitIsCut) {
+  const LoadedModule module = loadBytes(writeModule(orderModule(2, 0, {64, 64})));
+  ASSERT_NE(module, nullptr);
+  EXPECT_EQ(onePassFrames(*module, 44100, 128 * 882), 128 * 882);
+  EXPECT_EQ(onePassFrames(*module, 44100, 128 * 882 - 1), -1);
 }

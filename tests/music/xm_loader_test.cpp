@@ -75,7 +75,9 @@ TEST(XmLoader, EveryReasonHasItsOwnLine) {
   const LoadError all[] = {LoadError::None,           LoadError::CannotOpen,
                            LoadError::NotExtendedModule, LoadError::TooManyPatterns,
                            LoadError::TooManyInstruments, LoadError::TooManySamples,
-                           LoadError::AdpcmSamples,      LoadError::OutOfMemory};
+                           LoadError::AdpcmSamples,      LoadError::OutOfMemory,
+                           LoadError::NoChannels,        LoadError::ShortPatternHeader,
+                           LoadError::VorbisSamples};
   for (LoadError a : all) {
     ASSERT_NE(loadErrorText(a), nullptr);
     EXPECT_EQ(std::strchr(loadErrorText(a), '\n'), nullptr);
@@ -354,6 +356,40 @@ TEST(XmLoader, RefusesAdpcmPackedSamplesByName) {
   EXPECT_EQ(sampleOf(sixteen.song, 1).length, 2u);
 }
 
+// An .oxm file stores each sample as its decoded length and an Ogg Vorbis stream; played
+// as deltas it would be noise. Only the data tells: the headers are plain XM ones.
+TEST(XmLoader, RefusesOggVorbisSamplesByName) {
+  const std::vector<uint8_t> ogg = {0x00, 0x10, 0, 0, 'O', 'g', 'g', 'S', 0, 2, 0, 0};
+  const struct {
+    const char* name;
+    std::vector<uint8_t> second;  // the second sample's stored bytes
+    uint8_t type;
+    bool refused;
+  } cases[] = {
+      {"8-bit", ogg, 0x00, true},
+      {"16-bit", ogg, 0x10, true},
+      {"the mark elsewhere", {'O', 'g', 'g', 'S', 0, 0, 0, 0}, 0x00, false},
+      {"cut before the mark ends", {0, 0x10, 0, 0, 'O', 'g', 'g'}, 0x00, false},
+  };
+  for (const auto& c : cases) {
+    SamplePlan plain;
+    plain.bytes = {1, 2, 3};
+    SamplePlan second;
+    second.bytes = c.second;
+    second.type = c.type;
+    InstrumentPlan two = instrumentWith(plain);
+    two.samples.push_back(second);
+    ModulePlan plan;
+    plan.patterns = {PatternPlan{}};
+    plan.instruments = {two};
+    LoadedSong song(plan);
+    EXPECT_EQ(song.song == nullptr, c.refused) << c.name;
+    EXPECT_EQ(song.reason, c.refused ? LoadError::VorbisSamples : LoadError::None) << c.name;
+  }
+  EXPECT_STREQ(loadErrorText(LoadError::VorbisSamples),
+               "its samples are Ogg Vorbis compressed (.oxm), which this player does not decode");
+}
+
 TEST(XmLoader, DecodesDeltas) {
   SamplePlan eight;
   eight.bytes = {0x10, 0xF0, 0x20};
@@ -495,6 +531,42 @@ TEST(XmLoader, RefusesCountsBeyondTheFormat) {
   LoadedSong b(instruments);
   EXPECT_EQ(b.song, nullptr);
   EXPECT_EQ(b.reason, LoadError::TooManyInstruments);
+}
+
+// A module without channels can sound nothing, and a pattern header shorter than its own
+// fields would put every later record in the wrong place: both are refused for what they
+// are, not for what the misread bytes after them happen to say.
+TEST(XmLoader, RefusesNoChannelsAndPatternHeadersShorterThanTheirFields) {
+  ModulePlan none;
+  none.channels = 0;
+  none.patterns = {PatternPlan{}};
+  LoadedSong silent(none);
+  EXPECT_EQ(silent.song, nullptr);
+  EXPECT_EQ(silent.reason, LoadError::NoChannels);
+
+  for (const uint32_t length : {0u, 8u, 9u}) {
+    ModulePlan plan;
+    plan.songLength = 2;
+    plan.orders = {0, 1};
+    PatternPlan first;
+    first.headerLength = length;
+    first.cells = {{0, 0, cell(49, 1)}};
+    plan.patterns = {first, PatternPlan{}};
+    SamplePlan sample;
+    sample.bytes = {5, 1, 1};
+    plan.instruments = {instrumentWith(sample)};
+    LoadedSong song(plan);
+    EXPECT_EQ(song.reason, length < 9 ? LoadError::ShortPatternHeader : LoadError::None) << length;
+    EXPECT_EQ(song.song == nullptr, length < 9) << length;
+  }
+
+  // Headers past the file's end read as 0 too: that module is only cut short.
+  ModulePlan cut;
+  cut.storedPatternCount = 3;
+  cut.patterns = {PatternPlan{}};
+  LoadedSong shortened(cut);
+  ASSERT_NE(shortened.song, nullptr) << loadErrorText(shortened.reason);
+  EXPECT_EQ(shortened->patternCount, 3);
 }
 
 TEST(XmLoader, ModuleCutShortLoadsWithWhatIsThere) {

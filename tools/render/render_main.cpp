@@ -15,12 +15,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
+#include "app/file_bytes.h"
 #include "app/pack_file.h"
 #include "app/version.h"
 #include "assets/built_in_content.h"
@@ -36,6 +34,7 @@
 #include "tools/video/video_options.h"
 
 #ifdef _WIN32
+#include <fcntl.h>
 #include <io.h>
 #define isatty _isatty
 #else
@@ -47,7 +46,7 @@ namespace {
 // A pass that never returns to the restart position is cut here.
 constexpr int64_t kMaximumPassSeconds = 30 * 60;
 // Modules are small; a larger file is not read into memory.
-constexpr std::streamoff kMaximumModuleBytes = 64 << 20;
+constexpr size_t kMaximumModuleBytes = 64 << 20;
 
 struct Options {
   std::string out;
@@ -66,14 +65,14 @@ constexpr const char* kUsage =
     "       quorrel-render --info [MODULE.xm | --pack FILE]\n"
     "  Renders a module to a 16-bit stereo WAV file through the same block filler the\n"
     "  intro's sound device plays, so the file holds exactly what the intro plays.\n"
-    "  Without MODULE the built-in song is used.\n"
+    "  Without MODULE the built-in song is used; - reads the module from standard input.\n"
     "  --pack FILE     the song of the pack FILE (quorrel-make writes one), as the intro\n"
     "                  plays it from that pack; not together with MODULE\n"
     "  --out FILE.wav  the output; written beside the target and renamed into place when\n"
     "                  complete; a device or pipe is written in place; - is standard output\n"
     "  --seconds S     length in seconds, above 0 and at most what a WAV file holds (24347\n"
     "                  at 44100 Hz); without it, one pass through the order list (up to the\n"
-    "                  first return to an earlier position, at most 30 minutes)\n"
+    "                  first jump back to an order already played, at most 30 minutes)\n"
     "  --rate HZ       frames per second, 8000..192000 (44100, the intro's own rate)\n"
     "  --info          prints the module's shape\n"
     "  --help, -h      this text\n"
@@ -161,55 +160,14 @@ bool parseOptions(int argc, char** argv, Options* options, std::string* problem)
   return true;
 }
 
-// The module file, read whole into memory; the loader reads it through a memory file.
+// The module file, or standard input for "-", read whole into memory (a pipe to its end);
+// the loader reads it through a memory file.
 bool readModuleFile(const std::string& path, std::vector<uint8_t>* moduleBytes, std::string* reason) {
-  std::error_code error;
-  if (std::filesystem::is_directory(path, error)) {
-    *reason = "is a folder, not a module file";
-    return false;
-  }
-  std::ifstream file(path, std::ios::binary | std::ios::ate);
-  if (!file) {
-    *reason = "cannot open the file";
-    return false;
-  }
-  const std::streamoff size = file.tellg();
-  if (size < 0 || size > kMaximumModuleBytes) {
-    *reason = "the file is larger than 64 MiB; not a module this player reads";
-    return false;
-  }
-  moduleBytes->resize(static_cast<size_t>(size));
-  file.seekg(0);
-  if (size > 0 && !file.read(reinterpret_cast<char*>(moduleBytes->data()), size)) {
-    *reason = "cannot read the file";
-    return false;
-  }
-  return true;
-}
-
-// Frames of one pass through the order list: the ticks up to the first return to an
-// earlier position, played by a player of its own (the ticks do not depend on the mixer,
-// so they fall exactly where the rendering player's do). -1 when the pass is longer than
-// `limit` frames.
-int64_t passFrames(const Module& module, int32_t rate, int64_t limit) {
-  Player player;
-  startPlayer(player, module, rate);
-  int64_t framesBeforeTick = 0;
-  int32_t lastOrder = -1;
-  int32_t lastRow = -1;
-  while (framesBeforeTick < limit) {
-    const bool rowStart = player.tick == 0;
-    playerTick(player);
-    if (rowStart) {
-      const bool backwards = player.orderPosition < lastOrder ||
-                             (player.orderPosition == lastOrder && player.row <= lastRow);
-      if (backwards) return framesBeforeTick;
-      lastOrder = player.orderPosition;
-      lastRow = player.row;
-    }
-    framesBeforeTick += player.samplesPerTick;
-  }
-  return -1;
+  if (path != "-") return readFileBytes(path, kMaximumModuleBytes, *moduleBytes, *reason);
+#ifdef _WIN32
+  _setmode(_fileno(stdin), _O_BINARY);
+#endif
+  return readStreamBytes(stdin, kMaximumModuleBytes, *moduleBytes, *reason);
 }
 
 void showProgress(int64_t done, int64_t total, int32_t rate) {
@@ -225,7 +183,8 @@ void showProgress(int64_t done, int64_t total, int32_t rate) {
 // The files this run reads, which its output must not be.
 std::vector<std::string> inputFiles(const Options& options) {
   std::vector<std::string> inputs;
-  if (!options.module.empty()) inputs.push_back(options.module);
+  // A module on standard input is no file the output could overwrite.
+  if (!options.module.empty() && options.module != "-") inputs.push_back(options.module);
   if (!options.pack.empty()) inputs.push_back(options.pack);
   return inputs;
 }
@@ -238,7 +197,7 @@ int render(const Module& module, const Options& options) {
   bool cut = false;
   if (!fixedLength) {
     const int64_t maximumPassFrames = kMaximumPassSeconds * options.rate;
-    limit = passFrames(module, options.rate, maximumPassFrames);
+    limit = onePassFrames(module, options.rate, maximumPassFrames);
     cut = limit < 0;
     if (cut) limit = maximumPassFrames;
   }
@@ -266,7 +225,7 @@ int render(const Module& module, const Options& options) {
     std::fprintf(stderr, "quorrel-render: %s\n", reason.c_str());
     return 1;
   }
-  if (cut) std::fprintf(stderr, "quorrel-render: the song did not return to its restart position; cut after 30 minutes\n");
+  if (cut) std::fprintf(stderr, "quorrel-render: the song did not go back to an order it had played; cut after 30 minutes\n");
   std::fprintf(stderr, "quorrel-render: wrote %s (%lld frames, %.2f s)\n",
                options.out == "-" ? "standard output" : options.out.c_str(),
                static_cast<long long>(wav.framesWritten()),
@@ -300,7 +259,8 @@ int main(int argc, char** argv) {
     }
   }
 
-  const std::string shownName = !options.module.empty() ? options.module
+  const std::string shownName = options.module == "-"     ? "standard input"
+                                : !options.module.empty() ? options.module
                                 : !options.pack.empty()  ? options.pack
                                                          : "the built-in song";
   std::vector<uint8_t> moduleBytes;
