@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -213,8 +214,12 @@ TEST(SdlSoundDevice, PlaysOnInTimeAfterTheOutputGoesAndComesBack) {
   ASSERT_TRUE(waitFor([&] { return device.outputLost(); }, 2000))
       << "the failed writes did not lose the output";
 
+  // While the output is gone the position follows the clock. It is compared over the gap
+  // itself: before the loss it followed what the output took, which a loaded machine's
+  // file output lets fall behind the clock.
+  const double playedAtLoss = secondsPlayed(device.bytesPlayed()), lostAt = elapsed();
   std::this_thread::sleep_for(std::chrono::milliseconds(700));
-  EXPECT_NEAR(secondsPlayed(device.bytesPlayed()), elapsed(), 0.05)
+  EXPECT_NEAR(secondsPlayed(device.bytesPlayed()) - playedAtLoss, elapsed() - lostAt, 0.05)
       << "the position while the output is gone";
 
   // An output can be had again.
@@ -223,9 +228,10 @@ TEST(SdlSoundDevice, PlaysOnInTimeAfterTheOutputGoesAndComesBack) {
   fs::rename(folder / "sound_output.next", output);
   ASSERT_TRUE(waitFor([&] { return !device.outputLost(); }, 3000))
       << "the output was not opened again";
-  const double backAt = elapsed();
+  const double backAt = secondsPlayed(device.bytesPlayed());
   EXPECT_LT(device.bytesPlayed(), startCount) << "the counter did not wrap while the output was gone";
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  // A tenth of a second of the new output, however slowly a loaded machine writes it.
+  waitFor([&] { return fs::file_size(capture) >= 8820u * 4u; }, 3000);
   device.unprepareRing();
   device.close();
   EXPECT_EQ(reports.load(), 1);
@@ -241,7 +247,7 @@ TEST(SdlSoundDevice, PlaysOnInTimeAfterTheOutputGoesAndComesBack) {
     return (frames[2 * f + 1] - 1) * 30000 + frames[2 * f] - 1;
   };
   const int resumedAt = placeInRing(first);
-  EXPECT_NEAR(resumedAt / 44100.0, backAt, 0.1) << "the music came back where the clock had got to";
+  EXPECT_NEAR(resumedAt / 44100.0, std::fmod(backAt, 3.0), 0.1) << "the music came back where the clock had got to";
   for (size_t f = first; f < first + 4410; ++f) {
     ASSERT_EQ(placeInRing(f), (resumedAt + int(f - first)) % ringFrames) << "output frame " << f;
   }
