@@ -161,11 +161,12 @@ intptr_t DirectDrawDevice::windowProc(uint32_t message, uintptr_t wParam, intptr
       noteListeningKey(pending_, static_cast<uint32_t>(wParam & keyCodeMask), (lParam & KEY_WAS_DOWN) != 0);
       return 0;
     case WM_SYSKEYDOWN_MESSAGE:
-      // Alt+Enter asks for the window once per press; other Alt keys (Alt+F4) keep their
-      // default handling.
-      if ((wParam & keyCodeMask) == RETURN_KEY && (lParam & KEY_ALT_HELD) != 0) {
-        if ((lParam & KEY_WAS_DOWN) == 0) pending_.windowRequested = true;
-        return 0;
+      // Alt+Enter asks for the window once per press. Every Alt key goes on to the default
+      // handling, Enter too: Alt+F4 closes, and a key seen between Alt's press and release
+      // keeps that release from opening the window menu of whatever window has the keyboard
+      // by then, which would hold the frame loop in the menu's own loop.
+      if ((wParam & keyCodeMask) == RETURN_KEY && (lParam & KEY_ALT_HELD) != 0 && (lParam & KEY_WAS_DOWN) == 0) {
+        pending_.windowRequested = true;
       }
       return calls_.defaultWindowProc(message, wParam, lParam);
     case WM_SYSCHAR_MESSAGE:
