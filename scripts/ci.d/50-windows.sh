@@ -185,9 +185,9 @@ expect_exit_zero "Escape in the window"
 echo "-- run 12: Alt+Enter in the full screen goes on in the window, the music playing on"
 start_intro "${wine64[@]}" "$root/$x64"
 check_picture 4 8
-# Alt let go only once the window is there: its release must not open the window's menu,
-# whose own loop would hold the picture still.
-xdotool mousemove 320 240 keydown alt key Return sleep 2 keyup alt
+# Both keys let go only once the window is there, Alt first: no release may stop the
+# window's picture (a lone Alt release opens a window's menu, whose loop would hold it).
+xdotool mousemove 320 240 keydown alt keydown Return sleep 2 keyup alt keyup Return
 switched=$(geometry)
 [ "$switched" = "$framed" ] || { echo "FAIL: Alt+Enter in the full screen gave ${switched:-no window}, not the $framed window"; exit 1; }
 check_picture 8 12 windows-full-to-window.png
