@@ -13,8 +13,14 @@ namespace {
 // reports, and the front end's clock.
 class IntroScreen final : public PacedScreen {
  public:
-  IntroScreen(Display& display, Intro& intro, FrameClock& clock, SoundDevice* sound)
-      : display_(display), intro_(intro), clock_(clock), sound_(sound) {}
+  // The picture goes on from the frame a pass last drew, if one has.
+  IntroScreen(Display& display, Intro& intro, FrameClock& clock, SoundDevice* sound, const ListeningControls& controls)
+      : display_(display),
+        intro_(intro),
+        clock_(clock),
+        sound_(sound),
+        controls_(controls),
+        frame_(intro.started && intro.sceneFrame > 0 ? intro.frame.pixels : nullptr) {}
 
   int64_t nowMicroseconds() override { return clock_.nowMicroseconds(); }
   void sleepUntil(int64_t microseconds) override { clock_.sleepUntil(microseconds); }
@@ -83,12 +89,20 @@ void applyListeningKeys(ListeningControls& controls, const DisplayEvents& events
   if (gainChanged && sound != nullptr) sound->setOutputGain(listeningGain(controls));
 }
 
-int introMain(DisplayDevice& device, SoundDevice& sound, const IntroContent& content, uint32_t tickCountMs) {
+int introMain(DisplayDevice& device, SoundDevice& sound, const IntroContent& content, uint32_t tickCountMs,
+              const WindowToGoOn* window) {
   Display display;
   IntroMusic music;
   Intro intro;
   if (!startIntro(display, device, music, sound, intro, content, tickCountMs)) return 1;
-  return runFrameLoop(display, intro, &sound);
+  if (window == nullptr) return runFrameLoop(display, intro, &sound);
+  LoopHandOver handOver;
+  const int status = runFrameLoop(display, intro, &sound, &handOver);
+  if (!handOver.windowRequested) return status;
+  // The full screen is given back; the music has played on meanwhile and goes on as it is.
+  if (!openDisplay(display, window->device, content.title.c_str(), kFrameWidth, kFrameHeight)) return 1;
+  PacingStats stats;
+  return runPacedFrameLoop(display, intro, window->clock, stats, &sound, handOver.controls);
 }
 
 int introMain(DisplayDevice& device, SoundDevice& sound, const IntroContent& content, uint32_t tickCountMs,
@@ -100,14 +114,20 @@ int introMain(DisplayDevice& device, SoundDevice& sound, const IntroContent& con
   return runPacedFrameLoop(display, intro, clock, stats, &sound);
 }
 
-int runFrameLoop(Display& display, Intro& intro, SoundDevice* sound) {
+int runFrameLoop(Display& display, Intro& intro, SoundDevice* sound, LoopHandOver* handOver) {
   ListeningControls controls;
   const uint8_t* frame = nullptr;
   while (!display.quitRequested) {
     // A pass that starts paused holds the picture: the frame it stopped at is shown again.
     const bool held = controls.paused;
     if (!held) frame = runFramePass(intro);
-    applyListeningKeys(controls, pollDisplay(display), sound);
+    const DisplayEvents events = pollDisplay(display);
+    applyListeningKeys(controls, events, sound);
+    if (events.windowRequested && handOver != nullptr) {
+      handOver->controls = controls;
+      handOver->windowRequested = true;
+      break;
+    }
     if (held) {
       presentFrameAgain(display, frame);
     } else {
@@ -119,9 +139,9 @@ int runFrameLoop(Display& display, Intro& intro, SoundDevice* sound) {
 }
 
 int runPacedFrameLoop(Display& display, Intro& intro, FrameClock& clock, PacingStats& stats,
-                      SoundDevice* sound) {
+                      SoundDevice* sound, const ListeningControls& controls) {
   FramePacer pacer;
-  IntroScreen screen(display, intro, clock, sound);
+  IntroScreen screen(display, intro, clock, sound, controls);
   runPacedLoop(pacer, screen, stats);
   closeDisplay(display);
   return 0;

@@ -4,7 +4,8 @@
 // writes such exes), else the built-in intro. A pack that cannot be played is named in a
 // message box, and the exit status is 1.
 //
-// Besides the full-screen intro it runs in a GDI window (--window) and as a screen saver
+// Besides the full-screen intro it runs in a GDI window (--window, or Alt+Enter in the
+// full screen, the picture and music going on) and as a screen saver
 // (the exe renamed .scr: /s full screen, /p HWND the preview, /c or no argument the
 // settings); those keep 60 steps per second of the performance counter themselves. The
 // screen saver is silent unless its settings say to play the music. Other arguments and
@@ -19,6 +20,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -160,6 +162,21 @@ int runGdiIntro(const WindowsLaunch& launch, const IntroContent& content) {
   return introMain(*display, sound, content, static_cast<uint32_t>(GetTickCount()), clock, stats);
 }
 
+// The window's performance clock, made when the window first asks it the time: making it
+// sets the system's timer resolution, which the full screen leaves as it finds it.
+class WindowClock final : public FrameClock {
+ public:
+  int64_t nowMicroseconds() override { return clock().nowMicroseconds(); }
+  void sleepUntil(int64_t microseconds) override { clock().sleepUntil(microseconds); }
+
+ private:
+  PerformanceClock& clock() {
+    if (!clock_) clock_.emplace(1);
+    return *clock_;
+  }
+  std::optional<PerformanceClock> clock_;
+};
+
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
@@ -177,8 +194,16 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     return 1;
   }
   if (launch.mode != LaunchMode::intro) return runGdiIntro(launch, content);
-  // The display lives until the process ends from inside its window procedure.
+  // The display lives until the process ends from inside its window procedure, unless
+  // Alt+Enter moves the intro to a window as --window shows it, paced there the same way.
+  // That window's Alt+Enter takes it to the whole monitor through GDI, not back to
+  // DirectDraw.
   const std::unique_ptr<DirectDrawCalls> directDraw = win32DirectDrawCalls();
   DirectDrawDevice display(*directDraw);
-  return introMain(display, waveOutSoundDevice(), content, static_cast<uint32_t>(GetTickCount()));
+  GdiDisplayOptions windowOptions;
+  windowOptions.wholeFactor = launch.wholeFactor;
+  const std::unique_ptr<DisplayDevice> windowDisplay = gdiDisplayDevice(windowOptions);
+  WindowClock clock;
+  const WindowToGoOn window{*windowDisplay, clock};
+  return introMain(display, waveOutSoundDevice(), content, static_cast<uint32_t>(GetTickCount()), &window);
 }

@@ -24,7 +24,12 @@ constexpr uint32_t WM_CLOSE_MESSAGE = 0x0010;
 constexpr uint32_t WM_ACTIVATEAPP_MESSAGE = 0x001C;
 constexpr uint32_t WM_SETCURSOR_MESSAGE = 0x0020;
 constexpr uint32_t WM_KEYDOWN_MESSAGE = 0x0100;
+constexpr uint32_t WM_SYSKEYDOWN_MESSAGE = 0x0104;
+constexpr uint32_t WM_SYSCHAR_MESSAGE = 0x0106;
 constexpr uint32_t ESCAPE_KEY = 0x1B;
+constexpr uint32_t RETURN_KEY = 0x0D;
+// Bit 29 of a key message's lParam: Alt was held.
+constexpr intptr_t KEY_ALT_HELD = intptr_t{1} << 29;
 // Bit 30 of a key message's lParam: the key was already down (an auto-repeat).
 constexpr intptr_t KEY_WAS_DOWN = intptr_t{1} << 30;
 

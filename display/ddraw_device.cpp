@@ -160,6 +160,18 @@ intptr_t DirectDrawDevice::windowProc(uint32_t message, uintptr_t wParam, intptr
       if ((wParam & keyCodeMask) == ESCAPE_KEY) endProgram();
       noteListeningKey(pending_, static_cast<uint32_t>(wParam & keyCodeMask), (lParam & KEY_WAS_DOWN) != 0);
       return 0;
+    case WM_SYSKEYDOWN_MESSAGE:
+      // Alt+Enter asks for the window once per press. Every Alt key goes on to the default
+      // handling, Enter too: Alt+F4 closes, and a key seen between Alt's press and release
+      // keeps that release from opening the window menu of whatever window has the keyboard
+      // by then, which would hold the frame loop in the menu's own loop.
+      if ((wParam & keyCodeMask) == RETURN_KEY && (lParam & KEY_ALT_HELD) != 0 && (lParam & KEY_WAS_DOWN) == 0) {
+        pending_.windowRequested = true;
+      }
+      return calls_.defaultWindowProc(message, wParam, lParam);
+    case WM_SYSCHAR_MESSAGE:
+      if ((wParam & keyCodeMask) == RETURN_KEY) return 0;  // Alt+Enter is ours: no beep
+      return calls_.defaultWindowProc(message, wParam, lParam);
     case WM_CLOSE_MESSAGE:
       endProgram();
       return 0;

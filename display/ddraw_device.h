@@ -29,9 +29,10 @@ class DirectDrawDevice final : public DisplayDevice, public WindowMessageHandler
   // the library and switches the screen saver on, whatever it was before.
   void close() override;
 
-  // The window procedure: reports activation, hides the cursor, and on Escape or a close
-  // request closes the display and ends the process with exit code 0. Other messages go
-  // to the platform's default handling.
+  // The window procedure: reports activation, the listening keys and Alt+Enter (a request
+  // for a window), hides the cursor, and on Escape or a close request closes the display
+  // and ends the process with exit code 0. Other messages go to the platform's default
+  // handling.
   intptr_t windowProc(uint32_t message, uintptr_t wParam, intptr_t lParam) override;
 
  private:

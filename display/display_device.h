@@ -45,6 +45,8 @@ struct DisplayEvents {
   bool pauseToggled = false;  // P or Space, an odd number of times
   bool muteToggled = false;   // M, an odd number of times
   int32_t volumeSteps = 0;    // presses of + (or =) minus presses of -
+  // Alt+Enter in the exclusive full-screen mode: the user wants the picture in a window.
+  bool windowRequested = false;
 };
 
 class DisplayDevice {

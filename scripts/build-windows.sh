@@ -39,8 +39,9 @@ Quitting
 
 In a window
   QuorrelCracktro-x64.exe --window shows it in a window you can resize; Alt+Enter or F11
-  switches to the whole monitor and back. M mutes, + and - change the volume, P or Space
-  pause.
+  switches to the whole monitor and back. Alt+Enter in the full screen goes on in that
+  window, the picture and the music carrying on. M mutes, + and - change the volume, P or
+  Space pause.
 
 As a screen saver
   Rename a copy of the exe to QuorrelCracktro.scr, right-click it and choose Install (or

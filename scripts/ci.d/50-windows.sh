@@ -12,7 +12,8 @@
 # the music; /p HWND fills a stand-in settings window's little screen and ends when it goes
 # (its processor time measured), and the same preview drawn in-process lights its pixels
 # (Wine shows no child window of another process). Last, --window shows the picture in a
-# window, Alt+Enter takes it to the whole screen, F11 back, and Escape ends it.
+# window, Alt+Enter takes it to the whole screen, F11 back, and Escape ends it; and
+# Alt+Enter in the full screen brings the running intro to that window, its music going on.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
@@ -180,4 +181,22 @@ sleep 2
 echo "   window $framed, Alt+Enter 640x480, F11 $framed again"
 xdotool key Escape
 expect_exit_zero "Escape in the window"
+
+echo "-- run 12: Alt+Enter in the full screen goes on in the window, the music playing on"
+start_intro "${wine64[@]}" "$root/$x64"
+check_picture 4 8
+# Both keys let go only once the window is there, Alt first: no release may stop the
+# window's picture (a lone Alt release opens a window's menu, whose loop would hold it).
+xdotool mousemove 320 240 keydown alt keydown Return sleep 2 keyup alt keyup Return
+switched=$(geometry)
+[ "$switched" = "$framed" ] || { echo "FAIL: Alt+Enter in the full screen gave ${switched:-no window}, not the $framed window"; exit 1; }
+check_picture 8 12 windows-full-to-window.png
+xdotool key alt+Return
+sleep 2
+[ "$(geometry)" = 640x480 ] || { echo "FAIL: Alt+Enter in that window left it at $(geometry), not the whole screen"; exit 1; }
+echo "   full screen, Alt+Enter $framed window, Alt+Enter 640x480"
+xdotool key Escape
+expect_exit_zero "Escape after the switch"
+# One song from its start: a restart at the switch would repeat its opening.
+check_sound without-silence
 echo "-- the Windows intro passed (screenshots in build/windows-*.png)"

@@ -270,6 +270,52 @@ TEST_F(DirectDrawDeviceTest, ListeningKeysAreReportedWithTheNextPoll) {
   }
 }
 
+// Alt+Enter asks for a window with the next poll, once per press, and leaves the display
+// open for the frame loop to close; Enter alone and other Alt keys do not. Every Alt key
+// goes on to the default handling (Alt+F4 closes the window through it, and Enter there
+// keeps Alt's release from opening the window menu); the Alt+Enter character is
+// swallowed, so no beep.
+TEST_F(DirectDrawDeviceTest, AltEnterAsksForAWindowWithTheNextPoll) {
+  struct Case {
+    const char* name;
+    std::vector<QueuedMessage> messages;
+    bool requested;
+    Calls defaults;  // what reached the default handling
+  };
+  constexpr intptr_t alt = KEY_ALT_HELD;
+  constexpr intptr_t repeat = KEY_WAS_DOWN;
+  const Case cases[] = {
+      {"Alt+Enter",
+       {{WM_SYSKEYDOWN_MESSAGE, 0x0D, alt}, {WM_SYSCHAR_MESSAGE, '\r', alt}},
+       true,
+       {"defaultWindowProc 0x104"}},
+      {"held Alt+Enter asks once",
+       {{WM_SYSKEYDOWN_MESSAGE, 0x0D, alt}, {WM_SYSKEYDOWN_MESSAGE, 0x0D, alt | repeat}},
+       true,
+       {"defaultWindowProc 0x104", "defaultWindowProc 0x104"}},
+      {"only repeats", {{WM_SYSKEYDOWN_MESSAGE, 0x0D, alt | repeat}}, false, {"defaultWindowProc 0x104"}},
+      {"Enter alone", {{WM_KEYDOWN_MESSAGE, 0x0D, 0}}, false, {}},
+      {"Enter in menu mode, no Alt", {{WM_SYSKEYDOWN_MESSAGE, 0x0D, 0}}, false, {"defaultWindowProc 0x104"}},
+      {"Alt+F4", {{WM_SYSKEYDOWN_MESSAGE, 0x73, alt}}, false, {"defaultWindowProc 0x104"}},
+      {"Alt+X", {{WM_SYSCHAR_MESSAGE, 'x', alt}}, false, {"defaultWindowProc 0x106"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    calls = FakeDirectDraw{};
+    ASSERT_TRUE(open(4, 2));
+    device.pollEvents();  // the open's own reports
+    calls.calls.clear();
+    calls.queue.assign(c.messages.begin(), c.messages.end());
+    const DisplayEvents events = device.pollEvents();
+    EXPECT_EQ(events.windowRequested, c.requested);
+    EXPECT_FALSE(events.quit);
+    Calls expected{"pumpMessages"};
+    expected.insert(expected.end(), c.defaults.begin(), c.defaults.end());
+    EXPECT_EQ(calls.calls, expected);
+    EXPECT_FALSE(device.pollEvents().windowRequested) << "reported twice";
+  }
+}
+
 TEST_F(DirectDrawDeviceTest, WindowProcedureHidesTheCursorAndPassesOtherMessagesOn) {
   ASSERT_TRUE(open());
   calls.calls.clear();

@@ -8,6 +8,8 @@
 
 #include "app/intro.h"
 #include "assets/built_in_content.h"
+#include "audio/offline_sound_device.h"
+#include "display/pixel_convert.h"
 #include "tests/display/fake_display_device.h"
 
 namespace {
@@ -198,6 +200,37 @@ TEST(IntroMain, FrameLoopHoldsThePictureWhilePaused) {
   EXPECT_EQ(sound.calls, (std::vector<std::string>{"pause", "resume"}));
 }
 
+// A request for a window ends the unpaced loop only where the caller can go on in one: the
+// pass that sees it shows nothing, the display is closed, and the listening keys are
+// handed over. Elsewhere the loop runs on until the user quits.
+TEST(IntroMain, FrameLoopHandsOverOnARequestForAWindow) {
+  for (const bool canGoOn : {true, false}) {
+    SCOPED_TRACE(canGoOn ? "with a hand-over" : "without");
+    RunningIntro running;
+    ASSERT_TRUE(running.opened);
+    FakeDisplayDevice& device = running.device;
+    device.events.push_back(keys(false, true, -3));  // muted, three steps down
+    device.events.resize(3);
+    DisplayEvents window;
+    window.windowRequested = true;
+    device.events.push_back(window);
+    device.events.resize(6);
+    device.events.push_back(DisplayEvents{true, false, false});
+    device.calls.clear();
+    LoopHandOver handOver;
+    EXPECT_EQ(runFrameLoop(running.display, running.intro, nullptr, canGoOn ? &handOver : nullptr), 0);
+    EXPECT_EQ(handOver.windowRequested, canGoOn);
+    EXPECT_EQ(countCalls(device, "unlockRows lent"), canGoOn ? 3 : 6);
+    EXPECT_EQ(running.intro.sceneFrame, canGoOn ? 4 : 7);
+    EXPECT_EQ(device.calls.back(), "close");
+    EXPECT_EQ(countCalls(device, "close"), 1);
+    if (canGoOn) {
+      EXPECT_TRUE(handOver.controls.muted);
+      EXPECT_EQ(handOver.controls.volumeStep, 7);
+    }
+  }
+}
+
 // A clock that moves only when the loop sleeps.
 class SteppedClock final : public FrameClock {
  public:
@@ -353,6 +386,101 @@ TEST(IntroMain, PacedFrameLoopKeepsPictureAndMusicInStepAcrossPauses) {
     EXPECT_NEAR(static_cast<double>(stats.steps), musicSteps, 1.5) << "vsync " << vsync;
     EXPECT_NEAR(static_cast<double>(stats.microseconds), musicSteps * 1e6 / 60, 1e6 / 20) << "vsync " << vsync;
     EXPECT_GT(clock.now - 1'000'000, stats.microseconds + 1'000'000) << "the pauses took over a second";
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A device that keeps a copy of every frame it was lent rows for.
+class KeepingDisplayDevice final : public FakeDisplayDevice {
+ public:
+  explicit KeepingDisplayDevice(bool active) {
+    screen.active = active;
+    pitch = 640 * 4;
+    rows.assign(640 * 480 * 4, 0);
+  }
+  void unlockRows(const ScreenRows& lent) override {
+    FakeDisplayDevice::unlockRows(lent);
+    shown.push_back(rows);
+  }
+  std::vector<std::vector<uint8_t>> shown;
+};
+
+// A sound output that opens, and records its start-up and what the listening keys ask.
+class RecordingSoundDevice final : public OfflineSoundDevice {
+ public:
+  std::vector<std::string> calls;
+  bool open(int32_t framesPerSecond) override {
+    calls.push_back("open");
+    return OfflineSoundDevice::open(framesPerSecond);
+  }
+  void playRing() override {
+    calls.push_back("playRing");
+    OfflineSoundDevice::playRing();
+  }
+  void setOutputGain(float gain) override { calls.push_back("gain " + std::to_string(gain).substr(0, 3)); }
+  void setPaused(bool paused) override { calls.push_back(paused ? "pause" : "resume"); }
+};
+
+// The built-in picture after a number of passes, as the fakes' 32-bit screen holds it.
+std::vector<uint8_t> pictureAfter(int32_t passes) {
+  Intro intro;
+  EXPECT_TRUE(startIntroPicture(intro, builtInContent(), 0));
+  const uint8_t* frame = nullptr;
+  for (int32_t i = 0; i < passes; ++i) frame = runFramePass(intro);
+  std::vector<uint8_t> screen(640 * 480 * 4);
+  convertToX8R8G8B8(frame, screen.data(), 640 * 480);
+  return screen;
+}
+
+// Alt+Enter in the full screen: the full screen is closed before the window opens, and the
+// window goes on with the same picture (from the pass after the last one, or held where it
+// was paused) and the same music, started once, its listening keys as they were.
+TEST(IntroMain, FullScreenGoesOnInAWindowWithThePictureAndMusicAsTheyWere) {
+  DisplayEvents request;
+  request.windowRequested = true;
+  struct Case {
+    const char* what;
+    std::vector<DisplayEvents> fullScreen;  // one poll a pass
+    std::vector<DisplayEvents> window;      // one poll a pass, then Escape
+    int32_t firstWindowPasses;              // the passes that drew the window's first frame
+    std::vector<std::string> sound;         // after the music's start
+  };
+  const Case cases[] = {
+      {"mute carried, M unmutes",
+       {{}, keys(false, true, 0), {}, {}, {}, request},
+       {{}, {}, keys(false, true, 0), {}},
+       7,
+       {"gain 0.0", "gain 1.0"}},
+      {"paused: held, then resumed",
+       {{}, {}, {}, keys(true, false, 0), request},
+       {{}, {}, {}, keys(true, false, 0), {}},
+       4,
+       {"pause", "resume"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    KeepingDisplayDevice fullScreen(true);
+    fullScreen.events.assign(c.fullScreen.begin(), c.fullScreen.end());
+    KeepingDisplayDevice window(true);
+    window.events.assign(c.window.begin(), c.window.end());
+    window.events.push_back(DisplayEvents{true, false, false});
+    SteppedClock clock;
+    RecordingSoundDevice sound;
+    const WindowToGoOn goOn{window, clock};
+    EXPECT_EQ(introMain(fullScreen, sound, builtInContent(), 0, &goOn), 0);
+
+    EXPECT_EQ(fullScreen.calls.back(), "close");
+    EXPECT_EQ(window.calls.front(), "open QuorrelCracktro 640x480");
+    EXPECT_EQ(window.calls.back(), "close");
+    std::vector<std::string> expectedSound{"open", "playRing"};
+    expectedSound.insert(expectedSound.end(), c.sound.begin(), c.sound.end());
+    EXPECT_EQ(sound.calls, expectedSound);
+    ASSERT_FALSE(window.shown.empty());
+    EXPECT_TRUE(window.shown.front() == pictureAfter(c.firstWindowPasses)) << "the window's first frame";
+    EXPECT_FALSE(window.shown.back() == window.shown.front()) << "the picture moves on in the window";
   }
 }
 
