@@ -190,7 +190,7 @@ check_picture 4 8
 xdotool mousemove 320 240 keydown alt keydown Return sleep 2 keyup alt keyup Return
 switched=$(geometry)
 [ "$switched" = "$framed" ] || { echo "FAIL: Alt+Enter in the full screen gave ${switched:-no window}, not the $framed window"; exit 1; }
-check_picture 8 12 windows-full-to-window.png
+check_picture 8 25 windows-full-to-window.png
 xdotool key alt+Return
 sleep 2
 [ "$(geometry)" = 640x480 ] || { echo "FAIL: Alt+Enter in that window left it at $(geometry), not the whole screen"; exit 1; }

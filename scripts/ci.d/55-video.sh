@@ -38,6 +38,11 @@ done
   fail "the export's sound differs from quorrel-render's"
 echo "   1260 frames at 60 fps; frames 0, 419, 1201 and the sound identical to the PNGs and the render"
 
+# The unit tests run before this stage installs ffmpeg, so on a fresh machine their outputs'
+# end-to-end check leaves the encoder cases out; with ffmpeg and ffprobe here they run.
+echo "video: the outputs' end-to-end check with ffmpeg and ffprobe"
+bash tests/tools/output_tools_test.sh "$render" "$capture" "$work/outputs" "$PWD/../shared"
+
 echo "video: a span starts its sound at sample 735 A"
 "$capture" --video "$work/span.mkv" --frames 600-659 2>/dev/null
 [ "$(rgb_of_frame "$work/span.mkv" 59)" = "$(rgb_of_frame "$work/intro.mkv" 659)" ] || fail "frame 59 of the span is not frame 659"

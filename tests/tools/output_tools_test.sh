@@ -11,7 +11,11 @@ shared=$4
 rm -rf "$work"
 mkdir -p "$work"
 fail() { echo "output_tools_test: $*" >&2; exit 1; }
-skip() { echo "output_tools_test: SKIPPED: $*"; }
+# A case left out is said, and under scripts/test.sh also listed in the run's skips.
+skip() {
+  echo "output_tools_test: SKIPPED: $*"
+  if [ -n "${QUORREL_SKIP_LOG:-}" ]; then echo "output_tools: $*" >>"$QUORREL_SKIP_LOG"; fi
+}
 partials() { find "$1" -name '*.partial' | wc -l; }
 # Runs a tool, keeping its status and its messages in $code and $said.
 run() {
@@ -125,19 +129,26 @@ if ! command -v setpriv >/dev/null || ! getent passwd 65534 >/dev/null; then
 elif [ "$(id -u)" -ne 0 ]; then
   skip "not root, so cannot run as another user; protected targets untested"
 else
-  mine="$work/nobody"
+  # The build folder may sit where that user cannot reach (a checkout under /root): the
+  # renderer and the user's folder go to a place of their own that everyone may enter.
+  reachable=$(mktemp -d /tmp/quorrel-outputs.XXXXXX)
+  trap 'rm -rf "$reachable"' EXIT
+  chmod 755 "$reachable"
+  cp "$render" "$reachable/quorrel-render"
+  render_as_user="$reachable/quorrel-render"
+  mine="$reachable/nobody"
   mkdir "$mine"
   chown 65534:65534 "$mine"
   as_nobody() { setpriv --reuid=65534 --regid=65534 --clear-groups "$@"; }
   printf 'kept' >"$mine/readonly.wav" && chown 65534:65534 "$mine/readonly.wav" && chmod 0444 "$mine/readonly.wav"
   printf 'kept' >"$mine/theirs.wav" && chmod 0666 "$mine/theirs.wav"  # root's, writable by all
   for target in readonly.wav theirs.wav; do
-    run as_nobody "$render" --out "$mine/$target" --seconds 1
+    run as_nobody "$render_as_user" --out "$mine/$target" --seconds 1
     [ $code -eq 1 ] && [ "$(cat "$mine/$target")" = kept ] || fail "$target, not the user's to replace, gave $code: $said"
   done
   [ "$(stat -c %u "$mine/theirs.wav")" -eq 0 ] || fail "another user's file changed owner"
   printf 'old' >"$mine/shared.wav" && chown 65534:65534 "$mine/shared.wav" && chmod 0666 "$mine/shared.wav"
-  as_nobody sh -c "umask 022; exec \"\$0\" --out \"\$1\" --seconds 1 2>/dev/null" "$render" "$mine/shared.wav" ||
+  as_nobody sh -c "umask 022; exec \"\$0\" --out \"\$1\" --seconds 1 2>/dev/null" "$render_as_user" "$mine/shared.wav" ||
     fail "the user's own file could not be replaced"
   [ "$(stat -c %a "$mine/shared.wav")" = 666 ] && [ "$(stat -c %s "$mine/shared.wav")" -eq "$(wav_bytes 1)" ] ||
     fail "a replaced file lost its mode: $(stat -c %a "$mine/shared.wav")"
