@@ -1,6 +1,7 @@
 // Our own call header comes first: <ddraw.h> defines the same flag names as macros with
 // the same values, which would otherwise rewrite the constants' declarations.
 #include "display/ddraw_win32.h"
+#include "display/wide_text_win32.h"
 
 #define WIN32_LEAN_AND_MEAN
 #ifndef NOMINMAX
@@ -20,16 +21,6 @@ namespace {
 
 // The window's class: the same whatever title the window shows, so tools can find it.
 constexpr wchar_t kWindowClassName[] = L"QuorrelCracktro";
-
-// UTF-8 text as the wide text window titles take; an invalid sequence shows as U+FFFD.
-std::wstring wideText(const char* text) {
-  const int length = MultiByteToWideChar(CP_UTF8, 0, text, -1, nullptr, 0);
-  if (length <= 0) return std::wstring();
-  std::wstring wide(static_cast<size_t>(length), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, text, -1, wide.data(), length);
-  wide.resize(static_cast<size_t>(length - 1));  // without the terminator counted in length
-  return wide;
-}
 
 using DirectDrawCreateFunction = HRESULT(WINAPI*)(GUID* driver, IDirectDraw** directDraw, IUnknown* outer);
 

@@ -2,6 +2,7 @@
 
 #include "display/ddraw_calls.h"
 #include "display/gdi_screen.h"
+#include "display/wide_text_win32.h"
 
 #define WIN32_LEAN_AND_MEAN
 #ifndef NOMINMAX
@@ -20,15 +21,6 @@ constexpr wchar_t kWindowClassName[] = L"QuorrelCracktroPicture";
 constexpr uint32_t kBytesPerPixel = 4;
 // Bit 29 of a key message's lParam: Alt was held.
 constexpr LPARAM kAltHeld = LPARAM{1} << 29;
-
-std::wstring wideText(const char* text) {
-  const int length = MultiByteToWideChar(CP_UTF8, 0, text, -1, nullptr, 0);
-  if (length <= 0) return std::wstring();
-  std::wstring wide(static_cast<size_t>(length), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, text, -1, wide.data(), length);
-  wide.resize(static_cast<size_t>(length - 1));
-  return wide;
-}
 
 class GdiDisplayDevice final : public DisplayDevice {
  public:
