@@ -20,6 +20,9 @@
 
 namespace {
 
+// The paths the mixer may take; tests narrow them to check each one on one machine.
+[[maybe_unused]] MixerPaths pathLimit = MixerPaths::best;
+
 // Longest sample the 64-bit position arithmetic is kept safe for.
 constexpr uint32_t kMaximumSampleLength = uint32_t{1} << 30;
 
@@ -130,15 +133,113 @@ __attribute__((target("avx2"))) void mixConstantWide(float* out, int32_t frames,
   }
 }
 
+// mixConstant eight frames at a time in AVX-512 lanes, every step in whole numbers until
+// the value. The 32.32 positions lie side by side in 64-bit lanes. The eight frames' sample
+// pairs come from one load of the 32 words from the lowest one they read, and one word
+// shuffle that puts each frame's s0 and s1 in the low half of its lane; a step of more than
+// 4 2/7 samples, which eight frames could carry past those 32 words, takes the AVX2 path
+// instead. Words past the ones the mixer may read are masked out of the load. Two word
+// products of the pairs give s0 + s1 and s1 - s0, and s0 x 2^32 + fraction x (s1 - s0) is
+// worked out as (s0 + s1) x 2^31 + (fraction - 2^31) x (s1 - s0), a signed 32 x 32 bit
+// product: the same whole number as interpolateScaled's, below 2^48, so its conversion to
+// double is exact. From there each output value meets its gain in the same product, sum
+// and float rounding as the one-frame form, in its own lane.
+constexpr int64_t kLongestWindowStep = 30 * kOneSample / 7;  // seven steps span at most 30 samples
+// GCC 12's AVX-512 headers start some results from an undefined vector, which its
+// uninitialised-value warning mistakes for a read.
+#if !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+__attribute__((target("avx512f,avx512dq,avx512bw,bmi2"))) void mixConstantWidest(
+    float* out, int32_t frames, const int16_t* data, int32_t readable, int64_t& position, int64_t step,
+    double leftScaled, double rightScaled) {
+  const __m512d gains = _mm512_setr_pd(leftScaled, rightScaled, leftScaled, rightScaled, leftScaled,
+                                       rightScaled, leftScaled, rightScaled);
+  const __m512i firstHalf = _mm512_setr_epi64(0, 0, 1, 1, 2, 2, 3, 3);
+  const __m512i secondHalf = _mm512_setr_epi64(4, 4, 5, 5, 6, 6, 7, 7);
+  const __m512i signBit = _mm512_set1_epi64(0x80000000);
+  const __m512i nextWord = _mm512_set1_epi64(0x10000);       // s1's word index, beside s0's
+  const __m512i plusPlus = _mm512_set1_epi64(0x00010001);    // word weights for s0 + s1
+  const __m512i minusPlus = _mm512_set1_epi64(0x0001FFFF);   // and for s1 - s0
+  const __m512i eightSteps = _mm512_set1_epi64(8 * step);
+  // From the group's first frame to the frame that reads the lowest sample.
+  const int64_t toLowest = step >= 0 ? 0 : 7 * step;
+  int64_t reading = position;  // the group's first frame; a local, as the stores could alias it
+  __m512i positions = _mm512_add_epi64(_mm512_set1_epi64(reading),
+                                       _mm512_mullo_epi64(_mm512_set1_epi64(step),
+                                                          _mm512_setr_epi64(0, 1, 2, 3, 4, 5, 6, 7)));
+  int32_t k = 0;
+  for (; k + 7 < frames; k += 8) {
+    const int32_t lowest = wholeSamples(reading + toLowest);
+    // Near the end of the data only the readable words are loaded (1 to 31 of them here).
+    const __m512i window =
+        lowest + 32 <= readable
+            ? _mm512_loadu_si512(data + lowest)
+            : _mm512_maskz_loadu_epi16(_bzhi_u32(0xFFFFFFFFu, static_cast<uint32_t>(readable - lowest)),
+                                       data + lowest);
+    // Per frame the words w and w + 1 of the window into the lane's low half, w being its
+    // whole sample less the lowest.
+    const __m512i offsets =
+        _mm512_sub_epi64(_mm512_srai_epi64(positions, kFractionBits), _mm512_set1_epi64(lowest));
+    const __m512i wordIndices =
+        _mm512_add_epi64(_mm512_add_epi64(offsets, _mm512_slli_epi64(offsets, 16)), nextWord);
+    const __m512i pairs = _mm512_permutexvar_epi16(wordIndices, window);
+    // Each lane's low half holds the two sums; the high half, of unused words, is never read.
+    const __m512i sums = _mm512_madd_epi16(pairs, plusPlus);
+    const __m512i differences = _mm512_madd_epi16(pairs, minusPlus);
+    // The low 32 bits of each lane, read as signed: fraction - 2^31.
+    const __m512i centredFraction = _mm512_xor_si512(positions, signBit);
+    // (s0 + s1) x 2^31, sign-extended from the low half: up by 32 bits, down by one.
+    const __m512i scaled = _mm512_add_epi64(_mm512_srai_epi64(_mm512_slli_epi64(sums, 32), 1),
+                                            _mm512_mul_epi32(centredFraction, differences));
+    const __m512d values = _mm512_cvtepi64_pd(scaled);
+    positions = _mm512_add_epi64(positions, eightSteps);
+    reading += 8 * step;
+    // Each value twice, beside the left and the right gain.
+    float* frameOut = out + 2 * k;
+    const __m512d sumsFirst = _mm512_cvtps_pd(_mm256_loadu_ps(frameOut));
+    const __m512d sumsSecond = _mm512_cvtps_pd(_mm256_loadu_ps(frameOut + 8));
+    const __m512d firstProducts = _mm512_mul_pd(_mm512_permutexvar_pd(firstHalf, values), gains);
+    const __m512d secondProducts = _mm512_mul_pd(_mm512_permutexvar_pd(secondHalf, values), gains);
+    _mm256_storeu_ps(frameOut, _mm512_cvtpd_ps(_mm512_add_pd(sumsFirst, firstProducts)));
+    _mm256_storeu_ps(frameOut + 8, _mm512_cvtpd_ps(_mm512_add_pd(sumsSecond, secondProducts)));
+  }
+  for (; k < frames; ++k) {
+    addFrame(out + 2 * k, static_cast<double>(interpolateScaled(data, reading)), leftScaled, rightScaled);
+    reading += step;
+  }
+  position = reading;
+}
+#if !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
+
+bool processorHasAvx512() {
+  // Asked once, never changes. DQ brings the 64-bit integer conversions and products, BW
+  // the word loads and shuffles, BMI2 the load mask.
+  static const bool hasAvx512 = __builtin_cpu_supports("avx512f") != 0 &&
+                                __builtin_cpu_supports("avx512dq") != 0 &&
+                                __builtin_cpu_supports("avx512bw") != 0 &&
+                                __builtin_cpu_supports("bmi2") != 0;
+  return hasAvx512 && pathLimit == MixerPaths::best;
+}
+
 bool processorHasAvx2() {
   static const bool hasAvx2 = __builtin_cpu_supports("avx2") != 0;  // asked once, never changes
-  return hasAvx2;
+  return hasAvx2 && pathLimit != MixerPaths::plain;
 }
 #endif
 
-void mixConstant(float* out, int32_t frames, const int16_t* data, int64_t& position,
+// `readable`: the words of data the frames may read, the sample's own and the one after it.
+void mixConstant(float* out, int32_t frames, const int16_t* data, int32_t readable, int64_t& position,
                  int64_t step, double leftGain, double rightGain) {
 #if defined(QUORREL_MIXER_WIDE)
+  if (processorHasAvx512() && step <= kLongestWindowStep && step >= -kLongestWindowStep) {
+    mixConstantWidest(out, frames, data, readable, position, step, leftGain * kFractionScale,
+                      rightGain * kFractionScale);
+    return;
+  }
   if (processorHasAvx2()) {
     mixConstantWide(out, frames, data, position, step, leftGain * kFractionScale, rightGain * kFractionScale);
     return;
@@ -348,6 +449,27 @@ void mixVoice(Voice& voice, const RampLength& rampLength, float* out, int32_t fr
     return;
   }
 
+  // A silent voice with no ramp to run adds nothing, so it moves on in one go: the wrap
+  // at the end lands where wrapping at each pass of the loop end would. Ping-pong loops,
+  // and voices sent backward, take the chunks.
+  int64_t distance = 0;
+  if (voice.leftVolume == 0 && voice.rightVolume == 0 && voice.direction != kBackward &&
+      sample.loopMode != LoopMode::PingPong && planRamp(voice, rampLength) == 0 &&
+      !__builtin_mul_overflow(static_cast<int64_t>(frames), step, &distance) &&
+      distance <= INT64_MAX - position) {
+    position += distance;
+    if (position >= loopEnd) {
+      if (sample.loopMode != LoopMode::Forward) {
+        endVoice(voice);  // no loop (or the empty sample): the sound is over
+        return;
+      }
+      position = wrapForward(position, loopStart, loopLength);
+    }
+    voice.position = wholeSamples(position);
+    voice.positionFraction = static_cast<uint32_t>(position);
+    return;
+  }
+
   int32_t done = 0;
   while (done < frames) {
     // Distance to the boundary the voice is moving towards.
@@ -411,7 +533,8 @@ void mixVoice(Voice& voice, const RampLength& rampLength, float* out, int32_t fr
         chunkOut += 2;
         --count;
       }
-      mixConstant(chunkOut, count, data, position, signedStep, leftGain, rightGain);
+      mixConstant(chunkOut, count, data, static_cast<int32_t>(sample.length) + 1, position, signedStep,
+                  leftGain, rightGain);
     }
     done += chunk;
 
@@ -431,6 +554,8 @@ void mixVoice(Voice& voice, const RampLength& rampLength, float* out, int32_t fr
 }
 
 }  // namespace
+
+void limitMixerPaths(MixerPaths widest) { pathLimit = widest; }
 
 RampLength rampLengthFor(int32_t framesPerSecond) {
   const int64_t frames = static_cast<int64_t>(framesPerSecond) * 128 / kStandardRate;

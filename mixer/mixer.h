@@ -21,6 +21,16 @@ struct RampLength {
 
 RampLength rampLengthFor(int32_t framesPerSecond);
 
+// The mixer uses the widest vector paths the processor has (on 64-bit x86 outside
+// Windows); tests narrow them to check every path on one machine. Every path gives the
+// same bytes.
+enum class MixerPaths {
+  plain,  // what every build may assume
+  avx2,   // 256-bit lanes
+  best,   // everything the processor has (AVX-512 with its DQ extension)
+};
+void limitMixerPaths(MixerPaths widest);
+
 // Adds `frames` stereo frames of every active voice of voices[0 .. 63] into
 // out[0 .. 2*frames-1] (left first, 16-bit full scale) and advances those voices.
 // Nothing happens for frames < 1.

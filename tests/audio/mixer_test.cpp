@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <iterator>
+#include <memory>
 #include <vector>
 
 #include "mixer/mixer.h"
@@ -10,8 +14,15 @@
 #include "music/channel.h"
 #include "music/module.h"
 #include "music/player.h"
+#include "music/sequencer.h"
 #include "music/voice_control.h"
+#include "music/xm_loader.h"
 #include "test_samples.h"
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -404,10 +415,26 @@ TEST_F(MixerTest, LoopWrapInOneStepMatchesTheWrapOneLengthAtATime) {
   }
 }
 
+// Every path the mixer can take on this machine, narrowest last; the widest is restored
+// when the test ends.
+constexpr MixerPaths kEveryPath[] = {MixerPaths::best, MixerPaths::avx2, MixerPaths::plain};
+
+struct PathLimit {
+  explicit PathLimit(MixerPaths widest) { limitMixerPaths(widest); }
+  ~PathLimit() { limitMixerPaths(MixerPaths::best); }
+  PathLimit(const PathLimit&) = delete;
+  PathLimit& operator=(const PathLimit&) = delete;
+};
+
+const char* pathName(MixerPaths paths) {
+  return paths == MixerPaths::best ? "widest paths" : paths == MixerPaths::avx2 ? "up to AVX2" : "plain";
+}
+
 // Long runs at settled gains, the mixer's bulk: full-scale values (the widest sample
-// differences), fractions that fill all 32 bits, steps below and above one sample, both
-// directions, and three voices summed onto one another, at run lengths around the
-// mixer's groups of frames. Output and positions match the one-frame formula bit for bit.
+// differences), fractions that fill all 32 bits, steps from a sliver to past the widest
+// group of frames one load can serve, both directions, and several voices summed onto one
+// another, at run lengths around the mixer's groups of frames, on every path. Output and
+// positions match the one-frame formula bit for bit.
 TEST_F(MixerTest, LongSettledRunsMatchTheOneFrameFormula) {
   std::vector<int16_t> frames(6000);
   uint32_t noise = 88172645u;
@@ -430,42 +457,142 @@ TEST_F(MixerTest, LongSettledRunsMatchTheOneFrameFormula) {
   };
   const VoiceCase voices[] = {{100 * one + 0xFFFFFFFF, 1, one / 3 + 7, 255, 17},
                               {4000 * one + 0x9E3779B9, 2, one + 0x87654321, 64, 255},
-                              {2 * one + 1, 1, 3 * one + 0x0F0F0F0F, 508, 1}};
-  const int32_t runs[] = {1, 3, 4, 5, 127, 128, 129, 131, 257, 700};
+                              {2 * one + 1, 1, 3 * one + 0x0F0F0F0F, 508, 1},
+                              {3000 * one + 5, 1, 1, 200, 200},                        // a sliver
+                              {5000 * one, 2, 30 * one / 7, 90, 31},                   // eight frames in 32 words
+                              {1000 * one + 0x12345678, 1, 30 * one / 7 + 1, 31, 90},  // one more unit
+                              {2500 * one, 2, 9 * one + 0xFEDCBA98, 7, 250}};
+  const int32_t runs[] = {1, 3, 4, 5, 7, 8, 9, 127, 128, 129, 131, 257, 700};
 
-  SetUp();
-  std::vector<SteppedVoice> stepped;
-  for (size_t slot = 0; slot < std::size(voices); ++slot) {
-    const VoiceCase& c = voices[slot];
-    Voice& voice = voiceTable[slot];
-    voice.sample = &sample.sample;
-    voice.leftVolume = voice.seenLeftVolume = c.left;
-    voice.rightVolume = voice.seenRightVolume = c.right;
-    voice.rampLeft = c.left * 256;
-    voice.rampRight = c.right * 256;
-    voice.position = static_cast<int32_t>(c.position >> 32);
-    voice.positionFraction = static_cast<uint32_t>(c.position);
-    voice.direction = c.direction;
-    voice.step = static_cast<int32_t>(c.step >> 32);
-    voice.stepFraction = static_cast<uint32_t>(c.step);
-    stepped.push_back({c.position, c.direction});
-  }
-  for (const int32_t run : runs) {
-    SCOPED_TRACE(testing::Message() << "run of " << run);
-    const std::vector<float> out = mix(run);
-    std::vector<float> want(static_cast<size_t>(run) * 2, 0.0f);
+  for (const MixerPaths paths : kEveryPath) {
+    SCOPED_TRACE(pathName(paths));
+    const PathLimit limit(paths);
+    SetUp();
+    std::vector<SteppedVoice> stepped;
     for (size_t slot = 0; slot < std::size(voices); ++slot) {
       const VoiceCase& c = voices[slot];
-      mixStepped(stepped[slot], sample.sample, c.step, static_cast<float>(c.left * (1.0f / 255.0f)),
-                 static_cast<float>(c.right * (1.0f / 255.0f)), want.data(), run);
+      Voice& voice = voiceTable[slot];
+      voice.sample = &sample.sample;
+      voice.leftVolume = voice.seenLeftVolume = c.left;
+      voice.rightVolume = voice.seenRightVolume = c.right;
+      voice.rampLeft = c.left * 256;
+      voice.rampRight = c.right * 256;
+      voice.position = static_cast<int32_t>(c.position >> 32);
+      voice.positionFraction = static_cast<uint32_t>(c.position);
+      voice.direction = c.direction;
+      voice.step = static_cast<int32_t>(c.step >> 32);
+      voice.stepFraction = static_cast<uint32_t>(c.step);
+      stepped.push_back({c.position, c.direction});
     }
-    for (size_t k = 0; k < want.size(); ++k) ASSERT_EQ(out[k], want[k]) << "value " << k;
-    for (size_t slot = 0; slot < std::size(voices); ++slot) {
-      ASSERT_EQ(voiceTable[slot].position, static_cast<int32_t>(stepped[slot].position >> 32)) << slot;
-      ASSERT_EQ(voiceTable[slot].positionFraction, static_cast<uint32_t>(stepped[slot].position)) << slot;
-      ASSERT_EQ(voiceTable[slot].direction, stepped[slot].direction) << slot;
+    for (const int32_t run : runs) {
+      SCOPED_TRACE(testing::Message() << "run of " << run);
+      const std::vector<float> out = mix(run);
+      std::vector<float> want(static_cast<size_t>(run) * 2, 0.0f);
+      for (size_t slot = 0; slot < std::size(voices); ++slot) {
+        const VoiceCase& c = voices[slot];
+        mixStepped(stepped[slot], sample.sample, c.step, static_cast<float>(c.left * (1.0f / 255.0f)),
+                   static_cast<float>(c.right * (1.0f / 255.0f)), want.data(), run);
+      }
+      for (size_t k = 0; k < want.size(); ++k) ASSERT_EQ(out[k], want[k]) << "value " << k;
+      for (size_t slot = 0; slot < std::size(voices); ++slot) {
+        ASSERT_EQ(voiceTable[slot].position, static_cast<int32_t>(stepped[slot].position >> 32)) << slot;
+        ASSERT_EQ(voiceTable[slot].positionFraction, static_cast<uint32_t>(stepped[slot].position)) << slot;
+        ASSERT_EQ(voiceTable[slot].direction, stepped[slot].direction) << slot;
+      }
     }
   }
+}
+
+#if defined(__linux__)
+// The wide paths load the words a group of frames spans in one go. Here the sample's data
+// ends where readable memory ends: the word after the last frame (which the interpolation
+// of the last frame reads) is the last one before a page that cannot be read. Voices play
+// to the very end, forward to the sample's end and backward from a ping-pong loop's end, at
+// steps small and large, on every path, with the one-frame formula's output. A load past
+// the word after the data would end the test with a fault.
+TEST_F(MixerTest, GroupLoadsStopAtTheWordAfterTheData) {
+  const auto pageBytes = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+  void* pages = mmap(nullptr, 2 * pageBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(pages, MAP_FAILED);
+  ASSERT_EQ(mprotect(static_cast<char*>(pages) + pageBytes, pageBytes, PROT_NONE), 0);
+  constexpr uint32_t kLength = 300;
+  auto* data = reinterpret_cast<int16_t*>(static_cast<char*>(pages) + pageBytes) - (kLength + 1);
+  for (uint32_t k = 0; k <= kLength; ++k) data[k] = static_cast<int16_t>(k * 997 % 4001 - 2000);
+  const int64_t one = int64_t{1} << 32;
+  const int64_t steps[] = {one / 7, one + 0x10000, 3 * one + 0x55555555, 30 * one / 7, 5 * one + 1};
+  for (const LoopMode mode : {LoopMode::None, LoopMode::PingPong}) {
+    Sample sample{};
+    sample.data = data;
+    sample.length = kLength;
+    sample.loopStart = mode == LoopMode::PingPong ? 100 : 0;
+    sample.loopLength = kLength - sample.loopStart;
+    sample.loopMode = mode;
+    sample.bitsPerSample = 16;
+    for (const MixerPaths paths : kEveryPath) {
+      const PathLimit limit(paths);
+      for (const int64_t step : steps) {
+        SCOPED_TRACE(testing::Message() << pathName(paths) << ", step " << step << ", mode "
+                                        << static_cast<int>(mode));
+        SetUp();
+        Voice& voice = play(sample, 200, 100);
+        voice.position = static_cast<int32_t>(kLength - 40);
+        voice.step = static_cast<int32_t>(step >> 32);
+        voice.stepFraction = static_cast<uint32_t>(step);
+        SteppedVoice stepped{int64_t{kLength - 40} << 32, 1};
+        const int32_t run = 400;
+        const std::vector<float> out = mix(run);
+        std::vector<float> want(static_cast<size_t>(run) * 2, 0.0f);
+        if (mode == LoopMode::PingPong) {
+          mixStepped(stepped, sample, step, 200 * (1.0f / 255.0f), 100 * (1.0f / 255.0f), want.data(), run);
+        } else {
+          // Without a loop the voice sounds until it reaches the sample's end.
+          const auto sounding = static_cast<int32_t>(((int64_t{40} << 32) + step - 1) / step);
+          mixStepped(stepped, sample, step, 200 * (1.0f / 255.0f), 100 * (1.0f / 255.0f), want.data(), sounding);
+        }
+        for (size_t k = 0; k < want.size(); ++k) ASSERT_EQ(out[k], want[k]) << "value " << k;
+      }
+    }
+  }
+  munmap(pages, 2 * pageBytes);
+}
+#endif
+
+// The corpus songs, whose voices take every kind of run, loop and ramp, sound the same
+// on every path: the first seconds of each, through the player as the intro plays them.
+TEST(MixerPathsTest, EveryPathRendersTheCorpusSongsAlike) {
+  const std::filesystem::path songs = std::filesystem::path(QUORREL_SHARED_DIR) / "xm-corpus" / "songs";
+  if (!std::filesystem::is_directory(songs)) {
+    GTEST_SKIP() << "no corpus songs: " << songs.string() << " is absent, so the paths were not compared";
+  }
+  constexpr int32_t kBlock = 884;
+  constexpr int32_t kBlocks = 50 * 6;  // six seconds
+  int compared = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(songs)) {
+    std::ifstream file(entry.path(), std::ios::binary);
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const LoadedModule module = loadSongBytes(bytes);
+    if (module == nullptr) continue;
+    std::vector<float> widest;
+    for (const MixerPaths paths : kEveryPath) {
+      const PathLimit limit(paths);
+      auto player = std::make_unique<Player>();
+      startPlayer(*player, *module, 44100);
+      std::vector<float> out(static_cast<size_t>(kBlock) * 2 * kBlocks);
+      for (int32_t block = 0; block < kBlocks; ++block) {
+        render(*player, out.data() + static_cast<size_t>(block) * kBlock * 2, kBlock);
+      }
+      if (paths == MixerPaths::best) {
+        widest = std::move(out);
+        continue;
+      }
+      const auto differs = std::mismatch(out.begin(), out.end(), widest.begin());
+      EXPECT_TRUE(differs.first == out.end())
+          << entry.path().filename().string() << " " << pathName(paths) << ": value "
+          << (differs.first - out.begin()) << " is " << *differs.first << ", not " << *differs.second;
+    }
+    ++compared;
+  }
+  EXPECT_GT(compared, 30) << "songs of the corpus that loaded";
 }
 
 // Voice control never sends a voice backward through a forward loop, but a voice handed
