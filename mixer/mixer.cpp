@@ -211,6 +211,91 @@ __attribute__((target("avx512f,avx512dq,avx512bw,bmi2"))) void mixConstantWidest
   }
   position = reading;
 }
+
+// Whether a ramp's gains may be worked out frame by frame as gain + k x step instead of
+// one addition after another: they may when every partial sum is exact, and then the two
+// are the same numbers. Both the starting gain and the step are multiples of 2^-44 (a
+// float of at least 2^-20 is one; ramp gains and steps are at least 1/(256 x 255) and
+// 1/(255 x the ramp's length)), and no sum of them over the run reaches 2^9, so every sum
+// is a multiple of 2^-44 below 2^9: 53 bits, which a double holds exactly.
+bool rampSumsAreExact(double gain, double step, int32_t frames) {
+  constexpr double kGrid = 17592186044416.0;  // 2^44
+  const double gainUnits = gain * kGrid;
+  const double stepUnits = step * kGrid;
+  return gainUnits == std::trunc(gainUnits) && stepUnits == std::trunc(stepUnits) &&
+         std::fabs(gain) + std::fabs(step) * frames < 512.0;
+}
+
+// mixRamp eight frames at a time, with mixConstantWidest's values: each frame's gains are
+// the starting gains plus its frame number times the steps, exact (see rampSumsAreExact),
+// and so the very gains the one-frame form reaches by adding the step frame after frame.
+__attribute__((target("avx512f,avx512dq,avx512bw,bmi2"))) void mixRampWidest(
+    float* out, int32_t frames, const int16_t* data, int32_t readable, int64_t& position, int64_t step,
+    double& leftGain, double& rightGain, double leftStep, double rightStep) {
+  // In 2^-32 units, to meet the values in 2^-32 units: a power of two, so still exact.
+  const __m512d startGains = _mm512_mul_pd(
+      _mm512_setr_pd(leftGain, rightGain, leftGain, rightGain, leftGain, rightGain, leftGain, rightGain),
+      _mm512_set1_pd(kFractionScale));
+  const __m512d gainSteps = _mm512_mul_pd(
+      _mm512_setr_pd(leftStep, rightStep, leftStep, rightStep, leftStep, rightStep, leftStep, rightStep),
+      _mm512_set1_pd(kFractionScale));
+  __m512d firstFrames = _mm512_setr_pd(0, 0, 1, 1, 2, 2, 3, 3);  // frame numbers beside their gains
+  __m512d secondFrames = _mm512_setr_pd(4, 4, 5, 5, 6, 6, 7, 7);
+  const __m512d eightFrames = _mm512_set1_pd(8.0);
+  const __m512i firstHalf = _mm512_setr_epi64(0, 0, 1, 1, 2, 2, 3, 3);
+  const __m512i secondHalf = _mm512_setr_epi64(4, 4, 5, 5, 6, 6, 7, 7);
+  const __m512i signBit = _mm512_set1_epi64(0x80000000);
+  const __m512i nextWord = _mm512_set1_epi64(0x10000);
+  const __m512i plusPlus = _mm512_set1_epi64(0x00010001);
+  const __m512i minusPlus = _mm512_set1_epi64(0x0001FFFF);
+  const __m512i eightSteps = _mm512_set1_epi64(8 * step);
+  const int64_t toLowest = step >= 0 ? 0 : 7 * step;
+  int64_t reading = position;
+  __m512i positions = _mm512_add_epi64(_mm512_set1_epi64(reading),
+                                       _mm512_mullo_epi64(_mm512_set1_epi64(step),
+                                                          _mm512_setr_epi64(0, 1, 2, 3, 4, 5, 6, 7)));
+  int32_t k = 0;
+  for (; k + 7 < frames; k += 8) {
+    // The values as in mixConstantWidest.
+    const int32_t lowest = wholeSamples(reading + toLowest);
+    const __m512i window =
+        lowest + 32 <= readable
+            ? _mm512_loadu_si512(data + lowest)
+            : _mm512_maskz_loadu_epi16(_bzhi_u32(0xFFFFFFFFu, static_cast<uint32_t>(readable - lowest)),
+                                       data + lowest);
+    const __m512i offsets =
+        _mm512_sub_epi64(_mm512_srai_epi64(positions, kFractionBits), _mm512_set1_epi64(lowest));
+    const __m512i wordIndices =
+        _mm512_add_epi64(_mm512_add_epi64(offsets, _mm512_slli_epi64(offsets, 16)), nextWord);
+    const __m512i pairs = _mm512_permutexvar_epi16(wordIndices, window);
+    const __m512i sums = _mm512_madd_epi16(pairs, plusPlus);
+    const __m512i differences = _mm512_madd_epi16(pairs, minusPlus);
+    const __m512i centredFraction = _mm512_xor_si512(positions, signBit);
+    const __m512i scaled = _mm512_add_epi64(_mm512_srai_epi64(_mm512_slli_epi64(sums, 32), 1),
+                                            _mm512_mul_epi32(centredFraction, differences));
+    const __m512d values = _mm512_cvtepi64_pd(scaled);
+    positions = _mm512_add_epi64(positions, eightSteps);
+    reading += 8 * step;
+    const __m512d firstGains = _mm512_add_pd(startGains, _mm512_mul_pd(firstFrames, gainSteps));
+    const __m512d secondGains = _mm512_add_pd(startGains, _mm512_mul_pd(secondFrames, gainSteps));
+    firstFrames = _mm512_add_pd(firstFrames, eightFrames);
+    secondFrames = _mm512_add_pd(secondFrames, eightFrames);
+    float* frameOut = out + 2 * k;
+    const __m512d sumsFirst = _mm512_cvtps_pd(_mm256_loadu_ps(frameOut));
+    const __m512d sumsSecond = _mm512_cvtps_pd(_mm256_loadu_ps(frameOut + 8));
+    const __m512d firstProducts = _mm512_mul_pd(_mm512_permutexvar_pd(firstHalf, values), firstGains);
+    const __m512d secondProducts = _mm512_mul_pd(_mm512_permutexvar_pd(secondHalf, values), secondGains);
+    _mm256_storeu_ps(frameOut, _mm512_cvtpd_ps(_mm512_add_pd(sumsFirst, firstProducts)));
+    _mm256_storeu_ps(frameOut + 8, _mm512_cvtpd_ps(_mm512_add_pd(sumsSecond, secondProducts)));
+  }
+  for (; k < frames; ++k) {
+    addFrame(out + 2 * k, interpolate(data, reading), leftGain + k * leftStep, rightGain + k * rightStep);
+    reading += step;
+  }
+  position = reading;
+  leftGain += frames * leftStep;
+  rightGain += frames * rightStep;
+}
 #if !defined(__clang__)
 #pragma GCC diagnostic pop
 #endif
@@ -302,9 +387,14 @@ __attribute__((target("avx2"))) void mixRampWide(float* out, int32_t frames, con
 #endif
 
 // Ramping gains: one frame per iteration; the gains grow after every frame.
-void mixRamp(float* out, int32_t frames, const int16_t* data, int64_t& position, int64_t step,
-             double& leftGain, double& rightGain, double leftStep, double rightStep) {
+void mixRamp(float* out, int32_t frames, const int16_t* data, int32_t readable, int64_t& position,
+             int64_t step, double& leftGain, double& rightGain, double leftStep, double rightStep) {
 #if defined(QUORREL_MIXER_WIDE)
+  if (processorHasAvx512() && step <= kLongestWindowStep && step >= -kLongestWindowStep &&
+      rampSumsAreExact(leftGain, leftStep, frames) && rampSumsAreExact(rightGain, rightStep, frames)) {
+    mixRampWidest(out, frames, data, readable, position, step, leftGain, rightGain, leftStep, rightStep);
+    return;
+  }
   if (processorHasAvx2()) {
     mixRampWide(out, frames, data, position, step, leftGain, rightGain, leftStep, rightStep);
     return;
@@ -507,7 +597,8 @@ void mixVoice(Voice& voice, const RampLength& rampLength, float* out, int32_t fr
         chunkOut += 2;
         --count;
       }
-      mixRamp(chunkOut, count, data, position, signedStep, leftGain, rightGain, leftStep, rightStep);
+      mixRamp(chunkOut, count, data, static_cast<int32_t>(sample.length) + 1, position, signedStep, leftGain,
+              rightGain, leftStep, rightStep);
       voice.rampLeft = static_cast<int32_t>(std::nearbyint(leftGain * 255.0 * 256.0));
       voice.rampRight = static_cast<int32_t>(std::nearbyint(rightGain * 255.0 * 256.0));
       voice.rampFramesLeft -= chunk;

@@ -503,6 +503,54 @@ TEST_F(MixerTest, LongSettledRunsMatchTheOneFrameFormula) {
   }
 }
 
+// Ramps on every path reach the same gains frame by frame: the widest path works each
+// frame's gain out from the start instead of adding the step after every frame, which must
+// come to the same numbers. Steps of one unit and of the whole range, up and down, from
+// gains that are not whole units, at the shortest and the longest ramps the output rates
+// give, over runs that end inside and after the ramp.
+TEST_F(MixerTest, RampsReachTheSameGainsOnEveryPath) {
+  std::vector<int16_t> frames(4000);
+  for (size_t k = 0; k < frames.size(); ++k) frames[k] = static_cast<int16_t>((k * 7919) % 65536 - 32768);
+  const TestSample sample(frames, LoopMode::Forward, 10, 3980);
+  struct RampCase {
+    int32_t rampLeft;  // starting gains x 256
+    int32_t rampRight;
+    int32_t left;  // targets
+    int32_t right;
+  };
+  const RampCase ramps[] = {{0, 0, 255, 1}, {255 * 256, 256, 0, 0}, {100 * 256 + 77, 3, 101, 508},
+                            {508 * 256, 129, 507, 1}, {12345, 54321, 37, 200}};
+  const int32_t rates[] = {8000, 44100, 192000};
+  const int32_t runs[] = {1, 7, 8, 9, 100, 600};
+  for (const int32_t rate : rates) {
+    for (const RampCase& r : ramps) {
+      std::vector<std::vector<float>> outputs;
+      for (const MixerPaths paths : kEveryPath) {
+        const PathLimit limit(paths);
+        SetUp();
+        player.ramp = rampLengthFor(rate);
+        Voice& voice = play(sample, r.left, r.right);
+        voice.seenLeftVolume = voice.seenRightVolume = -1;  // new targets: a ramp starts
+        voice.rampLeft = r.rampLeft;
+        voice.rampRight = r.rampRight;
+        voice.stepFraction = 0x6A09E667;
+        std::vector<float> all;
+        for (const int32_t run : runs) {
+          const std::vector<float> out = mix(run);
+          all.insert(all.end(), out.begin(), out.end());
+        }
+        outputs.push_back(std::move(all));
+      }
+      for (size_t path = 1; path < outputs.size(); ++path) {
+        for (size_t k = 0; k < outputs[0].size(); ++k) {
+          ASSERT_EQ(outputs[path][k], outputs[0][k])
+              << pathName(kEveryPath[path]) << " at " << rate << " Hz, ramp from " << r.rampLeft << ", value " << k;
+        }
+      }
+    }
+  }
+}
+
 #if defined(__linux__)
 // The wide paths load the words a group of frames spans in one go. Here the sample's data
 // ends where readable memory ends: the word after the last frame (which the interpolation
