@@ -466,7 +466,15 @@ int64_t framesToBoundary(int64_t distance, int64_t step, int32_t frames) {
   if (distance <= 0) return 0;  // on it, or already past it: handle the boundary at once
   if (step <= 0) return -1;
   // frames x step is exact while step stays below 2^63 / frames.
-  if (step <= INT64_MAX / 0x10000 && frames < 0x10000 && distance > step * frames) return -1;
+  if (step <= INT64_MAX / 0x10000 && frames < 0x10000) {
+    if (distance > step * frames) return -1;
+    // At most `frames` steps away: a quotient in double is off by at most one there, and
+    // the exact products below set it right, for less than a 64-bit division costs.
+    auto steps = static_cast<int64_t>(static_cast<double>(distance) / static_cast<double>(step));
+    while (steps * step < distance) ++steps;
+    while (steps > 1 && (steps - 1) * step >= distance) --steps;
+    return steps;
+  }
   return (distance + step - 1) / step;
 }
 
