@@ -133,8 +133,8 @@ __attribute__((target("avx2"))) void mixConstantWide(float* out, int32_t frames,
   }
 }
 
-// mixConstant eight frames at a time in AVX-512 lanes, every step in whole numbers until
-// the value. The 32.32 positions lie side by side in 64-bit lanes. The eight frames' sample
+// The AVX-512 paths mix eight frames at a time, every step in whole numbers until the
+// value. The 32.32 positions lie side by side in 64-bit lanes. The eight frames' sample
 // pairs come from one load of the 32 words from the lowest one they read, and one word
 // shuffle that puts each frame's s0 and s1 in the low half of its lane; a step of more than
 // 4 2/7 samples, which eight frames could carry past those 32 words, takes the AVX2 path
@@ -143,7 +143,8 @@ __attribute__((target("avx2"))) void mixConstantWide(float* out, int32_t frames,
 // worked out as (s0 + s1) x 2^31 + (fraction - 2^31) x (s1 - s0), a signed 32 x 32 bit
 // product: the same whole number as interpolateScaled's, below 2^48, so its conversion to
 // double is exact. From there each output value meets its gain in the same product, sum
-// and float rounding as the one-frame form, in its own lane.
+// and float rounding as the one-frame form, in its own lane. A run's last group of fewer
+// than eight frames is worked out whole and only its own frames are read and written.
 constexpr int64_t kLongestWindowStep = 30 * kOneSample / 7;  // seven steps span at most 30 samples
 // GCC 12's AVX-512 headers start some results from an undefined vector, which its
 // uninitialised-value warning mistakes for a read.
@@ -151,65 +152,95 @@ constexpr int64_t kLongestWindowStep = 30 * kOneSample / 7;  // seven steps span
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #endif
-__attribute__((target("avx512f,avx512dq,avx512bw,bmi2"))) void mixConstantWidest(
-    float* out, int32_t frames, const int16_t* data, int32_t readable, int64_t& position, int64_t step,
-    double leftScaled, double rightScaled) {
-  const __m512d gains = _mm512_setr_pd(leftScaled, rightScaled, leftScaled, rightScaled, leftScaled,
-                                       rightScaled, leftScaled, rightScaled);
+#define QUORREL_WIDEST __attribute__((target("avx512f,avx512dq,avx512bw,avx512vl,bmi2")))
+
+// A group of eight frames: their positions, and the sample the lowest of them reads.
+struct FrameGroup {
+  __m512i positions;  // 32.32, one frame per lane
+  int64_t reading;    // the group's first frame
+};
+
+// The eight interpolated values of a group, in 2^-32 units. `toLowest` goes from the
+// group's first frame to the one reading the lowest sample (the last, moving backward).
+QUORREL_WIDEST inline __m512d groupValues(const FrameGroup& group, const int16_t* data, int32_t readable,
+                                          int64_t toLowest) {
+  // A last group's unused frames moving backward may stand before the data: the window
+  // starts at the data then, below every frame in use, and the unused ones read garbage.
+  int32_t lowest = wholeSamples(group.reading + toLowest);
+  if (lowest < 0) lowest = 0;
+  // Near the end of the data only the readable words are loaded (1 to 31 of them there).
+  const __m512i window =
+      lowest + 32 <= readable
+          ? _mm512_loadu_si512(data + lowest)
+          : _mm512_maskz_loadu_epi16(_bzhi_u32(0xFFFFFFFFu, static_cast<uint32_t>(readable - lowest)),
+                                     data + lowest);
+  // Per frame the words w and w + 1 of the window into the lane's low half, w being its
+  // whole sample less the lowest.
+  const __m512i offsets =
+      _mm512_sub_epi64(_mm512_srai_epi64(group.positions, kFractionBits), _mm512_set1_epi64(lowest));
+  const __m512i wordIndices = _mm512_add_epi64(_mm512_add_epi64(offsets, _mm512_slli_epi64(offsets, 16)),
+                                               _mm512_set1_epi64(0x10000));
+  const __m512i pairs = _mm512_permutexvar_epi16(wordIndices, window);
+  // Each lane's low half holds the two sums; the high half, of unused words, is never read.
+  const __m512i sums = _mm512_madd_epi16(pairs, _mm512_set1_epi64(0x00010001));         // s0 + s1
+  const __m512i differences = _mm512_madd_epi16(pairs, _mm512_set1_epi64(0x0001FFFF));  // s1 - s0
+  // The low 32 bits of each lane, read as signed: fraction - 2^31.
+  const __m512i centredFraction = _mm512_xor_si512(group.positions, _mm512_set1_epi64(0x80000000));
+  // (s0 + s1) x 2^31, sign-extended from the low half: up by 32 bits, down by one.
+  const __m512i scaled = _mm512_add_epi64(_mm512_srai_epi64(_mm512_slli_epi64(sums, 32), 1),
+                                          _mm512_mul_epi32(centredFraction, differences));
+  return _mm512_cvtepi64_pd(scaled);
+}
+
+// Adds the group's values times their gains (left, right, left, ... for frames 0-3, then
+// 4-7) into out[0 .. 15], of which only the first `count` frames when fewer than eight.
+QUORREL_WIDEST inline void addGroup(float* out, __m512d values, __m512d firstGains, __m512d secondGains,
+                                    int32_t count) {
   const __m512i firstHalf = _mm512_setr_epi64(0, 0, 1, 1, 2, 2, 3, 3);
   const __m512i secondHalf = _mm512_setr_epi64(4, 4, 5, 5, 6, 6, 7, 7);
-  const __m512i signBit = _mm512_set1_epi64(0x80000000);
-  const __m512i nextWord = _mm512_set1_epi64(0x10000);       // s1's word index, beside s0's
-  const __m512i plusPlus = _mm512_set1_epi64(0x00010001);    // word weights for s0 + s1
-  const __m512i minusPlus = _mm512_set1_epi64(0x0001FFFF);   // and for s1 - s0
-  const __m512i eightSteps = _mm512_set1_epi64(8 * step);
-  // From the group's first frame to the frame that reads the lowest sample.
+  // Each value twice, beside the left and the right gain.
+  const __m512d firstProducts = _mm512_mul_pd(_mm512_permutexvar_pd(firstHalf, values), firstGains);
+  const __m512d secondProducts = _mm512_mul_pd(_mm512_permutexvar_pd(secondHalf, values), secondGains);
+  if (count >= 8) {
+    const __m512d sumsFirst = _mm512_cvtps_pd(_mm256_loadu_ps(out));
+    const __m512d sumsSecond = _mm512_cvtps_pd(_mm256_loadu_ps(out + 8));
+    _mm256_storeu_ps(out, _mm512_cvtpd_ps(_mm512_add_pd(sumsFirst, firstProducts)));
+    _mm256_storeu_ps(out + 8, _mm512_cvtpd_ps(_mm512_add_pd(sumsSecond, secondProducts)));
+    return;
+  }
+  const uint32_t used = (1u << (2 * count)) - 1;  // one bit per output value in use
+  const auto firstMask = static_cast<__mmask8>(used);
+  const auto secondMask = static_cast<__mmask8>(used >> 8);
+  const __m512d sumsFirst = _mm512_cvtps_pd(_mm256_maskz_loadu_ps(firstMask, out));
+  const __m512d sumsSecond = _mm512_cvtps_pd(_mm256_maskz_loadu_ps(secondMask, out + 8));
+  _mm256_mask_storeu_ps(out, firstMask, _mm512_cvtpd_ps(_mm512_add_pd(sumsFirst, firstProducts)));
+  _mm256_mask_storeu_ps(out + 8, secondMask, _mm512_cvtpd_ps(_mm512_add_pd(sumsSecond, secondProducts)));
+}
+
+QUORREL_WIDEST inline FrameGroup firstGroup(int64_t position, int64_t step) {
+  return FrameGroup{_mm512_add_epi64(_mm512_set1_epi64(position),
+                                     _mm512_mullo_epi64(_mm512_set1_epi64(step),
+                                                        _mm512_setr_epi64(0, 1, 2, 3, 4, 5, 6, 7))),
+                    position};
+}
+
+QUORREL_WIDEST inline void nextGroup(FrameGroup& group, int64_t step) {
+  group.positions = _mm512_add_epi64(group.positions, _mm512_set1_epi64(8 * step));
+  group.reading += 8 * step;
+}
+
+QUORREL_WIDEST void mixConstantWidest(float* out, int32_t frames, const int16_t* data, int32_t readable,
+                                      int64_t& position, int64_t step, double leftScaled, double rightScaled) {
+  const __m512d gains = _mm512_setr_pd(leftScaled, rightScaled, leftScaled, rightScaled, leftScaled,
+                                       rightScaled, leftScaled, rightScaled);
   const int64_t toLowest = step >= 0 ? 0 : 7 * step;
-  int64_t reading = position;  // the group's first frame; a local, as the stores could alias it
-  __m512i positions = _mm512_add_epi64(_mm512_set1_epi64(reading),
-                                       _mm512_mullo_epi64(_mm512_set1_epi64(step),
-                                                          _mm512_setr_epi64(0, 1, 2, 3, 4, 5, 6, 7)));
-  int32_t k = 0;
-  for (; k + 7 < frames; k += 8) {
-    const int32_t lowest = wholeSamples(reading + toLowest);
-    // Near the end of the data only the readable words are loaded (1 to 31 of them here).
-    const __m512i window =
-        lowest + 32 <= readable
-            ? _mm512_loadu_si512(data + lowest)
-            : _mm512_maskz_loadu_epi16(_bzhi_u32(0xFFFFFFFFu, static_cast<uint32_t>(readable - lowest)),
-                                       data + lowest);
-    // Per frame the words w and w + 1 of the window into the lane's low half, w being its
-    // whole sample less the lowest.
-    const __m512i offsets =
-        _mm512_sub_epi64(_mm512_srai_epi64(positions, kFractionBits), _mm512_set1_epi64(lowest));
-    const __m512i wordIndices =
-        _mm512_add_epi64(_mm512_add_epi64(offsets, _mm512_slli_epi64(offsets, 16)), nextWord);
-    const __m512i pairs = _mm512_permutexvar_epi16(wordIndices, window);
-    // Each lane's low half holds the two sums; the high half, of unused words, is never read.
-    const __m512i sums = _mm512_madd_epi16(pairs, plusPlus);
-    const __m512i differences = _mm512_madd_epi16(pairs, minusPlus);
-    // The low 32 bits of each lane, read as signed: fraction - 2^31.
-    const __m512i centredFraction = _mm512_xor_si512(positions, signBit);
-    // (s0 + s1) x 2^31, sign-extended from the low half: up by 32 bits, down by one.
-    const __m512i scaled = _mm512_add_epi64(_mm512_srai_epi64(_mm512_slli_epi64(sums, 32), 1),
-                                            _mm512_mul_epi32(centredFraction, differences));
-    const __m512d values = _mm512_cvtepi64_pd(scaled);
-    positions = _mm512_add_epi64(positions, eightSteps);
-    reading += 8 * step;
-    // Each value twice, beside the left and the right gain.
-    float* frameOut = out + 2 * k;
-    const __m512d sumsFirst = _mm512_cvtps_pd(_mm256_loadu_ps(frameOut));
-    const __m512d sumsSecond = _mm512_cvtps_pd(_mm256_loadu_ps(frameOut + 8));
-    const __m512d firstProducts = _mm512_mul_pd(_mm512_permutexvar_pd(firstHalf, values), gains);
-    const __m512d secondProducts = _mm512_mul_pd(_mm512_permutexvar_pd(secondHalf, values), gains);
-    _mm256_storeu_ps(frameOut, _mm512_cvtpd_ps(_mm512_add_pd(sumsFirst, firstProducts)));
-    _mm256_storeu_ps(frameOut + 8, _mm512_cvtpd_ps(_mm512_add_pd(sumsSecond, secondProducts)));
+  FrameGroup group = firstGroup(position, step);
+  for (int64_t k = 0; k < frames; k += 8) {
+    addGroup(out + 2 * k, groupValues(group, data, readable, toLowest), gains, gains,
+             static_cast<int32_t>(frames - k < 8 ? frames - k : 8));
+    nextGroup(group, step);
   }
-  for (; k < frames; ++k) {
-    addFrame(out + 2 * k, static_cast<double>(interpolateScaled(data, reading)), leftScaled, rightScaled);
-    reading += step;
-  }
-  position = reading;
+  position += frames * step;
 }
 
 // Whether a ramp's gains may be worked out frame by frame as gain + k x step instead of
@@ -226,12 +257,12 @@ bool rampSumsAreExact(double gain, double step, int32_t frames) {
          std::fabs(gain) + std::fabs(step) * frames < 512.0;
 }
 
-// mixRamp eight frames at a time, with mixConstantWidest's values: each frame's gains are
-// the starting gains plus its frame number times the steps, exact (see rampSumsAreExact),
-// and so the very gains the one-frame form reaches by adding the step frame after frame.
-__attribute__((target("avx512f,avx512dq,avx512bw,bmi2"))) void mixRampWidest(
-    float* out, int32_t frames, const int16_t* data, int32_t readable, int64_t& position, int64_t step,
-    double& leftGain, double& rightGain, double leftStep, double rightStep) {
+// mixRamp with mixConstantWidest's values: each frame's gains are the starting gains plus
+// its frame number times the steps, exact (see rampSumsAreExact), and so the very gains the
+// one-frame form reaches by adding the step frame after frame.
+QUORREL_WIDEST void mixRampWidest(float* out, int32_t frames, const int16_t* data, int32_t readable,
+                                  int64_t& position, int64_t step, double& leftGain, double& rightGain,
+                                  double leftStep, double rightStep) {
   // In 2^-32 units, to meet the values in 2^-32 units: a power of two, so still exact.
   const __m512d startGains = _mm512_mul_pd(
       _mm512_setr_pd(leftGain, rightGain, leftGain, rightGain, leftGain, rightGain, leftGain, rightGain),
@@ -242,70 +273,33 @@ __attribute__((target("avx512f,avx512dq,avx512bw,bmi2"))) void mixRampWidest(
   __m512d firstFrames = _mm512_setr_pd(0, 0, 1, 1, 2, 2, 3, 3);  // frame numbers beside their gains
   __m512d secondFrames = _mm512_setr_pd(4, 4, 5, 5, 6, 6, 7, 7);
   const __m512d eightFrames = _mm512_set1_pd(8.0);
-  const __m512i firstHalf = _mm512_setr_epi64(0, 0, 1, 1, 2, 2, 3, 3);
-  const __m512i secondHalf = _mm512_setr_epi64(4, 4, 5, 5, 6, 6, 7, 7);
-  const __m512i signBit = _mm512_set1_epi64(0x80000000);
-  const __m512i nextWord = _mm512_set1_epi64(0x10000);
-  const __m512i plusPlus = _mm512_set1_epi64(0x00010001);
-  const __m512i minusPlus = _mm512_set1_epi64(0x0001FFFF);
-  const __m512i eightSteps = _mm512_set1_epi64(8 * step);
   const int64_t toLowest = step >= 0 ? 0 : 7 * step;
-  int64_t reading = position;
-  __m512i positions = _mm512_add_epi64(_mm512_set1_epi64(reading),
-                                       _mm512_mullo_epi64(_mm512_set1_epi64(step),
-                                                          _mm512_setr_epi64(0, 1, 2, 3, 4, 5, 6, 7)));
-  int32_t k = 0;
-  for (; k + 7 < frames; k += 8) {
-    // The values as in mixConstantWidest.
-    const int32_t lowest = wholeSamples(reading + toLowest);
-    const __m512i window =
-        lowest + 32 <= readable
-            ? _mm512_loadu_si512(data + lowest)
-            : _mm512_maskz_loadu_epi16(_bzhi_u32(0xFFFFFFFFu, static_cast<uint32_t>(readable - lowest)),
-                                       data + lowest);
-    const __m512i offsets =
-        _mm512_sub_epi64(_mm512_srai_epi64(positions, kFractionBits), _mm512_set1_epi64(lowest));
-    const __m512i wordIndices =
-        _mm512_add_epi64(_mm512_add_epi64(offsets, _mm512_slli_epi64(offsets, 16)), nextWord);
-    const __m512i pairs = _mm512_permutexvar_epi16(wordIndices, window);
-    const __m512i sums = _mm512_madd_epi16(pairs, plusPlus);
-    const __m512i differences = _mm512_madd_epi16(pairs, minusPlus);
-    const __m512i centredFraction = _mm512_xor_si512(positions, signBit);
-    const __m512i scaled = _mm512_add_epi64(_mm512_srai_epi64(_mm512_slli_epi64(sums, 32), 1),
-                                            _mm512_mul_epi32(centredFraction, differences));
-    const __m512d values = _mm512_cvtepi64_pd(scaled);
-    positions = _mm512_add_epi64(positions, eightSteps);
-    reading += 8 * step;
+  FrameGroup group = firstGroup(position, step);
+  for (int64_t k = 0; k < frames; k += 8) {
     const __m512d firstGains = _mm512_add_pd(startGains, _mm512_mul_pd(firstFrames, gainSteps));
     const __m512d secondGains = _mm512_add_pd(startGains, _mm512_mul_pd(secondFrames, gainSteps));
+    addGroup(out + 2 * k, groupValues(group, data, readable, toLowest), firstGains, secondGains,
+             static_cast<int32_t>(frames - k < 8 ? frames - k : 8));
     firstFrames = _mm512_add_pd(firstFrames, eightFrames);
     secondFrames = _mm512_add_pd(secondFrames, eightFrames);
-    float* frameOut = out + 2 * k;
-    const __m512d sumsFirst = _mm512_cvtps_pd(_mm256_loadu_ps(frameOut));
-    const __m512d sumsSecond = _mm512_cvtps_pd(_mm256_loadu_ps(frameOut + 8));
-    const __m512d firstProducts = _mm512_mul_pd(_mm512_permutexvar_pd(firstHalf, values), firstGains);
-    const __m512d secondProducts = _mm512_mul_pd(_mm512_permutexvar_pd(secondHalf, values), secondGains);
-    _mm256_storeu_ps(frameOut, _mm512_cvtpd_ps(_mm512_add_pd(sumsFirst, firstProducts)));
-    _mm256_storeu_ps(frameOut + 8, _mm512_cvtpd_ps(_mm512_add_pd(sumsSecond, secondProducts)));
+    nextGroup(group, step);
   }
-  for (; k < frames; ++k) {
-    addFrame(out + 2 * k, interpolate(data, reading), leftGain + k * leftStep, rightGain + k * rightStep);
-    reading += step;
-  }
-  position = reading;
+  position += frames * step;
   leftGain += frames * leftStep;
   rightGain += frames * rightStep;
 }
 #if !defined(__clang__)
 #pragma GCC diagnostic pop
 #endif
+#undef QUORREL_WIDEST
 
 bool processorHasAvx512() {
   // Asked once, never changes. DQ brings the 64-bit integer conversions and products, BW
-  // the word loads and shuffles, BMI2 the load mask.
+  // the word loads and shuffles, VL the masked 256-bit loads and stores, BMI2 the masks.
   static const bool hasAvx512 = __builtin_cpu_supports("avx512f") != 0 &&
                                 __builtin_cpu_supports("avx512dq") != 0 &&
                                 __builtin_cpu_supports("avx512bw") != 0 &&
+                                __builtin_cpu_supports("avx512vl") != 0 &&
                                 __builtin_cpu_supports("bmi2") != 0;
   return hasAvx512 && pathLimit == MixerPaths::best;
 }
