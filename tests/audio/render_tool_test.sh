@@ -30,6 +30,13 @@ size=$(stat -c %s "$work/one.wav")
 [ "$size" -eq $((44 + 44100 * 4)) ] || fail "one second of the built-in song is $size bytes"
 [ "$(head -c 4 "$work/one.wav")" = RIFF ] || fail "not a RIFF file"
 "$render" --info | grep -q '^channels: ' || fail "--info shows no channel count"
+# An instrument of more than 16 samples is listed whole.
+many=$(dirname "$0")/../../../shared/xm-corpus/songs/libxmp-grass_near_the_house.xm
+if [ -f "$many" ]; then
+  "$render" --info "$many" | grep -q '^      sample 16: ' || fail "--info stops before an instrument's 17th sample"
+else
+  echo "SKIP: no $many, so no instrument of more than 16 samples was listed"
+fi
 leftovers=$(find "$work" -name '*.partial' | wc -l)
 [ "$leftovers" -eq 0 ] || fail "temporary files were left behind"
 [ ! -e "$work/bad.wav" ] || fail "a refused module left an output file"

@@ -69,7 +69,7 @@ void printModuleInfo(std::FILE* out, const Module& module) {
     const Instrument& instrument = module.instruments[i];
     std::fprintf(out, "  %2d: %d sample%s, fadeout %u\n", i + 1, instrument.sampleCount,
                  instrument.sampleCount == 1 ? "" : "s", instrument.fadeout);
-    for (int s = 0; s < instrument.sampleCount && s < 16; ++s) {
+    for (int s = 0; s < instrument.sampleCount; ++s) {
       const Sample* sample = instrument.samples[s];
       if (sample == nullptr) continue;
       std::fprintf(out, "      sample %d: %u frames, %s", s, sample->length, loopName(sample->loopMode));
