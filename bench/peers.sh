@@ -5,7 +5,7 @@
 # the ratio of each peer's CPU time per second of music to ours (above 1: we are faster).
 # It ends with one verdict per module: "ok: >=2x both" when we are at least twice as fast
 # as each peer in this run, else "below 2x". A benchmark, not a test: it exits 0 either way.
-# Usage: bench/peers.sh [runs]   (best of `runs`, default 3)
+# Usage: bench/peers.sh [runs]   (best of `runs` rounds in turn, default 3)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/lib/apt.sh
@@ -36,15 +36,9 @@ for entry in "raylib-2t2m_spa.xm (32 channels)|songs/raylib-2t2m_spa.xm" \
   fi
 done
 
-# Best CPU time (user + system, seconds) of `runs` runs of a command.
-best_cpu() {
-  local best="" t
-  for _ in $(seq "$runs"); do
-    t=$( { TIMEFORMAT='%3U %3S'; time "$@" >/dev/null 2>&1; } 2>&1 | awk '{print $1 + $2}')
-    if [ -z "$best" ] || awk -v a="$t" -v b="$best" 'BEGIN{exit !(a < b)}'; then best=$t; fi
-  done
-  echo "$best"
-}
+# CPU time (user + system, seconds) of one run of a command.
+cpu_of() { { TIMEFORMAT='%3U %3S'; time "$@" >/dev/null 2>&1; } 2>&1 | awk '{print $1 + $2}'; }
+smaller() { awk -v a="$1" -v b="$2" 'BEGIN{print (b == "" || a < b) ? a : b}'; }
 
 # Seconds of music in a 16-bit stereo 44,100 Hz WAV file.
 music_seconds() { awk -v bytes="$(stat -c %s "$1")" 'BEGIN{printf "%.2f", (bytes - 44) / 176400}'; }
@@ -55,10 +49,15 @@ for entry in "${modules[@]}"; do
   name=${entry%%|*}
   file=${entry#*|}
   if [ "$file" = assets/song.xm ]; then ours=("$render" --out "$work/q.wav"); else ours=("$render" --out "$work/q.wav" "$file"); fi
-  q_cpu=$(best_cpu "${ours[@]}")
-  x_cpu=$(best_cpu xmp -q --nocmd --norc -i linear -f 44100 -b 16 -o "$work/x.wav" "$file")
-  o_cpu=$(best_cpu openmpt123 -q --batch --samplerate 44100 --channels 2 --no-float --filter 2 \
-    --force -o "$work/o.wav" "$file")
+  # The three players take turns, round after round, and each keeps its best time: a busy
+  # spell on a shared machine then slows all three alike instead of one of them.
+  q_cpu=""; x_cpu=""; o_cpu=""
+  for _ in $(seq "$runs"); do
+    q_cpu=$(smaller "$(cpu_of "${ours[@]}")" "$q_cpu")
+    x_cpu=$(smaller "$(cpu_of xmp -q --nocmd --norc -i linear -f 44100 -b 16 -o "$work/x.wav" "$file")" "$x_cpu")
+    o_cpu=$(smaller "$(cpu_of openmpt123 -q --batch --samplerate 44100 --channels 2 --no-float --filter 2 \
+      --force -o "$work/o.wav" "$file")" "$o_cpu")
+  done
   q_s=$(music_seconds "$work/q.wav"); x_s=$(music_seconds "$work/x.wav"); o_s=$(music_seconds "$work/o.wav")
   ratios=()
   for row in "quorrel|$q_s|$q_cpu" "xmp|$x_s|$x_cpu" "openmpt123|$o_s|$o_cpu"; do
