@@ -271,5 +271,8 @@ void slideToNote(Channel& channel) {
 }
 
 void continueRow(Player& player) {
+  // The later ticks move no position and no tempo: the flow effects and Fxx act on the row
+  // start only, and a delayed cell (EDx) carries none.
+  if (player.timingOnly) return;
   for (int32_t i = 0; i < playedChannelCount(*player.module); ++i) continueChannel(player, i);
 }

@@ -17,6 +17,9 @@
 struct Player {
   const Module* module = nullptr;  // what plays; not owned, and kept until playback stops
   int32_t outputRate = 0;          // frames per second of what render produces
+  // Set while only the song's way through time matters (how long one pass lasts): the ticks
+  // then run only what moves the position and the tempo, and no channel or voice changes.
+  bool timingOnly = false;
 
   // Tempo and the tick countdown.
   int32_t speed = 0;              // ticks per row; 0 ticks like 1
