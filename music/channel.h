@@ -70,6 +70,12 @@ struct Channel {
   int32_t panningEnvelopeTick;  // same for the panning envelope
   int32_t autoVibratoPosition;  // 0..255 phase of the instrument vibrato
   int32_t autoVibratoAmount;    // depth x 256 reached by the sweep, 0..3840*16
+  // Voice control's last pitch: the step it computed for this period and offset at this
+  // output rate, so that a held pitch costs no power of 2 on every tick. pitchRate 0: none.
+  int32_t pitchPeriod;
+  int32_t pitchOffset;
+  int32_t pitchRate;
+  uint64_t pitchStep;  // samples per frame in 32.32
 };
 
 // One record per module channel; a module uses the first channelCount.

@@ -303,9 +303,8 @@ void playCell(Player& player, int32_t index, const Cell& cell) {
 
 namespace {
 
-void startChannel(Player& player, int32_t index) {
+void startChannel(Player& player, int32_t index, const Cell& cell) {
   Channel& channel = player.channelTable[index];
-  const Cell cell = currentCell(player, index);
   flowEffect(player, channel, cell);
   if (player.timingOnly) {
     // Of the sound work only the tempo moves the song on; a delayed cell (EDx) holds no Fxx.
@@ -345,5 +344,7 @@ void startRow(Player& player) {
   player.positionJump = -1;
   player.patternBreakRow = -1;
   player.loopJumpRow = -1;
-  for (int32_t i = 0; i < playedChannelCount(*player.module); ++i) startChannel(player, i);
+  const uint8_t* row = currentRowCells(player);
+  const int32_t channels = playedChannelCount(*player.module);
+  for (int32_t i = 0; i < channels; ++i) startChannel(player, i, cellOfRow(row, i));
 }

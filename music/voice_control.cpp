@@ -153,27 +153,28 @@ void updateVoice(Player& player, Channel& channel, const Sample* sample) {
     voice->rampFramesLeft = 0;
   }
 
-  // 3. VOLUME
-  if (channel.flags & VOLUME) {
-    voice->volume = combinedVolume(channel, player.globalVolume);
-    setTargetGains(*voice, player.module->rules.squareRootPanning);
-  }
+  // 3. VOLUME and 4. PANNING; the target gains follow both, so they are set once.
+  if (channel.flags & VOLUME) voice->volume = combinedVolume(channel, player.globalVolume);
+  if (channel.flags & PANNING) voice->panning = combinedPanning(channel);
+  if (channel.flags & (VOLUME | PANNING)) setTargetGains(*voice, player.module->rules.squareRootPanning);
 
-  // 4. PANNING
-  if (channel.flags & PANNING) {
-    voice->panning = combinedPanning(channel);
-    setTargetGains(*voice, player.module->rules.squareRootPanning);
-  }
-
-  // 5. FREQUENCY: step = frequency / outputRate in 32.32.
+  // 5. FREQUENCY: step = frequency / outputRate in 32.32. Most ticks ask again for the
+  // pitch of the tick before; the module's period table and rules stay while it plays,
+  // so the same period, offset and rate give the same step.
   if ((channel.flags & FREQUENCY) && player.outputRate > 0) {
-    const int64_t frequency =
-        playbackFrequency(channel, player.module->rules, player.module->linearPeriods,
-                          player.outputRate);
-    const uint64_t step =
-        (static_cast<uint64_t>(frequency) << kFractionBits) / static_cast<uint64_t>(player.outputRate);
-    voice->step = static_cast<int32_t>(step >> kFractionBits);
-    voice->stepFraction = static_cast<uint32_t>(step);
+    if (channel.pitchRate != player.outputRate || channel.pitchPeriod != channel.period ||
+        channel.pitchOffset != channel.periodOffset) {
+      const int64_t frequency =
+          playbackFrequency(channel, player.module->rules, player.module->linearPeriods,
+                            player.outputRate);
+      channel.pitchStep = (static_cast<uint64_t>(frequency) << kFractionBits) /
+                          static_cast<uint64_t>(player.outputRate);
+      channel.pitchPeriod = channel.period;
+      channel.pitchOffset = channel.periodOffset;
+      channel.pitchRate = player.outputRate;
+    }
+    voice->step = static_cast<int32_t>(channel.pitchStep >> kFractionBits);
+    voice->stepFraction = static_cast<uint32_t>(channel.pitchStep);
   }
 }
 
