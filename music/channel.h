@@ -20,7 +20,8 @@ enum ChannelRequest : uint8_t {
 // silence for a volume and gains of 0, which is what those values give.
 struct VoiceMemo {
   int32_t stepPeriod;      // period,
-  int32_t stepOffset;      // periodOffset
+  int32_t stepOffset;      // periodOffset,
+  uint8_t stepTable;       // period table (1: linear) and the trackers' limits (2: on)
   int32_t stepRate;        // and output rate the step is for; 0: none
   uint64_t step;           // samples per frame in 32.32
   int32_t channelVolume;   // channel volume after tremolo and tremor,

@@ -193,18 +193,20 @@ void updateVoice(Player& player, Channel& channel, const Sample* sample) {
     setTargetGains(*voice, player.module->rules.squareRootPanning, memo);
   }
 
-  // 5. FREQUENCY: step = frequency / outputRate in 32.32. The module's period table and
-  // rules stay while it plays, so the same period, offset and rate give the same step.
+  // 5. FREQUENCY: step = frequency / outputRate in 32.32.
   if ((channel.flags & FREQUENCY) && player.outputRate > 0) {
+    const PlayRules& rules = player.module->rules;
+    const auto table = static_cast<uint8_t>((player.module->linearPeriods ? 1 : 0) |
+                                            (rules.pitchSlideLimits ? 2 : 0));
     if (memo.stepRate != player.outputRate || memo.stepPeriod != channel.period ||
-        memo.stepOffset != channel.periodOffset) {
+        memo.stepOffset != channel.periodOffset || memo.stepTable != table) {
       const int64_t frequency =
-          playbackFrequency(channel, player.module->rules, player.module->linearPeriods,
-                            player.outputRate);
+          playbackFrequency(channel, rules, player.module->linearPeriods, player.outputRate);
       memo.step = (static_cast<uint64_t>(frequency) << kFractionBits) /
                   static_cast<uint64_t>(player.outputRate);
       memo.stepPeriod = channel.period;
       memo.stepOffset = channel.periodOffset;
+      memo.stepTable = table;
       memo.stepRate = player.outputRate;
     }
     voice->step = static_cast<int32_t>(memo.step >> kFractionBits);

@@ -197,7 +197,10 @@ TEST_F(VoiceControlTest, ARequestSetsTheVoiceAsOnAChannelWithoutAPast) {
       {"the panning", [&] { channel.panning = 40; }},
       {"the envelope panning", [&] { channel.envelopePanning = 50; }},
       {"the panning law", [&] { module.rules.squareRootPanning = false; }},
-      {"the period table", [&] { module.linearPeriods = false; channel.period = 428; }},
+      {"the period table", [&] { module.linearPeriods = false; }},
+      {"the period table back", [&] { module.linearPeriods = true; }},
+      {"a period past the table", [&] { channel.period = 12000; }},
+      {"the trackers' pitch limits", [&] { module.rules.pitchSlideLimits = true; }},
   };
   for (const auto& step : steps) {
     step.apply();
