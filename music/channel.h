@@ -13,6 +13,29 @@ enum ChannelRequest : uint8_t {
   START = 8,      // start the sample on the voice from its beginning
 };
 
+// What voice control last computed for a channel, kept with the values it came from. Most
+// ticks ask again for the same pitch, volume and gains (a running envelope requests VOLUME
+// or PANNING on every tick), and the same values give the same results without a power of
+// 2, a root or a division. A clean (all 0) memo holds no step yet (stepRate 0), and
+// silence for a volume and gains of 0, which is what those values give.
+struct VoiceMemo {
+  int32_t stepPeriod;      // period,
+  int32_t stepOffset;      // periodOffset,
+  uint8_t stepTable;       // period table (1: linear) and the trackers' limits (2: on)
+  int32_t stepRate;        // and output rate the step is for; 0: none
+  uint64_t step;           // samples per frame in 32.32
+  int32_t channelVolume;   // channel volume after tremolo and tremor,
+  int32_t envelopeVolume;  // envelope volume,
+  int32_t fadeVolume;      // fade
+  int32_t globalVolume;    // and global volume the volume is for
+  int32_t volume;
+  int32_t gainVolume;      // voice volume,
+  int32_t gainPanning;     // voice panning
+  bool squareRootGains;    // and panning law the gains are for
+  int32_t leftVolume;
+  int32_t rightVolume;
+};
+
 struct Channel {
   uint8_t note;             // latched key 0..95 (cell note - 1); index into the keymap
   uint8_t flags;            // ChannelRequest bits for the current tick
@@ -70,6 +93,7 @@ struct Channel {
   int32_t panningEnvelopeTick;  // same for the panning envelope
   int32_t autoVibratoPosition;  // 0..255 phase of the instrument vibrato
   int32_t autoVibratoAmount;    // depth x 256 reached by the sweep, 0..3840*16
+  VoiceMemo voiceMemo;
 };
 
 // One record per module channel; a module uses the first channelCount.

@@ -26,6 +26,10 @@ struct EnvelopeView {
 
 int32_t heldPoint(int32_t index, int32_t count) { return index < count ? index : count - 1; }
 
+// Whether an envelope runs: switched on, with the two points a line needs. Tells without
+// building the view, which most instruments' ticks would build only to find it off.
+bool envelopeOn(uint8_t type, uint8_t pointCount) { return (type & kEnvelopeOn) && pointCount >= 2; }
+
 EnvelopeView volumeEnvelope(const Instrument& instrument) {
   const int32_t count = instrument.volumePointCount > kEnvelopePoints ? kEnvelopePoints
                                                                       : instrument.volumePointCount;
@@ -123,8 +127,8 @@ void setEnvelopePosition(Channel& channel, const Instrument& instrument, int32_t
 void instrumentTick(Channel& channel, const Instrument& instrument, const PlayRules& rules) {
   const bool keyDown = channel.keyOff == 0;
   // 1. Volume envelope and the fade after a key-off.
-  const EnvelopeView volume = volumeEnvelope(instrument);
-  if (volume.type & kEnvelopeOn) {
+  if (envelopeOn(instrument.volumeEnvelopeType, instrument.volumePointCount)) {
+    const EnvelopeView volume = volumeEnvelope(instrument);
     channel.envelopeVolume = envelopeValue(volume, channel.volumeEnvelopeTick);
     channel.volumeEnvelopeTick = advanceEnvelope(volume, channel.volumeEnvelopeTick, keyDown,
                                                  rules.sustainLoopKeepsLooping);
@@ -135,8 +139,8 @@ void instrumentTick(Channel& channel, const Instrument& instrument, const PlayRu
     channel.flags |= VOLUME;
   }
   // 2. Panning envelope.
-  const EnvelopeView panning = panningEnvelope(instrument);
-  if (panning.type & kEnvelopeOn) {
+  if (envelopeOn(instrument.panningEnvelopeType, instrument.panningPointCount)) {
+    const EnvelopeView panning = panningEnvelope(instrument);
     channel.envelopePanning = envelopeValue(panning, channel.panningEnvelopeTick);
     channel.panningEnvelopeTick = advanceEnvelope(panning, channel.panningEnvelopeTick, keyDown,
                                                   rules.sustainLoopKeepsLooping);

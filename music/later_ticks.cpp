@@ -181,9 +181,8 @@ void globalVolumeSlide(Player& player, uint8_t slide) {
   if (player.globalVolume < 0) player.globalVolume = 0;
 }
 
-void continueChannel(Player& player, int32_t index) {
+void continueChannel(Player& player, int32_t index, const Cell& cell) {
   Channel& channel = player.channelTable[index];
-  const Cell cell = currentCell(player, index);
   const SampleChoice choice = findSample(*player.module, channel);
   channel.periodOffset = 0;
   channel.flags = 0;
@@ -252,8 +251,10 @@ void continueChannel(Player& player, int32_t index) {
   if (cell.effect == kExtended && (cell.parameter >> 4) == kNoteDelay && player.tick == (cell.parameter & 0x0F)) {
     return;
   }
+  // Only a delayed cell latches another instrument or note on a later tick, and it has
+  // returned above, so the sample chosen at the top is still the channel's.
   instrumentTick(channel, *choice.instrument, player.module->rules);
-  updateVoice(player, channel, findSample(*player.module, channel).sample);
+  updateVoice(player, channel, choice.sample);
 }
 
 }  // namespace
@@ -271,5 +272,10 @@ void slideToNote(Channel& channel) {
 }
 
 void continueRow(Player& player) {
-  for (int32_t i = 0; i < playedChannelCount(*player.module); ++i) continueChannel(player, i);
+  // The later ticks move no position and no tempo: the flow effects and Fxx act on the row
+  // start only, and a delayed cell (EDx) carries none.
+  if (player.timingOnly) return;
+  const uint8_t* row = currentRowCells(player);
+  const int32_t channels = playedChannelCount(*player.module);
+  for (int32_t i = 0; i < channels; ++i) continueChannel(player, i, cellOfRow(row, i));
 }

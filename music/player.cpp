@@ -29,14 +29,14 @@ const Pattern* patternAt(const Module& module, int32_t orderPosition) {
 }
 
 Cell currentCell(const Player& player, int32_t channel) {
-  Cell cell = {};
+  return cellOfRow(currentRowCells(player), channel);
+}
+
+const uint8_t* currentRowCells(const Player& player) {
   const Module& module = *player.module;
   const Pattern* pattern = patternAt(module, player.orderPosition);
-  if (!pattern || !pattern->cells || player.row < 0 || player.row >= pattern->rowCount) return cell;
-  const size_t index = static_cast<size_t>(player.row) * static_cast<size_t>(module.channelCount) +
-                       static_cast<size_t>(channel);
-  std::memcpy(&cell, pattern->cells + index * sizeof(Cell), sizeof(Cell));
-  return cell;
+  if (!pattern || !pattern->cells || player.row < 0 || player.row >= pattern->rowCount) return nullptr;
+  return pattern->cells + static_cast<size_t>(player.row) * static_cast<size_t>(module.channelCount) * sizeof(Cell);
 }
 
 int32_t playedChannelCount(const Module& module) {

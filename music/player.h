@@ -7,7 +7,9 @@
 // plays. The way in (startPlayer, playerTick, render) is music/sequencer.h.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "mixer/mixer.h"
 #include "mixer/voice.h"
@@ -17,6 +19,9 @@
 struct Player {
   const Module* module = nullptr;  // what plays; not owned, and kept until playback stops
   int32_t outputRate = 0;          // frames per second of what render produces
+  // Set while only the song's way through time matters (how long one pass lasts): the ticks
+  // then run only what moves the position and the tempo, and no channel or voice changes.
+  bool timingOnly = false;
 
   // Tempo and the tick countdown.
   int32_t speed = 0;              // ticks per row; 0 ticks like 1
@@ -67,6 +72,17 @@ const Pattern* patternAt(const Module& module, int32_t orderPosition);
 // The cell of `channel` in the row now playing; an empty cell when the position
 // names no stored row, so a pass never reads outside the pattern.
 Cell currentCell(const Player& player, int32_t channel);
+
+// The row now playing, looked up once for a pass over all its channels: the stored cells
+// of the row, or null when the position names no stored row.
+const uint8_t* currentRowCells(const Player& player);
+
+// The cell of `channel` in a row currentRowCells found; an empty cell for a null row.
+inline Cell cellOfRow(const uint8_t* row, int32_t channel) {
+  Cell cell = {};
+  if (row != nullptr) std::memcpy(&cell, row + static_cast<size_t>(channel) * sizeof(Cell), sizeof(Cell));
+  return cell;
+}
 
 // Channels a pass walks: the module's channels, at most the channel table's 32.
 int32_t playedChannelCount(const Module& module);

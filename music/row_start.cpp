@@ -64,6 +64,18 @@ void flowEffect(Player& player, Channel& channel, const Cell& cell) {
   }
 }
 
+// Fxx: below 32 ticks per row, else BPM.
+void speedTempo(Player& player, uint8_t parameter) {
+  // F00 would freeze the song in the tracker; players keep the speed instead, and
+  // songs put it on their last row to say "stop here" to a tracker.
+  if (parameter == 0) return;
+  if (parameter < 32) {
+    player.speed = parameter;
+  } else {
+    setBpm(player, parameter);
+  }
+}
+
 // The extended effects' tick-0 parts.
 void extendedTickZero(Channel& channel, uint8_t x, uint8_t y) {
   switch (x) {
@@ -145,14 +157,7 @@ void tickZeroEffect(Player& player, Channel& channel, const Cell& cell,
       extendedTickZero(channel, x, y);
       break;
     case kSpeedTempo:  // Fxx: below 32 ticks per row, else BPM
-      // F00 would freeze the song in the tracker; players keep the speed instead, and
-      // songs put it on their last row to say "stop here" to a tracker.
-      if (cell.parameter == 0) break;
-      if (cell.parameter < 32) {
-        player.speed = cell.parameter;
-      } else {
-        setBpm(player, cell.parameter);
-      }
+      speedTempo(player, cell.parameter);
       break;
     case kSetGlobalVolume:  // Gxx global volume, at most 64
       player.globalVolume = cell.parameter > kMaxVolume ? kMaxVolume : cell.parameter;
@@ -298,10 +303,14 @@ void playCell(Player& player, int32_t index, const Cell& cell) {
 
 namespace {
 
-void startChannel(Player& player, int32_t index) {
+void startChannel(Player& player, int32_t index, const Cell& cell) {
   Channel& channel = player.channelTable[index];
-  const Cell cell = currentCell(player, index);
   flowEffect(player, channel, cell);
+  if (player.timingOnly) {
+    // Of the sound work only the tempo moves the song on; a delayed cell (EDx) holds no Fxx.
+    if (cell.effect == kSpeedTempo) speedTempo(player, cell.parameter);
+    return;
+  }
   if (noteDelayTicks(cell) != 0) {
     // EDx: the whole cell waits for tick x; until then the channel only goes on.
     const SampleChoice choice = findSample(*player.module, channel);
@@ -335,5 +344,7 @@ void startRow(Player& player) {
   player.positionJump = -1;
   player.patternBreakRow = -1;
   player.loopJumpRow = -1;
-  for (int32_t i = 0; i < playedChannelCount(*player.module); ++i) startChannel(player, i);
+  const uint8_t* row = currentRowCells(player);
+  const int32_t channels = playedChannelCount(*player.module);
+  for (int32_t i = 0; i < channels; ++i) startChannel(player, i, cellOfRow(row, i));
 }

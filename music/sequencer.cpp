@@ -77,6 +77,7 @@ void planNextRow(Player& player) {
 void startPlayer(Player& player, const Module& module, int32_t framesPerSecond) {
   player.module = &module;
   player.outputRate = framesPerSecond;
+  player.timingOnly = false;
   player.ramp = rampLengthFor(framesPerSecond);
   resetVoiceTable(player);
   resetSequencer(player);
@@ -107,6 +108,8 @@ void playerTick(Player& player) {
 int64_t onePassFrames(const Module& module, int32_t framesPerSecond, int64_t limit) {
   Player player;
   startPlayer(player, module, framesPerSecond);
+  // Nothing is heard, so only the ticks' flow and tempo work is done.
+  player.timingOnly = true;
   bool played[kMaxOrders] = {};
   played[0] = true;  // the start enters order 0 without a pending position
   int64_t framesBeforeTick = 0;

@@ -26,7 +26,8 @@ void playerTick(Player& player);
 // the row start that would go to an order position already played (a position jump (Bxx)
 // or a break (Dxx) back, the restart after the last order). A pattern loop (E6x) or a
 // pattern delay (EEx) repeats rows inside its order and goes on with the pass. -1 when the
-// pass is longer than `limit` frames. Plays a player of its own, without mixing.
+// pass is longer than `limit` frames. Plays a player of its own, without mixing and
+// without the channels' sound work (Player::timingOnly).
 int64_t onePassFrames(const Module& module, int32_t framesPerSecond, int64_t limit);
 
 // Writes `frames` stereo frames into out[0 .. 2*frames-1] (left first, floats at 16-bit

@@ -34,7 +34,7 @@ int32_t partnerSlot(int32_t slot) {
 // (128) gives the left side 128/255 and the right side 127/255. FastTracker 2 shares by the
 // square roots instead, sqrt((256 - panning) / 256) and sqrt(panning / 256), so a centred
 // voice keeps its power rather than its amplitude.
-void setTargetGains(Voice& voice, bool squareRootPanning) {
+void computeTargetGains(Voice& voice, bool squareRootPanning) {
   if (squareRootPanning) {
     voice.leftVolume = static_cast<int32_t>(voice.volume * std::sqrt((256.0 - voice.panning) / 256.0));
     voice.rightVolume = static_cast<int32_t>(voice.volume * std::sqrt(voice.panning / 256.0));
@@ -45,17 +45,49 @@ void setTargetGains(Voice& voice, bool squareRootPanning) {
   voice.rightVolume = (255 - leftShare) * voice.volume / 255;
 }
 
-int32_t combinedVolume(const Channel& channel, int32_t globalVolume) {
-  // Tremolo swings the volume within 0..64 for one tick, tremor silences it.
-  int32_t channelVolume = channel.volume;
-  if (channel.volumeOffset != 0) channelVolume = std::clamp(channelVolume + channel.volumeOffset, 0, 64);
-  if (channel.tremorMuted) channelVolume = 0;
-  const double product = static_cast<double>(channelVolume) * channel.envelopeVolume *
-                         channel.fadeVolume * globalVolume * 255.0;
+// The voice volume of a channel volume (after tremolo and tremor), envelope, fade and
+// global volume.
+int32_t volumeOf(int32_t channelVolume, int32_t envelopeVolume, int32_t fadeVolume,
+                 int32_t globalVolume) {
+  const double product = static_cast<double>(channelVolume) * envelopeVolume * fadeVolume *
+                         globalVolume * 255.0;
   const double volume = std::floor(product / kFullVolumeDivisor);
   // The replayer's ranges give at most 508; the bound keeps the gain products and the
   // mixer's ramp arithmetic inside 32 bits whatever the channel holds.
   return static_cast<int32_t>(std::clamp(volume, -kVolumeBound, kVolumeBound));
+}
+
+// computeTargetGains, through the channel's memo.
+void setTargetGains(Voice& voice, bool squareRootPanning, VoiceMemo& memo) {
+  if (memo.gainVolume == voice.volume && memo.gainPanning == voice.panning &&
+      memo.squareRootGains == squareRootPanning) {
+    voice.leftVolume = memo.leftVolume;
+    voice.rightVolume = memo.rightVolume;
+    return;
+  }
+  computeTargetGains(voice, squareRootPanning);
+  memo.gainVolume = voice.volume;
+  memo.gainPanning = voice.panning;
+  memo.squareRootGains = squareRootPanning;
+  memo.leftVolume = voice.leftVolume;
+  memo.rightVolume = voice.rightVolume;
+}
+
+// The channel's voice volume on this tick, through its memo.
+int32_t combinedVolume(const Channel& channel, int32_t globalVolume, VoiceMemo& memo) {
+  // Tremolo swings the volume within 0..64 for one tick, tremor silences it.
+  int32_t channelVolume = channel.volume;
+  if (channel.volumeOffset != 0) channelVolume = std::clamp(channelVolume + channel.volumeOffset, 0, 64);
+  if (channel.tremorMuted) channelVolume = 0;
+  if (memo.channelVolume != channelVolume || memo.envelopeVolume != channel.envelopeVolume ||
+      memo.fadeVolume != channel.fadeVolume || memo.globalVolume != globalVolume) {
+    memo.channelVolume = channelVolume;
+    memo.envelopeVolume = channel.envelopeVolume;
+    memo.fadeVolume = channel.fadeVolume;
+    memo.globalVolume = globalVolume;
+    memo.volume = volumeOf(channelVolume, channel.envelopeVolume, channel.fadeVolume, globalVolume);
+  }
+  return memo.volume;
 }
 
 int32_t combinedPanning(const Channel& channel) {
@@ -153,27 +185,32 @@ void updateVoice(Player& player, Channel& channel, const Sample* sample) {
     voice->rampFramesLeft = 0;
   }
 
-  // 3. VOLUME
-  if (channel.flags & VOLUME) {
-    voice->volume = combinedVolume(channel, player.globalVolume);
-    setTargetGains(*voice, player.module->rules.squareRootPanning);
-  }
-
-  // 4. PANNING
-  if (channel.flags & PANNING) {
-    voice->panning = combinedPanning(channel);
-    setTargetGains(*voice, player.module->rules.squareRootPanning);
+  // 3. VOLUME and 4. PANNING; the target gains follow both, so they are set once.
+  VoiceMemo& memo = channel.voiceMemo;
+  if (channel.flags & VOLUME) voice->volume = combinedVolume(channel, player.globalVolume, memo);
+  if (channel.flags & PANNING) voice->panning = combinedPanning(channel);
+  if (channel.flags & (VOLUME | PANNING)) {
+    setTargetGains(*voice, player.module->rules.squareRootPanning, memo);
   }
 
   // 5. FREQUENCY: step = frequency / outputRate in 32.32.
   if ((channel.flags & FREQUENCY) && player.outputRate > 0) {
-    const int64_t frequency =
-        playbackFrequency(channel, player.module->rules, player.module->linearPeriods,
-                          player.outputRate);
-    const uint64_t step =
-        (static_cast<uint64_t>(frequency) << kFractionBits) / static_cast<uint64_t>(player.outputRate);
-    voice->step = static_cast<int32_t>(step >> kFractionBits);
-    voice->stepFraction = static_cast<uint32_t>(step);
+    const PlayRules& rules = player.module->rules;
+    const auto table = static_cast<uint8_t>((player.module->linearPeriods ? 1 : 0) |
+                                            (rules.pitchSlideLimits ? 2 : 0));
+    if (memo.stepRate != player.outputRate || memo.stepPeriod != channel.period ||
+        memo.stepOffset != channel.periodOffset || memo.stepTable != table) {
+      const int64_t frequency =
+          playbackFrequency(channel, rules, player.module->linearPeriods, player.outputRate);
+      memo.step = (static_cast<uint64_t>(frequency) << kFractionBits) /
+                  static_cast<uint64_t>(player.outputRate);
+      memo.stepPeriod = channel.period;
+      memo.stepOffset = channel.periodOffset;
+      memo.stepTable = table;
+      memo.stepRate = player.outputRate;
+    }
+    voice->step = static_cast<int32_t>(memo.step >> kFractionBits);
+    voice->stepFraction = static_cast<uint32_t>(memo.step);
   }
 }
 

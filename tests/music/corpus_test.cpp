@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -213,6 +214,68 @@ TEST(ModuleCorpus, OnePassOfThePatternLoopTestPlaysEveryLoop) {
   const int64_t frames = onePassFrames(*module, kGoldenRate, int64_t{kGoldenRate} * 60);
   EXPECT_GE(frames, int64_t{kGoldenRate} * 11);
   EXPECT_LE(frames, int64_t{kGoldenRate} * 25 / 2);
+}
+
+// What decides where a player is and how long its ticks last.
+std::array<int64_t, 10> flowOf(const Player& player) {
+  return {player.tick,        player.row,        player.orderPosition,    player.nextRow,
+          player.nextOrderPosition, player.speed, player.bpm,             player.samplesPerTick,
+          player.patternDelayRows,  player.carriedLoopRow};
+}
+
+std::string flowText(const std::array<int64_t, 10>& flow) {
+  std::ostringstream text;
+  for (int64_t value : flow) text << ' ' << value;
+  return text.str();
+}
+
+// onePassFrames plays only its ticks' flow and tempo work. A player doing all the work must
+// go through the same positions at the same tempo, tick for tick, and end the pass on the
+// same frame, for every module of the corpus (the malformed ones' odd flows included).
+TEST(ModuleCorpus, OnePassTimingFollowsAFullPlayerTickForTick) {
+  const fs::path corpus = fs::path(QUORREL_SHARED_DIR) / "xm-corpus";
+  if (!fs::is_directory(corpus)) {
+    GTEST_SKIP() << "no module corpus: " << corpus.string() << " is absent, so no pass length was checked";
+  }
+  constexpr int64_t kLimit = int64_t{kGoldenRate} * 60 * 10;
+  int compared = 0;
+  for (const fs::path& path : filesUnder(corpus)) {
+    const LoadedModule module = xmtest::loadBytes(readFile(path));
+    if (!module) continue;
+    SCOPED_TRACE(fs::relative(path, corpus).string());
+    Player full;
+    startPlayer(full, *module, kGoldenRate);
+    Player timing;
+    startPlayer(timing, *module, kGoldenRate);
+    timing.timingOnly = true;
+    // The pass as a full player plays it: up to the row start that enters an order already played.
+    bool played[kMaxOrders] = {};
+    played[0] = true;
+    int64_t frames = 0;
+    for (;;) {
+      if (full.tick == 0 && full.patternDelayRows <= 0 && full.nextOrderPosition >= 0) {
+        const auto order = static_cast<size_t>(full.nextOrderPosition);
+        if (order >= kMaxOrders || played[order]) break;
+        played[order] = true;
+      }
+      playerTick(full);
+      playerTick(timing);
+      if (flowOf(full) != flowOf(timing)) {
+        ADD_FAILURE() << "after frame " << frames << " the flow went" << flowText(flowOf(full))
+                      << " with all the work, but" << flowText(flowOf(timing)) << " without";
+        break;
+      }
+      frames += full.samplesPerTick > 0 ? full.samplesPerTick : 1;
+      if (frames > kLimit) {
+        frames = -1;
+        break;
+      }
+    }
+    EXPECT_EQ(onePassFrames(*module, kGoldenRate, kLimit), frames);
+    ++compared;
+  }
+  std::cout << compared << " corpus modules: one pass as long timed as played\n";
+  EXPECT_GT(compared, 0);
 }
 
 TEST(ModuleCorpus, SongsRenderTheirPinnedFrames) {

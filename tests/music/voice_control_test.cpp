@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <functional>
 
 #include "music/channel.h"
 #include "music/module.h"
@@ -166,6 +167,57 @@ TEST_F(VoiceControlTest, VolumeAndPanningTogetherGiveTheFinalTargets) {
   request(VOLUME | PANNING);
   EXPECT_EQ(voiceTable[3].leftVolume, 0);
   EXPECT_EQ(voiceTable[3].rightVolume, 126);
+}
+
+// Voice control keeps its last results with the channel. Whatever a channel asked before,
+// a request must set the voice exactly as on a channel without that past: each step below
+// changes one value the step, the volume or the gains come from (or none), and the
+// channel's voice is compared with a clean copy's.
+TEST_F(VoiceControlTest, ARequestSetsTheVoiceAsOnAChannelWithoutAPast) {
+  module.linearPeriods = true;
+  module.rules.squareRootPanning = true;
+  channel.period = 4608;
+  channel.panning = 96;
+  const struct {
+    const char* change;
+    std::function<void()> apply;
+  } steps[] = {
+      {"nothing", [] {}},
+      {"the period", [&] { channel.period += 64; }},
+      {"the period offset", [&] { channel.periodOffset = -12; }},
+      {"the output rate", [&] { player.outputRate = 48000; }},
+      {"nothing again", [] {}},
+      {"the channel volume", [&] { channel.volume = 40; }},
+      {"the tremolo", [&] { channel.volumeOffset = 10; }},
+      {"the tremor", [&] { channel.tremorMuted = true; }},
+      {"the tremor's on phase", [&] { channel.tremorMuted = false; }},
+      {"the envelope volume", [&] { channel.envelopeVolume = 20; }},
+      {"the fade", [&] { channel.fadeVolume = 30000; }},
+      {"the global volume", [&] { player.globalVolume = 32; }},
+      {"the panning", [&] { channel.panning = 40; }},
+      {"the envelope panning", [&] { channel.envelopePanning = 50; }},
+      {"the panning law", [&] { module.rules.squareRootPanning = false; }},
+      {"the period table", [&] { module.linearPeriods = false; }},
+      {"the period table back", [&] { module.linearPeriods = true; }},
+      {"a period past the table", [&] { channel.period = 12000; }},
+      {"the trackers' pitch limits", [&] { module.rules.pitchSlideLimits = true; }},
+  };
+  for (const auto& step : steps) {
+    step.apply();
+    Player clean = player;
+    Channel cleanChannel = channel;
+    cleanChannel.voiceMemo = VoiceMemo{};
+    cleanChannel.flags = FREQUENCY | VOLUME | PANNING;
+    updateVoice(clean, cleanChannel, &EmptySample);
+    request(FREQUENCY | VOLUME | PANNING);
+    const Voice& kept = voiceTable[3];
+    const Voice& fresh = clean.voiceTable[3];
+    EXPECT_EQ(fullStep(kept), fullStep(fresh)) << step.change;
+    EXPECT_EQ(kept.volume, fresh.volume) << step.change;
+    EXPECT_EQ(kept.panning, fresh.panning) << step.change;
+    EXPECT_EQ(kept.leftVolume, fresh.leftVolume) << step.change;
+    EXPECT_EQ(kept.rightVolume, fresh.rightVolume) << step.change;
+  }
 }
 
 TEST_F(VoiceControlTest, StepFollowsTheAmigaAndLinearTables) {
