@@ -34,6 +34,8 @@ struct Voice {
   float rampLeftStep;         // per-frame left gain increment, 1.0 = gain 255
   float rampRightStep;        // per-frame right gain increment
   int32_t rampFramesLeft;     // frames of the running ramp still to go; 0 = none
+  bool handedOver;            // its channel went on in the partner slot: nothing raises its
+                              // gains again, so once it is silent the mixer ends it
 };
 
 constexpr int kVoiceTableSize = 256;

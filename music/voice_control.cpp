@@ -172,9 +172,11 @@ void updateVoice(Player& player, Channel& channel, const Sample* sample) {
       voice->volume = 0;
       voice->leftVolume = 0;
       voice->rightVolume = 0;
+      voice->handedOver = true;
       channel.voice = partnerIndex;
       voice = partner;
     }
+    voice->handedOver = false;
     voice->sample = sample;
     voice->position = 0;
     voice->positionFraction = 0;

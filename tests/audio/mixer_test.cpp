@@ -178,8 +178,12 @@ TEST_F(MixerTest, HandOverCrossFadesWithoutAStep) {
     EXPECT_LT(std::fabs(out[2 * k] - out[2 * k - 2]), 0.05f) << k;
   }
   EXPECT_EQ(voiceTable[0].rampLeft, 0);
-  EXPECT_EQ(voiceTable[0].sample, &sample.sample);  // still mixed, silently
+  EXPECT_EQ(voiceTable[0].sample, &sample.sample);  // faded out within this run
   EXPECT_EQ(voiceTable[32].rampLeft, 63 * 256);
+  // Handed over and silent, nothing raises the old voice again: the next run ends it.
+  mix(1);
+  EXPECT_EQ(voiceTable[0].sample, nullptr);
+  EXPECT_EQ(voiceTable[32].sample, &sample.sample);
 }
 
 TEST_F(MixerTest, SilentVoiceAddsZerosWithoutARamp) {
@@ -188,7 +192,10 @@ TEST_F(MixerTest, SilentVoiceAddsZerosWithoutARamp) {
   const std::vector<float> out = mix(300);
   for (float value : out) EXPECT_EQ(value, 0.0f);
   EXPECT_EQ(voice.rampFramesLeft, 0);
+  // Still its channel's voice, which a volume slide may raise again: it plays on.
+  mix(10);
   EXPECT_EQ(voice.sample, &sample.sample);
+  EXPECT_EQ(voice.position, 10);
 }
 
 TEST_F(MixerTest, NonLoopingSampleEndsAfterItsLastFrame) {
