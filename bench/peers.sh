@@ -4,8 +4,9 @@
 # interpolation, one pass through the song, and prints how much faster we are:
 # the ratio of each peer's CPU time per second of music to ours (above 1: we are faster).
 # It ends with one verdict per module: "ok: >=2x both" when we are at least twice as fast
-# as each peer in this run, else "below 2x". A benchmark, not a test: it exits 0 either way.
-# Usage: bench/peers.sh [runs]   (best of `runs` rounds in turn, default 3)
+# as each peer in this run (the median over the rounds of each round's own ratio), else
+# "below 2x". A benchmark, not a test: it exits 0 either way.
+# Usage: bench/peers.sh [runs]   (`runs` rounds of the three players in turn, default 3)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/lib/apt.sh
@@ -49,14 +50,18 @@ for entry in "${modules[@]}"; do
   name=${entry%%|*}
   file=${entry#*|}
   if [ "$file" = assets/song.xm ]; then ours=("$render" --out "$work/q.wav"); else ours=("$render" --out "$work/q.wav" "$file"); fi
-  # The three players take turns, round after round, and each keeps its best time: a busy
-  # spell on a shared machine then slows all three alike instead of one of them.
-  q_cpu=""; x_cpu=""; o_cpu=""
+  # The three players take turns, round after round. Each keeps its best time (the table),
+  # and each round's times are kept too: a busy spell on a shared machine, which comes and
+  # goes over seconds, slows the players of one round alike, so the round's own ratios
+  # stay fair where the best times may come from a quiet and a busy spell.
+  q_cpu=""; x_cpu=""; o_cpu=""; rounds=()
   for _ in $(seq "$runs"); do
-    q_cpu=$(smaller "$(cpu_of "${ours[@]}")" "$q_cpu")
-    x_cpu=$(smaller "$(cpu_of xmp -q --nocmd --norc -i linear -f 44100 -b 16 -o "$work/x.wav" "$file")" "$x_cpu")
-    o_cpu=$(smaller "$(cpu_of openmpt123 -q --batch --samplerate 44100 --channels 2 --no-float --filter 2 \
-      --force -o "$work/o.wav" "$file")" "$o_cpu")
+    q_t=$(cpu_of "${ours[@]}")
+    x_t=$(cpu_of xmp -q --nocmd --norc -i linear -f 44100 -b 16 -o "$work/x.wav" "$file")
+    o_t=$(cpu_of openmpt123 -q --batch --samplerate 44100 --channels 2 --no-float --filter 2 \
+      --force -o "$work/o.wav" "$file")
+    q_cpu=$(smaller "$q_t" "$q_cpu"); x_cpu=$(smaller "$x_t" "$x_cpu"); o_cpu=$(smaller "$o_t" "$o_cpu")
+    rounds+=("$q_t $x_t $o_t")
   done
   q_s=$(music_seconds "$work/q.wav"); x_s=$(music_seconds "$work/x.wav"); o_s=$(music_seconds "$work/o.wav")
   ratios=()
@@ -69,8 +74,18 @@ for entry in "${modules[@]}"; do
     echo "${line% *}"
     [ "$player" = quorrel ] || ratios+=("$player ${line##* }")
   done
-  # The goal: at least twice as fast as each peer, per second of music, in this one run.
-  verdicts+=("$(printf '%s\n' "${ratios[@]}" | awk -v n="$name" '
+  # Each round's ratio of a peer's CPU time per second of music to ours, and their median.
+  paired=$(printf '%s\n' "${rounds[@]}" | awk -v qs="$q_s" -v xs="$x_s" -v os="$o_s" '
+    function at_least(t) { return t > 0 ? t : 0.001 }
+    { q = at_least($1) / qs; x[NR] = (at_least($2) / xs) / q; o[NR] = (at_least($3) / os) / q }
+    function median(a, n,   i, j, t) {
+      for (i = 2; i <= n; i++) for (j = i; j > 1 && a[j - 1] > a[j]; j--) { t = a[j]; a[j] = a[j - 1]; a[j - 1] = t }
+      return n % 2 ? a[(n + 1) / 2] : (a[n / 2] + a[n / 2 + 1]) / 2 }
+    END { printf "xmp %.4f\nopenmpt123 %.4f\n", median(x, NR), median(o, NR) }')
+  echo "$(printf '%-36s' "$name") round by round, median: $(printf '%s\n' "$paired" | awk '{printf "%s%s %.2fx", (NR > 1 ? ", " : ""), $1, $2}')"
+  # The goal: at least twice as fast as each peer, per second of music, in this one run,
+  # by the median of the rounds' own ratios.
+  verdicts+=("$(printf '%s\n' "$paired" | awk -v n="$name" '
     { shown = shown sprintf("%s%s %.2fx", (NR > 1 ? ", " : ""), $1, $2); if ($2 < 2) below = 1 }
     END { printf "%-36s %s (%s)\n", n, (below ? "below 2x" : "ok: >=2x both"), shown }')")
 done
