@@ -310,9 +310,10 @@ bool processorHasAvx2() {
 }
 #endif
 
-// `readable`: the words of data the frames may read, the sample's own and the one after it.
-void mixConstant(float* out, int32_t frames, const int16_t* data, int32_t readable, int64_t& position,
-                 int64_t step, double leftGain, double rightGain) {
+// `readable`: the words of data the frames may read, the sample's own and the one after it
+// (only the AVX-512 path needs it).
+void mixConstant(float* out, int32_t frames, const int16_t* data, [[maybe_unused]] int32_t readable,
+                 int64_t& position, int64_t step, double leftGain, double rightGain) {
 #if defined(QUORREL_MIXER_WIDE)
   if (processorHasAvx512() && step <= kLongestWindowStep && step >= -kLongestWindowStep) {
     mixConstantWidest(out, frames, data, readable, position, step, leftGain * kFractionScale,
@@ -381,8 +382,9 @@ __attribute__((target("avx2"))) void mixRampWide(float* out, int32_t frames, con
 #endif
 
 // Ramping gains: one frame per iteration; the gains grow after every frame.
-void mixRamp(float* out, int32_t frames, const int16_t* data, int32_t readable, int64_t& position,
-             int64_t step, double& leftGain, double& rightGain, double leftStep, double rightStep) {
+void mixRamp(float* out, int32_t frames, const int16_t* data, [[maybe_unused]] int32_t readable,
+             int64_t& position, int64_t step, double& leftGain, double& rightGain, double leftStep,
+             double rightStep) {
 #if defined(QUORREL_MIXER_WIDE)
   if (processorHasAvx512() && step <= kLongestWindowStep && step >= -kLongestWindowStep &&
       rampSumsAreExact(leftGain, leftStep, frames) && rampSumsAreExact(rightGain, rightStep, frames)) {
