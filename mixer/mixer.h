@@ -27,7 +27,7 @@ RampLength rampLengthFor(int32_t framesPerSecond);
 enum class MixerPaths {
   plain,  // what every build may assume
   avx2,   // 256-bit lanes
-  best,   // everything the processor has (AVX-512 with its DQ extension)
+  best,   // everything the processor has (AVX-512 with DQ, BW and VL, and BMI2)
 };
 void limitMixerPaths(MixerPaths widest);
 
