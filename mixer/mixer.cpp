@@ -543,32 +543,32 @@ void mixVoice(Voice& voice, const RampLength& rampLength, float* out, int32_t fr
     return;
   }
 
-  // A silent voice handed over to its partner, with its ramp to silence over, would only
-  // ever add zeros from here on: it ends.
+  // A silent voice with no ramp to run adds nothing.
   const bool silent = voice.leftVolume == 0 && voice.rightVolume == 0;
-  if (silent && voice.handedOver && planRamp(voice, rampLength) == 0) {
-    endVoice(voice);
-    return;
-  }
-  // A silent voice with no ramp to run adds nothing, so it moves on in one go: the wrap
-  // at the end lands where wrapping at each pass of the loop end would. Ping-pong loops,
-  // and voices sent backward, take the chunks.
-  int64_t distance = 0;
-  if (silent && voice.direction != kBackward && sample.loopMode != LoopMode::PingPong &&
-      planRamp(voice, rampLength) == 0 &&
-      !__builtin_mul_overflow(static_cast<int64_t>(frames), step, &distance) &&
-      distance <= INT64_MAX - position) {
-    position += distance;
-    if (position >= loopEnd) {
-      if (sample.loopMode != LoopMode::Forward) {
-        endVoice(voice);  // no loop (or the empty sample): the sound is over
-        return;
-      }
-      position = wrapForward(position, loopStart, loopLength);
+  if (silent && planRamp(voice, rampLength) == 0) {
+    // Handed over to its partner, it would only ever add zeros from here on: it ends.
+    if (voice.handedOver) {
+      endVoice(voice);
+      return;
     }
-    voice.position = wholeSamples(position);
-    voice.positionFraction = static_cast<uint32_t>(position);
-    return;
+    // Otherwise it moves on in one go: the wrap at the end lands where wrapping at each
+    // pass of the loop end would. Ping-pong loops, and voices sent backward, take the chunks.
+    int64_t distance = 0;
+    if (voice.direction != kBackward && sample.loopMode != LoopMode::PingPong &&
+        !__builtin_mul_overflow(static_cast<int64_t>(frames), step, &distance) &&
+        distance <= INT64_MAX - position) {
+      position += distance;
+      if (position >= loopEnd) {
+        if (sample.loopMode != LoopMode::Forward) {
+          endVoice(voice);  // no loop (or the empty sample): the sound is over
+          return;
+        }
+        position = wrapForward(position, loopStart, loopLength);
+      }
+      voice.position = wholeSamples(position);
+      voice.positionFraction = static_cast<uint32_t>(position);
+      return;
+    }
   }
 
   int32_t done = 0;
