@@ -146,6 +146,9 @@ __attribute__((target("avx2"))) void mixConstantWide(float* out, int32_t frames,
 // and float rounding as the one-frame form, in its own lane. A run's last group of fewer
 // than eight frames is worked out whole and only its own frames are read and written.
 constexpr int64_t kLongestWindowStep = 30 * kOneSample / 7;  // seven steps span at most 30 samples
+
+// Whether eight frames at this step (either way) stay within one group load.
+constexpr bool fitsGroupLoad(int64_t step) { return step <= kLongestWindowStep && step >= -kLongestWindowStep; }
 // GCC 12's AVX-512 headers start some results from an undefined vector, which its
 // uninitialised-value warning mistakes for a read.
 #if !defined(__clang__)
@@ -315,7 +318,7 @@ bool processorHasAvx2() {
 void mixConstant(float* out, int32_t frames, const int16_t* data, [[maybe_unused]] int32_t readable,
                  int64_t& position, int64_t step, double leftGain, double rightGain) {
 #if defined(QUORREL_MIXER_WIDE)
-  if (processorHasAvx512() && step <= kLongestWindowStep && step >= -kLongestWindowStep) {
+  if (processorHasAvx512() && fitsGroupLoad(step)) {
     mixConstantWidest(out, frames, data, readable, position, step, leftGain * kFractionScale,
                       rightGain * kFractionScale);
     return;
@@ -386,7 +389,7 @@ void mixRamp(float* out, int32_t frames, const int16_t* data, [[maybe_unused]] i
              int64_t& position, int64_t step, double& leftGain, double& rightGain, double leftStep,
              double rightStep) {
 #if defined(QUORREL_MIXER_WIDE)
-  if (processorHasAvx512() && step <= kLongestWindowStep && step >= -kLongestWindowStep &&
+  if (processorHasAvx512() && fitsGroupLoad(step) &&
       rampSumsAreExact(leftGain, leftStep, frames) && rampSumsAreExact(rightGain, rightStep, frames)) {
     mixRampWidest(out, frames, data, readable, position, step, leftGain, rightGain, leftStep, rightStep);
     return;
