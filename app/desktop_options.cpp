@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "app/file_bytes.h"
+#include "files/file_bytes.h"
 #include "assets/built_in_content.h"
 #include "assets/pack.h"
 

@@ -17,8 +17,8 @@
 #include <thread>
 
 #include "app/desktop_options.h"
-#include "app/intro_main.h"
-#include "app/version.h"
+#include "intro/intro_main.h"
+#include "files/version.h"
 #include "audio/offline_sound_device.h"
 #include "audio/sdl_sound_device.h"
 #include "display/sdl_display_device.h"

@@ -25,9 +25,9 @@
 #include <string>
 #include <vector>
 
-#include "app/file_bytes.h"
-#include "app/intro_main.h"
-#include "app/performance_clock_win32.h"
+#include "files/file_bytes.h"
+#include "intro/intro_main.h"
+#include "intro/performance_clock_win32.h"
 #include "app/saver_settings_win32.h"
 #include "app/windows_launch.h"
 #include "assets/built_in_content.h"

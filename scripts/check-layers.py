@@ -5,7 +5,7 @@ Usage: check-layers.py [ROOT]   (ROOT defaults to the tree this script sits in)
 
 Reads ROOT/scripts/layers.txt, the map of which folders each layer may include, and every
 .h/.hpp/.cpp/.cc file in the listed folders. Prints one line per include that breaks the map
-("gfx/scroller.cpp:3: includes app/intro.h, but gfx may include only assets") and exits 1 when
+("gfx/scroller.cpp:3: includes intro/intro.h, but gfx may include only assets base") and exits 1 when
 there is any, 0 when there is none. Folders the map does not list (tests, bench) may include
 anything; a quoted include whose first folder is not a layer (a system or same-folder header)
 is not judged.

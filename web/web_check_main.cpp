@@ -10,7 +10,7 @@
 
 #include <vector>
 
-#include "app/file_bytes.h"
+#include "files/file_bytes.h"
 #include "assets/pack.h"
 #include "audio/audio_stream.h"
 #include "mixer/mixer.h"

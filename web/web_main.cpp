@@ -7,9 +7,9 @@
 #include <span>
 #include <string>
 
-#include "app/frame_pacer.h"
-#include "app/intro.h"
-#include "app/music_start.h"
+#include "intro/frame_pacer.h"
+#include "intro/intro.h"
+#include "intro/music_start.h"
 #include "assets/built_in_content.h"
 #include "assets/pack.h"
 #include "audio/audio_stream.h"

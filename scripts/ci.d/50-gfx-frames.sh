@@ -68,8 +68,8 @@ rm -rf "$out/blocked" "$out/full"
 echo "gfx: two pictures on two threads under ThreadSanitizer"
 tsan=build/tsan
 cmake --preset tsan >/dev/null
-cmake --build "$tsan" -j "$(nproc)" --target app_tests
-TSAN_OPTIONS="halt_on_error=1" timeout 600 "$tsan/tests/app/app_tests" --gtest_brief=1 \
+cmake --build "$tsan" -j "$(nproc)" --target intro_tests
+TSAN_OPTIONS="halt_on_error=1" timeout 600 "$tsan/tests/intro/intro_tests" --gtest_brief=1 \
   --gtest_filter='IntroTimeline.TwoPicturesRunSideBySideAsEachRunsAlone'
 
 echo "gfx: frame cost against a frame copy"

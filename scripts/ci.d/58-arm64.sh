@@ -43,7 +43,7 @@ render_host=$host/tools/render/quorrel-render
 check_host=$host/web/quorrel-web-check
 render_arm=$arm/tools/render/quorrel-render
 check_arm=$arm/web/quorrel-web-check
-for program in "$render_arm" "$check_arm" "$arm/tests/app/app_tests"; do
+for program in "$render_arm" "$check_arm" "$arm/tests/intro/intro_tests"; do
   header=$(aarch64-linux-gnu-readelf -h "$program" | sed -n 's/^ *Machine: *//p')
   [ "$header" = AArch64 ] || { echo "FAIL: $program is built for '$header', not AArch64"; exit 1; }
   ! aarch64-linux-gnu-readelf -l "$program" | grep -q INTERP ||

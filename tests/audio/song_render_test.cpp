@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/music_start.h"
+#include "intro/music_start.h"
 #include "assets/built_in_content.h"
 #include "audio/audio_stream.h"
 #include "audio/offline_render.h"

@@ -11,8 +11,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "app/intro_main.h"
-#include "app/performance_clock_win32.h"
+#include "intro/intro_main.h"
+#include "intro/performance_clock_win32.h"
 #include "assets/built_in_content.h"
 #include "audio/offline_sound_device.h"
 #include "display/gdi_display_device_win32.h"

@@ -1,4 +1,4 @@
-#include "app/intro_main.h"
+#include "intro/intro_main.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "app/intro.h"
+#include "intro/intro.h"
 #include "assets/built_in_content.h"
 #include "audio/offline_sound_device.h"
 #include "display/pixel_convert.h"

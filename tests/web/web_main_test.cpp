@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "app/file_bytes.h"
-#include "app/intro.h"
+#include "files/file_bytes.h"
+#include "intro/intro.h"
 #include "assets/built_in_content.h"
 #include "assets/pack.h"
 #include "gfx/frame.h"

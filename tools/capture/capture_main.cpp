@@ -12,9 +12,9 @@
 #include <string_view>
 #include <vector>
 
-#include "app/intro.h"
-#include "app/pack_file.h"
-#include "app/version.h"
+#include "intro/intro.h"
+#include "files/pack_file.h"
+#include "files/version.h"
 #include "assets/built_in_content.h"
 #include "audio/audio_stream.h"
 #include "mixer/mixer.h"

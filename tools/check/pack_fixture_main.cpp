@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/file_bytes.h"
+#include "files/file_bytes.h"
 #include "assets/built_in_content.h"
 #include "assets/pack.h"
 #include "tools/common/output_file.h"

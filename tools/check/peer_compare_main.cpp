@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <string>
 
-#include "app/version.h"
+#include "files/version.h"
 #include "tools/check/audio_compare.h"
 #include "tools/check/pcm_file.h"
 #include "tools/video/video_options.h"

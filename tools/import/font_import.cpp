@@ -8,7 +8,7 @@
 #include "assets/pack.h"
 #include "tools/import/content_import.h"
 #include "tools/import/quantise.h"
-#include "tools/import/utf8.h"
+#include "base/utf8.h"
 
 namespace {
 
@@ -103,7 +103,7 @@ bool readCharacter(std::string_view column, uint32_t& codePoint) {
     return error == std::errc() && end == column.data() + column.size() && column.size() <= 8;
   }
   const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(column.data()), column.size());
-  return decodeUtf8(bytes, 0, codePoint) == column.size();
+  return base::decodeUtf8(bytes, 0, codePoint) == column.size();
 }
 
 // One table line into a glyph of the sheet; the reason does not yet name the line.
@@ -123,10 +123,10 @@ bool readGlyph(const std::vector<std::string_view>& columns, const FontContent& 
     return refuse(reason, quoted(columns[5]) + " is not one character or U+XXXX");
   }
   if (codePoint > 0xff) {
-    return refuse(reason, describeCharacter(codePoint) + " is past U+00FF: the scroller draws single-byte (Latin-1) characters only");
+    return refuse(reason, base::describeCharacter(codePoint) + " is past U+00FF: the scroller draws single-byte (Latin-1) characters only");
   }
   if (codePoint < 0x20 || (codePoint >= 0x7f && codePoint < 0xa0)) {
-    return refuse(reason, describeCharacter(codePoint) + " is a control character, which the scroller never draws");
+    return refuse(reason, base::describeCharacter(codePoint) + " is a control character, which the scroller never draws");
   }
   glyph = {static_cast<uint8_t>(codePoint), n[0], n[1], n[2], n[3], n[4]};
   if (glyph.w < 1 || glyph.h < 1) return refuse(reason, "glyph has no width or no height");
@@ -160,7 +160,7 @@ bool readGlyphTable(std::string_view table, FontContent& font, std::string& reas
       return refuse(reason, "glyph table line " + std::to_string(line) + ": " + reason);
     }
     if (lineOf[glyph.character] != 0) {
-      return refuse(reason, "glyph table line " + std::to_string(line) + ": " + describeCharacter(glyph.character) +
+      return refuse(reason, "glyph table line " + std::to_string(line) + ": " + base::describeCharacter(glyph.character) +
                                 " already has a glyph on line " + std::to_string(lineOf[glyph.character]));
     }
     lineOf[glyph.character] = line;

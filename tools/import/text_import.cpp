@@ -5,7 +5,7 @@
 
 #include "assets/pack.h"
 #include "tools/import/content_import.h"
-#include "tools/import/utf8.h"
+#include "base/utf8.h"
 
 namespace {
 
@@ -31,7 +31,7 @@ class MissingCharacters {
   void add(uint32_t c, int line, int column) {
     if (!seen_.insert(c).second) return;
     if (seen_.size() <= kListedCharacters) {
-      listed_ += (listed_.empty() ? "" : ", ") + describeCharacter(c) + " at " + place(line, column);
+      listed_ += (listed_.empty() ? "" : ", ") + base::describeCharacter(c) + " at " + place(line, column);
     }
   }
   bool empty() const { return seen_.empty(); }
@@ -64,7 +64,7 @@ bool importText(std::span<const uint8_t> utf8, const FontContent& font, std::str
   if (utf8.size() >= 3 && utf8[0] == 0xef && utf8[1] == 0xbb && utf8[2] == 0xbf) at = 3;  // a BOM
   while (at < utf8.size()) {
     uint32_t c = 0;
-    const size_t length = decodeUtf8(utf8, at, c);
+    const size_t length = base::decodeUtf8(utf8, at, c);
     if (length == 0) return refuse(reason, "text is not UTF-8: a malformed character at " + place(line, column));
     at += length;
     // CR LF and a lone CR end a line as LF does; the engine draws each line end as a gap.

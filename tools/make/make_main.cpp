@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/version.h"
+#include "files/version.h"
 #include "assets/pack.h"
 #include "audio/audio_stream.h"
 #include "gfx/frame.h"

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "app/file_bytes.h"
+#include "files/file_bytes.h"
 #include "tools/make/native_files.h"
 
 #if defined(__APPLE__)

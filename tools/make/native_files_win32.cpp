@@ -3,7 +3,7 @@
 #include <windows.h>
 #include <shellapi.h>
 
-#include "app/file_bytes.h"
+#include "files/file_bytes.h"
 #include "tools/common/wide_text_win32.h"
 #include "tools/make/native_files.h"
 

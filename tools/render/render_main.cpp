@@ -18,9 +18,9 @@
 #include <string>
 #include <vector>
 
-#include "app/file_bytes.h"
-#include "app/pack_file.h"
-#include "app/version.h"
+#include "files/file_bytes.h"
+#include "files/pack_file.h"
+#include "files/version.h"
 #include "assets/built_in_content.h"
 #include "audio/audio_stream.h"
 #include "mixer/mixer.h"

@@ -3,7 +3,7 @@
 #include <chrono>
 #include <cstdio>
 
-#include "app/intro.h"
+#include "intro/intro.h"
 #include "gfx/frame.h"
 #include "tools/video/sound_track.h"
 #include "tools/common/output_file.h"

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "app/intro_main.h"
+#include "intro/intro_main.h"
 
 // The performance counter, and waits on it a millisecond at a time at most: the paced
 // frame loop's clock. slowdown > 1 runs the picture's time that many times slower (the

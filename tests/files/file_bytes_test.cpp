@@ -1,6 +1,6 @@
 // Reading a user's file whole: the limit holds to the byte, and what cannot be read says why
 // in one line without the file's name.
-#include "app/file_bytes.h"
+#include "files/file_bytes.h"
 
 #include <gtest/gtest.h>
 

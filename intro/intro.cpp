@@ -1,4 +1,4 @@
-#include "app/intro.h"
+#include "intro/intro.h"
 
 #include <string>
 

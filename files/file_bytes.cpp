@@ -1,9 +1,9 @@
-#include "app/file_bytes.h"
+#include "files/file_bytes.h"
 
 #include <cerrno>
 #include <cstring>
 
-#include "app/file_open.h"
+#include "files/file_open.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <chrono>
 
-#include "app/file_open.h"
+#include "files/file_open.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
-#include "app/pack_file.h"
+#include "files/pack_file.h"
 
 #include <cstdint>
 #include <vector>
 
-#include "app/file_bytes.h"
+#include "files/file_bytes.h"
 #include "assets/pack.h"
 
 bool readPackFile(const std::string& path, IntroContent& content, std::string& reason) {

@@ -1,4 +1,4 @@
-#include "app/performance_clock_win32.h"
+#include "intro/performance_clock_win32.h"
 
 #define WIN32_LEAN_AND_MEAN
 #ifndef NOMINMAX

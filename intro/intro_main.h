@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "app/frame_pacer.h"
+#include "intro/frame_pacer.h"
 #include "assets/content.h"
 #include "audio/sound_device.h"
 #include "display/display.h"

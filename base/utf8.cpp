@@ -1,6 +1,8 @@
-#include "tools/import/utf8.h"
+#include "base/utf8.h"
 
 #include <cstdio>
+
+namespace base {
 
 size_t decodeUtf8(std::span<const uint8_t> bytes, size_t at, uint32_t& codePoint) {
   const uint8_t lead = bytes[at];
@@ -58,3 +60,5 @@ std::string describeCharacter(uint32_t codePoint) {
   }
   return text + "'";
 }
+
+}  // namespace base

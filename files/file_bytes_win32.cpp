@@ -8,7 +8,7 @@
 
 #include <cerrno>
 
-#include "app/file_open.h"
+#include "files/file_open.h"
 
 namespace {
 

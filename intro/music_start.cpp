@@ -1,4 +1,4 @@
-#include "app/music_start.h"
+#include "intro/music_start.h"
 
 #include "music/xm_loader.h"
 

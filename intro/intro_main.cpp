@@ -1,9 +1,9 @@
-#include "app/intro_main.h"
+#include "intro/intro_main.h"
 
 #include <algorithm>
 
-#include "app/intro.h"
-#include "app/music_start.h"
+#include "intro/intro.h"
+#include "intro/music_start.h"
 #include "gfx/frame.h"
 #include "mixer/mixer.h"
 
