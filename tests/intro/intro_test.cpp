@@ -319,8 +319,8 @@ TEST(IntroFrames, MatchThePinnedPictures) {
     char name[64];
     std::snprintf(name, sizeof name, "/intro-frame-%05d.png", frame);
     std::string path = std::string(QUORREL_TEST_OUTPUT_DIR) + name;
-    std::string reason;
-    if (!writeFramePng(path, images[frame].data(), 640, 480, &reason)) std::printf("%s\n", reason.c_str());
+    const base::Status written = writeFramePng(path, images[frame].data(), 640, 480);
+    if (!written) std::printf("%s\n", written.reason().c_str());
     if (hash == 0) {  // not pinned yet: report the value to pin
       unpinned = true;
       std::printf("frame %d hashes to 0x%016llx (not pinned); the frame is in %s\n", frame,

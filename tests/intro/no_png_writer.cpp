@@ -2,8 +2,6 @@
 // the frames' hashes and report them; only the picture of a differing frame is missing.
 #include "tools/capture/png_writer.h"
 
-bool writeFramePng(const std::string&, const uint8_t*, int32_t, int32_t, std::string* reason,
-                   const std::vector<std::string>&) {
-  if (reason != nullptr) *reason = "no PNG written: this build has no libpng";
-  return false;
+base::Status writeFramePng(const std::string&, const uint8_t*, int32_t, int32_t, const std::vector<std::string>&) {
+  return base::refuse("no PNG written: this build has no libpng");
 }

@@ -2,13 +2,13 @@
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
-#include <png.h>
 
 #include <algorithm>
 #include <cmath>
-#include <csetjmp>
 #include <cstdio>
 #include <map>
+
+#include "tools/png/png_encoder.h"
 
 namespace {
 
@@ -52,27 +52,6 @@ void writeHeader(std::FILE* f, int width, int height, int bits, uint32_t colours
   put32(f, 2835);
   put32(f, colours);
   put32(f, 0);
-}
-
-// The libpng part, apart so that nothing with a destructor lives across its longjmp.
-// The strongest compression keeps the committed pictures small.
-bool encodeRgba(std::FILE* file, png_bytep* rows, int width, int height) {
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  if (png == nullptr) return false;
-  png_infop info = png_create_info_struct(png);
-  if (info == nullptr || setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, &info);
-    return false;
-  }
-  png_init_io(png, file);
-  png_set_compression_level(png, 9);
-  png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
-               PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_write_info(png, info);
-  png_write_image(png, rows);
-  png_write_end(png, nullptr);
-  png_destroy_write_struct(&png, &info);
-  return true;
 }
 
 }  // namespace
@@ -177,16 +156,8 @@ bool writeRgbBmp(const std::string& path, int width, int height, const std::vect
 }
 
 bool writeRgbaPng(const std::string& path, int width, int height, const std::vector<uint8_t>& rgba) {
-  if (width <= 0 || height <= 0 || rgba.size() != static_cast<size_t>(width) * height * 4) return false;
-  std::vector<uint8_t> copy = rgba;  // libpng takes rows it may write through
-  std::vector<png_bytep> rows(static_cast<size_t>(height));
-  for (int y = 0; y < height; ++y) rows[y] = copy.data() + static_cast<size_t>(y) * width * 4;
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return false;
-  const bool encoded = encodeRgba(f, rows.data(), width, height);
-  const bool closed = std::fclose(f) == 0;
-  if (!encoded || !closed) std::remove(path.c_str());
-  return encoded && closed;
+  // The strongest compression keeps the committed pictures small.
+  return writePngFile(path, {rgba, width, height, PngPixels::kRgba, 9});
 }
 
 std::vector<float> distanceTo(const std::vector<uint8_t>& inside, int width, int height, bool target,

@@ -161,10 +161,10 @@ std::string writeWantedFrame(const Options& options, uint32_t frame, const uint8
   char name[32];
   std::snprintf(name, sizeof name, "frame-%05u.png", frame);
   const std::string path = (std::filesystem::path(options.out) / name).string();
-  std::string reason;
   std::vector<std::string> inputs;
   if (!options.pack.empty()) inputs.push_back(options.pack);
-  if (!writeFramePng(path, pixels, kFrameWidth, kFrameHeight, &reason, inputs)) return reason;
+  const base::Status written = writeFramePng(path, pixels, kFrameWidth, kFrameHeight, inputs);
+  if (!written) return written.reason();
   return {};
 }
 

@@ -1,13 +1,11 @@
 // quorrel-icon OUT.png: the desktop icon, the logo's "Q" on a transparent ground,
 // scaled to 256x256 by area averaging. Built from the built-in logo, so the icon
 // follows the artwork whenever it changes.
-#include <png.h>
-
 #include <cstdio>
-#include <cstring>
 #include <vector>
 
 #include "assets/built_in_content.h"
+#include "tools/png/png_encoder.h"
 
 namespace {
 
@@ -71,27 +69,6 @@ std::vector<uint8_t> scaledIcon(const LogoContent& logo) {
   return rgba;
 }
 
-bool writePng(const char* path, const std::vector<uint8_t>& rgba) {
-  FILE* file = std::fopen(path, "wb");
-  if (!file) return false;
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png ? png_create_info_struct(png) : nullptr;
-  bool ok = png && info && !setjmp(png_jmpbuf(png));
-  if (ok) {
-    png_init_io(png, file);
-    png_set_IHDR(png, info, kIconSize, kIconSize, 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    for (int y = 0; y < kIconSize; ++y) {
-      png_write_row(png, const_cast<png_bytep>(&rgba[y * kIconSize * 4]));
-    }
-    png_write_end(png, nullptr);
-  }
-  png_destroy_write_struct(png ? &png : nullptr, info ? &info : nullptr);
-  ok = (std::fclose(file) == 0) && ok;
-  return ok;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -99,7 +76,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: quorrel-icon OUT.png\n");
     return 2;
   }
-  if (!writePng(argv[1], scaledIcon(builtInContent().logo))) {
+  const std::vector<uint8_t> icon = scaledIcon(builtInContent().logo);
+  if (!writePngFile(argv[1], {icon, kIconSize, kIconSize, PngPixels::kRgba})) {
     std::fprintf(stderr, "quorrel-icon: cannot write %s\n", argv[1]);
     std::remove(argv[1]);
     return 1;
