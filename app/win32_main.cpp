@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "base/wide_text_win32.h"
 #include "files/file_bytes.h"
 #include "intro/intro_main.h"
 #include "intro/performance_clock_win32.h"
@@ -45,22 +46,6 @@ constexpr size_t kMaxExeBytes = 64u << 20;
 // The preview's picture runs this many times slower than real time: a quarter of the steps
 // keeps its processor time small while it sits in the settings for hours.
 constexpr int64_t kPreviewSlowdown = 4;
-
-std::wstring wideText(const std::string& text) {
-  const int length = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-  std::wstring wide(static_cast<size_t>(length > 0 ? length : 0), L'\0');
-  if (length > 0) MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), length);
-  return wide;
-}
-
-std::string utf8Text(const std::wstring& wide) {
-  const int length =
-      WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
-  std::string text(static_cast<size_t>(length > 0 ? length : 0), '\0');
-  if (length > 0)
-    WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), text.data(), length, nullptr, nullptr);
-  return text;
-}
 
 // This program's own file, wide as the system gives it: where a carried pack is.
 std::wstring ownPath() {
@@ -83,7 +68,7 @@ std::vector<std::string> commandArguments() {
   LPWSTR* arguments = CommandLineToArgvW(GetCommandLineW(), &count);
   if (arguments == nullptr) return {};
   std::vector<std::string> texts;
-  for (int i = 1; i < count; ++i) texts.push_back(utf8Text(arguments[i]));
+  for (int i = 1; i < count; ++i) texts.push_back(base::utf8FromWide(arguments[i]));
   LocalFree(arguments);
   return texts;
 }
@@ -104,7 +89,7 @@ bool chooseContent(const std::string& argument, IntroContent& content, std::stri
   content = builtInContent();
   file = argument;
   if (const std::vector<uint8_t> pack = packArgument(file); !pack.empty()) return readPack(pack, content, reason);
-  file = utf8Text(ownPath());
+  file = base::utf8FromWide(ownPath());
   std::vector<uint8_t> exe;
   if (file.empty() || !readFileBytes(file, kMaxExeBytes, exe, reason)) {
     // The exe cannot read itself (an odd file system): it can still show what it has built in.
@@ -133,8 +118,8 @@ std::wstring fileName(const std::wstring& path) {
 void showRefusal(const std::string& file, const std::string& reason) {
   std::wstring program = fileName(ownPath());
   if (program.empty()) program = L"QuorrelCracktro";
-  const std::wstring line = wideText(file + ": " + reason);
-  std::fprintf(stderr, "%s: %s\n", utf8Text(program).c_str(), utf8Text(line).c_str());
+  const std::wstring line = base::wideFromUtf8(file + ": " + reason);
+  std::fprintf(stderr, "%s: %s\n", base::utf8FromWide(program).c_str(), base::utf8FromWide(line).c_str());
   std::fflush(stderr);
   MessageBoxW(nullptr, line.c_str(), program.c_str(), MB_OK | MB_ICONERROR);
 }
@@ -180,7 +165,7 @@ class WindowClock final : public FrameClock {
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
-  const WindowsLaunch launch = readWindowsLaunch(commandArguments(), isScreenSaverName(utf8Text(fileName(ownPath()))));
+  const WindowsLaunch launch = readWindowsLaunch(commandArguments(), isScreenSaverName(base::utf8FromWide(fileName(ownPath()))));
   if (launch.mode == LaunchMode::nothing) return 0;
   if (launch.mode == LaunchMode::settings) {
     showSaverSettings(launch.window);

@@ -1,7 +1,6 @@
 // Our own call header comes first: <ddraw.h> defines the same flag names as macros with
 // the same values, which would otherwise rewrite the constants' declarations.
 #include "display/ddraw_win32.h"
-#include "display/wide_text_win32.h"
 
 #define WIN32_LEAN_AND_MEAN
 #ifndef NOMINMAX
@@ -9,6 +8,8 @@
 #endif
 #include <windows.h>
 #include <ddraw.h>
+
+#include "base/wide_text_win32.h"
 
 #include <string>
 
@@ -43,7 +44,7 @@ class Win32DirectDrawCalls final : public DirectDrawCalls {
     windowClass_.lpfnWndProc = windowProcedure;
     windowClass_.lpszClassName = kWindowClassName;
     RegisterClassW(&windowClass_);
-    const std::wstring title = wideText(windowName);
+    const std::wstring title = base::wideFromUtf8(windowName != nullptr ? windowName : "");
     window_ = CreateWindowExW(0, kWindowClassName, title.c_str(), WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, nullptr,
                               nullptr);
     if (window_ == nullptr) return;

@@ -2,13 +2,14 @@
 
 #include "display/ddraw_calls.h"
 #include "display/gdi_screen.h"
-#include "display/wide_text_win32.h"
 
 #define WIN32_LEAN_AND_MEAN
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
 #include <windows.h>
+
+#include "base/wide_text_win32.h"
 
 #include <algorithm>
 #include <string>
@@ -41,7 +42,7 @@ class GdiDisplayDevice final : public DisplayDevice {
     pending_ = DisplayEvents{};
     if (!registerClass()) return false;
 
-    const std::wstring name = wideText(title);
+    const std::wstring name = base::wideFromUtf8(title != nullptr ? title : "");
     switch (options_.kind) {
       case GdiScreenKind::window: openWindow(name); break;
       case GdiScreenKind::saver: openSaver(name); break;

@@ -8,23 +8,12 @@
 
 #include <cerrno>
 
+#include "base/wide_text_win32.h"
 #include "files/file_open.h"
-
-namespace {
-
-std::wstring wideFromUtf8(const std::string& text) {
-  if (text.empty()) return {};
-  const int length = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-  std::wstring wide(static_cast<size_t>(length > 0 ? length : 0), L'\0');
-  if (length > 0) MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), length);
-  return wide;
-}
-
-}  // namespace
 
 // A named pipe on Windows is no file in a folder: nothing here waits for a writer.
 std::FILE* openFileForReading(const std::string& path, std::string& reason, int) {
-  const std::wstring wide = wideFromUtf8(path);
+  const std::wstring wide = base::wideFromUtf8(path);
   // Opening a folder fails with a bare "permission denied": say what it is before trying.
   const DWORD attributes = GetFileAttributesW(wide.c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {

@@ -9,8 +9,8 @@
 #include <cstring>
 #include <random>
 
+#include "base/wide_text_win32.h"
 #include "tools/common/output_system.h"
-#include "tools/common/wide_text_win32.h"
 
 namespace output_system {
 
@@ -45,7 +45,7 @@ std::string errorText(DWORD error) {
     case ERROR_ACCESS_DENIED: return "its folder may not be written (access denied)";
     case ERROR_DISK_FULL:
     case ERROR_HANDLE_DISK_FULL: return "the disk is full";
-    default: return systemMessage(error);
+    default: return base::systemMessage(error);
   }
 }
 
@@ -74,7 +74,7 @@ void prepareInterrupts() {
 }
 
 bool rememberPending(const std::string& path) {
-  const std::wstring wide = wideFromUtf8(path);
+  const std::wstring wide = base::wideFromUtf8(path);
   if (wide.size() >= kMaximumPathCharacters) return false;
   prepareInterrupts();
   EnterCriticalSection(&pendingLock);
@@ -93,7 +93,7 @@ bool rememberPending(const std::string& path) {
 
 void setPendingWriter(const std::string& path, ChildProcess writer) {
   prepareInterrupts();
-  const std::wstring wide = wideFromUtf8(path);
+  const std::wstring wide = base::wideFromUtf8(path);
   EnterCriticalSection(&pendingLock);
   for (int i = 0; i < kMaximumPending; ++i) {
     if (pendingUsed[i] && wide == pendingPaths[i]) pendingWriters[i] = reinterpret_cast<HANDLE>(writer);
@@ -103,7 +103,7 @@ void setPendingWriter(const std::string& path, ChildProcess writer) {
 
 void forgetPending(const std::string& path) {
   prepareInterrupts();
-  const std::wstring wide = wideFromUtf8(path);
+  const std::wstring wide = base::wideFromUtf8(path);
   EnterCriticalSection(&pendingLock);
   for (int i = 0; i < kMaximumPending; ++i) {
     if (pendingUsed[i] && wide == pendingPaths[i]) pendingUsed[i] = 0;
@@ -118,7 +118,7 @@ void releaseInterrupts() {}
 
 bool inspectTarget(const std::string& target, TargetFacts* facts, std::string*) {
   facts->resolved = target;  // Windows opens through links itself; the name is replaced
-  const std::wstring wide = wideFromUtf8(target);
+  const std::wstring wide = base::wideFromUtf8(target);
   const DWORD attributes = GetFileAttributesW(wide.c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
     facts->kind = TargetKind::kFolder;
@@ -141,7 +141,7 @@ bool inspectTarget(const std::string& target, TargetFacts* facts, std::string*) 
 }
 
 bool identityOf(const std::string& path, FileIdentity* identity) {
-  const HANDLE handle = openForQuestions(wideFromUtf8(path));
+  const HANDLE handle = openForQuestions(base::wideFromUtf8(path));
   if (handle == INVALID_HANDLE_VALUE) return false;
   const bool known = identityOfHandle(handle, identity);
   CloseHandle(handle);
@@ -150,11 +150,11 @@ bool identityOf(const std::string& path, FileIdentity* identity) {
 
 std::string replaceRefusal(const std::string& resolved) {
   // A read-only file is one the user marked not to be written, as cp reads mode 0444.
-  const DWORD attributes = GetFileAttributesW(wideFromUtf8(resolved).c_str());
+  const DWORD attributes = GetFileAttributesW(base::wideFromUtf8(resolved).c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
     return "is read-only; not replaced";
   }
-  const HANDLE handle = CreateFileW(wideFromUtf8(resolved).c_str(), GENERIC_WRITE,
+  const HANDLE handle = CreateFileW(base::wideFromUtf8(resolved).c_str(), GENERIC_WRITE,
                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0,
                                     nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
@@ -167,7 +167,7 @@ std::string replaceRefusal(const std::string& resolved) {
 }
 
 CreateResult createNew(const std::string& path, const std::string&, std::FILE** stream, std::string* problem) {
-  const std::wstring wide = wideFromUtf8(path);
+  const std::wstring wide = base::wideFromUtf8(path);
   // CREATE_NEW: the file written is a new one of ours.
   const HANDLE handle = CreateFileW(wide.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
@@ -189,8 +189,8 @@ CreateResult createNew(const std::string& path, const std::string&, std::FILE** 
 }
 
 std::FILE* openInPlace(const std::string& path, std::string* problem) {
-  std::FILE* stream = _wfopen(wideFromUtf8(path).c_str(), L"wb");
-  if (stream == nullptr) *problem = systemMessage(GetLastError());
+  std::FILE* stream = _wfopen(base::wideFromUtf8(path).c_str(), L"wb");
+  if (stream == nullptr) *problem = base::systemMessage(GetLastError());
   return stream;
 }
 
@@ -199,15 +199,15 @@ bool canSeek(std::FILE*) { return false; }
 bool flushToDisk(std::FILE* stream) { return _commit(_fileno(stream)) == 0; }
 
 bool moveIntoPlace(const std::string& from, const std::string& to, std::string* problem) {
-  if (MoveFileExW(wideFromUtf8(from).c_str(), wideFromUtf8(to).c_str(),
+  if (MoveFileExW(base::wideFromUtf8(from).c_str(), base::wideFromUtf8(to).c_str(),
                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
     return true;
   }
-  *problem = systemMessage(GetLastError());
+  *problem = base::systemMessage(GetLastError());
   return false;
 }
 
-void removeFile(const std::string& path) { DeleteFileW(wideFromUtf8(path).c_str()); }
+void removeFile(const std::string& path) { DeleteFileW(base::wideFromUtf8(path).c_str()); }
 
 std::string randomTag() {
   static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";  // names ignore case here

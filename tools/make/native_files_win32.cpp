@@ -3,8 +3,8 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include "base/wide_text_win32.h"
 #include "files/file_bytes.h"
-#include "tools/common/wide_text_win32.h"
 #include "tools/make/native_files.h"
 
 namespace {
@@ -27,7 +27,7 @@ class Handle {
 
 // Opened only to be asked about (no read access needed); folders open too.
 HANDLE openForQuery(const std::string& path) {
-  return CreateFileW(wideFromUtf8(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+  return CreateFileW(base::wideFromUtf8(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
 }
 
@@ -50,7 +50,7 @@ std::vector<std::string> commandLineArguments(int, char**) {
   int count = 0;
   wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
   std::vector<std::string> arguments;
-  for (int i = 1; wide != nullptr && i < count; ++i) arguments.push_back(utf8FromWide(wide[i], wcslen(wide[i])));
+  for (int i = 1; wide != nullptr && i < count; ++i) arguments.push_back(base::utf8FromWide(wide[i]));
   if (wide != nullptr) LocalFree(wide);
   return arguments;
 }
@@ -60,7 +60,7 @@ std::string ownExecutablePath() {
   for (;;) {
     const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
     if (length == 0) return {};
-    if (length < path.size()) return utf8FromWide(path.data(), length);
+    if (length < path.size()) return base::utf8FromWide({path.data(), length});
     if (path.size() >= 32768) return {};
     path.resize(path.size() * 2);
   }
@@ -71,7 +71,7 @@ bool readWholeFile(const std::string& path, size_t maxBytes, std::vector<uint8_t
 }
 
 bool isRegularFile(const std::string& path) {
-  const DWORD attributes = GetFileAttributesW(wideFromUtf8(path).c_str());
+  const DWORD attributes = GetFileAttributesW(base::wideFromUtf8(path).c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 

@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "tools/common/wide_text_win32.h"
+#include "base/wide_text_win32.h"
 #include "tools/video/video_encoder.h"
 
 namespace {
@@ -98,7 +98,7 @@ const char* FfmpegEncoder::missingAdvice() {
 }
 
 std::string FfmpegEncoder::soundInput() const {
-  return utf8FromWide(child_->soundPipeName.c_str(), child_->soundPipeName.size());
+  return base::utf8FromWide(child_->soundPipeName);
 }
 
 bool FfmpegEncoder::start(const std::vector<std::string>& arguments, std::string* reason) {
@@ -107,7 +107,7 @@ bool FfmpegEncoder::start(const std::vector<std::string>& arguments, std::string
   // 1. The picture pipe: the child's end inherited, ours not.
   HANDLE pictureRead = nullptr;
   if (!CreatePipe(&pictureRead, &child_->picturePipe, &inherited, 1 << 20)) {
-    *reason = "cannot make a pipe to ffmpeg: " + systemMessage(GetLastError());
+    *reason = "cannot make a pipe to ffmpeg: " + base::systemMessage(GetLastError());
     return false;
   }
   SetHandleInformation(child_->picturePipe, HANDLE_FLAG_INHERIT, 0);
@@ -117,7 +117,7 @@ bool FfmpegEncoder::start(const std::vector<std::string>& arguments, std::string
   if (child_->soundPipe == INVALID_HANDLE_VALUE) {
     child_->soundPipe = nullptr;
     closeQuietly(pictureRead);
-    *reason = "cannot make the sound pipe to ffmpeg: " + systemMessage(GetLastError());
+    *reason = "cannot make the sound pipe to ffmpeg: " + base::systemMessage(GetLastError());
     return false;
   }
   child_->soundEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
@@ -133,7 +133,7 @@ bool FfmpegEncoder::start(const std::vector<std::string>& arguments, std::string
   std::wstring commandLine;
   for (const std::string& argument : arguments) {
     if (!commandLine.empty()) commandLine.push_back(L' ');
-    commandLine.append(quotedArgument(wideFromUtf8(argument)));
+    commandLine.append(quotedArgument(base::wideFromUtf8(argument)));
   }
   STARTUPINFOW startup = {};
   startup.cb = sizeof startup;
@@ -148,7 +148,7 @@ bool FfmpegEncoder::start(const std::vector<std::string>& arguments, std::string
   if (!started) {
     child_->process = {};
     stop();
-    *reason = "cannot start ffmpeg.exe: " + systemMessage(error);
+    *reason = "cannot start ffmpeg.exe: " + base::systemMessage(error);
     return false;
   }
   closeQuietly(child_->process.hThread);
@@ -235,7 +235,7 @@ bool standardErrorIsTerminal() { return _isatty(_fileno(stderr)) != 0; }
 
 int64_t encodedFileBytes(const std::string& path) {
   WIN32_FILE_ATTRIBUTE_DATA data = {};
-  if (!GetFileAttributesExW(wideFromUtf8(path).c_str(), GetFileExInfoStandard, &data)) return -1;
+  if (!GetFileAttributesExW(base::wideFromUtf8(path).c_str(), GetFileExInfoStandard, &data)) return -1;
   return static_cast<int64_t>((uint64_t{data.nFileSizeHigh} << 32) | data.nFileSizeLow);
 }
 
@@ -250,7 +250,7 @@ int64_t countVideoFrames(const std::string& path) {
   // Counting packets reads the container only, no decoding.
   std::wstring commandLine = L"ffprobe.exe -v error -select_streams v:0 -count_packets -show_entries "
                              L"stream=nb_read_packets -of csv=p=0 ";
-  commandLine.append(quotedArgument(wideFromUtf8(path)));
+  commandLine.append(quotedArgument(base::wideFromUtf8(path)));
   STARTUPINFOW startup = {};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;

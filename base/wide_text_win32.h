@@ -1,12 +1,21 @@
-// UTF-8 text to Windows' UTF-16 and back, for the tools' file names and arguments: the wide
-// file functions reach every name, the local code page does not. Windows only.
+// UTF-8 text to Windows' UTF-16 and back, for every Windows file of the tree: window titles,
+// message boxes, file names and command lines (the wide functions reach every name, the local
+// code page does not), and the system's messages. Windows only: include it after the file's
+// own <windows.h>, or alone.
 #pragma once
 
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
 #include <windows.h>
 
 #include <string>
+#include <string_view>
 
-inline std::wstring wideFromUtf8(const std::string& text) {
+namespace base {
+
+// An invalid sequence shows as U+FFFD.
+inline std::wstring wideFromUtf8(std::string_view text) {
   if (text.empty()) return {};
   const int length = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
   std::wstring wide(static_cast<size_t>(length > 0 ? length : 0), L'\0');
@@ -14,12 +23,14 @@ inline std::wstring wideFromUtf8(const std::string& text) {
   return wide;
 }
 
-inline std::string utf8FromWide(const wchar_t* wide, size_t count) {
-  if (count == 0) return {};
+inline std::string utf8FromWide(std::wstring_view wide) {
+  if (wide.empty()) return {};
   const int length =
-      WideCharToMultiByte(CP_UTF8, 0, wide, static_cast<int>(count), nullptr, 0, nullptr, nullptr);
+      WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
   std::string text(static_cast<size_t>(length > 0 ? length : 0), '\0');
-  if (length > 0) WideCharToMultiByte(CP_UTF8, 0, wide, static_cast<int>(count), text.data(), length, nullptr, nullptr);
+  if (length > 0) {
+    WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), text.data(), length, nullptr, nullptr);
+  }
   return text;
 }
 
@@ -29,10 +40,12 @@ inline std::string systemMessage(DWORD code) {
   const DWORD length = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
                                           FORMAT_MESSAGE_IGNORE_INSERTS,
                                       nullptr, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
-  std::string text = length > 0 ? utf8FromWide(buffer, length) : "error " + std::to_string(code);
+  std::string text = length > 0 ? utf8FromWide({buffer, length}) : "error " + std::to_string(code);
   if (buffer != nullptr) LocalFree(buffer);
   while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ' || text.back() == '.')) {
     text.pop_back();
   }
   return text;
 }
+
+}  // namespace base
