@@ -49,36 +49,43 @@ std::vector<uint8_t> wavImage(uint16_t channels, uint16_t bits, const std::vecto
 
 TEST(PcmFile, ReadsWavFiles) {
   const std::vector<int16_t> stereo = {1, -1, 2, -2, 3, -3};
-  PcmClip clip;
-  std::string reason;
-  ASSERT_TRUE(parseWav(wavImage(2, 16, stereo, 12), clip, reason)) << reason;
-  EXPECT_EQ(clip.framesPerSecond, 44100);
-  EXPECT_EQ(clip.samples, stereo);
+  base::Result<PcmClip> clip = parseWav(wavImage(2, 16, stereo, 12));
+  ASSERT_TRUE(clip) << clip.reason();
+  EXPECT_EQ(clip->framesPerSecond, 44100);
+  EXPECT_EQ(clip->samples, stereo);
 
   // Mono sounds the same on both sides.
-  ASSERT_TRUE(parseWav(wavImage(1, 16, {5, -7}, 4), clip, reason)) << reason;
-  EXPECT_EQ(clip.samples, (std::vector<int16_t>{5, 5, -7, -7}));
+  clip = parseWav(wavImage(1, 16, {5, -7}, 4));
+  ASSERT_TRUE(clip) << clip.reason();
+  EXPECT_EQ(clip->samples, (std::vector<int16_t>{5, 5, -7, -7}));
 
   // A writer that never went back to fill in the length: take the frames that are there.
-  ASSERT_TRUE(parseWav(wavImage(2, 16, stereo, 0xFFFFFFFF), clip, reason)) << reason;
-  EXPECT_EQ(clip.samples, stereo);
+  clip = parseWav(wavImage(2, 16, stereo, 0xFFFFFFFF));
+  ASSERT_TRUE(clip) << clip.reason();
+  EXPECT_EQ(clip->samples, stereo);
 }
 
 TEST(PcmFile, RefusesWhatItCannotRead) {
-  PcmClip clip;
-  std::string reason;
-  EXPECT_FALSE(parseWav(wavImage(2, 8, {}, 0), clip, reason));
-  EXPECT_FALSE(parseWav({'R', 'I', 'F', 'F'}, clip, reason));
-  std::vector<uint8_t> cut = wavImage(2, 16, {1, 2}, 4);
-  cut.resize(30);  // ends inside the format chunk
-  EXPECT_FALSE(parseWav(cut, clip, reason));
-  EXPECT_FALSE(reason.empty());
+  std::vector<uint8_t> cutHeader = wavImage(2, 16, {1, 2}, 4);
+  cutHeader.resize(30);  // ends inside the format chunk's own header
+  std::vector<uint8_t> cutBody = wavImage(2, 16, {1, 2}, 4);
+  cutBody.resize(40);  // ends inside the format chunk's fields
+  struct Case {
+    std::vector<uint8_t> wav;
+    const char* reason;
+  };
+  for (const Case& c : {Case{wavImage(2, 8, {}, 0), "only 16-bit PCM, mono or stereo, is read"},
+                        Case{{'R', 'I', 'F', 'F'}, "not a RIFF/WAVE file"}, Case{cutHeader, "no format chunk"},
+                        Case{cutBody, "damaged format chunk"}}) {
+    const base::Result<PcmClip> clip = parseWav(c.wav);
+    EXPECT_FALSE(clip);
+    EXPECT_EQ(clip.reason(), c.reason);
+  }
 }
 
 TEST(PcmFile, ReadsHeaderlessCapturesAsWholeStereoFrames) {
-  PcmClip clip;
-  parseRawStereo({0x01, 0x00, 0xFF, 0xFF, 0x02, 0x00, 0xFE, 0xFF, 0x03}, 44100, clip);
-  EXPECT_EQ(clip.samples, (std::vector<int16_t>{1, -1, 2, -2}));
+  const std::vector<uint8_t> raw = {0x01, 0x00, 0xFF, 0xFF, 0x02, 0x00, 0xFE, 0xFF, 0x03};
+  EXPECT_EQ(parseRawStereo(raw, 44100).samples, (std::vector<int16_t>{1, -1, 2, -2}));
 }
 
 // Something music-like that does not repeat within the test's lengths.

@@ -33,11 +33,18 @@ bool examplePack(const std::string& folder, std::vector<uint8_t>& pack, std::str
   IntroContent content = builtInContent();
   content.title = "Starlight";
   content.song = load(folder + "/song.xm");
-  LogoReport report;
-  if (!importLogo(load(folder + "/logo.png"), LogoOptions{}, content.logo, report, reason) ||
-      !importText(load(folder + "/scroll.txt"), content.font, content.scrollText, reason)) {
+  base::Result<ImportedLogo> logo = importLogo(load(folder + "/logo.png"), LogoOptions{});
+  if (!logo) {
+    reason = logo.reason();
     return false;
   }
+  content.logo = std::move(logo->logo);
+  base::Result<std::string> text = importText(load(folder + "/scroll.txt"), content.font);
+  if (!text) {
+    reason = text.reason();
+    return false;
+  }
+  content.scrollText = std::move(*text);
   pack = writePack(content);
   if (pack.empty()) reason = "the example does not fit a pack";
   return !pack.empty();

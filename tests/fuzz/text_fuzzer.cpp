@@ -59,20 +59,15 @@ const std::vector<uint8_t>& sheetPng() {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const FontContent builtIn = builtInContent().font;
   static const FontContent latin = [] {
-    FontContent font;
-    std::string reason;
+    base::Result<FontContent> font =
+        importFont(sheetPng(), "0 1 8 8 0 a\n8 1 8 8 0 \xC3\x89\n16 1 8 8 0 U+00FF\n24 1 8 8 0 ~");
     // A fuzzer that quietly lost this font would fuzz less than it says.
-    if (!importFont(sheetPng(), "0 1 8 8 0 a\n8 1 8 8 0 \xC3\x89\n16 1 8 8 0 U+00FF\n24 1 8 8 0 ~", font, reason)) {
-      std::abort();
-    }
-    return font;
+    if (!font) std::abort();
+    return std::move(*font);
   }();
   const std::span<const uint8_t> bytes(data, size);
-  std::string text;
-  std::string reason;
-  importText(bytes, builtIn, text, reason);
-  importText(bytes, latin, text, reason);
-  FontContent font;
-  importFont(sheetPng(), std::string_view(reinterpret_cast<const char*>(data), size), font, reason);
+  (void)importText(bytes, builtIn);
+  (void)importText(bytes, latin);
+  (void)importFont(sheetPng(), std::string_view(reinterpret_cast<const char*>(data), size));
   return 0;
 }

@@ -39,9 +39,9 @@ TEST(FontImport, BuiltInFontComesBack) {
     table += std::to_string(g.x) + " " + std::to_string(g.y) + "\t" + std::to_string(g.w) + " " + std::to_string(g.h) +
              " " + std::to_string(g.yOffset) + " " + std::string(1, char(g.character)) + "  # a comment\r\n";
   }
-  FontContent font;
-  std::string reason;
-  ASSERT_TRUE(importFont(sheetPng(builtIn), table, font, reason)) << reason;
+  const base::Result<FontContent> imported = importFont(sheetPng(builtIn), table);
+  ASSERT_TRUE(imported) << imported.reason();
+  const FontContent& font = *imported;
   ASSERT_EQ(font.glyphs.size(), builtIn.glyphs.size());
   for (size_t k = 0; k < font.glyphs.size(); ++k) {
     const GlyphRect& a = font.glyphs[k];
@@ -55,6 +55,7 @@ TEST(FontImport, BuiltInFontComesBack) {
   }
   IntroContent content = builtInContent();
   content.font = font;
+  std::string reason;
   EXPECT_TRUE(checkIntroContent(content, reason)) << reason;
   EXPECT_TRUE(checkPackLimits(content, reason)) << reason;
 }
@@ -63,11 +64,10 @@ TEST(FontImport, BuiltInFontComesBack) {
 // the space and '#'); a BOM is skipped.
 TEST(FontImport, ReadsEachWayOfWritingTheCharacter) {
   const std::string table = "\xEF\xBB\xBF" "0 1 4 4 0 U+0020\n4 1 4 4 0 U+23\n8 1 4 4 0 \xC3\xA9\n12 1 4 4 0 U+00FF\n0 5 4 4 0 U";
-  FontContent font;
-  std::string reason;
-  ASSERT_TRUE(importFont(blankSheet(16, 8), table, font, reason)) << reason;
+  const base::Result<FontContent> font = importFont(blankSheet(16, 8), table);
+  ASSERT_TRUE(font) << font.reason();
   std::string characters;
-  for (const GlyphRect& g : font.glyphs) characters += char(g.character);
+  for (const GlyphRect& g : font->glyphs) characters += char(g.character);
   EXPECT_EQ(characters, std::string(" #\xE9\xFFU"));
 }
 
@@ -100,30 +100,27 @@ TEST(FontImport, RefusesABadGlyphTableNamingTheLine) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.table);
-    FontContent font;
-    std::string reason;
-    EXPECT_FALSE(importFont(blankSheet(16, 60), c.table, font, reason));
-    EXPECT_EQ(reason, c.reason);
+    const base::Result<FontContent> font = importFont(blankSheet(16, 60), c.table);
+    EXPECT_FALSE(font);
+    EXPECT_EQ(font.reason(), c.reason);
   }
   // At the limits: the deepest glyph and the sheet's last row and column are fine.
-  FontContent font;
-  std::string reason;
-  EXPECT_TRUE(importFont(blankSheet(16, 60), "0 1 4 50 4 A\n12 7 4 54 0 B", font, reason)) << reason;
+  const base::Result<FontContent> font = importFont(blankSheet(16, 60), "0 1 4 50 4 A\n12 7 4 54 0 B");
+  EXPECT_TRUE(font) << font.reason();
 }
 
 // The sheet: no larger than the built-in one, and quantised to 9 drawn colours behind the
 // black background, transparent pixels becoming that background.
 TEST(FontImport, QuantisesTheSheetToTenColours) {
-  FontContent font;
-  std::string reason;
-  EXPECT_FALSE(importFont(blankSheet(321, 1), "0 1 1 1 0 A", font, reason));
-  EXPECT_EQ(reason, "font sheet is 321x1, larger than 320x256");
-  EXPECT_FALSE(importFont(png_writer::rgba(RgbaImage{2, 1, {0, 0, 0, 255, 9, 9, 9, 127}}), "0 1 1 1 0 A", font, reason));
-  EXPECT_EQ(reason, "font sheet is all black or transparent: no glyph would show");
+  EXPECT_EQ(importFont(blankSheet(321, 1), "0 1 1 1 0 A").reason(), "font sheet is 321x1, larger than 320x256");
+  EXPECT_EQ(importFont(png_writer::rgba(RgbaImage{2, 1, {0, 0, 0, 255, 9, 9, 9, 127}}), "0 1 1 1 0 A").reason(),
+            "font sheet is all black or transparent: no glyph would show");
 
   RgbaImage image{40, 1, {}};
   for (int32_t x = 0; x < 40; ++x) image.rgba.insert(image.rgba.end(), {uint8_t(x * 6), 200, uint8_t(255 - x * 6), uint8_t(x % 4 == 0 ? 0 : 255)});
-  ASSERT_TRUE(importFont(png_writer::rgba(image), "0 1 40 1 0 A", font, reason)) << reason;
+  const base::Result<FontContent> imported = importFont(png_writer::rgba(image), "0 1 40 1 0 A");
+  ASSERT_TRUE(imported) << imported.reason();
+  const FontContent& font = *imported;
   EXPECT_EQ(font.palette.size(), 30u);
   EXPECT_EQ(font.palette[0] | font.palette[1] | font.palette[2], 0);
   for (int32_t x = 0; x < 40; ++x) {

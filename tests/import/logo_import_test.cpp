@@ -14,9 +14,8 @@ uint32_t colourAt(const LogoContent& logo, int32_t x, int32_t yFromTop) {
   return uint32_t(bgr[0]) | uint32_t(bgr[1]) << 8 | uint32_t(bgr[2]) << 16;
 }
 
-bool import(const RgbaImage& picture, LogoContent& logo, LogoReport& report, std::string& reason,
-            const LogoOptions& options = {}) {
-  return importLogo(png_writer::rgba(picture), options, logo, report, reason);
+base::Result<ImportedLogo> import(const RgbaImage& picture, const LogoOptions& options = {}) {
+  return importLogo(png_writer::rgba(picture), options);
 }
 
 RgbaImage picture(int32_t w, int32_t h, const std::vector<uint32_t>& rgbaPixels) {
@@ -38,12 +37,13 @@ TEST(LogoImport, BuiltInLogoComesBackAsTheSamePicture) {
       image.rgba.insert(image.rgba.end(), {uint8_t(rgb >> 16), uint8_t(rgb >> 8), uint8_t(rgb), uint8_t(rgb ? 255 : 0)});
     }
   }
-  LogoContent logo;
-  LogoReport report;
-  std::string reason;
-  ASSERT_TRUE(import(image, logo, report, reason)) << reason;
+  const base::Result<ImportedLogo> imported = import(image);
+  ASSERT_TRUE(imported) << imported.reason();
+  const LogoContent& logo = imported->logo;
+  const LogoReport& report = imported->report;
   IntroContent content = builtInContent();
   content.logo = logo;
+  std::string reason;
   ASSERT_TRUE(checkIntroContent(content, reason)) << reason;
   EXPECT_TRUE(checkPackLimits(content, reason)) << reason;
   ASSERT_EQ(logo.width, builtIn.width);
@@ -74,10 +74,9 @@ TEST(LogoImport, TransparencyByAlphaOrKeyAndNoOpaqueBlack) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    LogoContent logo;
-    LogoReport report;
-    std::string reason;
-    ASSERT_TRUE(import(image, logo, report, reason, LogoOptions{c.key})) << reason;
+    const base::Result<ImportedLogo> imported = import(image, LogoOptions{c.key});
+    ASSERT_TRUE(imported) << imported.reason();
+    const LogoContent& logo = imported->logo;
     for (int32_t x = 0; x < 5; ++x) {
       EXPECT_EQ(colourAt(logo, x, 0), c.colours[size_t(x)]) << x;
       // Index 0 is the one transparent entry; no drawn pixel lands on a black entry.
@@ -95,10 +94,10 @@ TEST(LogoImport, ManyColoursQuantiseDeterministicallyWithSmallError) {
       image.rgba.insert(image.rgba.end(), {uint8_t(x * 255 / 319), uint8_t(y * 255 / 99), uint8_t((x + y) % 256), 255});
     }
   }
-  LogoContent logo;
-  LogoReport report;
-  std::string reason;
-  ASSERT_TRUE(import(image, logo, report, reason)) << reason;
+  const base::Result<ImportedLogo> imported = import(image);
+  ASSERT_TRUE(imported) << imported.reason();
+  const LogoContent& logo = imported->logo;
+  const LogoReport& report = imported->report;
   EXPECT_EQ(report.colours, 255);
   EXPECT_EQ(logo.palette.size(), 256u * 3);
   for (size_t k = 1; k < 256; ++k) {
@@ -115,16 +114,18 @@ TEST(LogoImport, ManyColoursQuantiseDeterministicallyWithSmallError) {
 }
 
 TEST(LogoImport, RefusesWhatCannotBeALogo) {
-  LogoContent logo;
-  LogoReport report;
-  std::string reason;
-  EXPECT_FALSE(import(picture(2, 1, {0x11223300, 0x4455667f}), logo, report, reason));
-  EXPECT_EQ(reason, "logo is fully transparent: nothing would show");
-  EXPECT_FALSE(import(picture(1, 1, {0x112233ff}), logo, report, reason, LogoOptions{0x112233}));
-  EXPECT_EQ(reason, "logo is all key colour: nothing would show");
-  EXPECT_FALSE(import(RgbaImage{641, 1, std::vector<uint8_t>(641 * 4, 255)}, logo, report, reason));
-  EXPECT_EQ(reason, "logo is 641x1, larger than 640x300");
-  EXPECT_EQ(logo.width, 0) << "a refused logo leaves the content as it was";
+  struct Case {
+    RgbaImage picture;
+    LogoOptions options;
+    const char* reason;
+  };
+  for (const Case& c : {Case{picture(2, 1, {0x11223300, 0x4455667f}), {}, "logo is fully transparent: nothing would show"},
+                        Case{picture(1, 1, {0x112233ff}), LogoOptions{0x112233}, "logo is all key colour: nothing would show"},
+                        Case{RgbaImage{641, 1, std::vector<uint8_t>(641 * 4, 255)}, {}, "logo is 641x1, larger than 640x300"}}) {
+    const base::Result<ImportedLogo> imported = import(c.picture, c.options);
+    EXPECT_FALSE(imported);
+    EXPECT_EQ(imported.reason(), c.reason);
+  }
 }
 
 TEST(LogoImport, ReadsTheKeyColour) {
@@ -134,10 +135,10 @@ TEST(LogoImport, ReadsTheKeyColour) {
   };
   for (const Case& c : {Case{"ff00A0", 0xff00a0}, Case{"#000001", 0x000001}, Case{"ff00a", std::nullopt},
                         Case{"ff00a00", std::nullopt}, Case{"gg0000", std::nullopt}, Case{"", std::nullopt}}) {
-    LogoOptions options;
-    std::string reason;
-    EXPECT_EQ(parseLogoKey(c.text, options, reason), c.key.has_value()) << c.text;
-    EXPECT_EQ(options.key, c.key) << c.text;
+    const base::Result<uint32_t> key = parseLogoKey(c.text);
+    EXPECT_EQ(key.ok(), c.key.has_value()) << c.text;
+    if (key) EXPECT_EQ(*key, c.key) << c.text;
+    else EXPECT_EQ(key.reason(), "the key colour must be six hex digits RRGGBB") << c.text;
   }
 }
 

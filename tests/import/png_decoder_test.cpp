@@ -32,20 +32,19 @@ TEST(PngDecoder, DecodesEveryColourTypeDepthAndInterlaceAsWritten) {
     const std::vector<uint8_t> png = readFile(kFixtures + name);
     ASSERT_FALSE(png.empty());
     const std::vector<uint8_t> expected = expectedPixels(png);
-    RgbaImage image;
-    std::string reason;
-    ASSERT_TRUE(decodePng(png, image, reason)) << reason;
-    EXPECT_EQ(size_t(image.width) * size_t(image.height) * 4, expected.size());
-    EXPECT_EQ(image.rgba, expected);
+    const base::Result<RgbaImage> image = decodePng(png);
+    ASSERT_TRUE(image) << image.reason();
+    EXPECT_EQ(size_t(image->width) * size_t(image->height) * 4, expected.size());
+    EXPECT_EQ(image->rgba, expected);
   }
 }
 
 // Copies from deflate's farthest distances: rows repeat every 42 rows (25,242 bytes back),
 // which is the longest match the compressor could find (see far_copies in the generator).
 TEST(PngDecoder, CopiesFromTheFarthestDistances) {
-  RgbaImage image;
-  std::string reason;
-  ASSERT_TRUE(decodePng(readFile(kFixtures + "grey8-far-copies.png"), image, reason)) << reason;
+  const base::Result<RgbaImage> decoded = decodePng(readFile(kFixtures + "grey8-far-copies.png"));
+  ASSERT_TRUE(decoded) << decoded.reason();
+  const RgbaImage& image = *decoded;
   ASSERT_EQ(image.width, 600);
   ASSERT_EQ(image.height, 84);
   for (int32_t y = 0; y < image.height; ++y) {
@@ -59,7 +58,7 @@ TEST(PngDecoder, CopiesFromTheFarthestDistances) {
 
 std::vector<uint8_t> withCrcFixed(std::vector<uint8_t> png, size_t chunkAt) {
   const uint32_t length = uint32_t(png[chunkAt]) << 24 | uint32_t(png[chunkAt + 1]) << 16 | uint32_t(png[chunkAt + 2]) << 8 | png[chunkAt + 3];
-  const uint32_t crc = png_writer::crc32(&png[chunkAt + 4], length + 4);
+  const uint32_t crc = base::crc32(std::span<const uint8_t>(&png[chunkAt + 4], length + 4));
   for (int k = 0; k < 4; ++k) png[chunkAt + 8 + length + k] = uint8_t(crc >> (24 - 8 * k));
   return png;
 }
@@ -114,12 +113,9 @@ std::vector<BadPng> badPngs() {
 TEST(PngDecoder, RefusesBrokenFilesWithTheirReason) {
   for (const BadPng& bad : badPngs()) {
     SCOPED_TRACE(bad.what);
-    RgbaImage image;
-    image.width = 7;
-    std::string reason;
-    EXPECT_FALSE(decodePng(bad.png, image, reason));
-    EXPECT_EQ(reason, bad.reason);
-    EXPECT_EQ(image.width, 7) << "a refused PNG leaves the image as it was";
+    const base::Result<RgbaImage> image = decodePng(bad.png);
+    EXPECT_FALSE(image);
+    EXPECT_EQ(image.reason(), bad.reason);
   }
 }
 
@@ -128,15 +124,12 @@ TEST(PngDecoder, RefusesBrokenFilesWithTheirReason) {
 TEST(PngDecoder, RefusesAPictureOverTheLimitFromItsHeader) {
   std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
   png_writer::chunk(png, "IHDR", png_writer::header(2000, 2000, 8, 6));
-  RgbaImage image;
-  std::string reason;
-  EXPECT_FALSE(decodePng(png, image, reason, {640, 300, "logo"}));
-  EXPECT_EQ(reason, "logo is 2000x2000, larger than 640x300");
+  EXPECT_EQ(decodePng(png, {640, 300, "logo"}).reason(), "logo is 2000x2000, larger than 640x300");
   png = png_writer::png(png_writer::header(641, 1, 8, 0), std::vector<uint8_t>(642, 0));
-  EXPECT_FALSE(decodePng(png, image, reason, {640, 300, "logo"}));
-  EXPECT_EQ(reason, "logo is 641x1, larger than 640x300");
+  EXPECT_EQ(decodePng(png, {640, 300, "logo"}).reason(), "logo is 641x1, larger than 640x300");
   png = png_writer::png(png_writer::header(640, 1, 8, 0), std::vector<uint8_t>(641, 0));
-  EXPECT_TRUE(decodePng(png, image, reason, {640, 300, "logo"})) << reason;
+  const base::Result<RgbaImage> fits = decodePng(png, {640, 300, "logo"});
+  EXPECT_TRUE(fits) << fits.reason();
 }
 
 // Every cut of a good file is refused (never read past, never taken as whole).
@@ -144,10 +137,8 @@ TEST(PngDecoder, RefusesEveryTruncationOfACompressedFile) {
   const std::vector<uint8_t> png = readFile(kFixtures + "rgba8-adam7.png");
   ASSERT_FALSE(png.empty());
   for (size_t length = 0; length < png.size(); ++length) {
-    RgbaImage image;
-    std::string reason;
     const std::vector<uint8_t> cut(png.begin(), png.begin() + static_cast<ptrdiff_t>(length));
-    EXPECT_FALSE(decodePng(cut, image, reason)) << length;
+    EXPECT_FALSE(decodePng(cut)) << length;
   }
 }
 

@@ -10,19 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "base/crc32.h"
 #include "tools/import/content_import.h"
 #include "tools/import/inflate.h"
 
 namespace png_writer {
-
-inline uint32_t crc32(const uint8_t* p, size_t n) {
-  uint32_t c = 0xffffffffu;
-  for (size_t i = 0; i < n; ++i) {
-    c ^= p[i];
-    for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xedb88320u ^ (c >> 1) : c >> 1;
-  }
-  return c ^ 0xffffffffu;
-}
 
 inline void put32(std::vector<uint8_t>& out, uint32_t v) {
   for (int s = 24; s >= 0; s -= 8) out.push_back(static_cast<uint8_t>(v >> s));
@@ -33,7 +25,7 @@ inline void chunk(std::vector<uint8_t>& png, const char* type, const std::vector
   const size_t start = png.size();
   png.insert(png.end(), type, type + 4);
   png.insert(png.end(), data.begin(), data.end());
-  put32(png, crc32(&png[start], png.size() - start));
+  put32(png, base::crc32(std::span<const uint8_t>(png).subspan(start)));
 }
 
 // A zlib stream of stored blocks holding raw.

@@ -35,10 +35,9 @@ TEST(TextImport, TurnsUtf8IntoTheBytesTheFontDraws) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    std::string scrollText = "unchanged";
-    std::string reason;
-    ASSERT_TRUE(importText(bytes(c.text), c.font, scrollText, reason)) << reason;
-    EXPECT_EQ(scrollText, c.drawn);
+    const base::Result<std::string> scrollText = importText(bytes(c.text), c.font);
+    ASSERT_TRUE(scrollText) << scrollText.reason();
+    EXPECT_EQ(*scrollText, c.drawn);
   }
 }
 
@@ -63,15 +62,12 @@ TEST(TextImport, RefusesWhatTheFontCannotDrawWithLineAndColumn) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    std::string scrollText = "unchanged";
-    std::string reason;
-    EXPECT_FALSE(importText(bytes(c.text), fontFor("AB"), scrollText, reason));
-    EXPECT_EQ(reason, c.reason);
-    EXPECT_EQ(scrollText, "unchanged");
+    const base::Result<std::string> scrollText = importText(bytes(c.text), fontFor("AB"));
+    EXPECT_FALSE(scrollText);
+    EXPECT_EQ(scrollText.reason(), c.reason);
   }
-  std::string scrollText;
-  std::string reason;
-  EXPECT_TRUE(importText(bytes(std::string(64 * 1024, 'A')), fontFor("A"), scrollText, reason)) << reason;
+  const base::Result<std::string> longest = importText(bytes(std::string(64 * 1024, 'A')), fontFor("A"));
+  EXPECT_TRUE(longest) << longest.reason();
 }
 
 }  // namespace

@@ -180,19 +180,17 @@ TEST_F(MakeTool, PackHoldsEveryInputAsItsImporterMakesIt) {
   EXPECT_TRUE(toldError);
 
   const IntroContent content = readMadePack("mine.qpack");
-  FontContent font;
-  LogoContent logo;
-  LogoReport report;
-  std::string text;
-  std::string reason;
   const auto glyphs = readFile(path("glyphs.txt"));
-  ASSERT_TRUE(importFont(readFile(path("font.png")),
-                         std::string_view(reinterpret_cast<const char*>(glyphs.data()), glyphs.size()), font, reason));
-  ASSERT_TRUE(importLogo(readFile(path("logo.png")), LogoOptions{}, logo, report, reason));
-  ASSERT_TRUE(importText(readFile(path("text.txt")), font, text, reason));
-  expectSameFont(content.font, font);
-  expectSameLogo(content.logo, logo);
-  EXPECT_EQ(content.scrollText, text);
+  const base::Result<FontContent> font = importFont(
+      readFile(path("font.png")), std::string_view(reinterpret_cast<const char*>(glyphs.data()), glyphs.size()));
+  ASSERT_TRUE(font) << font.reason();
+  const base::Result<ImportedLogo> logo = importLogo(readFile(path("logo.png")), LogoOptions{});
+  ASSERT_TRUE(logo) << logo.reason();
+  const base::Result<std::string> text = importText(readFile(path("text.txt")), *font);
+  ASSERT_TRUE(text) << text.reason();
+  expectSameFont(content.font, *font);
+  expectSameLogo(content.logo, logo->logo);
+  EXPECT_EQ(content.scrollText, *text);
   EXPECT_EQ(content.scrollText, "AB BA\nAB\n");
   EXPECT_EQ(content.song, song_);
   EXPECT_EQ(content.title, "Our Intro");

@@ -106,12 +106,12 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "quorrel-audio-compare: %s\n", complaint.c_str());
     return 2;
   }
-  PcmClip capture;
-  std::string reason;
-  if (!readPcmFile(options.capture, options.rawRate, capture, reason)) {
-    std::fprintf(stderr, "quorrel-audio-compare: %s\n", reason.c_str());
+  base::Result<PcmClip> captured = readPcmFile(options.capture, options.rawRate);
+  if (!captured) {
+    std::fprintf(stderr, "quorrel-audio-compare: %s\n", captured.reason().c_str());
     return 2;
   }
+  const PcmClip& capture = *captured;
 
   if (options.silenceOnly) {
     const double rms = clipRms(capture);
@@ -122,11 +122,12 @@ int main(int argc, char** argv) {
     return silent ? 1 : 0;
   }
 
-  PcmClip reference;
-  if (!readPcmFile(options.reference, options.rawRate, reference, reason)) {
-    std::fprintf(stderr, "quorrel-audio-compare: %s\n", reason.c_str());
+  base::Result<PcmClip> referenced = readPcmFile(options.reference, options.rawRate);
+  if (!referenced) {
+    std::fprintf(stderr, "quorrel-audio-compare: %s\n", referenced.reason().c_str());
     return 2;
   }
+  const PcmClip& reference = *referenced;
   if (capture.framesPerSecond != reference.framesPerSecond) {
     std::fprintf(stderr, "quorrel-audio-compare: the capture runs at %d Hz, the reference at %d Hz\n",
                  capture.framesPerSecond, reference.framesPerSecond);

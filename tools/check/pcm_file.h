@@ -3,8 +3,11 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
+
+#include "base/result.h"
 
 struct PcmClip {
   int32_t framesPerSecond = 0;
@@ -14,12 +17,12 @@ struct PcmClip {
 };
 
 // Parses a RIFF/WAVE image: 16-bit PCM, mono or stereo (mono is spread to both sides).
-// Returns false with a one-line reason when the image is not such a file.
-bool parseWav(const std::vector<uint8_t>& bytes, PcmClip& clip, std::string& reason);
+// Refused, with a one-line reason, when the image is not such a file.
+base::Result<PcmClip> parseWav(std::span<const uint8_t> bytes);
 
 // A headerless capture: whole stereo frames, a trailing partial frame is dropped.
-void parseRawStereo(const std::vector<uint8_t>& bytes, int32_t framesPerSecond, PcmClip& clip);
+PcmClip parseRawStereo(std::span<const uint8_t> bytes, int32_t framesPerSecond);
 
-// Reads a file as WAV when it starts with "RIFF", otherwise as a headerless capture.
-bool readPcmFile(const std::string& path, int32_t rawFramesPerSecond, PcmClip& clip,
-                 std::string& reason);
+// Reads a file as WAV when it starts with "RIFF", otherwise as a headerless capture; a
+// reason names the file.
+base::Result<PcmClip> readPcmFile(const std::string& path, int32_t rawFramesPerSecond);

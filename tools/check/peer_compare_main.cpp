@@ -35,12 +35,14 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "quorrel-peer-compare: want two files, OURS.wav PEER.wav; %d given\n", argc - 1);
     return 2;
   }
-  PcmClip ours, peer;
-  std::string reason;
-  if (!readPcmFile(argv[1], 44100, ours, reason) || !readPcmFile(argv[2], 44100, peer, reason)) {
-    std::fprintf(stderr, "quorrel-peer-compare: %s\n", reason.c_str());
+  base::Result<PcmClip> oursRead = readPcmFile(argv[1], 44100);
+  base::Result<PcmClip> peerRead = oursRead ? readPcmFile(argv[2], 44100) : base::refuse(oursRead.reason());
+  if (!peerRead) {
+    std::fprintf(stderr, "quorrel-peer-compare: %s\n", peerRead.reason().c_str());
     return 2;
   }
+  const PcmClip& ours = *oursRead;
+  const PcmClip& peer = *peerRead;
   if (ours.framesPerSecond != peer.framesPerSecond || ours.framesPerSecond <= 0) {
     std::fprintf(stderr, "quorrel-peer-compare: the two files run at different rates\n");
     return 2;

@@ -1,7 +1,7 @@
 // Turning a user's own files into intro content: a PNG logo, a PNG font sheet with its
 // glyph table, and a UTF-8 scroll text. Every importer trusts nothing in its input, checks
 // sizes before it allocates, and refuses bad input with a one-line reason that does not
-// name the file (the caller prints "PROGRAM: FILE: reason").
+// name the file (the caller prints "PROGRAM: FILE: reason"), handed back as a base::Result.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "assets/content.h"
+#include "base/result.h"
 
 // A decoded picture: 8 bits per channel, R, G, B, A per pixel, top row first.
 struct RgbaImage {
@@ -30,10 +31,8 @@ struct PngLimit {
 
 // Decodes a PNG of any colour type (grey, RGB, palette, grey + alpha, RGBA), bit depth
 // (1, 2, 4, 8, 16) and interlace, with its palette and tRNS transparency; 16-bit samples
-// keep their high byte. False, with a reason, for anything that is not a whole, intact PNG
-// within limit.
-bool decodePng(std::span<const uint8_t> bytes, RgbaImage& image, std::string& reason,
-               const PngLimit& limit = {});
+// keep their high byte. Refused for anything that is not a whole, intact PNG within limit.
+base::Result<RgbaImage> decodePng(std::span<const uint8_t> bytes, const PngLimit& limit = {});
 
 struct LogoOptions {
   // A colour (0xRRGGBB) that is transparent wherever it appears; the PNG's alpha is then
@@ -48,26 +47,29 @@ struct LogoReport {
   int colours = 0;       // drawn colours in the palette, 1..255 (index 0 is the transparent black)
 };
 
-// Reads "RRGGBB" (six hex digits, an optional leading '#') into options.key.
-bool parseLogoKey(std::string_view text, LogoOptions& options, std::string& reason);
+// Reads "RRGGBB" (six hex digits, an optional leading '#') as 0xRRGGBB, LogoOptions' key.
+base::Result<uint32_t> parseLogoKey(std::string_view text);
+
+// A logo made from a picture, with how far its palette is from the picture.
+struct ImportedLogo {
+  LogoContent logo;
+  LogoReport report;
+};
 
 // A logo from a PNG of at most 640x300: transparent pixels take index 0 (black), opaque ones
 // a palette of at most 255 colours of the picture's own, none of them black, because the
 // blend leaves black out. Lossless when the picture has at most 255 opaque colours.
-bool importLogo(std::span<const uint8_t> png, const LogoOptions& options, LogoContent& logo,
-                LogoReport& report, std::string& reason);
+base::Result<ImportedLogo> importLogo(std::span<const uint8_t> png, const LogoOptions& options);
 
 // A font from a PNG sheet of at most 320x256, quantised to a 10-colour palette whose index 0
 // is the black background (transparent and black pixels), and a glyph table: one glyph per
 // line, "x y w h yOffset C" as in assets/glyph_table.txt, with C the character it draws,
 // written as itself or as U+XXXX (needed for the space and '#', which starts a comment).
 // Reasons for the table name its line.
-bool importFont(std::span<const uint8_t> png, std::string_view glyphTable, FontContent& font,
-                std::string& reason);
+base::Result<FontContent> importFont(std::span<const uint8_t> png, std::string_view glyphTable);
 
 // The scroll text from UTF-8 of at most 64 KiB, as the bytes the engine draws: each
 // character becomes its Latin-1 byte, CR LF and CR become LF, a lower-case letter the font
 // lacks shows as its upper case. Refuses malformed UTF-8 and characters the font cannot draw
 // (space and line feed are always gaps), listing each with its line:column.
-bool importText(std::span<const uint8_t> utf8, const FontContent& font, std::string& scrollText,
-                std::string& reason);
+base::Result<std::string> importText(std::span<const uint8_t> utf8, const FontContent& font);

@@ -15,11 +15,6 @@ namespace {
 constexpr size_t kFontColours = 10;  // index 0, the black background, and 9 drawn colours
 constexpr uint8_t kOpaqueAlpha = 128;
 
-bool refuse(std::string& reason, std::string why) {
-  reason = std::move(why);
-  return false;
-}
-
 // The deepest row below the text line's top that a built-in glyph reaches (h + yOffset):
 // a taller glyph would run off the wave's bottom turn. Worked out once.
 int glyphDepthBound() {
@@ -107,42 +102,42 @@ bool readCharacter(std::string_view column, uint32_t& codePoint) {
 }
 
 // One table line into a glyph of the sheet; the reason does not yet name the line.
-bool readGlyph(const std::vector<std::string_view>& columns, const FontContent& font, int depthBound,
-               GlyphRect& glyph, std::string& reason) {
+base::Result<GlyphRect> readGlyph(const std::vector<std::string_view>& columns, const FontContent& font,
+                                  int depthBound) {
   if (columns.size() != 6) {
     // A '#' or a space as the character starts a comment or vanishes: they are written U+XXXX.
-    return refuse(reason, "expected 6 columns (x y w h yOffset character), found " + std::to_string(columns.size()) +
+    return base::refuse("expected 6 columns (x y w h yOffset character), found " + std::to_string(columns.size()) +
                               " (write '#' as U+0023 and the space as U+0020)");
   }
   std::array<uint16_t, 5> n{};
   for (size_t k = 0; k < 5; ++k) {
-    if (!readNumber(columns[k], n[k])) return refuse(reason, quoted(columns[k]) + " is not a number 0..65535");
+    if (!readNumber(columns[k], n[k])) return base::refuse(quoted(columns[k]) + " is not a number 0..65535");
   }
   uint32_t codePoint = 0;
   if (!readCharacter(columns[5], codePoint)) {
-    return refuse(reason, quoted(columns[5]) + " is not one character or U+XXXX");
+    return base::refuse(quoted(columns[5]) + " is not one character or U+XXXX");
   }
   if (codePoint > 0xff) {
-    return refuse(reason, base::describeCharacter(codePoint) + " is past U+00FF: the scroller draws single-byte (Latin-1) characters only");
+    return base::refuse(base::describeCharacter(codePoint) + " is past U+00FF: the scroller draws single-byte (Latin-1) characters only");
   }
   if (codePoint < 0x20 || (codePoint >= 0x7f && codePoint < 0xa0)) {
-    return refuse(reason, base::describeCharacter(codePoint) + " is a control character, which the scroller never draws");
+    return base::refuse(base::describeCharacter(codePoint) + " is a control character, which the scroller never draws");
   }
-  glyph = {static_cast<uint8_t>(codePoint), n[0], n[1], n[2], n[3], n[4]};
-  if (glyph.w < 1 || glyph.h < 1) return refuse(reason, "glyph has no width or no height");
+  const GlyphRect glyph = {static_cast<uint8_t>(codePoint), n[0], n[1], n[2], n[3], n[4]};
+  if (glyph.w < 1 || glyph.h < 1) return base::refuse("glyph has no width or no height");
   // y counts from 1 at the sheet's top row.
   if (glyph.y < 1 || glyph.x + glyph.w > font.sheetWidth || glyph.y + glyph.h - 1 > font.sheetHeight) {
-    return refuse(reason, "glyph lies outside the " + std::to_string(font.sheetWidth) + "x" +
+    return base::refuse("glyph lies outside the " + std::to_string(font.sheetWidth) + "x" +
                               std::to_string(font.sheetHeight) + " sheet");
   }
   if (glyph.h + glyph.yOffset > depthBound) {
-    return refuse(reason, "glyph reaches " + std::to_string(glyph.h + glyph.yOffset) +
+    return base::refuse("glyph reaches " + std::to_string(glyph.h + glyph.yOffset) +
                               " rows below the text line's top (h + yOffset); the most is " + std::to_string(depthBound));
   }
-  return true;
+  return glyph;
 }
 
-bool readGlyphTable(std::string_view table, FontContent& font, std::string& reason) {
+base::Status readGlyphTable(std::string_view table, FontContent& font) {
   if (table.size() >= 3 && table.substr(0, 3) == "\xEF\xBB\xBF") table.remove_prefix(3);  // a BOM
   const int depthBound = glyphDepthBound();
   std::array<int, 256> lineOf{};  // the line that gave each byte its glyph, 0 for none
@@ -155,31 +150,27 @@ bool readGlyphTable(std::string_view table, FontContent& font, std::string& reas
     if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
     const std::vector<std::string_view> columns = splitColumns(text);
     if (columns.empty()) continue;
-    GlyphRect glyph{};
-    if (!readGlyph(columns, font, depthBound, glyph, reason)) {
-      return refuse(reason, "glyph table line " + std::to_string(line) + ": " + reason);
-    }
+    const base::Result<GlyphRect> read = readGlyph(columns, font, depthBound);
+    if (!read) return base::refuse("glyph table line " + std::to_string(line) + ": " + read.reason());
+    const GlyphRect& glyph = *read;
     if (lineOf[glyph.character] != 0) {
-      return refuse(reason, "glyph table line " + std::to_string(line) + ": " + base::describeCharacter(glyph.character) +
+      return base::refuse("glyph table line " + std::to_string(line) + ": " + base::describeCharacter(glyph.character) +
                                 " already has a glyph on line " + std::to_string(lineOf[glyph.character]));
     }
     lineOf[glyph.character] = line;
     font.glyphs.push_back(glyph);
   }
-  if (font.glyphs.empty()) return refuse(reason, "glyph table names no glyph");
-  return true;
+  if (font.glyphs.empty()) return base::refuse("glyph table names no glyph");
+  return {};
 }
 
 }  // namespace
 
-bool importFont(std::span<const uint8_t> png, std::string_view glyphTable, FontContent& font,
-                std::string& reason) {
-  RgbaImage image;
-  if (!decodePng(png, image, reason, {kMaxPackSheetWidth, kMaxPackSheetHeight, "font sheet"})) return false;
+base::Result<FontContent> importFont(std::span<const uint8_t> png, std::string_view glyphTable) {
+  const base::Result<RgbaImage> image = decodePng(png, {kMaxPackSheetWidth, kMaxPackSheetHeight, "font sheet"});
+  if (!image) return base::refuse(image.reason());
   FontContent made;
-  if (!quantiseSheet(image, made)) return refuse(reason, "font sheet is all black or transparent: no glyph would show");
-  if (!readGlyphTable(glyphTable, made, reason)) return false;
-  font = std::move(made);
-  reason.clear();
-  return true;
+  if (!quantiseSheet(*image, made)) return base::refuse("font sheet is all black or transparent: no glyph would show");
+  if (base::Status table = readGlyphTable(glyphTable, made); !table) return base::refuse(table.reason());
+  return made;
 }

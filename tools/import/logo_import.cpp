@@ -12,11 +12,6 @@ namespace {
 constexpr size_t kMaxDrawnColours = 255;  // index 0 is the transparent black
 constexpr uint8_t kOpaqueAlpha = 128;     // alpha from here up is opaque
 
-bool refuse(std::string& reason, std::string why) {
-  reason = std::move(why);
-  return false;
-}
-
 int hexDigit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -51,7 +46,7 @@ void mapColours(const std::vector<ColourCount>& colours, const std::vector<uint3
 
 }  // namespace
 
-bool parseLogoKey(std::string_view text, LogoOptions& options, std::string& reason) {
+base::Result<uint32_t> parseLogoKey(std::string_view text) {
   if (!text.empty() && text[0] == '#') text.remove_prefix(1);
   uint32_t rgb = 0;
   bool ok = text.size() == 6;
@@ -60,15 +55,14 @@ bool parseLogoKey(std::string_view text, LogoOptions& options, std::string& reas
     ok = digit >= 0;
     rgb = rgb << 4 | static_cast<uint32_t>(digit);
   }
-  if (!ok) return refuse(reason, "the key colour must be six hex digits RRGGBB");
-  options.key = rgb;
-  return true;
+  if (!ok) return base::refuse("the key colour must be six hex digits RRGGBB");
+  return rgb;
 }
 
-bool importLogo(std::span<const uint8_t> png, const LogoOptions& options, LogoContent& logo,
-                LogoReport& report, std::string& reason) {
-  RgbaImage image;
-  if (!decodePng(png, image, reason, {kMaxPackLogoWidth, kMaxPackLogoHeight, "logo"})) return false;
+base::Result<ImportedLogo> importLogo(std::span<const uint8_t> png, const LogoOptions& options) {
+  base::Result<RgbaImage> decoded = decodePng(png, {kMaxPackLogoWidth, kMaxPackLogoHeight, "logo"});
+  if (!decoded) return base::refuse(decoded.reason());
+  const RgbaImage& image = *decoded;
 
   // 1. Which pixels show, and their colours.
   const size_t count = size_t(image.width) * size_t(image.height);
@@ -81,7 +75,7 @@ bool importLogo(std::span<const uint8_t> png, const LogoOptions& options, LogoCo
     opaque[p] = options.key ? rgb[p] != *options.key : px[3] >= kOpaqueAlpha;
     if (opaque[p]) shown.push_back(rgb[p]);
   }
-  if (shown.empty()) return refuse(reason, options.key ? "logo is all key colour: nothing would show" : "logo is fully transparent: nothing would show");
+  if (shown.empty()) return base::refuse(options.key ? "logo is all key colour: nothing would show" : "logo is fully transparent: nothing would show");
 
   // 2. A palette of the logo's own, and each colour's index in it.
   const std::vector<ColourCount> colours = countColours(std::move(shown));
@@ -114,8 +108,5 @@ bool importLogo(std::span<const uint8_t> png, const LogoOptions& options, LogoCo
     made.palette.push_back(uint8_t(colour >> 8));
     made.palette.push_back(uint8_t(colour >> 16));
   }
-  logo = std::move(made);
-  report = measured;
-  reason.clear();
-  return true;
+  return ImportedLogo{std::move(made), measured};
 }

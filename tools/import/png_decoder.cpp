@@ -5,49 +5,24 @@
 #include <cstring>
 #include <string>
 
+#include "base/byte_reader.h"
+#include "base/crc32.h"
 #include "tools/import/content_import.h"
 #include "tools/import/inflate.h"
 
 namespace {
 
-bool refuse(std::string& reason, std::string why) {
-  reason = std::move(why);
-  return false;
-}
-
 constexpr std::array<uint8_t, 8> kSignature = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
 constexpr uint32_t kMaxChunkLength = 0x7fffffffu;  // the format's own bound
 
-constexpr std::array<uint32_t, 256> makeCrcTable() {
-  std::array<uint32_t, 256> table{};
-  for (uint32_t n = 0; n < 256; ++n) {
-    uint32_t c = n;
-    for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xedb88320u ^ (c >> 1) : c >> 1;
-    table[n] = c;
-  }
-  return table;
-}
-constexpr std::array<uint32_t, 256> kCrcTable = makeCrcTable();
-
-uint32_t crc32(std::span<const uint8_t> bytes) {
-  uint32_t c = 0xffffffffu;
-  for (uint8_t b : bytes) c = kCrcTable[(c ^ b) & 0xff] ^ (c >> 8);
-  return c ^ 0xffffffffu;
-}
-
-uint32_t u32be(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 |
-         static_cast<uint32_t>(p[2]) << 8 | p[3];
-}
-
-enum ColourType : uint8_t { kGrey = 0, kRgb = 2, kPalette = 3, kGreyAlpha = 4, kRgba = 6 };
+enum class ColourType : uint8_t { kGrey = 0, kRgb = 2, kPalette = 3, kGreyAlpha = 4, kRgba = 6 };
 
 // What the chunks before the pixels say.
 struct PngHeader {
   uint32_t width = 0;
   uint32_t height = 0;
   uint8_t depth = 0;         // bits per sample: 1, 2, 4, 8 or 16
-  uint8_t colourType = 0;    // ColourType
+  ColourType colourType = ColourType::kGrey;
   bool interlaced = false;   // Adam7
   int channels = 0;          // samples per pixel, 1..4
   std::vector<uint8_t> palette;      // R, G, B per entry, 0..256 entries
@@ -56,62 +31,67 @@ struct PngHeader {
   std::array<uint16_t, 3> key{};     // that value, at the image's own depth (grey in key[0])
 };
 
-bool readHeader(std::span<const uint8_t> data, PngHeader& header, std::string& reason) {
-  if (data.size() != 13) return refuse(reason, "PNG data is corrupt (bad header)");
-  header.width = u32be(&data[0]);
-  header.height = u32be(&data[4]);
-  header.depth = data[8];
-  header.colourType = data[9];
+base::Status readHeader(std::span<const uint8_t> data, PngHeader& header) {
+  if (data.size() != 13) return base::refuse("PNG data is corrupt (bad header)");
+  base::ByteReader fields(data);
+  header.width = fields.u32be();
+  header.height = fields.u32be();
+  header.depth = fields.u8();
+  header.colourType = static_cast<ColourType>(fields.u8());
+  const uint8_t compression = fields.u8();
+  const uint8_t filter = fields.u8();
+  const uint8_t interlace = fields.u8();
   const uint8_t depth = header.depth;
   bool depthFits = false;
   switch (header.colourType) {
-    case kGrey:
+    case ColourType::kGrey:
       header.channels = 1;
       depthFits = depth == 1 || depth == 2 || depth == 4 || depth == 8 || depth == 16;
       break;
-    case kPalette:
+    case ColourType::kPalette:
       header.channels = 1;
       depthFits = depth == 1 || depth == 2 || depth == 4 || depth == 8;
       break;
-    case kRgb:
-    case kGreyAlpha:
-    case kRgba:
-      header.channels = header.colourType == kRgb ? 3 : header.colourType == kGreyAlpha ? 2 : 4;
+    case ColourType::kRgb:
+    case ColourType::kGreyAlpha:
+    case ColourType::kRgba:
+      header.channels = header.colourType == ColourType::kRgb ? 3 : header.colourType == ColourType::kGreyAlpha ? 2 : 4;
       depthFits = depth == 8 || depth == 16;
       break;
     default:
       break;
   }
-  if (!depthFits) return refuse(reason, "PNG data is corrupt (bad colour type or bit depth)");
+  if (!depthFits) return base::refuse("PNG data is corrupt (bad colour type or bit depth)");
   if (header.width == 0 || header.height == 0 || header.width > kMaxChunkLength ||
       header.height > kMaxChunkLength) {
-    return refuse(reason, "PNG data is corrupt (bad image size)");
+    return base::refuse("PNG data is corrupt (bad image size)");
   }
-  if (data[10] != 0 || data[11] != 0 || data[12] > 1) {
-    return refuse(reason, "PNG uses a compression, filter or interlace method this reader does not know");
+  if (compression != 0 || filter != 0 || interlace > 1) {
+    return base::refuse("PNG uses a compression, filter or interlace method this reader does not know");
   }
-  header.interlaced = data[12] == 1;
-  return true;
+  header.interlaced = interlace == 1;
+  return {};
 }
 
-bool readTransparency(std::span<const uint8_t> data, PngHeader& header, std::string& reason) {
+base::Status readTransparency(std::span<const uint8_t> data, PngHeader& header) {
   switch (header.colourType) {
-    case kPalette:
+    case ColourType::kPalette:
       if (header.palette.empty() || data.size() > header.palette.size() / 3) {
-        return refuse(reason, "PNG data is corrupt (bad tRNS chunk)");
+        return base::refuse("PNG data is corrupt (bad tRNS chunk)");
       }
       header.paletteAlpha.assign(data.begin(), data.end());
-      return true;
-    case kGrey:
-    case kRgb: {
-      const size_t samples = header.colourType == kGrey ? 1 : 3;
-      if (data.size() != samples * 2) return refuse(reason, "PNG data is corrupt (bad tRNS chunk)");
-      for (size_t k = 0; k < samples; ++k) header.key[k] = static_cast<uint16_t>(data[2 * k] << 8 | data[2 * k + 1]);
+      return {};
+    case ColourType::kGrey:
+    case ColourType::kRgb: {
+      const size_t samples = header.colourType == ColourType::kGrey ? 1 : 3;
+      if (data.size() != samples * 2) return base::refuse("PNG data is corrupt (bad tRNS chunk)");
+      base::ByteReader keys(data);
+      for (size_t k = 0; k < samples; ++k) header.key[k] = keys.u16be();
       header.hasKey = true;
-      return true;
+      return {};
     }
     default:
-      return refuse(reason, "PNG data is corrupt (tRNS chunk on an image with alpha)");
+      return base::refuse("PNG data is corrupt (tRNS chunk on an image with alpha)");
   }
 }
 
@@ -184,30 +164,30 @@ uint8_t toByte(uint16_t sample, uint8_t depth) {
 }
 
 // Writes one unfiltered row's pixels into the image where the pass puts them.
-bool storeRow(const PngHeader& h, const uint8_t* row, const Pass& p, uint32_t y, uint32_t columns,
-              RgbaImage& image, std::string& reason) {
+base::Status storeRow(const PngHeader& h, const uint8_t* row, const Pass& p, uint32_t y, uint32_t columns,
+                      RgbaImage& image) {
   for (uint32_t c = 0; c < columns; ++c) {
     uint8_t* out = &image.rgba[(size_t{y} * h.width + p.x0 + size_t{c} * p.dx) * 4];
     const size_t first = size_t{c} * h.channels;
     std::array<uint16_t, 4> s{};
     for (int k = 0; k < h.channels; ++k) s[k] = sampleAt(row, first + k, h.depth);
     switch (h.colourType) {
-      case kGrey:
+      case ColourType::kGrey:
         out[0] = out[1] = out[2] = toByte(s[0], h.depth);
         out[3] = h.hasKey && s[0] == h.key[0] ? 0 : 255;
         break;
-      case kRgb:
+      case ColourType::kRgb:
         for (int k = 0; k < 3; ++k) out[k] = toByte(s[k], h.depth);
         out[3] = h.hasKey && s[0] == h.key[0] && s[1] == h.key[1] && s[2] == h.key[2] ? 0 : 255;
         break;
-      case kPalette:
+      case ColourType::kPalette:
         if (size_t{s[0]} * 3 >= h.palette.size()) {
-          return refuse(reason, "PNG data is corrupt (a pixel's colour is outside the palette)");
+          return base::refuse("PNG data is corrupt (a pixel's colour is outside the palette)");
         }
         std::memcpy(out, &h.palette[size_t{s[0]} * 3], 3);
         out[3] = s[0] < h.paletteAlpha.size() ? h.paletteAlpha[s[0]] : 255;
         break;
-      case kGreyAlpha:
+      case ColourType::kGreyAlpha:
         out[0] = out[1] = out[2] = toByte(s[0], h.depth);
         out[3] = toByte(s[1], h.depth);
         break;
@@ -216,12 +196,12 @@ bool storeRow(const PngHeader& h, const uint8_t* row, const Pass& p, uint32_t y,
         break;
     }
   }
-  return true;
+  return {};
 }
 
 // Undoes the filters of every pass and stores the pixels; raw is exactly as long as the
 // passes need (the inflate saw to that).
-bool unpackPixels(const PngHeader& h, std::vector<uint8_t>& raw, RgbaImage& image, std::string& reason) {
+base::Status unpackPixels(const PngHeader& h, std::vector<uint8_t>& raw, RgbaImage& image) {
   const size_t stride = std::max<size_t>(1, size_t(h.channels) * h.depth / 8);  // bytes per pixel
   std::vector<uint8_t> zeros(rowBytes(h, h.width), 0);
   size_t at = 0;
@@ -236,14 +216,14 @@ bool unpackPixels(const PngHeader& h, std::vector<uint8_t>& raw, RgbaImage& imag
       const uint8_t filter = raw[at];
       uint8_t* row = &raw[at + 1];
       if (!unfilterRow(filter, row, previous, length, stride)) {
-        return refuse(reason, "PNG data is corrupt (bad row filter)");
+        return base::refuse("PNG data is corrupt (bad row filter)");
       }
-      if (!storeRow(h, row, p, p.y0 + r * p.dy, columns, image, reason)) return false;
+      if (base::Status stored = storeRow(h, row, p, p.y0 + r * p.dy, columns, image); !stored) return stored;
       previous = row;
       at += 1 + length;
     }
   }
-  return true;
+  return {};
 }
 
 std::string inflateReason(InflateResult result) {
@@ -263,64 +243,64 @@ std::string inflateReason(InflateResult result) {
 
 }  // namespace
 
-bool decodePng(std::span<const uint8_t> bytes, RgbaImage& image, std::string& reason,
-               const PngLimit& limit) {
+base::Result<RgbaImage> decodePng(std::span<const uint8_t> bytes, const PngLimit& limit) {
   // 1. The signature.
   if (bytes.size() < kSignature.size() || std::memcmp(bytes.data(), kSignature.data(), kSignature.size()) != 0) {
-    return refuse(reason, "not a PNG file");
+    return base::refuse("not a PNG file");
   }
   // 2. The chunks up to IEND, each checked against its CRC; the IDAT data gathered.
   PngHeader header;
   std::vector<uint8_t> compressed;
-  size_t at = kSignature.size();
+  base::ByteReader chunks(bytes);
+  chunks.seek(kSignature.size());
   bool seenHeader = false;
   bool seenData = false;
   bool dataEnded = false;  // an IDAT run ended: another would be out of order
   for (;;) {
-    if (bytes.size() - at < 12) return refuse(reason, "PNG is cut off");
-    const uint32_t length = u32be(&bytes[at]);
-    if (length > kMaxChunkLength) return refuse(reason, "PNG data is corrupt (bad chunk length)");
-    if (bytes.size() - at - 12 < length) return refuse(reason, "PNG is cut off");
-    const std::span<const uint8_t> typed = bytes.subspan(at + 4, size_t{length} + 4);
+    // Length, type and CRC take 12 bytes around the data.
+    if (chunks.left() < 12) return base::refuse("PNG is cut off");
+    const uint32_t length = chunks.u32be();
+    if (length > kMaxChunkLength) return base::refuse("PNG data is corrupt (bad chunk length)");
+    std::span<const uint8_t> typed;  // the type and the data, which the CRC covers
+    if (chunks.left() - 8 < length || !chunks.take(size_t{length} + 4, typed)) return base::refuse("PNG is cut off");
     const std::span<const uint8_t> data = typed.subspan(4);
-    if (crc32(typed) != u32be(&bytes[at + 8 + length])) return refuse(reason, "PNG data is corrupt (bad checksum)");
+    if (base::crc32(typed) != chunks.u32be()) return base::refuse("PNG data is corrupt (bad checksum)");
     const std::string type(reinterpret_cast<const char*>(typed.data()), 4);
-    at += 12 + size_t{length};
 
-    if (!seenHeader && type != "IHDR") return refuse(reason, "PNG data is corrupt (no header chunk first)");
+    if (!seenHeader && type != "IHDR") return base::refuse("PNG data is corrupt (no header chunk first)");
     if (seenData && type != "IDAT") dataEnded = true;
     if (type == "IHDR") {
-      if (seenHeader) return refuse(reason, "PNG data is corrupt (two header chunks)");
+      if (seenHeader) return base::refuse("PNG data is corrupt (two header chunks)");
       seenHeader = true;
-      if (!readHeader(data, header, reason)) return false;
+      if (base::Status read = readHeader(data, header); !read) return base::refuse(read.reason());
       // The caller's limit, before anything is allocated for the pixels.
       if (header.width > uint32_t(limit.maxWidth) || header.height > uint32_t(limit.maxHeight)) {
-        return refuse(reason, std::string(limit.what) + " is " + std::to_string(header.width) + "x" +
-                                  std::to_string(header.height) + ", larger than " + std::to_string(limit.maxWidth) +
-                                  "x" + std::to_string(limit.maxHeight));
+        return base::refuse(std::string(limit.what) + " is " + std::to_string(header.width) + "x" +
+                            std::to_string(header.height) + ", larger than " + std::to_string(limit.maxWidth) + "x" +
+                            std::to_string(limit.maxHeight));
       }
     } else if (type == "PLTE") {
       if (data.empty() || data.size() % 3 != 0 || data.size() / 3 > 256 || !header.palette.empty() || seenData) {
-        return refuse(reason, "PNG data is corrupt (bad palette)");
+        return base::refuse("PNG data is corrupt (bad palette)");
       }
       header.palette.assign(data.begin(), data.end());
     } else if (type == "tRNS") {
-      if (seenData || !readTransparency(data, header, reason)) {
-        if (seenData) reason = "PNG data is corrupt (bad tRNS chunk)";
-        return false;
-      }
+      if (seenData) return base::refuse("PNG data is corrupt (bad tRNS chunk)");
+      if (base::Status read = readTransparency(data, header); !read) return base::refuse(read.reason());
     } else if (type == "IDAT") {
-      if (dataEnded) return refuse(reason, "PNG data is corrupt (image data split by other chunks)");
+      if (dataEnded) return base::refuse("PNG data is corrupt (image data split by other chunks)");
       seenData = true;
       compressed.insert(compressed.end(), data.begin(), data.end());
     } else if (type == "IEND") {
       break;
     } else if ((type[0] & 0x20) == 0) {  // an upper-case first letter: needed to show the image
-      return refuse(reason, "PNG uses a chunk this reader does not know (" + type + ")");
+      return base::refuse("PNG uses a chunk this reader does not know (" + type + ")");
     }
   }
-  if (!seenData) return refuse(reason, "PNG has no image data");
-  if (header.colourType == kPalette && header.palette.empty()) return refuse(reason, "PNG data is corrupt (no palette)");
+  if (!seenData) return base::refuse("PNG has no image data");
+  if (header.colourType == ColourType::kPalette && header.palette.empty()) {
+    return base::refuse("PNG data is corrupt (no palette)");
+  }
 
   // 3. Inflate exactly the bytes the passes' rows take, with one filter byte per row.
   uint64_t rawSize = 0;
@@ -332,15 +312,13 @@ bool decodePng(std::span<const uint8_t> bytes, RgbaImage& image, std::string& re
   }
   std::vector<uint8_t> raw;
   const InflateResult inflated = inflateZlib(compressed, static_cast<size_t>(rawSize), raw);
-  if (inflated != InflateResult::kOk) return refuse(reason, inflateReason(inflated));
+  if (inflated != InflateResult::kOk) return base::refuse(inflateReason(inflated));
 
   // 4. The pixels.
   RgbaImage decoded;
   decoded.width = static_cast<int32_t>(header.width);
   decoded.height = static_cast<int32_t>(header.height);
   decoded.rgba.assign(size_t{header.width} * header.height * 4, 0);
-  if (!unpackPixels(header, raw, decoded, reason)) return false;
-  image = std::move(decoded);
-  reason.clear();
-  return true;
+  if (base::Status unpacked = unpackPixels(header, raw, decoded); !unpacked) return base::refuse(unpacked.reason());
+  return decoded;
 }

@@ -11,11 +11,6 @@ namespace {
 
 constexpr size_t kListedCharacters = 10;  // a reason lists this many missing characters at most
 
-bool refuse(std::string& reason, std::string why) {
-  reason = std::move(why);
-  return false;
-}
-
 std::string place(int line, int column) { return std::to_string(line) + ":" + std::to_string(column); }
 
 // Latin-1's upper case of a lower-case letter, or the character itself. (ß, ÿ and µ have
@@ -48,10 +43,9 @@ class MissingCharacters {
 
 }  // namespace
 
-bool importText(std::span<const uint8_t> utf8, const FontContent& font, std::string& scrollText,
-                std::string& reason) {
+base::Result<std::string> importText(std::span<const uint8_t> utf8, const FontContent& font) {
   if (utf8.size() > kMaxPackTextBytes) {
-    return refuse(reason, "text is " + std::to_string(utf8.size()) + " bytes, larger than 64 KiB");
+    return base::refuse("text is " + std::to_string(utf8.size()) + " bytes, larger than 64 KiB");
   }
   std::array<bool, 256> drawn{};
   for (const GlyphRect& g : font.glyphs) drawn[g.character] = true;
@@ -65,7 +59,7 @@ bool importText(std::span<const uint8_t> utf8, const FontContent& font, std::str
   while (at < utf8.size()) {
     uint32_t c = 0;
     const size_t length = base::decodeUtf8(utf8, at, c);
-    if (length == 0) return refuse(reason, "text is not UTF-8: a malformed character at " + place(line, column));
+    if (length == 0) return base::refuse("text is not UTF-8: a malformed character at " + place(line, column));
     at += length;
     // CR LF and a lone CR end a line as LF does; the engine draws each line end as a gap.
     if (c == '\r') {
@@ -86,8 +80,6 @@ bool importText(std::span<const uint8_t> utf8, const FontContent& font, std::str
     }
     ++column;
   }
-  if (!missing.empty()) return refuse(reason, missing.reason());
-  scrollText = std::move(text);
-  reason.clear();
-  return true;
+  if (!missing.empty()) return base::refuse(missing.reason());
+  return text;
 }

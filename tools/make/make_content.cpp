@@ -49,12 +49,13 @@ bool importFontFiles(const MakeOptions& options, FontContent& font, Refusal& ref
   if (!readInput(options.font, kMaxInputFileBytes, sheet, refusal)) return false;
   if (!readInput(options.glyphs, kMaxInputFileBytes, table, refusal)) return false;
   const std::string_view tableText(reinterpret_cast<const char*>(table.data()), table.size());
-  std::string reason;
-  if (!importFont(sheet, tableText, font, reason)) {
+  base::Result<FontContent> imported = importFont(sheet, tableText);
+  if (!imported) {
     // The table's faults name their line; the rest are the sheet's.
-    const bool tableFault = reason.rfind("glyph table", 0) == 0;
-    return refuse(refusal, tableFault ? options.glyphs : options.font, reason);
+    const bool tableFault = imported.reason().rfind("glyph table", 0) == 0;
+    return refuse(refusal, tableFault ? options.glyphs : options.font, imported.reason());
   }
+  font = std::move(*imported);
   return true;
 }
 
@@ -64,9 +65,10 @@ bool importLogoFile(const MakeOptions& options, LogoContent& logo, Refusal& refu
   if (!readInput(options.logo, kMaxInputFileBytes, png, refusal)) return false;
   LogoOptions logoOptions;
   if (options.logoKey) logoOptions.key = *options.logoKey;
-  LogoReport report{};
-  std::string reason;
-  if (!importLogo(png, logoOptions, logo, report, reason)) return refuse(refusal, options.logo, reason);
+  base::Result<ImportedLogo> imported = importLogo(png, logoOptions);
+  if (!imported) return refuse(refusal, options.logo, imported.reason());
+  logo = std::move(imported->logo);
+  const LogoReport& report = imported->report;
   char line[200];
   std::snprintf(line, sizeof line, "%s: %d x %d pixels, %d colours; colour error mean %.2f, largest %.2f",
                 options.logo.c_str(), logo.width, logo.height, report.colours, report.meanError, report.maxError);
@@ -111,8 +113,9 @@ bool gatherContent(const MakeOptions& options, IntroContent& content, Refusal& r
   if (!options.text.empty()) {
     std::vector<uint8_t> text;
     if (!readInput(options.text, kMaxInputFileBytes, text, refusal)) return false;
-    std::string reason;
-    if (!importText(text, content.font, content.scrollText, reason)) return refuse(refusal, options.text, reason);
+    base::Result<std::string> scrollText = importText(text, content.font);
+    if (!scrollText) return refuse(refusal, options.text, scrollText.reason());
+    content.scrollText = std::move(*scrollText);
   }
   if (!options.font.empty() && options.text.empty()) noteGaps(content, options.font, notes);
   // 3. The logo, the song and the title.

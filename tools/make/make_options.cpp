@@ -28,10 +28,9 @@ std::string takeValue(std::string_view option, std::string_view value, MakeOptio
     return {};
   }
   if (option == "--logo-key") {
-    LogoOptions logo;
-    std::string reason;
-    if (!parseLogoKey(value, logo, reason)) return optionComplaint(option, value, reason);
-    options.logoKey = logo.key;
+    const base::Result<uint32_t> key = parseLogoKey(value);
+    if (!key) return optionComplaint(option, value, key.reason());
+    options.logoKey = *key;
     return {};
   }
   if (option == "--arch") {
