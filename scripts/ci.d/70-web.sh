@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The browser intro end to end. First the picture's unit tests, compiled for the browser
-# with its own blend lanes, run under Node.js. Then Debian's Chromium, headless, driven
-# through its chromedriver by Debian's python3-selenium: the page's
+# with its own blend lanes, run under Node.js, and the page's door for its AudioWorklet into
+# what Emscripten's glue gives (tests/web/worklet_door.js names a piece that is gone). Then
+# Debian's Chromium, headless, driven through its chromedriver by Debian's python3-selenium:
+# the page's
 # test hook gives the native tools' frame hashes (quorrel-capture's PNG pixels) and song
 # hash (quorrel-render's data bytes) over HTTP and from disk; the page shows the running
 # picture under its start overlay, plays the music after a click, pauses with a hidden
@@ -33,6 +35,9 @@ page=dist/web/QuorrelCracktro.html
 echo "web: the picture's unit tests, compiled for the browser, under Node.js"
 command -v node >/dev/null || { echo "web: Node.js is needed: apt-get install nodejs"; exit 1; }
 node build/web-tests/tests/gfx/gfx_tests.js --gtest_brief=1
+
+echo "web: the worklet's door into Emscripten's glue, under Node.js"
+node tests/web/worklet_door.js "$page"
 
 native=build/tools
 out=build/web-stage
