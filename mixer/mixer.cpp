@@ -21,7 +21,7 @@
 namespace {
 
 // The paths the mixer may take; tests narrow them to check each one on one machine.
-[[maybe_unused]] MixerPaths pathLimit = MixerPaths::best;
+[[maybe_unused]] MixerPaths pathLimit = MixerPaths::kBest;
 
 // Longest sample the 64-bit position arithmetic is kept safe for.
 constexpr uint32_t kMaximumSampleLength = uint32_t{1} << 30;
@@ -304,12 +304,12 @@ bool processorHasAvx512() {
                                 __builtin_cpu_supports("avx512bw") != 0 &&
                                 __builtin_cpu_supports("avx512vl") != 0 &&
                                 __builtin_cpu_supports("bmi2") != 0;
-  return hasAvx512 && pathLimit == MixerPaths::best;
+  return hasAvx512 && pathLimit == MixerPaths::kBest;
 }
 
 bool processorHasAvx2() {
   static const bool hasAvx2 = __builtin_cpu_supports("avx2") != 0;  // asked once, never changes
-  return hasAvx2 && pathLimit != MixerPaths::plain;
+  return hasAvx2 && pathLimit != MixerPaths::kPlain;
 }
 #endif
 
@@ -446,7 +446,7 @@ bool isPlayable(const Sample& sample) {
   const uint64_t loopEnd = uint64_t{sample.loopStart} + sample.loopLength;
   if (sample.length > kMaximumSampleLength || loopEnd > sample.length) return false;
   if (sample.data == nullptr && loopEnd > 0) return false;
-  const bool loops = sample.loopMode == LoopMode::Forward || sample.loopMode == LoopMode::PingPong;
+  const bool loops = sample.loopMode == LoopMode::kForward || sample.loopMode == LoopMode::kPingPong;
   return !loops || sample.loopLength > 0;
 }
 
@@ -557,12 +557,12 @@ void mixVoice(Voice& voice, const RampLength& rampLength, float* out, int32_t fr
     // Otherwise it moves on in one go: the wrap at the end lands where wrapping at each
     // pass of the loop end would. Ping-pong loops, and voices sent backward, take the chunks.
     int64_t distance = 0;
-    if (voice.direction != kBackward && sample.loopMode != LoopMode::PingPong &&
+    if (voice.direction != kBackward && sample.loopMode != LoopMode::kPingPong &&
         !__builtin_mul_overflow(static_cast<int64_t>(frames), step, &distance) &&
         distance <= INT64_MAX - position) {
       position += distance;
       if (position >= loopEnd) {
-        if (sample.loopMode != LoopMode::Forward) {
+        if (sample.loopMode != LoopMode::kForward) {
           endVoice(voice);  // no loop (or the empty sample): the sound is over
           return;
         }
@@ -644,10 +644,10 @@ void mixVoice(Voice& voice, const RampLength& rampLength, float* out, int32_t fr
     done += chunk;
 
     if (!boundaryReached) continue;
-    if (sample.loopMode == LoopMode::Forward) {
+    if (sample.loopMode == LoopMode::kForward) {
       position = wrapForward(position, loopStart, loopLength);
       voice.direction = 1;  // only a ping-pong loop turns a voice round
-    } else if (sample.loopMode == LoopMode::PingPong) {
+    } else if (sample.loopMode == LoopMode::kPingPong) {
       reflect(position, voice.direction, loopStart, loopEnd);
     } else {
       endVoice(voice);  // no loop (or the empty sample): the sound is over

@@ -25,9 +25,9 @@ RampLength rampLengthFor(int32_t framesPerSecond);
 // Windows); tests narrow them to check every path on one machine. Every path gives the
 // same bytes.
 enum class MixerPaths {
-  plain,  // what every build may assume
-  avx2,   // 256-bit lanes
-  best,   // everything the processor has (AVX-512 with DQ, BW and VL, and BMI2)
+  kPlain,  // what every build may assume
+  kAvx2,   // 256-bit lanes
+  kBest,   // everything the processor has (AVX-512 with DQ, BW and VL, and BMI2)
 };
 void limitMixerPaths(MixerPaths widest);
 

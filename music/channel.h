@@ -5,17 +5,41 @@
 
 #include "music/module.h"
 
-// Request bits from the replayer to voice control, rebuilt on every tick.
-enum ChannelRequest : uint8_t {
-  FREQUENCY = 1,  // recompute the voice's step from period and periodOffset
-  VOLUME = 2,     // recompute the voice's volume and gains
-  PANNING = 4,    // take the channel's panning for the voice
-  START = 8,      // start the sample on the voice from its beginning
+// What the replayer asks of voice control for a channel, rebuilt on every tick.
+enum class ChannelRequest : uint8_t {
+  kFrequency = 1,  // recompute the voice's step from period and periodOffset
+  kVolume = 2,     // recompute the voice's volume and gains
+  kPanning = 4,    // take the channel's panning for the voice
+  kStart = 8,      // start the sample on the voice from its beginning
 };
 
+// The requests a channel holds for the current tick; none in a clean channel.
+class ChannelRequests {
+ public:
+  constexpr ChannelRequests() = default;
+  constexpr ChannelRequests(ChannelRequest request) : bits_(static_cast<uint8_t>(request)) {}
+
+  constexpr bool has(ChannelRequest request) const { return (bits_ & static_cast<uint8_t>(request)) != 0; }
+  constexpr void drop(ChannelRequest request) {
+    bits_ = static_cast<uint8_t>(bits_ & ~static_cast<uint8_t>(request));
+  }
+  constexpr ChannelRequests& operator|=(ChannelRequests more) {
+    bits_ = static_cast<uint8_t>(bits_ | more.bits_);
+    return *this;
+  }
+  friend constexpr ChannelRequests operator|(ChannelRequests a, ChannelRequests b) { return a |= b; }
+  friend constexpr bool operator==(ChannelRequests, ChannelRequests) = default;
+  constexpr uint8_t bits() const { return bits_; }  // one bit per ChannelRequest, for printing
+
+ private:
+  uint8_t bits_ = 0;
+};
+
+constexpr ChannelRequests operator|(ChannelRequest a, ChannelRequest b) { return ChannelRequests(a) | b; }
+
 // What voice control last computed for a channel, kept with the values it came from. Most
-// ticks ask again for the same pitch, volume and gains (a running envelope requests VOLUME
-// or PANNING on every tick), and the same values give the same results without a power of
+// ticks ask again for the same pitch, volume and gains (a running envelope requests kVolume
+// or kPanning on every tick), and the same values give the same results without a power of
 // 2, a root or a division. A clean (all 0) memo holds no step yet (stepRate 0), and
 // silence for a volume and gains of 0, which is what those values give.
 struct VoiceMemo {
@@ -38,7 +62,7 @@ struct VoiceMemo {
 
 struct Channel {
   uint8_t note;             // latched key 0..95 (cell note - 1); index into the keymap
-  uint8_t flags;            // ChannelRequest bits for the current tick
+  ChannelRequests requests; // what voice control is asked for on the current tick
   int32_t voice;            // slot of the player's voiceTable this channel drives
   int32_t period;           // current period, moved by the slides
   int32_t volume;           // 0..64 normally; the set-volume effect may store up to 255

@@ -115,7 +115,7 @@ void releaseKey(Channel& channel, const Instrument& instrument) {
     channel.volume = 0;
     channel.envelopeVolume = 0;
   }
-  channel.flags |= VOLUME;
+  channel.requests |= ChannelRequest::kVolume;
 }
 
 void setEnvelopePosition(Channel& channel, const Instrument& instrument, int32_t tick) {
@@ -136,7 +136,7 @@ void instrumentTick(Channel& channel, const Instrument& instrument, const PlayRu
       channel.fadeVolume -= instrument.fadeout;
       if (channel.fadeVolume < 0) channel.fadeVolume = 0;
     }
-    channel.flags |= VOLUME;
+    channel.requests |= ChannelRequest::kVolume;
   }
   // 2. Panning envelope.
   if (envelopeOn(instrument.panningEnvelopeType, instrument.panningPointCount)) {
@@ -144,7 +144,7 @@ void instrumentTick(Channel& channel, const Instrument& instrument, const PlayRu
     channel.envelopePanning = envelopeValue(panning, channel.panningEnvelopeTick);
     channel.panningEnvelopeTick = advanceEnvelope(panning, channel.panningEnvelopeTick, keyDown,
                                                   rules.sustainLoopKeepsLooping);
-    channel.flags |= PANNING;
+    channel.requests |= ChannelRequest::kPanning;
   }
   // 3. Auto-vibrato: the depth grows over `sweep` ticks while the key is down.
   if (instrument.vibratoDepth != 0) {
@@ -159,6 +159,6 @@ void instrumentTick(Channel& channel, const Instrument& instrument, const PlayRu
     // as the trackers do; the peers drift off pitch with a floor or a larger swing.
     channel.periodOffset += wave * channel.autoVibratoAmount / (64 * 256);
     channel.autoVibratoPosition = (channel.autoVibratoPosition + instrument.vibratoRate) & 255;
-    channel.flags |= FREQUENCY;
+    channel.requests |= ChannelRequest::kFrequency;
   }
 }

@@ -64,10 +64,10 @@ struct Instrument {
 // The tracker a module was saved by, as its header names it; each plays a few things
 // its own way.
 enum class TrackerFamily : uint8_t {
-  SongTool,      // our own song tool: the intro's own rules, kept byte for byte
-  FastTracker,   // FastTracker 2, and every tracker or converter that aims to play like it
-  MilkyTracker,  // MilkyTracker
-  ModPlug,       // OpenMPT and ModPlug Tracker
+  kSongTool,      // our own song tool: the intro's own rules, kept byte for byte
+  kFastTracker,   // FastTracker 2, and every tracker or converter that aims to play like it
+  kMilkyTracker,  // MilkyTracker
+  kModPlug,       // OpenMPT and ModPlug Tracker
 };
 
 // How the replayer plays one module; the loader decides it once from the header, and the

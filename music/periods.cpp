@@ -49,5 +49,5 @@ void applyVibrato(Channel& channel, const PlayRules& rules) {
   const int32_t exact = v * channel.vibratoDepth / 32;
   const int32_t d = rules.exactVibratoDepth ? exact : exact & ~3;
   channel.periodOffset = channel.vibratoPosition >= 0 ? -d : d;
-  channel.flags |= FREQUENCY;
+  channel.requests |= ChannelRequest::kFrequency;
 }

@@ -26,6 +26,6 @@ int32_t vibratoSine(int32_t position);
 int32_t waveformAt(uint8_t waveform, int32_t position);
 
 // Sets periodOffset from the channel's vibrato waveform, position and depth (0..15) and requests
-// FREQUENCY; the position does not move. Our own song tool's songs swing by a multiple of 4
+// kFrequency; the position does not move. Our own song tool's songs swing by a multiple of 4
 // periods; the trackers' by the exact value.
 void applyVibrato(Channel& channel, const PlayRules& rules);

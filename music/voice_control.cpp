@@ -159,10 +159,10 @@ void updateVoice(Player& player, Channel& channel, const Sample* sample) {
 
   // 1. Zero period guard: no frequency to compute, the voice keeps its step.
   const int64_t effectivePeriod = static_cast<int64_t>(channel.period) + channel.periodOffset;
-  if (effectivePeriod == 0) channel.flags &= ~FREQUENCY;
+  if (effectivePeriod == 0) channel.requests.drop(ChannelRequest::kFrequency);
 
-  // 2. START: hand a still-sounding voice over to the partner slot, then start there.
-  if (channel.flags & START) {
+  // 2. kStart: hand a still-sounding voice over to the partner slot, then start there.
+  if (channel.requests.has(ChannelRequest::kStart)) {
     if (voice->sample != nullptr) {
       const int32_t partnerIndex = partnerSlot(channel.voice);
       Voice* partner = &player.voiceTable[partnerIndex];
@@ -187,16 +187,18 @@ void updateVoice(Player& player, Channel& channel, const Sample* sample) {
     voice->rampFramesLeft = 0;
   }
 
-  // 3. VOLUME and 4. PANNING; the target gains follow both, so they are set once.
+  // 3. kVolume and 4. kPanning; the target gains follow both, so they are set once.
   VoiceMemo& memo = channel.voiceMemo;
-  if (channel.flags & VOLUME) voice->volume = combinedVolume(channel, player.globalVolume, memo);
-  if (channel.flags & PANNING) voice->panning = combinedPanning(channel);
-  if (channel.flags & (VOLUME | PANNING)) {
+  const bool volume = channel.requests.has(ChannelRequest::kVolume);
+  const bool panning = channel.requests.has(ChannelRequest::kPanning);
+  if (volume) voice->volume = combinedVolume(channel, player.globalVolume, memo);
+  if (panning) voice->panning = combinedPanning(channel);
+  if (volume || panning) {
     setTargetGains(*voice, player.module->rules.squareRootPanning, memo);
   }
 
-  // 5. FREQUENCY: step = frequency / outputRate in 32.32.
-  if ((channel.flags & FREQUENCY) && player.outputRate > 0) {
+  // 5. kFrequency: step = frequency / outputRate in 32.32.
+  if (channel.requests.has(ChannelRequest::kFrequency) && player.outputRate > 0) {
     const PlayRules& rules = player.module->rules;
     const auto table = static_cast<uint8_t>((player.module->linearPeriods ? 1 : 0) |
                                             (rules.pitchSlideLimits ? 2 : 0));
@@ -234,9 +236,9 @@ void startVoiceAt(Player& player, const Channel& channel, uint32_t frame) {
 void refreshVolumes(Player& player) {
   for (int32_t i = 0; i < playedChannelCount(*player.module); ++i) {
     Channel& channel = player.channelTable[i];
-    const uint8_t flags = channel.flags;
-    channel.flags = VOLUME;
+    const ChannelRequests requests = channel.requests;
+    channel.requests = ChannelRequest::kVolume;
     updateVoice(player, channel, nullptr);
-    channel.flags = flags;
+    channel.requests = requests;
   }
 }

@@ -116,25 +116,25 @@ bool startsWith(const char* text, int32_t length, const char* prefix) {
 }  // namespace
 
 TrackerFamily trackerFamilyFor(const char* trackerName) {
-  if (startsWith(trackerName, kTrackerNameLength, kSongToolName)) return TrackerFamily::SongTool;
-  if (startsWith(trackerName, kTrackerNameLength, "MilkyTracker")) return TrackerFamily::MilkyTracker;
+  if (startsWith(trackerName, kTrackerNameLength, kSongToolName)) return TrackerFamily::kSongTool;
+  if (startsWith(trackerName, kTrackerNameLength, "MilkyTracker")) return TrackerFamily::kMilkyTracker;
   if (startsWith(trackerName, kTrackerNameLength, "OpenMPT") ||
       startsWith(trackerName, kTrackerNameLength, "ModPlug Tracker")) {
-    return TrackerFamily::ModPlug;
+    return TrackerFamily::kModPlug;
   }
   // FastTracker 2 itself, converters and every other tracker: they all aim to play as it does.
-  return TrackerFamily::FastTracker;
+  return TrackerFamily::kFastTracker;
 }
 
 PlayRules playRulesFor(TrackerFamily family) {
   PlayRules rules{};
   rules.family = family;
-  const bool tracker = family != TrackerFamily::SongTool;
+  const bool tracker = family != TrackerFamily::kSongTool;
   // Our own song tool writes its arpeggios for the plain tick order; every tracker's
   // module expects the tracker's countdown order.
   rules.arpeggioCountsDown = tracker;
   // FastTracker 2 drops the finetune's low 3 bits; MilkyTracker and ModPlug keep them.
-  rules.coarseFinetune = family == TrackerFamily::FastTracker;
+  rules.coarseFinetune = family == TrackerFamily::kFastTracker;
   // The trackers wrap a volume or panning envelope at its loop end before they test the
   // sustain point, so a loop ending on it keeps looping while the key is down.
   rules.sustainLoopKeepsLooping = tracker;
@@ -148,13 +148,13 @@ PlayRules playRulesFor(TrackerFamily family) {
   rules.pitchSlideLimits = tracker;
   // FastTracker 2 pans by square roots; MilkyTracker's and ModPlug's files measure no
   // closer to the peers that way.
-  rules.squareRootPanning = family == TrackerFamily::FastTracker;
+  rules.squareRootPanning = family == TrackerFamily::kFastTracker;
   // The trackers swing the vibrato by the exact depth; our own song tool's documented rule
   // keeps the multiple of 4 below it.
   rules.exactVibratoDepth = tracker;
   // FastTracker 2 keeps the row an E6x loop jumped back to as the next pattern's first row
   // until a pattern is entered; MilkyTracker and ModPlug start the next pattern at row 0.
-  rules.loopRowCarriesOver = family == TrackerFamily::FastTracker;
+  rules.loopRowCarriesOver = family == TrackerFamily::kFastTracker;
   // The trackers strike the last note again where a note delay has no note of its own.
   rules.delayReplaysLastNote = tracker;
   return rules;
@@ -341,7 +341,7 @@ void readInstrumentHeader(ByteReader& in, Instrument& instrument) {
 
 // Makes a sample without a loop play to its end and stop.
 void clearLoop(Sample& sample) {
-  sample.loopMode = LoopMode::None;
+  sample.loopMode = LoopMode::kNone;
   sample.loopStart = 0;
   sample.loopLength = sample.length;
 }
@@ -382,12 +382,12 @@ StoredSample readSampleHeader(ByteReader& in, Sample& sample) {
   sample.volume = in.u8();
   sample.finetune = static_cast<int8_t>(in.u8());
   const uint8_t type = in.u8();
-  sample.loopMode = LoopMode::None;
+  sample.loopMode = LoopMode::kNone;
   sample.bitsPerSample = 8;
-  if (type & 0x01) sample.loopMode = LoopMode::Forward;
-  if (type & 0x02) sample.loopMode = LoopMode::PingPong;  // both bits: ping-pong
+  if (type & 0x01) sample.loopMode = LoopMode::kForward;
+  if (type & 0x02) sample.loopMode = LoopMode::kPingPong;  // both bits: ping-pong
   if (type & 0x10) sample.bitsPerSample = 16;
-  if (sample.loopMode == LoopMode::None) clearLoop(sample);
+  if (sample.loopMode == LoopMode::kNone) clearLoop(sample);
   if (sample.bitsPerSample == 16) {
     // Bytes to frames.
     sample.length /= 2;
@@ -412,7 +412,7 @@ void fitSampleToFile(Sample& sample, int64_t bytesLeft, bool adpcm) {
   if (static_cast<int64_t>(sample.length) > framesLeft) {
     sample.length = static_cast<uint32_t>(framesLeft);
   }
-  if (sample.loopMode == LoopMode::None || sample.loopStart >= sample.length) {
+  if (sample.loopMode == LoopMode::kNone || sample.loopStart >= sample.length) {
     clearLoop(sample);
   } else if (sample.loopLength > sample.length - sample.loopStart) {
     sample.loopLength = sample.length - sample.loopStart;
@@ -481,8 +481,8 @@ bool readSampleData(ByteReader& in, Sample& sample, const StoredSample& stored, 
 
   // The value after the loop is what the interpolation reads at the wrap or the turn.
   const uint32_t loopEnd = sample.loopStart + sample.loopLength;
-  if (sample.loopMode == LoopMode::Forward) data[loopEnd] = data[sample.loopStart];
-  if (sample.loopMode == LoopMode::PingPong) data[loopEnd] = data[loopEnd - 1];
+  if (sample.loopMode == LoopMode::kForward) data[loopEnd] = data[sample.loopStart];
+  if (sample.loopMode == LoopMode::kPingPong) data[loopEnd] = data[loopEnd - 1];
   sample.data = data;
   return true;
 }
@@ -624,9 +624,9 @@ LoadError parseModule(ByteReader& in, Module* module, SampleLoadHook hook) {
   // ModPlug Tracker names its files "FastTracker v2.00" too, and plays them its own way;
   // only its ADPCM samples and the blocks it appends after the sample data tell. Under any
   // other name (a group's own, written over the header later) the file plays as FastTracker 2.
-  if (module->rules.family == TrackerFamily::FastTracker && namedAsModPlugSaves(in) &&
+  if (module->rules.family == TrackerFamily::kFastTracker && namedAsModPlugSaves(in) &&
       (stored.anyAdpcm(instruments) || startsModPlugBlock(in))) {
-    module->rules = playRulesFor(TrackerFamily::ModPlug);
+    module->rules = playRulesFor(TrackerFamily::kModPlug);
   }
   return LoadError::None;
 }

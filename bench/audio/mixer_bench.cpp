@@ -40,10 +40,10 @@ struct LoopingSamples {
       sample.length = length;
       sample.loopStart = length / 4;
       sample.loopLength = length - length / 4;
-      sample.loopMode = s % 3 == 2 ? LoopMode::PingPong : LoopMode::Forward;
+      sample.loopMode = s % 3 == 2 ? LoopMode::kPingPong : LoopMode::kForward;
       const uint32_t loopEnd = sample.loopStart + sample.loopLength;
       data[s][loopEnd] =
-          sample.loopMode == LoopMode::Forward ? data[s][sample.loopStart] : data[s][loopEnd - 1];
+          sample.loopMode == LoopMode::kForward ? data[s][sample.loopStart] : data[s][loopEnd - 1];
     }
   }
 };
@@ -104,7 +104,7 @@ void mixTinyLoops(benchmark::State& state) {
     sample.length = 4;
     sample.loopStart = 1;
     sample.loopLength = loopFrames;
-    sample.loopMode = s == 0 ? LoopMode::Forward : LoopMode::PingPong;
+    sample.loopMode = s == 0 ? LoopMode::kForward : LoopMode::kPingPong;
     const uint32_t loopEnd = sample.loopStart + loopFrames;
     data[s][loopEnd] = s == 0 ? data[s][sample.loopStart] : data[s][loopEnd - 1];
   }

@@ -79,7 +79,7 @@ TEST_F(MixerTest, RampLengthFollowsTheOutputRate) {
 }
 
 TEST_F(MixerTest, NewNoteRampsFromSilenceToItsTargetsIn128Frames) {
-  TestSample sample(constantFrames(1000, 10000), LoopMode::None);
+  TestSample sample(constantFrames(1000, 10000), LoopMode::kNone);
   Voice& voice = play(sample, 100, 100);
   voice.rampLeft = voice.rampRight = 0;
   voice.seenLeftVolume = voice.seenRightVolume = 0;
@@ -103,7 +103,7 @@ TEST_F(MixerTest, NewNoteRampsFromSilenceToItsTargetsIn128Frames) {
 // 78.125, 20000 in 1/(255 x 256) units; the next run plays the last 28 frames as one
 // uninterrupted run of 128 frames does.
 TEST_F(MixerTest, RampCarriesOverIntoTheNextRun) {
-  TestSample sample(constantFrames(1000, 10000), LoopMode::None);
+  TestSample sample(constantFrames(1000, 10000), LoopMode::kNone);
   Voice& voice = play(sample, 100, 100);
   voice.rampLeft = voice.rampRight = 0;
   mix(100);
@@ -124,7 +124,7 @@ TEST_F(MixerTest, RampCarriesOverIntoTheNextRun) {
 }
 
 TEST_F(MixerTest, ChangedTargetRestartsAFullRampFromTheCurrentGains) {
-  TestSample sample(constantFrames(1000, 10000), LoopMode::None);
+  TestSample sample(constantFrames(1000, 10000), LoopMode::kNone);
   Voice& voice = play(sample, 100, 100);
   voice.rampLeft = voice.rampRight = 0;
   mix(50);  // 50 of the 128 frames toward 100: both gains at 39.0625
@@ -154,7 +154,7 @@ TEST_F(MixerTest, ChangedTargetRestartsAFullRampFromTheCurrentGains) {
 // A new note on a sounding channel: the old sound fades out while the new one fades in,
 // both over one ramp, so the sum of two equal sounds moves without a step.
 TEST_F(MixerTest, HandOverCrossFadesWithoutAStep) {
-  TestSample sample(constantFrames(4000, 8000), LoopMode::Forward, 0, 4000);
+  TestSample sample(constantFrames(4000, 8000), LoopMode::kForward, 0, 4000);
   Voice& old = play(sample, 63, 63);
   old.volume = 127;
   old.panning = 128;
@@ -166,7 +166,8 @@ TEST_F(MixerTest, HandOverCrossFadesWithoutAStep) {
   channel.panning = 128;
   channel.envelopePanning = 32;
   channel.period = 1712;
-  channel.flags = START | VOLUME | PANNING | FREQUENCY;
+  channel.requests = ChannelRequest::kStart | ChannelRequest::kVolume | ChannelRequest::kPanning |
+                     ChannelRequest::kFrequency;
   updateVoice(player, channel, &sample.sample);
   ASSERT_EQ(channel.voice, 32);
 
@@ -187,7 +188,7 @@ TEST_F(MixerTest, HandOverCrossFadesWithoutAStep) {
 }
 
 TEST_F(MixerTest, SilentVoiceAddsZerosWithoutARamp) {
-  TestSample sample(constantFrames(100, 20000), LoopMode::Forward, 0, 100);
+  TestSample sample(constantFrames(100, 20000), LoopMode::kForward, 0, 100);
   Voice& voice = play(sample, 0, 0);
   const std::vector<float> out = mix(300);
   for (float value : out) EXPECT_EQ(value, 0.0f);
@@ -201,7 +202,7 @@ TEST_F(MixerTest, SilentVoiceAddsZerosWithoutARamp) {
 TEST_F(MixerTest, NonLoopingSampleEndsAfterItsLastFrame) {
   std::vector<int16_t> frames;
   for (int k = 0; k < 10; ++k) frames.push_back(static_cast<int16_t>(1000 * (k + 1)));
-  TestSample sample(frames, LoopMode::None);
+  TestSample sample(frames, LoopMode::kNone);
   Voice& voice = play(sample);
   voice.stepFraction = kHalf;  // 1.5 samples per frame: the last frame reads the zero guard
 
@@ -219,7 +220,7 @@ TEST_F(MixerTest, NonLoopingSampleEndsAfterItsLastFrame) {
 }
 
 TEST_F(MixerTest, NonLoopingSampleAtStepOneCoversItsLength) {
-  TestSample sample(constantFrames(37, 300), LoopMode::None);
+  TestSample sample(constantFrames(37, 300), LoopMode::kNone);
   play(sample);
   const std::vector<float> out = mix(50);
   for (int k = 0; k < 50; ++k) EXPECT_EQ(out[2 * k], k < 37 ? 300.0f : 0.0f) << k;
@@ -235,7 +236,7 @@ TEST_F(MixerTest, EmptySampleEndsWithoutReadingData) {
 TEST_F(MixerTest, ForwardLoopWrapsKeepingTheFraction) {
   std::vector<int16_t> frames(44);
   for (int k = 0; k < 44; ++k) frames[k] = static_cast<int16_t>(100 * k);
-  TestSample sample(frames, LoopMode::Forward, 2, 40);
+  TestSample sample(frames, LoopMode::kForward, 2, 40);
   Voice& voice = play(sample);
   voice.position = 41;
   voice.positionFraction = kHalf;
@@ -250,7 +251,7 @@ TEST_F(MixerTest, ForwardLoopWrapsKeepingTheFraction) {
 }
 
 TEST_F(MixerTest, PingPongReflectsOneUnitBelowTheMirror) {
-  TestSample sample(constantFrames(30, 500), LoopMode::PingPong, 10, 10);
+  TestSample sample(constantFrames(30, 500), LoopMode::kPingPong, 10, 10);
   Voice& voice = play(sample);
   voice.position = 19;
   voice.positionFraction = kHalf;
@@ -269,7 +270,7 @@ TEST_F(MixerTest, PingPongReflectsOneUnitBelowTheMirror) {
 TEST_F(MixerTest, PingPongTurningAtSampleZeroStaysInsideTheData) {
   // Landing exactly on a loop start of 0 leaves the position just before the data; the
   // next frame weighs that missing value by 2^-32 only.
-  TestSample sample({4000, 8000, 12000, 16000}, LoopMode::PingPong, 0, 4);
+  TestSample sample({4000, 8000, 12000, 16000}, LoopMode::kPingPong, 0, 4);
   Voice& voice = play(sample);
   voice.position = 2;
   voice.direction = 2;
@@ -282,7 +283,7 @@ TEST_F(MixerTest, PingPongTurningAtSampleZeroStaysInsideTheData) {
 }
 
 TEST_F(MixerTest, ShortPingPongLoopReflectsSeveralTimesPerFrame) {
-  TestSample sample({0, 1000, 2000, 3000, 4000, 5000}, LoopMode::PingPong, 2, 1);
+  TestSample sample({0, 1000, 2000, 3000, 4000, 5000}, LoopMode::kPingPong, 2, 1);
   Voice& voice = play(sample);
   voice.position = 2;
   voice.step = 7;
@@ -305,7 +306,7 @@ bool pastBoundary(const SteppedVoice& v, int64_t loopStart, int64_t loopEnd) {
 
 void wrapOneAtATime(SteppedVoice& v, int64_t loopStart, int64_t loopEnd, LoopMode mode) {
   constexpr int kShift = 32;
-  if (mode == LoopMode::Forward) {
+  if (mode == LoopMode::kForward) {
     do {
       v.position -= loopEnd - loopStart;
     } while ((v.position >> kShift) >= (loopEnd >> kShift));
@@ -365,7 +366,7 @@ TEST_F(MixerTest, LoopWrapInOneStepMatchesTheWrapOneLengthAtATime) {
   const float leftGain = static_cast<float>(left * (1.0f / 255.0f));
   const float rightGain = static_cast<float>(right * (1.0f / 255.0f));
 
-  for (const LoopMode mode : {LoopMode::Forward, LoopMode::PingPong}) {
+  for (const LoopMode mode : {LoopMode::kForward, LoopMode::kPingPong}) {
     for (const uint32_t loopLength : loopLengths) {
       for (const uint32_t loopStart : loopStarts) {
         std::vector<int16_t> frames(loopStart + loopLength + 3);
@@ -384,7 +385,7 @@ TEST_F(MixerTest, LoopWrapInOneStepMatchesTheWrapOneLengthAtATime) {
           int32_t direction;
         };
         std::vector<Start> starts = {{0, 1}, {start + 0x9E3779B9, 1}, {end - 1, 1}};
-        if (mode == LoopMode::PingPong) {
+        if (mode == LoopMode::kPingPong) {
           starts.push_back({end - 1, 2});
           starts.push_back({start + 0x12345678, 2});
           starts.push_back({start - 1, 1});  // just turned at the start
@@ -392,7 +393,7 @@ TEST_F(MixerTest, LoopWrapInOneStepMatchesTheWrapOneLengthAtATime) {
         for (const Start& from : starts) {
           for (const int64_t step : steps) {
             SCOPED_TRACE(testing::Message()
-                         << (mode == LoopMode::Forward ? "forward" : "ping-pong") << " loop "
+                         << (mode == LoopMode::kForward ? "forward" : "ping-pong") << " loop "
                          << loopStart << "+" << loopLength << ", step " << step << ", from "
                          << from.position << " direction " << from.direction);
             SetUp();
@@ -424,17 +425,17 @@ TEST_F(MixerTest, LoopWrapInOneStepMatchesTheWrapOneLengthAtATime) {
 
 // Every path the mixer can take on this machine, narrowest last; the widest is restored
 // when the test ends.
-constexpr MixerPaths kEveryPath[] = {MixerPaths::best, MixerPaths::avx2, MixerPaths::plain};
+constexpr MixerPaths kEveryPath[] = {MixerPaths::kBest, MixerPaths::kAvx2, MixerPaths::kPlain};
 
 struct PathLimit {
   explicit PathLimit(MixerPaths widest) { limitMixerPaths(widest); }
-  ~PathLimit() { limitMixerPaths(MixerPaths::best); }
+  ~PathLimit() { limitMixerPaths(MixerPaths::kBest); }
   PathLimit(const PathLimit&) = delete;
   PathLimit& operator=(const PathLimit&) = delete;
 };
 
 const char* pathName(MixerPaths paths) {
-  return paths == MixerPaths::best ? "widest paths" : paths == MixerPaths::avx2 ? "up to AVX2" : "plain";
+  return paths == MixerPaths::kBest ? "widest paths" : paths == MixerPaths::kAvx2 ? "up to AVX2" : "plain";
 }
 
 // Long runs at settled gains, the mixer's bulk: full-scale values (the widest sample
@@ -453,7 +454,7 @@ TEST_F(MixerTest, LongSettledRunsMatchTheOneFrameFormula) {
     frames[k] = (k / 50) % 3 == 0 ? (k % 2 == 0 ? int16_t{-32768} : int16_t{32767}) : static_cast<int16_t>(noise);
   }
   // A ping-pong loop over nearly all of it, so that a voice can play backward too.
-  const TestSample sample(frames, LoopMode::PingPong, 1, 5990);
+  const TestSample sample(frames, LoopMode::kPingPong, 1, 5990);
   const int64_t one = int64_t{1} << 32;
   struct VoiceCase {
     int64_t position;  // 32.32
@@ -518,7 +519,7 @@ TEST_F(MixerTest, LongSettledRunsMatchTheOneFrameFormula) {
 TEST_F(MixerTest, RampsReachTheSameGainsOnEveryPath) {
   std::vector<int16_t> frames(4000);
   for (size_t k = 0; k < frames.size(); ++k) frames[k] = static_cast<int16_t>((k * 7919) % 65536 - 32768);
-  const TestSample sample(frames, LoopMode::Forward, 10, 3980);
+  const TestSample sample(frames, LoopMode::kForward, 10, 3980);
   struct RampCase {
     int32_t rampLeft;  // starting gains x 256
     int32_t rampRight;
@@ -575,11 +576,11 @@ TEST_F(MixerTest, GroupLoadsStopAtTheWordAfterTheData) {
   for (uint32_t k = 0; k <= kLength; ++k) data[k] = static_cast<int16_t>(k * 997 % 4001 - 2000);
   const int64_t one = int64_t{1} << 32;
   const int64_t steps[] = {one / 7, one + 0x10000, 3 * one + 0x55555555, 30 * one / 7, 5 * one + 1};
-  for (const LoopMode mode : {LoopMode::None, LoopMode::PingPong}) {
+  for (const LoopMode mode : {LoopMode::kNone, LoopMode::kPingPong}) {
     Sample sample{};
     sample.data = data;
     sample.length = kLength;
-    sample.loopStart = mode == LoopMode::PingPong ? 100 : 0;
+    sample.loopStart = mode == LoopMode::kPingPong ? 100 : 0;
     sample.loopLength = kLength - sample.loopStart;
     sample.loopMode = mode;
     sample.bitsPerSample = 16;
@@ -597,7 +598,7 @@ TEST_F(MixerTest, GroupLoadsStopAtTheWordAfterTheData) {
         const int32_t run = 400;
         const std::vector<float> out = mix(run);
         std::vector<float> want(static_cast<size_t>(run) * 2, 0.0f);
-        if (mode == LoopMode::PingPong) {
+        if (mode == LoopMode::kPingPong) {
           mixStepped(stepped, sample, step, 200 * (1.0f / 255.0f), 100 * (1.0f / 255.0f), want.data(), run);
         } else {
           // Without a loop the voice sounds until it reaches the sample's end.
@@ -636,7 +637,7 @@ TEST(MixerPathsTest, EveryPathRendersTheCorpusSongsAlike) {
       for (int32_t block = 0; block < kBlocks; ++block) {
         render(*player, out.data() + static_cast<size_t>(block) * kBlock * 2, kBlock);
       }
-      if (paths == MixerPaths::best) {
+      if (paths == MixerPaths::kBest) {
         widest = std::move(out);
         continue;
       }
@@ -653,7 +654,7 @@ TEST(MixerPathsTest, EveryPathRendersTheCorpusSongsAlike) {
 // Voice control never sends a voice backward through a forward loop, but a voice handed
 // to the mixer that way must not stall it: it plays on forward inside the loop.
 TEST_F(MixerTest, ForwardLoopEnteredBackwardGoesOnForward) {
-  TestSample sample(constantFrames(20, 500), LoopMode::Forward, 4, 3);
+  TestSample sample(constantFrames(20, 500), LoopMode::kForward, 4, 3);
   Voice& voice = play(sample);
   voice.position = 6;
   voice.direction = 2;
@@ -672,10 +673,10 @@ TEST_F(MixerTest, LoopsAndRampsTogetherLoseNoFrames) {
     LoopMode loopMode;
     uint32_t loopLength;
     uint32_t stepFraction;
-  } cases[] = {{LoopMode::Forward, 3, 0xB3333333u},
-               {LoopMode::PingPong, 3, 0xB3333333u},
-               {LoopMode::Forward, 1, 0x10000000u},
-               {LoopMode::PingPong, 5, 0xFFFFFFFFu}};
+  } cases[] = {{LoopMode::kForward, 3, 0xB3333333u},
+               {LoopMode::kPingPong, 3, 0xB3333333u},
+               {LoopMode::kForward, 1, 0x10000000u},
+               {LoopMode::kPingPong, 5, 0xFFFFFFFFu}};
   for (const Case& c : cases) {
     SetUp();
     TestSample sample(constantFrames(8, 1000), c.loopMode, 2, c.loopLength);
@@ -702,7 +703,7 @@ TEST_F(MixerTest, LoopsAndRampsTogetherLoseNoFrames) {
 }
 
 TEST_F(MixerTest, VoicesAddInSlotOrderAndOnlySlotsBelow64Sound) {
-  TestSample sample(constantFrames(100, 1000), LoopMode::None);
+  TestSample sample(constantFrames(100, 1000), LoopMode::kNone);
   for (int slot : {0, 40, 63, 64, 200}) {
     Voice& voice = voiceTable[slot];
     voice.sample = &sample.sample;
@@ -720,7 +721,7 @@ TEST_F(MixerTest, VoicesAddInSlotOrderAndOnlySlotsBelow64Sound) {
 TEST_F(MixerTest, LongRunStopsAtTheEndOfAHugeSample) {
   // 2^24 samples and more lie beyond what one block can reach; a caller's run far longer
   // than a block must still end the voice at its last sample.
-  TestSample sample(constantFrames((1u << 24) + 1000, 100), LoopMode::None);
+  TestSample sample(constantFrames((1u << 24) + 1000, 100), LoopMode::kNone);
   Voice& voice = play(sample);
   voice.step = 255;
   const std::vector<float> out = mix(70000);
@@ -731,7 +732,7 @@ TEST_F(MixerTest, LongRunStopsAtTheEndOfAHugeSample) {
 }
 
 TEST_F(MixerTest, LoopBeyondTheDataIsNotPlayed) {
-  TestSample sample(constantFrames(10, 1000), LoopMode::Forward, 4, 4);
+  TestSample sample(constantFrames(10, 1000), LoopMode::kForward, 4, 4);
   sample.sample.loopLength = 100;  // would read far past the data
   Voice& voice = play(sample);
   const std::vector<float> out = mix(10);
@@ -740,7 +741,7 @@ TEST_F(MixerTest, LoopBeyondTheDataIsNotPlayed) {
 }
 
 TEST_F(MixerTest, NothingHappensForEmptyRuns) {
-  TestSample sample(constantFrames(10, 1000), LoopMode::None);
+  TestSample sample(constantFrames(10, 1000), LoopMode::kNone);
   Voice& voice = play(sample);
   float out[2] = {1.0f, 2.0f};
   mixVoices(voiceTable, player.ramp, out, 0);

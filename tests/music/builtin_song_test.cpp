@@ -151,7 +151,7 @@ TEST(BuiltInSong, HasItsInstrumentsAndSamples) {
     const Sample& sample = *instrument.samples[0];
     ASSERT_NE(sample.data, nullptr);
     EXPECT_GT(sample.length, 0u);
-    EXPECT_EQ(sample.loopMode, kLoopingInstruments.count(i) ? LoopMode::Forward : LoopMode::None);
+    EXPECT_EQ(sample.loopMode, kLoopingInstruments.count(i) ? LoopMode::kForward : LoopMode::kNone);
     EXPECT_LE(sample.loopStart + sample.loopLength, sample.length);
     EXPECT_EQ(sample.finetune, i == 2 ? -48 : 0);
     EXPECT_EQ(sample.panning, 128);

@@ -79,7 +79,7 @@ TEST(Vibrato, OffsetFollowsWaveformPositionAndDepth) {
       EXPECT_EQ(channel.periodOffset, tracker ? c.trackerOffset : c.offset)
           << "waveform " << int(c.waveform) << " position " << c.position << " depth " << c.depth
           << (tracker ? " (tracker)" : "");
-      EXPECT_EQ(channel.flags, FREQUENCY);
+      EXPECT_EQ(channel.requests, ChannelRequest::kFrequency);
       EXPECT_EQ(channel.vibratoPosition, c.position);
     }
   }

@@ -11,6 +11,8 @@
 #include "music/player.h"
 #include "tests/audio/test_samples.h"
 
+using enum ChannelRequest;
+
 namespace {
 
 class VoiceControlTest : public ::testing::Test {
@@ -30,8 +32,8 @@ class VoiceControlTest : public ::testing::Test {
     channel.envelopePanning = 32;
   }
 
-  void request(uint8_t flags, const Sample* sample = &EmptySample) {
-    channel.flags = flags;
+  void request(ChannelRequests requests, const Sample* sample = &EmptySample) {
+    channel.requests = requests;
     updateVoice(player, channel, sample);
   }
 
@@ -46,11 +48,11 @@ class VoiceControlTest : public ::testing::Test {
 };
 
 TEST_F(VoiceControlTest, NewNotesAlternateBetweenHomeAndPartnerSlots) {
-  TestSample first(constantFrames(100, 1), LoopMode::None), second(constantFrames(100, 2), LoopMode::None),
-      third(constantFrames(100, 3), LoopMode::None);
+  TestSample first(constantFrames(100, 1), LoopMode::kNone), second(constantFrames(100, 2), LoopMode::kNone),
+      third(constantFrames(100, 3), LoopMode::kNone);
 
   // Idle voice: the sound starts in place, fading in from silence; no partner copy.
-  request(START | VOLUME | PANNING, &first.sample);
+  request(kStart | kVolume | kPanning, &first.sample);
   EXPECT_EQ(channel.voice, 3);
   EXPECT_EQ(voiceTable[3].sample, &first.sample);
   EXPECT_EQ(voiceTable[3].leftVolume, 63);
@@ -61,7 +63,7 @@ TEST_F(VoiceControlTest, NewNotesAlternateBetweenHomeAndPartnerSlots) {
   voiceTable[3].position = 77;
   voiceTable[3].positionFraction = 5;
   voiceTable[3].rampLeft = 63 * 256;
-  request(START | VOLUME | PANNING, &second.sample);
+  request(kStart | kVolume | kPanning, &second.sample);
   EXPECT_EQ(channel.voice, 35);
   EXPECT_EQ(voiceTable[35].index, 35);
   EXPECT_EQ(voiceTable[35].sample, &second.sample);
@@ -79,7 +81,7 @@ TEST_F(VoiceControlTest, NewNotesAlternateBetweenHomeAndPartnerSlots) {
   EXPECT_EQ(voiceTable[3].rightVolume, 0);
 
   // The next note moves back and overwrites the first slot.
-  request(START, &third.sample);
+  request(kStart, &third.sample);
   EXPECT_EQ(channel.voice, 3);
   EXPECT_EQ(voiceTable[3].sample, &third.sample);
   EXPECT_EQ(voiceTable[3].position, 0);
@@ -88,7 +90,7 @@ TEST_F(VoiceControlTest, NewNotesAlternateBetweenHomeAndPartnerSlots) {
 }
 
 TEST_F(VoiceControlTest, EmptySampleMakesTheVoiceActive) {
-  request(START);
+  request(kStart);
   EXPECT_EQ(voiceTable[3].sample, &EmptySample);
   EXPECT_EQ(voiceTable[3].direction, 1);
 }
@@ -110,7 +112,7 @@ TEST_F(VoiceControlTest, VolumeCombinesChannelEnvelopeFadeAndGlobal) {
     channel.envelopeVolume = c.envelope;
     channel.fadeVolume = c.fade;
     player.globalVolume = c.global;
-    request(VOLUME);
+    request(kVolume);
     EXPECT_EQ(voiceTable[3].volume, c.expected) << c.channelVolume << " " << c.fade;
   }
 }
@@ -133,7 +135,7 @@ TEST_F(VoiceControlTest, PanningAndTargetGains) {
     channel.panning = c.channelPanning;
     channel.envelopePanning = c.envelopePanning;
     voiceTable[3].volume = c.volume;
-    request(PANNING);
+    request(kPanning);
     EXPECT_EQ(voiceTable[3].panning, c.pan) << c.channelPanning << "/" << c.envelopePanning;
     EXPECT_EQ(voiceTable[3].leftVolume, c.left) << c.channelPanning << "/" << c.envelopePanning;
     EXPECT_EQ(voiceTable[3].rightVolume, c.right) << c.channelPanning << "/" << c.envelopePanning;
@@ -155,7 +157,7 @@ TEST_F(VoiceControlTest, SquareRootPanningForFastTrackerFiles) {
     module.rules.squareRootPanning = true;
     channel.panning = c.panning;
     voiceTable[3].volume = c.volume;
-    request(PANNING);
+    request(kPanning);
     EXPECT_EQ(voiceTable[3].leftVolume, c.left) << c.panning;
     EXPECT_EQ(voiceTable[3].rightVolume, c.right) << c.panning;
   }
@@ -164,7 +166,7 @@ TEST_F(VoiceControlTest, SquareRootPanningForFastTrackerFiles) {
 TEST_F(VoiceControlTest, VolumeAndPanningTogetherGiveTheFinalTargets) {
   voiceTable[3].panning = 128;
   channel.panning = 255;
-  request(VOLUME | PANNING);
+  request(kVolume | kPanning);
   EXPECT_EQ(voiceTable[3].leftVolume, 0);
   EXPECT_EQ(voiceTable[3].rightVolume, 126);
 }
@@ -207,9 +209,9 @@ TEST_F(VoiceControlTest, ARequestSetsTheVoiceAsOnAChannelWithoutAPast) {
     Player clean = player;
     Channel cleanChannel = channel;
     cleanChannel.voiceMemo = VoiceMemo{};
-    cleanChannel.flags = FREQUENCY | VOLUME | PANNING;
+    cleanChannel.requests = kFrequency | kVolume | kPanning;
     updateVoice(clean, cleanChannel, &EmptySample);
-    request(FREQUENCY | VOLUME | PANNING);
+    request(kFrequency | kVolume | kPanning);
     const Voice& kept = voiceTable[3];
     const Voice& fresh = clean.voiceTable[3];
     EXPECT_EQ(fullStep(kept), fullStep(fresh)) << step.change;
@@ -245,7 +247,7 @@ TEST_F(VoiceControlTest, StepFollowsTheAmigaAndLinearTables) {
     module.linearPeriods = c.linearPeriods;
     channel.period = c.period;
     channel.periodOffset = c.offset;
-    request(FREQUENCY);
+    request(kFrequency);
     EXPECT_EQ(fullStep(voiceTable[3]), c.expectedStep) << c.linearPeriods << " " << c.period;
   }
 }
@@ -258,7 +260,7 @@ TEST_F(VoiceControlTest, TrackerLinearTableWrapsPastItsEnds) {
     module.linearPeriods = true;
     module.rules.pitchSlideLimits = tracker;
     channel.period = period;
-    request(FREQUENCY);
+    request(kFrequency);
     return fullStep(voiceTable[3]);
   };
   const int32_t top = 9983;  // the table's last period: 13 octaves of 768, less one
@@ -284,7 +286,7 @@ TEST_F(VoiceControlTest, ExtremeNotesAreHeldBelow256SamplesPerFrame) {
     SetUp();
     module.linearPeriods = p[0] != 0;
     channel.period = p[1];
-    request(FREQUENCY);
+    request(kFrequency);
     EXPECT_EQ(voiceTable[3].step, 255) << p[1];
     EXPECT_GT(voiceTable[3].stepFraction, 4294000000u) << p[1];
   }
@@ -295,8 +297,8 @@ TEST_F(VoiceControlTest, ZeroEffectivePeriodKeepsTheStep) {
   voiceTable[3].stepFraction = 7;
   channel.period = 300;
   channel.periodOffset = -300;
-  request(FREQUENCY | VOLUME);
-  EXPECT_EQ(channel.flags, VOLUME);
+  request(kFrequency | kVolume);
+  EXPECT_EQ(channel.requests, kVolume);
   EXPECT_EQ(voiceTable[3].step, 2);
   EXPECT_EQ(voiceTable[3].stepFraction, 7u);
 }

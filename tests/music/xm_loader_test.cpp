@@ -284,13 +284,13 @@ TEST(XmLoader, SampleFramesLoopsAndGuards) {
     LoopMode wantMode;
   };
   const Case cases[] = {
-      {"16-bit forward loop", 0x11, 200, 400, 100, 200, LoopMode::Forward},
-      {"loop bit without length", 0x11, 200, 0, 0, 500, LoopMode::None},
-      {"both loop bits", 0x13, 200, 400, 100, 200, LoopMode::PingPong},
-      {"no loop ignores loop fields", 0x10, 200, 400, 0, 500, LoopMode::None},
-      {"loop past the data is cut at the end", 0x11, 600, 800, 300, 200, LoopMode::Forward},
-      {"loop starting past the data is none", 0x11, 1200, 8, 0, 500, LoopMode::None},
-      {"ping-pong from the first frame", 0x12, 0, 1000, 0, 500, LoopMode::PingPong},
+      {"16-bit forward loop", 0x11, 200, 400, 100, 200, LoopMode::kForward},
+      {"loop bit without length", 0x11, 200, 0, 0, 500, LoopMode::kNone},
+      {"both loop bits", 0x13, 200, 400, 100, 200, LoopMode::kPingPong},
+      {"no loop ignores loop fields", 0x10, 200, 400, 0, 500, LoopMode::kNone},
+      {"loop past the data is cut at the end", 0x11, 600, 800, 300, 200, LoopMode::kForward},
+      {"loop starting past the data is none", 0x11, 1200, 8, 0, 500, LoopMode::kNone},
+      {"ping-pong from the first frame", 0x12, 0, 1000, 0, 500, LoopMode::kPingPong},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -309,13 +309,13 @@ TEST(XmLoader, SampleFramesLoopsAndGuards) {
     EXPECT_EQ(out.loopMode, c.wantMode);
     const uint32_t end = out.loopStart + out.loopLength;
     ASSERT_LE(end, out.length);
-    if (out.loopMode == LoopMode::Forward) {
+    if (out.loopMode == LoopMode::kForward) {
       EXPECT_EQ(out.data[end], out.data[out.loopStart]);
     }
-    if (out.loopMode == LoopMode::PingPong) {
+    if (out.loopMode == LoopMode::kPingPong) {
       EXPECT_EQ(out.data[end], out.data[end - 1]);
     }
-    if (out.loopMode == LoopMode::None) {
+    if (out.loopMode == LoopMode::kNone) {
       EXPECT_EQ(out.data[out.length], 0);
     }
     EXPECT_EQ(out.data[-1], 0);  // the spare value before the frames
@@ -415,7 +415,7 @@ TEST(XmLoader, ReadsTheOldLayouts) {
     plan.songLength = 2;
     PatternPlan first;
     first.rows = 3;
-    first.cells = {{2, 0, cell(49, 2, kSetVolume, 0x20)}};
+    first.cells = {{2, 0, cell(49, 2, Effect::kSetVolume, 0x20)}};
     PatternPlan second;
     second.rows = 256;
     second.cells = {{255, 0, cell(13, 1)}};
@@ -431,7 +431,7 @@ TEST(XmLoader, ReadsTheOldLayouts) {
     EXPECT_EQ(song->patterns[0].rowCount, 3);
     EXPECT_EQ(song->patterns[1].rowCount, 256);
     EXPECT_EQ(cellAt(song.song, 0, 2, 0).note, 49);
-    EXPECT_EQ(cellAt(song.song, 0, 2, 0).effect, kSetVolume);
+    EXPECT_EQ(effectOf(cellAt(song.song, 0, 2, 0)), Effect::kSetVolume);
     EXPECT_EQ(cellAt(song.song, 1, 255, 0).note, 13);
     ASSERT_EQ(sampleOf(song.song, 0).length, 2u);
     EXPECT_EQ(sampleOf(song.song, 0).data[1], 10 * 256);
@@ -675,7 +675,7 @@ TEST(XmLoader, ModuleCutShortLoadsWithWhatIsThere) {
   ASSERT_NE(song.song, nullptr);
   const Sample& s = sampleOf(song.song, 0);
   EXPECT_EQ(s.length, 30u);
-  EXPECT_EQ(s.loopMode, LoopMode::None);  // the loop lay in the missing part
+  EXPECT_EQ(s.loopMode, LoopMode::kNone);  // the loop lay in the missing part
   EXPECT_EQ(s.loopLength, 30u);
 
   // A sample header that claims gigabytes allocates only what the file holds.

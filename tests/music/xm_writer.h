@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "music/effect_steps.h"
 #include "music/module.h"
 #include "music/xm_loader.h"
 
@@ -93,5 +94,14 @@ Cell cell(uint8_t note, uint8_t instrument = 0, uint8_t effect = 0, uint8_t para
 // A cell with a volume-column byte.
 Cell cellWithColumn(uint8_t note, uint8_t instrument, uint8_t column, uint8_t effect = 0,
                     uint8_t parameter = 0);
+
+// The same with a named effect.
+inline Cell cell(uint8_t note, uint8_t instrument, Effect effect, uint8_t parameter = 0) {
+  return cell(note, instrument, static_cast<uint8_t>(effect), parameter);
+}
+inline Cell cellWithColumn(uint8_t note, uint8_t instrument, uint8_t column, Effect effect,
+                           uint8_t parameter = 0) {
+  return cellWithColumn(note, instrument, column, static_cast<uint8_t>(effect), parameter);
+}
 
 }  // namespace xmtest
