@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "mixer/voice.h"
 #include "music/module.h"
 
 // What the replayer asks of voice control for a channel, rebuilt on every tick.
@@ -45,9 +46,10 @@ constexpr ChannelRequests operator|(ChannelRequest a, ChannelRequest b) { return
 struct VoiceMemo {
   int32_t stepPeriod;      // period,
   int32_t stepOffset;      // periodOffset,
-  uint8_t stepTable;       // period table (1: linear) and the trackers' limits (2: on)
+  bool stepLinear;         // frequency table (linear or Amiga),
+  bool stepLimits;         // the trackers' pitch limits
   int32_t stepRate;        // and output rate the step is for; 0: none
-  uint64_t step;           // samples per frame in 32.32
+  SamplePosition step;     // samples per frame
   int32_t channelVolume;   // channel volume after tremolo and tremor,
   int32_t envelopeVolume;  // envelope volume,
   int32_t fadeVolume;      // fade

@@ -5,7 +5,7 @@
 // Glossary used across mixer/, music/ and audio/:
 //   frame  - one output instant: a left and a right value
 //   sample - one value of an instrument's PCM data (or, loosely, the instrument sound)
-//   tick   - the sequencer's step; lasts samplesPerTick frames
+//   tick   - the sequencer's step; lasts framesPerTick frames
 //   row    - one line of a pattern; lasts `speed` ticks
 //   order  - one entry of the order table, naming the pattern to play
 //   block  - 20 ms of output frames, the unit the feeder renders into the ring

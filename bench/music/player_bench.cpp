@@ -38,7 +38,7 @@ void playerTicks(benchmark::State& state, const std::string& corpusFile) {
   std::vector<Player> player(1);
   for (auto _ : state) {
     startPlayer(player[0], *module, kRate);
-    for (int64_t frames = 0; frames < passFrames; frames += player[0].samplesPerTick) {
+    for (int64_t frames = 0; frames < passFrames; frames += player[0].framesPerTick) {
       playerTick(player[0]);
     }
     benchmark::DoNotOptimize(player[0].voiceTable);

@@ -44,9 +44,8 @@ class MixerTest : public ::testing::Test {
   Voice& play(const Sample& sample, int32_t left = 255, int32_t right = 255) {
     Voice& voice = voiceTable[0];
     voice.sample = &sample;
-    voice.direction = 1;
-    voice.step = 1;
-    voice.stepFraction = 0;
+    voice.direction = PlayDirection::kForward;
+    voice.step = SamplePosition::ofWhole(1);
     voice.leftVolume = voice.seenLeftVolume = left;
     voice.rightVolume = voice.seenRightVolume = right;
     voice.rampLeft = left * 256;
@@ -196,7 +195,7 @@ TEST_F(MixerTest, SilentVoiceAddsZerosWithoutARamp) {
   // Still its channel's voice, which a volume slide may raise again: it plays on.
   mix(10);
   EXPECT_EQ(voice.sample, &sample.sample);
-  EXPECT_EQ(voice.position, 10);
+  EXPECT_EQ(voice.position.whole(), 10);
 }
 
 TEST_F(MixerTest, NonLoopingSampleEndsAfterItsLastFrame) {
@@ -204,7 +203,7 @@ TEST_F(MixerTest, NonLoopingSampleEndsAfterItsLastFrame) {
   for (int k = 0; k < 10; ++k) frames.push_back(static_cast<int16_t>(1000 * (k + 1)));
   TestSample sample(frames, LoopMode::kNone);
   Voice& voice = play(sample);
-  voice.stepFraction = kHalf;  // 1.5 samples per frame: the last frame reads the zero guard
+  voice.step = SamplePosition::ofParts(1, kHalf);  // 1.5 samples per frame: the last frame reads the zero guard
 
   const std::vector<float> out = mix(20);
   // Positions 0, 1.5, ... 9.0 (7 frames); 10.5 would be past the end.
@@ -216,7 +215,7 @@ TEST_F(MixerTest, NonLoopingSampleEndsAfterItsLastFrame) {
   }
   for (int k = 7; k < 20; ++k) EXPECT_EQ(out[2 * k], 0.0f) << k;
   EXPECT_EQ(voice.sample, nullptr);
-  EXPECT_EQ(voice.position, 0);
+  EXPECT_EQ(voice.position.whole(), 0);
 }
 
 TEST_F(MixerTest, NonLoopingSampleAtStepOneCoversItsLength) {
@@ -238,33 +237,31 @@ TEST_F(MixerTest, ForwardLoopWrapsKeepingTheFraction) {
   for (int k = 0; k < 44; ++k) frames[k] = static_cast<int16_t>(100 * k);
   TestSample sample(frames, LoopMode::kForward, 2, 40);
   Voice& voice = play(sample);
-  voice.position = 41;
-  voice.positionFraction = kHalf;
-  voice.stepFraction = kHalf;
+  voice.position = SamplePosition::ofParts(41, kHalf);
+  voice.step = SamplePosition::ofParts(1, kHalf);
 
   // The guard after the loop repeats the loop's first value, so the wrap is seamless.
   const std::vector<float> out = mix(1);
   EXPECT_EQ(out[0], 2150.0f);
-  EXPECT_EQ(voice.position, 3);
-  EXPECT_EQ(voice.positionFraction, 0u);
-  EXPECT_EQ(voice.direction, 1);
+  EXPECT_EQ(voice.position.whole(), 3);
+  EXPECT_EQ(voice.position.fraction(), 0u);
+  EXPECT_EQ(voice.direction, PlayDirection::kForward);
 }
 
 TEST_F(MixerTest, PingPongReflectsOneUnitBelowTheMirror) {
   TestSample sample(constantFrames(30, 500), LoopMode::kPingPong, 10, 10);
   Voice& voice = play(sample);
-  voice.position = 19;
-  voice.positionFraction = kHalf;
+  voice.position = SamplePosition::ofParts(19, kHalf);
   mix(1);
-  EXPECT_EQ(voice.position, 19);
-  EXPECT_EQ(voice.positionFraction, kHalf - 1);
-  EXPECT_EQ(voice.direction, 2);
+  EXPECT_EQ(voice.position.whole(), 19);
+  EXPECT_EQ(voice.position.fraction(), kHalf - 1);
+  EXPECT_EQ(voice.direction, PlayDirection::kBackward);
 
   // Moving back it reaches the loop start and turns forward again.
   mix(10);
-  EXPECT_EQ(voice.direction, 1);
-  EXPECT_EQ(voice.position, 10);
-  EXPECT_EQ(voice.positionFraction, kHalf);
+  EXPECT_EQ(voice.direction, PlayDirection::kForward);
+  EXPECT_EQ(voice.position.whole(), 10);
+  EXPECT_EQ(voice.position.fraction(), kHalf);
 }
 
 TEST_F(MixerTest, PingPongTurningAtSampleZeroStaysInsideTheData) {
@@ -272,55 +269,57 @@ TEST_F(MixerTest, PingPongTurningAtSampleZeroStaysInsideTheData) {
   // next frame weighs that missing value by 2^-32 only.
   TestSample sample({4000, 8000, 12000, 16000}, LoopMode::kPingPong, 0, 4);
   Voice& voice = play(sample);
-  voice.position = 2;
-  voice.direction = 2;
+  voice.position = SamplePosition::ofWhole(2);
+  voice.direction = PlayDirection::kBackward;
   const std::vector<float> out = mix(4);
   EXPECT_EQ(out[0], 12000.0f);
   EXPECT_EQ(out[2], 8000.0f);
   EXPECT_NEAR(out[4], 4000.0, 1e-3);
   EXPECT_NEAR(out[6], 8000.0, 1e-3);
-  EXPECT_EQ(voice.direction, 1);
+  EXPECT_EQ(voice.direction, PlayDirection::kForward);
 }
 
 TEST_F(MixerTest, ShortPingPongLoopReflectsSeveralTimesPerFrame) {
   TestSample sample({0, 1000, 2000, 3000, 4000, 5000}, LoopMode::kPingPong, 2, 1);
   Voice& voice = play(sample);
-  voice.position = 2;
-  voice.step = 7;
+  voice.position = SamplePosition::ofWhole(2);
+  voice.step = SamplePosition::ofWhole(7);
   const std::vector<float> out = mix(100);
   for (int k = 0; k < 100; ++k) EXPECT_NEAR(out[2 * k], 2000.0, 1e-3) << k;
-  EXPECT_EQ(voice.position, 2);
+  EXPECT_EQ(voice.position.whole(), 2);
 }
 
 // The loop wrap played one loop length or one mirror at a time; the mixer now takes it in
 // one step. This is the old way, frame by frame, with the mixer's interpolation and
 // settled gains: the reference the mixer must match bit for bit.
 struct SteppedVoice {
-  int64_t position;   // 32.32
-  int32_t direction;  // 1 forward, 2 backward
+  int64_t position;  // 32.32, in SamplePosition units
+  PlayDirection direction;
 };
 
+constexpr int64_t kOne = SamplePosition::kOneSample;
+
 bool pastBoundary(const SteppedVoice& v, int64_t loopStart, int64_t loopEnd) {
-  return v.direction == 2 ? v.position <= loopStart : v.position >= loopEnd;
+  return v.direction == PlayDirection::kBackward ? v.position <= loopStart : v.position >= loopEnd;
 }
 
 void wrapOneAtATime(SteppedVoice& v, int64_t loopStart, int64_t loopEnd, LoopMode mode) {
-  constexpr int kShift = 32;
+  constexpr int kShift = SamplePosition::kFractionBits;
   if (mode == LoopMode::kForward) {
     do {
       v.position -= loopEnd - loopStart;
     } while ((v.position >> kShift) >= (loopEnd >> kShift));
     return;
   }
-  bool atEnd = v.direction != 2;
+  bool atEnd = v.direction != PlayDirection::kBackward;
   for (;;) {
     if (atEnd) {
       v.position = loopEnd - (v.position - loopEnd) - 1;
-      v.direction = 2;
+      v.direction = PlayDirection::kBackward;
       if ((v.position >> kShift) >= (loopStart >> kShift)) return;
     } else {
       v.position = loopStart + (loopStart - v.position) - 1;
-      v.direction = 1;
+      v.direction = PlayDirection::kForward;
       if ((v.position >> kShift) < (loopEnd >> kShift)) return;
     }
     atEnd = !atEnd;
@@ -331,20 +330,20 @@ void wrapOneAtATime(SteppedVoice& v, int64_t loopStart, int64_t loopEnd, LoopMod
 // takes), and a run that ends on a boundary wraps once, as the chunked mixer does.
 void mixStepped(SteppedVoice& v, const Sample& sample, int64_t step, float leftGain,
                 float rightGain, float* out, int32_t frames) {
-  const int64_t loopStart = int64_t{sample.loopStart} << 32;
-  const int64_t loopEnd = loopStart + (int64_t{sample.loopLength} << 32);
+  const int64_t loopStart = int64_t{sample.loopStart} * kOne;
+  const int64_t loopEnd = loopStart + int64_t{sample.loopLength} * kOne;
   for (int32_t k = 0; k < frames; ++k) {
     while (pastBoundary(v, loopStart, loopEnd)) {
       wrapOneAtATime(v, loopStart, loopEnd, sample.loopMode);
     }
-    const auto index = static_cast<int32_t>(v.position >> 32);
-    const double weight = static_cast<double>(static_cast<uint32_t>(v.position)) / 4294967296.0;
+    const int32_t index = SamplePosition::wholeOf(v.position);
+    const double weight = static_cast<double>(SamplePosition::fractionOf(v.position)) / static_cast<double>(kOne);
     const double s0 = index >= 0 ? sample.data[index] : 0.0;
     const double s1 = index + 1 >= 0 ? sample.data[index + 1] : 0.0;
     const double value = s0 + weight * (s1 - s0);
     out[2 * k] = static_cast<float>(static_cast<double>(out[2 * k]) + value * leftGain);
     out[2 * k + 1] = static_cast<float>(static_cast<double>(out[2 * k + 1]) + value * rightGain);
-    v.position += v.direction == 2 ? -step : step;
+    v.position += v.direction == PlayDirection::kBackward ? -step : step;
   }
   if (pastBoundary(v, loopStart, loopEnd)) wrapOneAtATime(v, loopStart, loopEnd, sample.loopMode);
 }
@@ -355,7 +354,7 @@ void mixStepped(SteppedVoice& v, const Sample& sample, int64_t step, float leftG
 TEST_F(MixerTest, LoopWrapInOneStepMatchesTheWrapOneLengthAtATime) {
   const uint32_t loopLengths[] = {1, 2, 3, 4, 7, 64};
   const uint32_t loopStarts[] = {0, 5};
-  const int64_t one = int64_t{1} << 32;
+  const int64_t one = kOne;
   const int64_t steps[] = {0x10000000, 0x80000001,           one,
                            one + 1,    one + one / 2,        2 * one - 1,
                            2 * one,    3 * one + 0x9E3779B9, 7 * one + 0x40000000,
@@ -378,31 +377,31 @@ TEST_F(MixerTest, LoopWrapInOneStepMatchesTheWrapOneLengthAtATime) {
           value = static_cast<int16_t>(noise);
         }
         const TestSample sample(frames, mode, loopStart, loopLength);
-        const int64_t start = int64_t{loopStart} << 32;
-        const int64_t end = start + (int64_t{loopLength} << 32);
+        const int64_t start = int64_t{loopStart} * kOne;
+        const int64_t end = start + int64_t{loopLength} * kOne;
+        constexpr PlayDirection kForward = PlayDirection::kForward;
+        constexpr PlayDirection kBackward = PlayDirection::kBackward;
         struct Start {
           int64_t position;
-          int32_t direction;
+          PlayDirection direction;
         };
-        std::vector<Start> starts = {{0, 1}, {start + 0x9E3779B9, 1}, {end - 1, 1}};
+        std::vector<Start> starts = {{0, kForward}, {start + 0x9E3779B9, kForward}, {end - 1, kForward}};
         if (mode == LoopMode::kPingPong) {
-          starts.push_back({end - 1, 2});
-          starts.push_back({start + 0x12345678, 2});
-          starts.push_back({start - 1, 1});  // just turned at the start
+          starts.push_back({end - 1, kBackward});
+          starts.push_back({start + 0x12345678, kBackward});
+          starts.push_back({start - 1, kForward});  // just turned at the start
         }
         for (const Start& from : starts) {
           for (const int64_t step : steps) {
             SCOPED_TRACE(testing::Message()
                          << (mode == LoopMode::kForward ? "forward" : "ping-pong") << " loop "
                          << loopStart << "+" << loopLength << ", step " << step << ", from "
-                         << from.position << " direction " << from.direction);
+                         << from.position << " direction " << static_cast<int>(from.direction));
             SetUp();
             Voice& voice = play(sample, left, right);
-            voice.position = static_cast<int32_t>(from.position >> 32);
-            voice.positionFraction = static_cast<uint32_t>(from.position);
+            voice.position = SamplePosition{from.position};
             voice.direction = from.direction;
-            voice.step = static_cast<int32_t>(step >> 32);
-            voice.stepFraction = static_cast<uint32_t>(step);
+            voice.step = SamplePosition{step};
             SteppedVoice stepped{from.position, from.direction};
             for (const int32_t run : runs) {
               const std::vector<float> out = mix(run);
@@ -412,8 +411,7 @@ TEST_F(MixerTest, LoopWrapInOneStepMatchesTheWrapOneLengthAtATime) {
                 ASSERT_EQ(out[k], want[k]) << "value " << k << " of a run of " << run;
               }
               ASSERT_EQ(voice.sample, &sample.sample);
-              ASSERT_EQ(voice.position, static_cast<int32_t>(stepped.position >> 32));
-              ASSERT_EQ(voice.positionFraction, static_cast<uint32_t>(stepped.position));
+              ASSERT_EQ(voice.position.units, stepped.position);
               ASSERT_EQ(voice.direction, stepped.direction);
             }
           }
@@ -455,21 +453,23 @@ TEST_F(MixerTest, LongSettledRunsMatchTheOneFrameFormula) {
   }
   // A ping-pong loop over nearly all of it, so that a voice can play backward too.
   const TestSample sample(frames, LoopMode::kPingPong, 1, 5990);
-  const int64_t one = int64_t{1} << 32;
+  const int64_t one = kOne;
   struct VoiceCase {
     int64_t position;  // 32.32
-    int32_t direction;
+    PlayDirection direction;
     int64_t step;  // 32.32
     int32_t left;
     int32_t right;
   };
-  const VoiceCase voices[] = {{100 * one + 0xFFFFFFFF, 1, one / 3 + 7, 255, 17},
-                              {4000 * one + 0x9E3779B9, 2, one + 0x87654321, 64, 255},
-                              {2 * one + 1, 1, 3 * one + 0x0F0F0F0F, 508, 1},
-                              {3000 * one + 5, 1, 1, 200, 200},                        // a sliver
-                              {5000 * one, 2, 30 * one / 7, 90, 31},                   // eight frames in 32 words
-                              {1000 * one + 0x12345678, 1, 30 * one / 7 + 1, 31, 90},  // one more unit
-                              {2500 * one, 2, 9 * one + 0xFEDCBA98, 7, 250}};
+  constexpr PlayDirection kForward = PlayDirection::kForward;
+  constexpr PlayDirection kBackward = PlayDirection::kBackward;
+  const VoiceCase voices[] = {{100 * one + 0xFFFFFFFF, kForward, one / 3 + 7, 255, 17},
+                              {4000 * one + 0x9E3779B9, kBackward, one + 0x87654321, 64, 255},
+                              {2 * one + 1, kForward, 3 * one + 0x0F0F0F0F, 508, 1},
+                              {3000 * one + 5, kForward, 1, 200, 200},  // a sliver
+                              {5000 * one, kBackward, 30 * one / 7, 90, 31},  // eight frames in 32 words
+                              {1000 * one + 0x12345678, kForward, 30 * one / 7 + 1, 31, 90},  // one more unit
+                              {2500 * one, kBackward, 9 * one + 0xFEDCBA98, 7, 250}};
   const int32_t runs[] = {1, 3, 4, 5, 7, 8, 9, 127, 128, 129, 131, 257, 700};
 
   for (const MixerPaths paths : kEveryPath) {
@@ -485,11 +485,9 @@ TEST_F(MixerTest, LongSettledRunsMatchTheOneFrameFormula) {
       voice.rightVolume = voice.seenRightVolume = c.right;
       voice.rampLeft = c.left * 256;
       voice.rampRight = c.right * 256;
-      voice.position = static_cast<int32_t>(c.position >> 32);
-      voice.positionFraction = static_cast<uint32_t>(c.position);
+      voice.position = SamplePosition{c.position};
       voice.direction = c.direction;
-      voice.step = static_cast<int32_t>(c.step >> 32);
-      voice.stepFraction = static_cast<uint32_t>(c.step);
+      voice.step = SamplePosition{c.step};
       stepped.push_back({c.position, c.direction});
     }
     for (const int32_t run : runs) {
@@ -503,8 +501,7 @@ TEST_F(MixerTest, LongSettledRunsMatchTheOneFrameFormula) {
       }
       for (size_t k = 0; k < want.size(); ++k) ASSERT_EQ(out[k], want[k]) << "value " << k;
       for (size_t slot = 0; slot < std::size(voices); ++slot) {
-        ASSERT_EQ(voiceTable[slot].position, static_cast<int32_t>(stepped[slot].position >> 32)) << slot;
-        ASSERT_EQ(voiceTable[slot].positionFraction, static_cast<uint32_t>(stepped[slot].position)) << slot;
+        ASSERT_EQ(voiceTable[slot].position.units, stepped[slot].position) << slot;
         ASSERT_EQ(voiceTable[slot].direction, stepped[slot].direction) << slot;
       }
     }
@@ -541,7 +538,7 @@ TEST_F(MixerTest, RampsReachTheSameGainsOnEveryPath) {
         voice.seenLeftVolume = voice.seenRightVolume = -1;  // new targets: a ramp starts
         voice.rampLeft = r.rampLeft;
         voice.rampRight = r.rampRight;
-        voice.stepFraction = 0x6A09E667;
+        voice.step = SamplePosition::ofParts(1, 0x6A09E667);
         std::vector<float> all;
         for (const int32_t run : runs) {
           const std::vector<float> out = mix(run);
@@ -574,7 +571,7 @@ TEST_F(MixerTest, GroupLoadsStopAtTheWordAfterTheData) {
   constexpr uint32_t kLength = 300;
   auto* data = reinterpret_cast<int16_t*>(static_cast<char*>(pages) + pageBytes) - (kLength + 1);
   for (uint32_t k = 0; k <= kLength; ++k) data[k] = static_cast<int16_t>(k * 997 % 4001 - 2000);
-  const int64_t one = int64_t{1} << 32;
+  const int64_t one = kOne;
   const int64_t steps[] = {one / 7, one + 0x10000, 3 * one + 0x55555555, 30 * one / 7, 5 * one + 1};
   for (const LoopMode mode : {LoopMode::kNone, LoopMode::kPingPong}) {
     Sample sample{};
@@ -591,10 +588,9 @@ TEST_F(MixerTest, GroupLoadsStopAtTheWordAfterTheData) {
                                         << static_cast<int>(mode));
         SetUp();
         Voice& voice = play(sample, 200, 100);
-        voice.position = static_cast<int32_t>(kLength - 40);
-        voice.step = static_cast<int32_t>(step >> 32);
-        voice.stepFraction = static_cast<uint32_t>(step);
-        SteppedVoice stepped{int64_t{kLength - 40} << 32, 1};
+        voice.position = SamplePosition::ofWhole(kLength - 40);
+        voice.step = SamplePosition{step};
+        SteppedVoice stepped{SamplePosition::ofWhole(kLength - 40).units, PlayDirection::kForward};
         const int32_t run = 400;
         const std::vector<float> out = mix(run);
         std::vector<float> want(static_cast<size_t>(run) * 2, 0.0f);
@@ -656,14 +652,14 @@ TEST(MixerPathsTest, EveryPathRendersTheCorpusSongsAlike) {
 TEST_F(MixerTest, ForwardLoopEnteredBackwardGoesOnForward) {
   TestSample sample(constantFrames(20, 500), LoopMode::kForward, 4, 3);
   Voice& voice = play(sample);
-  voice.position = 6;
-  voice.direction = 2;
-  voice.step = 2;
+  voice.position = SamplePosition::ofWhole(6);
+  voice.direction = PlayDirection::kBackward;
+  voice.step = SamplePosition::ofWhole(2);
   const std::vector<float> out = mix(50);
   EXPECT_EQ(out[98], 500.0f);
-  EXPECT_EQ(voice.direction, 1);
-  EXPECT_GE(voice.position, 4);
-  EXPECT_LT(voice.position, 7);
+  EXPECT_EQ(voice.direction, PlayDirection::kForward);
+  EXPECT_GE(voice.position.whole(), 4);
+  EXPECT_LT(voice.position.whole(), 7);
 }
 
 // Loop boundaries and ramp ends cut a run into many chunks; every frame must still be
@@ -682,8 +678,7 @@ TEST_F(MixerTest, LoopsAndRampsTogetherLoseNoFrames) {
     TestSample sample(constantFrames(8, 1000), c.loopMode, 2, c.loopLength);
     Voice& voice = play(sample, 100, 50);
     voice.rampLeft = voice.rampRight = 0;
-    voice.step = 0;
-    voice.stepFraction = c.stepFraction;
+    voice.step = SamplePosition::ofParts(0, c.stepFraction);
 
     std::vector<float> out;
     for (int run = 0; run < 4; ++run) {
@@ -702,20 +697,24 @@ TEST_F(MixerTest, LoopsAndRampsTogetherLoseNoFrames) {
   }
 }
 
-TEST_F(MixerTest, VoicesAddInSlotOrderAndOnlySlotsBelow64Sound) {
+TEST_F(MixerTest, VoicesAddInSlotOrderAndOnlyTheMixedOnesSound) {
   TestSample sample(constantFrames(100, 1000), LoopMode::kNone);
-  for (int slot : {0, 40, 63, 64, 200}) {
-    Voice& voice = voiceTable[slot];
+  // A table one voice longer than the mixed ones: the mixer must leave the extra one alone.
+  std::vector<Voice> table(kMixedVoiceCount + 1);
+  for (int slot : {0, 40, kMixedVoiceCount - 1, kMixedVoiceCount}) {
+    Voice& voice = table[slot];
+    voice.index = slot;
     voice.sample = &sample.sample;
-    voice.direction = 1;
+    voice.step = SamplePosition::ofWhole(1);
     voice.leftVolume = voice.seenLeftVolume = 255;
     voice.rampLeft = 255 * 256;
   }
-  const std::vector<float> out = mix(10);
+  std::vector<float> out(20, 0.0f);
+  mixVoices(table.data(), player.ramp, out.data(), 10);
   EXPECT_EQ(out[0], 3000.0f);
   EXPECT_EQ(out[1], 0.0f);
-  EXPECT_EQ(voiceTable[64].position, 0);
-  EXPECT_EQ(voiceTable[63].position, 10);
+  EXPECT_EQ(table[kMixedVoiceCount].position.whole(), 0);
+  EXPECT_EQ(table[kMixedVoiceCount - 1].position.whole(), 10);
 }
 
 TEST_F(MixerTest, LongRunStopsAtTheEndOfAHugeSample) {
@@ -723,7 +722,7 @@ TEST_F(MixerTest, LongRunStopsAtTheEndOfAHugeSample) {
   // than a block must still end the voice at its last sample.
   TestSample sample(constantFrames((1u << 24) + 1000, 100), LoopMode::kNone);
   Voice& voice = play(sample);
-  voice.step = 255;
+  voice.step = SamplePosition::ofWhole(255);
   const std::vector<float> out = mix(70000);
   const int32_t sounding = static_cast<int32_t>(((1u << 24) + 1000 + 254) / 255);
   EXPECT_EQ(out[2 * (sounding - 1)], 100.0f);
@@ -747,7 +746,7 @@ TEST_F(MixerTest, NothingHappensForEmptyRuns) {
   mixVoices(voiceTable, player.ramp, out, 0);
   mixVoices(voiceTable, player.ramp, out, -5);
   EXPECT_EQ(out[0], 1.0f);
-  EXPECT_EQ(voice.position, 0);
+  EXPECT_EQ(voice.position.whole(), 0);
 }
 
 }  // namespace

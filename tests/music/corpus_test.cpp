@@ -98,7 +98,7 @@ bool playOnePass(const Module& module) {
   return false;
 }
 
-// The song from its start at 44,100 Hz: each tick mixed as its whole samplesPerTick
+// The song from its start at 44,100 Hz: each tick mixed as its whole framesPerTick
 // frames and converted as the ring converts, one digest per window of ticks.
 std::vector<uint64_t> renderCheckpoints(const Module& module) {
   Player player;
@@ -110,7 +110,7 @@ std::vector<uint64_t> renderCheckpoints(const Module& module) {
     Digest digest;
     for (int tick = 0; tick < kCheckpointTicks; ++tick) {
       playerTick(player);
-      const int32_t count = player.samplesPerTick;
+      const int32_t count = player.framesPerTick;
       mix.assign(static_cast<size_t>(count) * 2, 0.0f);
       frames.resize(mix.size());
       mixVoices(player.voiceTable, player.ramp, mix.data(), count);
@@ -219,7 +219,7 @@ TEST(ModuleCorpus, OnePassOfThePatternLoopTestPlaysEveryLoop) {
 // What decides where a player is and how long its ticks last.
 std::array<int64_t, 10> flowOf(const Player& player) {
   return {player.tick,        player.row,        player.orderPosition,    player.nextRow,
-          player.nextOrderPosition, player.speed, player.bpm,             player.samplesPerTick,
+          player.nextOrderPosition, player.speed, player.bpm,             player.framesPerTick,
           player.patternDelayRows,  player.carriedLoopRow};
 }
 
@@ -265,7 +265,7 @@ TEST(ModuleCorpus, OnePassTimingFollowsAFullPlayerTickForTick) {
                       << " with all the work, but" << flowText(flowOf(timing)) << " without";
         break;
       }
-      frames += full.samplesPerTick > 0 ? full.samplesPerTick : 1;
+      frames += full.framesPerTick > 0 ? full.framesPerTick : 1;
       if (frames > kLimit) {
         frames = -1;
         break;

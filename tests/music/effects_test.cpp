@@ -465,7 +465,7 @@ TEST(Effects, SpeedAndTempo) {
     const char* name;
     Cell cell;
     std::vector<int> rows;  // row of each of 7 ticks
-    int samplesPerTick;
+    int framesPerTick;
   };
   const TempoCase cases[] = {
       {"F02 two ticks a row", cell(0, 0, 0xF, 0x02), {0, 0, 1, 1, 2, 2, 3}, 882},
@@ -479,7 +479,7 @@ TEST(Effects, SpeedAndTempo) {
     std::vector<int> rows;
     for (const TickState& s : replay.run(7)) rows.push_back(s.row);
     EXPECT_EQ(rows, c.rows);
-    EXPECT_EQ(replay.player().samplesPerTick, c.samplesPerTick);
+    EXPECT_EQ(replay.player().framesPerTick, c.framesPerTick);
   }
 }
 
@@ -493,8 +493,8 @@ TEST(Effects, PortamentoDownPlaysOnBelowAHundredHertz) {
   for (int t = 0; t < 12; ++t) {
     replay.step();
     const Voice& v = replay.player().voiceTable[replay.channel().voice];
-    const uint64_t step = (static_cast<uint64_t>(v.step) << 32) | v.stepFraction;
-    hertz.push_back((step * 44100 + (uint64_t{1} << 31)) >> 32);
+    const auto step = static_cast<uint64_t>(v.step.units);
+    hertz.push_back((step * 44100 + SamplePosition::kOneSample / 2) >> SamplePosition::kFractionBits);
   }
   // Period 9708 on tick 5 is 83 Hz; from 16848 on the rate stops at 1 Hz, not at 100.
   EXPECT_EQ(hertz[5], 83u);

@@ -38,7 +38,7 @@ class VoiceControlTest : public ::testing::Test {
   }
 
   uint64_t fullStep(const Voice& voice) const {
-    return (static_cast<uint64_t>(static_cast<uint32_t>(voice.step)) << 32) | voice.stepFraction;
+    return static_cast<uint64_t>(voice.step.units);
   }
 
   Module module{};
@@ -60,21 +60,20 @@ TEST_F(VoiceControlTest, NewNotesAlternateBetweenHomeAndPartnerSlots) {
   EXPECT_EQ(voiceTable[35].sample, nullptr);
 
   // Still sounding: the channel moves on and the old sound keeps playing to fade out.
-  voiceTable[3].position = 77;
-  voiceTable[3].positionFraction = 5;
+  voiceTable[3].position = SamplePosition::ofParts(77, 5);
   voiceTable[3].rampLeft = 63 * 256;
   request(kStart | kVolume | kPanning, &second.sample);
   EXPECT_EQ(channel.voice, 35);
   EXPECT_EQ(voiceTable[35].index, 35);
   EXPECT_EQ(voiceTable[35].sample, &second.sample);
-  EXPECT_EQ(voiceTable[35].position, 0);
-  EXPECT_EQ(voiceTable[35].positionFraction, 0u);
+  EXPECT_EQ(voiceTable[35].position.whole(), 0);
+  EXPECT_EQ(voiceTable[35].position.fraction(), 0u);
   EXPECT_EQ(voiceTable[35].rampLeft, 0);
   EXPECT_EQ(voiceTable[35].leftVolume, 63);
   EXPECT_EQ(voiceTable[3].index, 3);
   EXPECT_EQ(voiceTable[3].sample, &first.sample);
-  EXPECT_EQ(voiceTable[3].position, 77);
-  EXPECT_EQ(voiceTable[3].positionFraction, 5u);
+  EXPECT_EQ(voiceTable[3].position.whole(), 77);
+  EXPECT_EQ(voiceTable[3].position.fraction(), 5u);
   EXPECT_EQ(voiceTable[3].rampLeft, 63 * 256);  // fades from where it was
   EXPECT_EQ(voiceTable[3].volume, 0);
   EXPECT_EQ(voiceTable[3].leftVolume, 0);
@@ -84,7 +83,7 @@ TEST_F(VoiceControlTest, NewNotesAlternateBetweenHomeAndPartnerSlots) {
   request(kStart, &third.sample);
   EXPECT_EQ(channel.voice, 3);
   EXPECT_EQ(voiceTable[3].sample, &third.sample);
-  EXPECT_EQ(voiceTable[3].position, 0);
+  EXPECT_EQ(voiceTable[3].position.whole(), 0);
   EXPECT_EQ(voiceTable[35].sample, &second.sample);
   EXPECT_EQ(voiceTable[35].leftVolume, 0);
 }
@@ -92,7 +91,7 @@ TEST_F(VoiceControlTest, NewNotesAlternateBetweenHomeAndPartnerSlots) {
 TEST_F(VoiceControlTest, EmptySampleMakesTheVoiceActive) {
   request(kStart);
   EXPECT_EQ(voiceTable[3].sample, &EmptySample);
-  EXPECT_EQ(voiceTable[3].direction, 1);
+  EXPECT_EQ(voiceTable[3].direction, PlayDirection::kForward);
 }
 
 TEST_F(VoiceControlTest, VolumeCombinesChannelEnvelopeFadeAndGlobal) {
@@ -287,33 +286,32 @@ TEST_F(VoiceControlTest, ExtremeNotesAreHeldBelow256SamplesPerFrame) {
     module.linearPeriods = p[0] != 0;
     channel.period = p[1];
     request(kFrequency);
-    EXPECT_EQ(voiceTable[3].step, 255) << p[1];
-    EXPECT_GT(voiceTable[3].stepFraction, 4294000000u) << p[1];
+    EXPECT_EQ(voiceTable[3].step.whole(), 255) << p[1];
+    EXPECT_GT(voiceTable[3].step.fraction(), 4294000000u) << p[1];
   }
 }
 
 TEST_F(VoiceControlTest, ZeroEffectivePeriodKeepsTheStep) {
-  voiceTable[3].step = 2;
-  voiceTable[3].stepFraction = 7;
+  voiceTable[3].step = SamplePosition::ofParts(2, 7);
   channel.period = 300;
   channel.periodOffset = -300;
   request(kFrequency | kVolume);
   EXPECT_EQ(channel.requests, kVolume);
-  EXPECT_EQ(voiceTable[3].step, 2);
-  EXPECT_EQ(voiceTable[3].stepFraction, 7u);
+  EXPECT_EQ(voiceTable[3].step, SamplePosition::ofParts(2, 7));
 }
 
 TEST(VoiceTable, ResetLeavesEveryVoiceIdleWithItsOwnIndex) {
   Player player;
-  player.voiceTable[200].sample = &EmptySample;
-  player.voiceTable[200].rampLeft = 5;
+  constexpr int kLast = kMixedVoiceCount - 1;
+  player.voiceTable[kLast].sample = &EmptySample;
+  player.voiceTable[kLast].rampLeft = 5;
   resetVoiceTable(player);
-  for (int slot = 0; slot < kVoiceTableSize; ++slot) {
+  for (int slot = 0; slot < kMixedVoiceCount; ++slot) {
     EXPECT_EQ(player.voiceTable[slot].index, slot);
-    EXPECT_EQ(player.voiceTable[slot].step, 1);
+    EXPECT_EQ(player.voiceTable[slot].step, SamplePosition::ofWhole(1));
     EXPECT_EQ(player.voiceTable[slot].sample, nullptr);
   }
-  EXPECT_EQ(player.voiceTable[200].rampLeft, 0);
+  EXPECT_EQ(player.voiceTable[kLast].rampLeft, 0);
 }
 
 }  // namespace
