@@ -38,6 +38,14 @@ class ChannelRequests {
 
 constexpr ChannelRequests operator|(ChannelRequest a, ChannelRequest b) { return ChannelRequests(a) | b; }
 
+// The shapes vibrato and tremolo swing by (E4x, E7x).
+enum class Waveform : uint8_t {
+  kSine,
+  kRamp,
+  kSquare,
+  kRandom,  // plays as the sine, as in the tracker
+};
+
 // What voice control last computed for a channel, kept with the values it came from. Most
 // ticks ask again for the same pitch, volume and gains (a running envelope requests kVolume
 // or kPanning on every tick), and the same values give the same results without a power of
@@ -73,7 +81,7 @@ struct Channel {
   int32_t envelopeVolume;   // 64 after an instrument trigger, 0 after a key-off
   int32_t envelopePanning;  // 32 after an instrument trigger
   int32_t fadeVolume;       // 0..65536; falls by the instrument's fadeout per tick after key-off
-  uint8_t keyOff;           // 1 after a key-off, 0 after an instrument trigger
+  bool keyOff;              // set by a key-off, cleared by an instrument trigger
   uint8_t instrument;       // latched instrument, 0-based
   uint8_t effectiveNote;    // cell note + relativeNote - 1, modulo 256; base of arpeggio
   int32_t notePeriod;       // period of effectiveNote with the sample's finetune
@@ -104,11 +112,14 @@ struct Channel {
   uint8_t tremolo;              // 7xy: x speed, y depth
   uint8_t volumeColumnSlide;    // the volume column's last slide (0x60..0x7F)
   // Waveforms and phases.
-  uint8_t vibratoWaveform;  // E4x: 0 sine, 1 ramp, 2 square, 3 random; +4 keeps the phase on a new note
-  uint8_t tremoloWaveform;  // E7x, same values
+  Waveform vibratoWaveform;   // E4x
+  bool vibratoKeepsPosition;  // E4x's +4: a new note leaves the vibrato's position
+  Waveform tremoloWaveform;   // E7x
+  bool tremoloKeepsPosition;  // E7x's +4
   int8_t tremoloPosition;   // -32..31, like vibratoPosition
   uint8_t retriggerTicks;   // ticks since the last multi-retrigger, 0..255
-  uint8_t tremorPosition;   // Txy's phase: bit 7 set while off, low bits the ticks left
+  bool tremorOff;           // Txy is in its off phase
+  uint8_t tremorTicksLeft;  // ticks of Txy's phase still to go after this one
   bool glissando;           // E3x: tone portamento moves in whole semitones
   int8_t finetune;          // the sample's finetune, or E5x's
   // Pattern loop (E6x).

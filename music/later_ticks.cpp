@@ -126,17 +126,14 @@ void retrigger(Channel& channel) {
 }
 
 void tremor(Channel& channel) {
-  constexpr uint8_t kOffPhase = 0x80;
-  uint8_t left = channel.tremorPosition & 0x7F;
-  bool off = (channel.tremorPosition & kOffPhase) != 0;
-  if (left == 0) {
-    off = !off;
-    left = static_cast<uint8_t>(off ? (channel.tremor & 0x0F) : (channel.tremor >> 4));
+  if (channel.tremorTicksLeft == 0) {
+    channel.tremorOff = !channel.tremorOff;
+    channel.tremorTicksLeft =
+        static_cast<uint8_t>(channel.tremorOff ? (channel.tremor & 0x0F) : (channel.tremor >> 4));
   } else {
-    --left;
+    --channel.tremorTicksLeft;
   }
-  channel.tremorPosition = static_cast<uint8_t>(left | (off ? kOffPhase : 0));
-  channel.tremorMuted = off;
+  channel.tremorMuted = channel.tremorOff;
   channel.requests |= ChannelRequest::kVolume;
 }
 

@@ -38,6 +38,22 @@ struct EnvelopePoint {
   uint16_t y;
 };
 
+// How an envelope runs, as its type byte says; all off when it has fewer than two points.
+struct EnvelopeMode {
+  bool on;       // the envelope shapes the sound
+  bool sustain;  // it holds at its sustain point while the key is down
+  bool loop;     // it goes back from its loop end to its loop start
+  friend bool operator==(const EnvelopeMode&, const EnvelopeMode&) = default;
+};
+
+// The shape of an instrument's auto-vibrato.
+enum class AutoVibratoWaveform : uint8_t {
+  kSine,
+  kSquare,
+  kRampUp,
+  kRampDown,
+};
+
 struct Instrument {
   int32_t sampleCount;           // 0..256
   const Sample* const* samples;  // sampleCount owned slots; null when there are none
@@ -52,9 +68,9 @@ struct Instrument {
   uint8_t panningSustainPoint;
   uint8_t panningLoopStart;
   uint8_t panningLoopEnd;
-  uint8_t volumeEnvelopeType;   // 0 when volumePointCount < 2
-  uint8_t panningEnvelopeType;  // 0 when panningPointCount < 2
-  uint8_t vibratoType;
+  EnvelopeMode volumeEnvelopeMode;   // all off when volumePointCount < 2
+  EnvelopeMode panningEnvelopeMode;  // all off when panningPointCount < 2
+  AutoVibratoWaveform vibratoWaveform;
   uint8_t vibratoSweep;
   uint8_t vibratoDepth;
   uint8_t vibratoRate;

@@ -92,12 +92,18 @@ void extendedTickZero(Channel& channel, ExtendedEffect x, uint8_t y) {
     case ExtendedEffect::kGlissandoControl:  // E3x tone portamento in semitones while x is set
       channel.glissando = y != 0;
       break;
-    case ExtendedEffect::kVibratoControl:  // E4x vibrato waveform
-      channel.vibratoWaveform = y;
+    case ExtendedEffect::kVibratoControl: {  // E4x vibrato waveform
+      const WaveControl control = waveControlOf(y);
+      channel.vibratoWaveform = control.waveform;
+      channel.vibratoKeepsPosition = control.keepsPosition;
       break;
-    case ExtendedEffect::kTremoloControl:  // E7x tremolo waveform
-      channel.tremoloWaveform = y;
+    }
+    case ExtendedEffect::kTremoloControl: {  // E7x tremolo waveform
+      const WaveControl control = waveControlOf(y);
+      channel.tremoloWaveform = control.waveform;
+      channel.tremoloKeepsPosition = control.keepsPosition;
       break;
+    }
     case ExtendedEffect::kFineVolumeUp:  // EAx fine volume slide up, once
       rememberIfSet(channel.fineVolumeUp, y);
       slideVolume(channel, channel.fineVolumeUp);
@@ -336,12 +342,13 @@ void triggerInstrument(Channel& channel, const Sample& sample) {
   channel.envelopeVolume = kFullEnvelopeVolume;
   channel.envelopePanning = kCentreEnvelopePanning;
   channel.fadeVolume = kFullFadeVolume;
-  channel.keyOff = 0;
+  channel.keyOff = false;
   // Waveform control +4 keeps the phases across notes.
-  if (!(channel.vibratoWaveform & 4)) channel.vibratoPosition = 0;
-  if (!(channel.tremoloWaveform & 4)) channel.tremoloPosition = 0;
+  if (!channel.vibratoKeepsPosition) channel.vibratoPosition = 0;
+  if (!channel.tremoloKeepsPosition) channel.tremoloPosition = 0;
   channel.retriggerTicks = 0;
-  channel.tremorPosition = 0;
+  channel.tremorOff = false;
+  channel.tremorTicksLeft = 0;
   channel.requests |= ChannelRequest::kVolume | ChannelRequest::kPanning;
 }
 

@@ -20,6 +20,8 @@ constexpr char kSongToolName[] = "Quorrel song tool";
 constexpr uint16_t kFirstOldVersion = 0x0102;
 constexpr uint16_t kLastOldVersion = 0x0103;
 constexpr int32_t kReadChunk = 64 * 1024;
+// The header's flags word: bit 0 chooses the linear frequency table.
+constexpr uint16_t kLinearPeriodsBit = 0x0001;
 // Header length, packing type, rows and packed size: the fields every pattern header holds.
 constexpr uint32_t kPatternHeaderFieldBytes = 9;
 // An .oxm file keeps each sample as its decoded length (4 bytes) and an Ogg stream.
@@ -177,7 +179,7 @@ LoadError readModuleHeader(ByteReader& in, Module* module, int32_t* storedPatter
   const uint16_t storedChannels = in.u16le();
   const uint16_t storedPatternCount = in.u16le();
   const uint16_t storedInstruments = in.u16le();
-  module->linearPeriods = (in.u16le() & 0x0001) != 0;  // the other flag bits are not played
+  module->linearPeriods = (in.u16le() & kLinearPeriodsBit) != 0;  // the other flag bits are not played
   module->defaultTempo = static_cast<int16_t>(in.u16le());
   module->defaultBpm = static_cast<int16_t>(in.u16le());
   in.read(module->orderTable, kMaxOrders);
@@ -216,14 +218,23 @@ uint8_t* allocateEmptyPattern(Pattern& pattern, int32_t rows, int32_t channels) 
   return cells;
 }
 
+// A packed cell's first byte: its top bit marks it packed, and the bits below say which of
+// the five fields follow (a field left out is 0). An unpacked cell's first byte is its note.
+constexpr uint8_t kPackedCell = 0x80;
+constexpr uint8_t kPackedNote = 0x01;
+constexpr uint8_t kPackedInstrument = 0x02;
+constexpr uint8_t kPackedVolume = 0x04;
+constexpr uint8_t kPackedEffect = 0x08;
+constexpr uint8_t kPackedParameter = 0x10;
+
 void decodeCell(ByteReader& in, Cell& cell) {
   const uint8_t b = in.u8();
-  if (b & 0x80) {
-    cell.note = (b & 0x01) ? in.u8() : 0;
-    cell.instrument = (b & 0x02) ? in.u8() : 0;
-    cell.volume = (b & 0x04) ? in.u8() : 0;
-    cell.effect = (b & 0x08) ? in.u8() : 0;
-    cell.parameter = (b & 0x10) ? in.u8() : 0;
+  if (b & kPackedCell) {
+    cell.note = (b & kPackedNote) ? in.u8() : 0;
+    cell.instrument = (b & kPackedInstrument) ? in.u8() : 0;
+    cell.volume = (b & kPackedVolume) ? in.u8() : 0;
+    cell.effect = (b & kPackedEffect) ? in.u8() : 0;
+    cell.parameter = (b & kPackedParameter) ? in.u8() : 0;
   } else {
     cell.note = b;
     cell.instrument = in.u8();
@@ -315,6 +326,18 @@ void readEnvelope(ByteReader& in, EnvelopePoint* points) {
   }
 }
 
+// Bits of an envelope type byte; the others are not played.
+constexpr uint8_t kEnvelopeOnBit = 0x01;
+constexpr uint8_t kEnvelopeSustainBit = 0x02;
+constexpr uint8_t kEnvelopeLoopBit = 0x04;
+// The auto-vibrato type byte names its waveform in its low two bits.
+constexpr uint8_t kVibratoWaveformBits = 0x03;
+
+EnvelopeMode envelopeModeOf(uint8_t type) {
+  return EnvelopeMode{(type & kEnvelopeOnBit) != 0, (type & kEnvelopeSustainBit) != 0,
+                      (type & kEnvelopeLoopBit) != 0};
+}
+
 void readInstrumentHeader(ByteReader& in, Instrument& instrument) {
   in.u32le();  // sample header size: 40 assumed
   in.read(instrument.keymap, sizeof(instrument.keymap));
@@ -328,15 +351,16 @@ void readInstrumentHeader(ByteReader& in, Instrument& instrument) {
   instrument.panningSustainPoint = in.u8();
   instrument.panningLoopStart = in.u8();
   instrument.panningLoopEnd = in.u8();
-  instrument.volumeEnvelopeType = in.u8();
-  instrument.panningEnvelopeType = in.u8();
-  instrument.vibratoType = in.u8();
+  const uint8_t volumeType = in.u8();
+  const uint8_t panningType = in.u8();
+  instrument.vibratoWaveform = static_cast<AutoVibratoWaveform>(in.u8() & kVibratoWaveformBits);
   instrument.vibratoSweep = in.u8();
   instrument.vibratoDepth = in.u8();
   instrument.vibratoRate = in.u8();
   instrument.fadeout = static_cast<uint16_t>(in.u16le() * 2);
-  if (instrument.volumePointCount < 2) instrument.volumeEnvelopeType = 0;
-  if (instrument.panningPointCount < 2) instrument.panningEnvelopeType = 0;
+  // An envelope of fewer than two points has no line to follow: it is off.
+  if (instrument.volumePointCount >= 2) instrument.volumeEnvelopeMode = envelopeModeOf(volumeType);
+  if (instrument.panningPointCount >= 2) instrument.panningEnvelopeMode = envelopeModeOf(panningType);
 }
 
 // Makes a sample without a loop play to its end and stop.
@@ -373,6 +397,11 @@ bool storedAsOgg(const ByteReader& in, int64_t at, uint32_t storedBytes) {
   return std::memcmp(text, kOggPageMark, sizeof(text)) == 0;
 }
 
+// Bits of a sample header's type byte.
+constexpr uint8_t kForwardLoopBit = 0x01;
+constexpr uint8_t kPingPongLoopBit = 0x02;
+constexpr uint8_t kSixteenBitBit = 0x10;
+
 StoredSample readSampleHeader(ByteReader& in, Sample& sample) {
   StoredSample stored;
   sample.length = in.u32le();
@@ -384,9 +413,9 @@ StoredSample readSampleHeader(ByteReader& in, Sample& sample) {
   const uint8_t type = in.u8();
   sample.loopMode = LoopMode::kNone;
   sample.bitsPerSample = 8;
-  if (type & 0x01) sample.loopMode = LoopMode::kForward;
-  if (type & 0x02) sample.loopMode = LoopMode::kPingPong;  // both bits: ping-pong
-  if (type & 0x10) sample.bitsPerSample = 16;
+  if (type & kForwardLoopBit) sample.loopMode = LoopMode::kForward;
+  if (type & kPingPongLoopBit) sample.loopMode = LoopMode::kPingPong;  // both bits: ping-pong
+  if (type & kSixteenBitBit) sample.bitsPerSample = 16;
   if (sample.loopMode == LoopMode::kNone) clearLoop(sample);
   if (sample.bitsPerSample == 16) {
     // Bytes to frames.

@@ -137,8 +137,8 @@ TEST(BuiltInSong, HasItsInstrumentsAndSamples) {
     SCOPED_TRACE(testing::Message() << "instrument " << i);
     const Instrument& instrument = song->instruments[i - 1];
     EXPECT_EQ(instrument.fadeout, 0);
-    EXPECT_EQ(instrument.volumeEnvelopeType, 0);
-    EXPECT_EQ(instrument.panningEnvelopeType, 0);
+    EXPECT_EQ(instrument.volumeEnvelopeMode, EnvelopeMode{});
+    EXPECT_EQ(instrument.panningEnvelopeMode, EnvelopeMode{});
     if (kEmptyInstruments.count(i)) {
       EXPECT_EQ(instrument.sampleCount, 0);
       EXPECT_EQ(instrument.samples, nullptr);

@@ -214,7 +214,7 @@ TEST(LaterTicks, InstrumentVibratoSwingsByItsDepthInPeriodUnits) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "type " << int(c.type) << " depth " << int(c.depth));
     Instrument instrument{};
-    instrument.vibratoType = c.type;
+    instrument.vibratoWaveform = static_cast<AutoVibratoWaveform>(c.type);
     instrument.vibratoSweep = c.sweep;
     instrument.vibratoDepth = c.depth;
     instrument.vibratoRate = c.rate;

@@ -83,7 +83,7 @@ TEST(RowStart, KeyOffSilencesOrReleasesTheEnvelope) {
     Replay replay(oneChannelModule({{0, 0, cell(49, 1)}, {1, 0, c.second}}, 4, 1, ins));
     replay.step();
     const TickState s = replay.step();
-    EXPECT_EQ(replay.channel().keyOff, 1);
+    EXPECT_TRUE(replay.channel().keyOff);
     EXPECT_EQ(s.volume, c.volume);
     EXPECT_EQ(replay.channel().envelopeVolume, c.envelopeVolume);
     EXPECT_EQ(replay.channel().fadeVolume, c.fadeVolume);

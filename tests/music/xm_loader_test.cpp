@@ -256,7 +256,7 @@ TEST(XmLoader, InstrumentsWithNoneOrManySamples) {
   EXPECT_EQ(b.sampleCount, 23);
   EXPECT_EQ(b.samples[22]->length, 23u);
   EXPECT_EQ(b.keymap[22], 22);
-  EXPECT_EQ(b.volumeEnvelopeType, 0);  // one point is no envelope
+  EXPECT_EQ(b.volumeEnvelopeMode, EnvelopeMode{});  // one point is no envelope
   EXPECT_EQ(b.fadeout, 0x1FFE);
 
   Channel channel{};
