@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/byte_reader.h"
 
 const Sample EmptySample = {};
 
@@ -28,46 +29,30 @@ constexpr uint32_t kPatternHeaderFieldBytes = 9;
 constexpr char kOggPageMark[] = "OggS";
 constexpr int64_t kOggMarkOffset = 4;
 
-// The whole module, read once through the stream. Every read is bounds-safe:
-// bytes past the end read as 0 and a seek past the end stops at the end, the
-// same as the stream itself, so a module cut short reads as zeros.
-struct ByteReader {
-  const uint8_t* bytes;
-  int64_t size;
-  int64_t position;
+// The whole module is read once through the stream, then through a base::ByteReader: a
+// value read past the end gives 0 and a seek past the end stops at the end, the same as
+// the stream itself, so a module cut short reads as zeros.
+using base::ByteReader;
 
-  bool atEnd() const { return position >= size; }
-  void seek(int64_t to) { position = to < 0 ? 0 : (to > size ? size : to); }
-  void skip(int64_t count) { seek(position + count); }
-  int64_t remaining() const { return size - position; }
+// The file's places are worked out in 64 bits from its 32-bit fields (a 32-bit size_t could
+// not hold every sum) and held inside the bytes, where the reader would stop anyway.
+size_t placeIn(const ByteReader& in, int64_t at) {
+  if (at < 0) return 0;
+  return static_cast<uint64_t>(at) < in.size() ? static_cast<size_t>(at) : in.size();
+}
+int64_t positionOf(const ByteReader& in) { return static_cast<int64_t>(in.position()); }
 
-  // The `count` bytes from `from` (as far as they exist) as a reader of their own.
-  ByteReader part(int64_t from, int64_t count) const {
-    const int64_t begin = from < 0 ? 0 : (from > size ? size : from);
-    const int64_t available = size - begin;
-    return ByteReader{bytes + begin, count < available ? count : available, 0};
-  }
-
-  void read(void* destination, int64_t count) {
-    int64_t available = remaining();
-    if (available > count) available = count;
-    if (available > 0) std::memcpy(destination, bytes + position, static_cast<size_t>(available));
-    if (count > available) {
-      std::memset(static_cast<uint8_t*>(destination) + available, 0,
-                  static_cast<size_t>(count - available));
-    }
-    skip(count);
-  }
-  uint8_t u8() { return atEnd() ? 0 : bytes[position++]; }
-  uint16_t u16le() {
-    const uint16_t low = u8();
-    return static_cast<uint16_t>(low | u8() << 8);
-  }
-  uint32_t u32le() {
-    const uint32_t low = u16le();
-    return low | static_cast<uint32_t>(u16le()) << 16;
-  }
-};
+// Why a module is refused, as the tools print it after the file's name.
+constexpr char kCannotOpen[] = "the song stream could not be opened";
+constexpr char kNotExtendedModule[] = "not an XM module (no \"Extended Module: \" header)";
+constexpr char kNoChannels[] = "the module declares 0 channels, so nothing in it can play";
+constexpr char kShortPatternHeader[] = "a pattern header gives its length as less than the 9 bytes it holds";
+constexpr char kTooManyPatterns[] = "the module stores more than 256 patterns";
+constexpr char kTooManyInstruments[] = "the module declares more than 128 instruments";
+constexpr char kTooManySamples[] = "an instrument declares more than 256 samples";
+constexpr char kVorbisSamples[] =
+    "its samples are Ogg Vorbis compressed (.oxm), which this player does not decode";
+constexpr char kOutOfMemory[] = "out of memory while loading the module";
 
 // Reads everything the stream holds; the buffer grows only with bytes actually read.
 uint8_t* readWholeStream(SongStream* stream, int64_t* size) {
@@ -164,7 +149,7 @@ PlayRules playRulesFor(TrackerFamily family) {
 
 namespace {
 
-LoadError readModuleHeader(ByteReader& in, Module* module, int32_t* storedPatterns,
+base::Status readModuleHeader(ByteReader& in, Module* module, int32_t* storedPatterns,
                            int32_t* fileChannels, uint16_t* version) {
   char tracker[kTrackerNameLength];
   in.seek(kTrackerNameOffset);
@@ -184,9 +169,9 @@ LoadError readModuleHeader(ByteReader& in, Module* module, int32_t* storedPatter
   module->defaultBpm = static_cast<int16_t>(in.u16le());
   in.read(module->orderTable, kMaxOrders);
 
-  if (storedPatternCount > kMaxStoredPatterns) return LoadError::TooManyPatterns;
-  if (storedInstruments > kMaxInstruments) return LoadError::TooManyInstruments;
-  if (storedChannels == 0) return LoadError::NoChannels;
+  if (storedPatternCount > kMaxStoredPatterns) return base::refuse(kTooManyPatterns);
+  if (storedInstruments > kMaxInstruments) return base::refuse(kTooManyInstruments);
+  if (storedChannels == 0) return base::refuse(kNoChannels);
 
   // The order scan and the order position stay within the 256-entry table, and
   // an empty order list still plays the first entry.
@@ -204,8 +189,8 @@ LoadError readModuleHeader(ByteReader& in, Module* module, int32_t* storedPatter
   module->instrumentCount = static_cast<int16_t>(storedInstruments);
   if (module->defaultBpm < 1) module->defaultBpm = kFallbackBpm;
 
-  in.seek(kHeaderSizeOffset + headerSize);
-  return LoadError::None;
+  in.seek(placeIn(in, kHeaderSizeOffset + int64_t{headerSize}));
+  return {};
 }
 
 // Gives the pattern its rows of empty cells; returns them for filling, null when they
@@ -256,30 +241,30 @@ void decodeCell(ByteReader& in, Cell& cell) {
 // value reads as 0, the module is only cut short.
 // Version 1.02 files keep the row count in one byte, stored as rows - 1, so their
 // header fields take 8 bytes.
-LoadError readPattern(ByteReader& in, Pattern& pattern, int32_t channels, int32_t fileChannels,
+base::Status readPattern(ByteReader& in, Pattern& pattern, int32_t channels, int32_t fileChannels,
                       bool byteRowCount) {
-  const int64_t start = in.position;
-  const bool inFile = in.remaining() >= 4;
+  const int64_t start = positionOf(in);
+  const bool inFile = in.left() >= 4;
   const uint32_t headerLength = in.u32le();
   const uint32_t fieldBytes = byteRowCount ? kPatternHeaderFieldBytes - 1 : kPatternHeaderFieldBytes;
-  if (inFile && headerLength < fieldBytes) return LoadError::ShortPatternHeader;
+  if (inFile && headerLength < fieldBytes) return base::refuse(kShortPatternHeader);
   in.u8();  // packing type
   const int32_t rows = byteRowCount ? in.u8() + 1 : in.u16le();
   const uint16_t packedSize = in.u16le();
   const int64_t dataStart = start + headerLength;
-  ByteReader packed = in.part(dataStart, packedSize);
-  in.seek(dataStart + packedSize);
+  ByteReader packed = in.part(placeIn(in, dataStart), packedSize);
+  in.seek(placeIn(in, dataStart + packedSize));
 
   int32_t keptRows = rows;
   if (keptRows == 0) keptRows = kEmptyPatternRows;
   if (keptRows > kMaxPatternRows) keptRows = kMaxPatternRows;
   uint8_t* cells = allocateEmptyPattern(pattern, keptRows, channels);
-  if (!cells) return LoadError::OutOfMemory;
+  if (!cells) return base::refuse(kOutOfMemory);
 
   for (int32_t r = 0; r < rows; ++r) {
     for (int32_t c = 0; c < fileChannels; ++c) {
       // Past the packed data every cell reads as empty, which the buffer already holds.
-      if (packed.atEnd()) return LoadError::None;
+      if (packed.atEnd()) return {};
       Cell cell;
       decodeCell(packed, cell);
       if (r < keptRows && c < channels) {
@@ -288,10 +273,10 @@ LoadError readPattern(ByteReader& in, Pattern& pattern, int32_t channels, int32_
       }
     }
   }
-  return LoadError::None;
+  return {};
 }
 
-LoadError readPatterns(ByteReader& in, Module* module, int32_t storedPatterns, int32_t fileChannels,
+base::Status readPatterns(ByteReader& in, Module* module, int32_t storedPatterns, int32_t fileChannels,
                        bool byteRowCount) {
   module->referencedPatternCount = 0;
   for (int32_t i = 0; i < module->songLength; ++i) {
@@ -305,18 +290,18 @@ LoadError readPatterns(ByteReader& in, Module* module, int32_t storedPatterns, i
   auto* patterns = static_cast<Pattern*>(
       allocateZeroed(static_cast<size_t>(module->patternCount), sizeof(Pattern)));
   module->patterns = patterns;
-  if (!patterns) return LoadError::OutOfMemory;
+  if (!patterns) return base::refuse(kOutOfMemory);
 
   for (int32_t p = 0; p < storedPatterns; ++p) {
-    const LoadError error = readPattern(in, patterns[p], module->channelCount, fileChannels, byteRowCount);
-    if (error != LoadError::None) return error;
+    base::Status read = readPattern(in, patterns[p], module->channelCount, fileChannels, byteRowCount);
+    if (!read) return read;
   }
   for (int32_t p = storedPatterns; p < module->referencedPatternCount; ++p) {
     if (!allocateEmptyPattern(patterns[p], kEmptyPatternRows, module->channelCount)) {
-      return LoadError::OutOfMemory;
+      return base::refuse(kOutOfMemory);
     }
   }
-  return LoadError::None;
+  return {};
 }
 
 void readEnvelope(ByteReader& in, EnvelopePoint* points) {
@@ -389,9 +374,9 @@ uint32_t adpcmStoredBytes(uint32_t frames) {
 // Whether the sample data stored at `at` is an Ogg stream rather than deltas: its first
 // page's mark where an .oxm file puts it. Nothing in a header says so; only the data does.
 bool storedAsOgg(const ByteReader& in, int64_t at, uint32_t storedBytes) {
-  const int64_t markBytes = sizeof(kOggPageMark) - 1;
+  constexpr size_t markBytes = sizeof(kOggPageMark) - 1;
   if (storedBytes < kOggMarkOffset + markBytes) return false;
-  ByteReader mark = in.part(at + kOggMarkOffset, markBytes);
+  ByteReader mark = in.part(placeIn(in, at + kOggMarkOffset), markBytes);
   char text[sizeof(kOggPageMark) - 1];
   mark.read(text, markBytes);
   return std::memcmp(text, kOggPageMark, sizeof(text)) == 0;
@@ -468,9 +453,9 @@ void unpackAdpcm(ByteReader packed, uint8_t* out, size_t frames) {
 // data, even when a 16-bit sample is stored with an odd byte count.
 bool readSampleData(ByteReader& in, Sample& sample, const StoredSample& stored, SampleLoadHook hook,
                     int32_t instrumentIndex, int32_t sampleIndex) {
-  const int64_t start = in.position;
-  fitSampleToFile(sample, in.remaining(), stored.adpcm);
-  in.seek(start + stored.bytes);
+  const int64_t start = positionOf(in);
+  fitSampleToFile(sample, static_cast<int64_t>(in.left()), stored.adpcm);
+  in.seek(placeIn(in, start + stored.bytes));
   if (sample.length == 0) return true;
   const size_t frames = sample.length;
   const int32_t byteCount = static_cast<int32_t>(frames * sample.bitsPerSample / 8);
@@ -483,9 +468,9 @@ bool readSampleData(ByteReader& in, Sample& sample, const StoredSample& stored, 
   if (hook) {
     hook(raw, byteCount, sample.bitsPerSample, instrumentIndex, sampleIndex);
   } else if (stored.adpcm) {
-    unpackAdpcm(in.part(start, stored.bytes), raw, frames);
+    unpackAdpcm(in.part(placeIn(in, start), stored.bytes), raw, frames);
   } else {
-    in.part(start, byteCount).read(raw, byteCount);
+    in.part(placeIn(in, start), static_cast<size_t>(byteCount)).read(raw, static_cast<size_t>(byteCount));
   }
 
   if (sample.bitsPerSample == 8) {
@@ -518,60 +503,60 @@ bool readSampleData(ByteReader& in, Sample& sample, const StoredSample& stored, 
 
 // The instrument's header and its sample headers; `stored` receives a record of each
 // sample's stored data (freed by the caller, null when there are no samples).
-LoadError readInstrumentHeaders(ByteReader& in, Instrument& instrument, StoredSample** stored) {
+base::Status readInstrumentHeaders(ByteReader& in, Instrument& instrument, StoredSample** stored) {
   *stored = nullptr;
-  const int64_t start = in.position;
+  const int64_t start = positionOf(in);
   const uint32_t headerSize = in.u32le();
   in.skip(23);  // name and type
   const uint16_t sampleCount = in.u16le();
-  if (sampleCount > kMaxSamplesPerInstrument) return LoadError::TooManySamples;
+  if (sampleCount > kMaxSamplesPerInstrument) return base::refuse(kTooManySamples);
   if (sampleCount == 0) {
-    in.seek(start + headerSize);
-    return LoadError::None;
+    in.seek(placeIn(in, start + headerSize));
+    return {};
   }
 
   readInstrumentHeader(in, instrument);
-  in.seek(start + headerSize);
+  in.seek(placeIn(in, start + headerSize));
   // Owned slots are null until their record exists, so a failed load frees exactly what it made.
   auto* slots = static_cast<const Sample**>(allocateZeroed(sampleCount, sizeof(const Sample*)));
-  if (!slots) return LoadError::OutOfMemory;
+  if (!slots) return base::refuse(kOutOfMemory);
   instrument.samples = slots;
   instrument.sampleCount = sampleCount;
   *stored = static_cast<StoredSample*>(allocateZeroed(sampleCount, sizeof(StoredSample)));
-  if (!*stored) return LoadError::OutOfMemory;
+  if (!*stored) return base::refuse(kOutOfMemory);
   for (int j = 0; j < sampleCount; ++j) {
     auto* sample = static_cast<Sample*>(allocateZeroed(1, sizeof(Sample)));
-    if (!sample) return LoadError::OutOfMemory;
+    if (!sample) return base::refuse(kOutOfMemory);
     slots[j] = sample;
     (*stored)[j] = readSampleHeader(in, *sample);
   }
-  return LoadError::None;
+  return {};
 }
 
 // The instrument's sample data, in slot order, from the reader's position.
-LoadError readInstrumentData(ByteReader& in, const Instrument& instrument,
+base::Status readInstrumentData(ByteReader& in, const Instrument& instrument,
                              const StoredSample* stored, SampleLoadHook hook, int32_t index) {
   // Read as plain deltas, an Ogg stream would be noise.
-  int64_t dataAt = in.position;
+  int64_t dataAt = positionOf(in);
   for (int j = 0; j < instrument.sampleCount; ++j) {
-    if (storedAsOgg(in, dataAt, stored[j].bytes)) return LoadError::VorbisSamples;
+    if (storedAsOgg(in, dataAt, stored[j].bytes)) return base::refuse(kVorbisSamples);
     dataAt += stored[j].bytes;
   }
   for (int j = 0; j < instrument.sampleCount; ++j) {
     auto* sample = const_cast<Sample*>(instrument.samples[j]);
-    if (!readSampleData(in, *sample, stored[j], hook, index, j)) return LoadError::OutOfMemory;
+    if (!readSampleData(in, *sample, stored[j], hook, index, j)) return base::refuse(kOutOfMemory);
   }
-  return LoadError::None;
+  return {};
 }
 
 // Whether one of the blocks ModPlug Tracker appends after the sample data (the song
 // message, MIDI macros, pattern and channel names, its extended settings) starts here.
 bool startsModPlugBlock(const ByteReader& in) {
   static const char* const kTags[] = {"text", "MIDI", "PNAM", "CNAM", "XTPM"};
-  constexpr int64_t kTagBytes = 4;
-  if (in.remaining() < kTagBytes) return false;
+  constexpr size_t kTagBytes = 4;
+  if (in.left() < kTagBytes) return false;
   for (const char* tag : kTags) {
-    if (std::memcmp(in.bytes + in.position, tag, kTagBytes) == 0) return true;
+    if (std::memcmp(in.bytes().data() + in.position(), tag, kTagBytes) == 0) return true;
   }
   return false;
 }
@@ -606,48 +591,48 @@ struct StoredSamples {
   }
 };
 
-LoadError parseModule(ByteReader& in, Module* module, SampleLoadHook hook) {
+base::Status parseModule(ByteReader& in, Module* module, SampleLoadHook hook) {
   char id[kModuleIdLength];
   in.seek(0);
   in.read(id, kModuleIdLength);
-  if (std::memcmp(id, kModuleId, kModuleIdLength) != 0) return LoadError::NotExtendedModule;
+  if (std::memcmp(id, kModuleId, kModuleIdLength) != 0) return base::refuse(kNotExtendedModule);
 
   module->initialGlobalVolume = 64;
 
   int32_t storedPatterns = 0;
   int32_t fileChannels = 0;
   uint16_t version = 0;
-  LoadError error = readModuleHeader(in, module, &storedPatterns, &fileChannels, &version);
-  if (error != LoadError::None) return error;
+  base::Status error = readModuleHeader(in, module, &storedPatterns, &fileChannels, &version);
+  if (!error) return error;
   const bool oldLayout = version >= kFirstOldVersion && version <= kLastOldVersion;
   const bool byteRowCount = version == kFirstOldVersion;
   if (!oldLayout) {
     error = readPatterns(in, module, storedPatterns, fileChannels, byteRowCount);
-    if (error != LoadError::None) return error;
+    if (!error) return error;
   }
 
   auto* instruments = static_cast<Instrument*>(
       allocateZeroed(static_cast<size_t>(module->instrumentCount), sizeof(Instrument)));
   module->instruments = instruments;
-  if (!instruments) return LoadError::OutOfMemory;
+  if (!instruments) return base::refuse(kOutOfMemory);
   StoredSamples stored;
   stored.perInstrument = static_cast<StoredSample**>(
       allocateZeroed(static_cast<size_t>(module->instrumentCount), sizeof(StoredSample*)));
-  if (!stored.perInstrument) return LoadError::OutOfMemory;
+  if (!stored.perInstrument) return base::refuse(kOutOfMemory);
   stored.count = module->instrumentCount;
   for (int32_t i = 0; i < module->instrumentCount; ++i) {
     error = readInstrumentHeaders(in, instruments[i], &stored.perInstrument[i]);
-    if (error != LoadError::None) return error;
+    if (!error) return error;
     if (oldLayout) continue;
     error = readInstrumentData(in, instruments[i], stored.perInstrument[i], hook, i);
-    if (error != LoadError::None) return error;
+    if (!error) return error;
   }
   if (oldLayout) {
     error = readPatterns(in, module, storedPatterns, fileChannels, byteRowCount);
-    if (error != LoadError::None) return error;
+    if (!error) return error;
     for (int32_t i = 0; i < module->instrumentCount; ++i) {
       error = readInstrumentData(in, instruments[i], stored.perInstrument[i], hook, i);
-      if (error != LoadError::None) return error;
+      if (!error) return error;
     }
   }
   // ModPlug Tracker names its files "FastTracker v2.00" too, and plays them its own way;
@@ -657,57 +642,25 @@ LoadError parseModule(ByteReader& in, Module* module, SampleLoadHook hook) {
       (stored.anyAdpcm(instruments) || startsModPlugBlock(in))) {
     module->rules = playRulesFor(TrackerFamily::kModPlug);
   }
-  return LoadError::None;
+  return {};
 }
 
 }  // namespace
 
-const char* loadErrorText(LoadError error) {
-  switch (error) {
-    case LoadError::None: return "the module loaded";
-    case LoadError::CannotOpen: return "the song stream could not be opened";
-    case LoadError::NotExtendedModule: return "not an XM module (no \"Extended Module: \" header)";
-    case LoadError::NoChannels: return "the module declares 0 channels, so nothing in it can play";
-    case LoadError::ShortPatternHeader:
-      return "a pattern header gives its length as less than the 9 bytes it holds";
-    case LoadError::TooManyPatterns: return "the module stores more than 256 patterns";
-    case LoadError::TooManyInstruments: return "the module declares more than 128 instruments";
-    case LoadError::TooManySamples: return "an instrument declares more than 256 samples";
-    case LoadError::VorbisSamples:
-      return "its samples are Ogg Vorbis compressed (.oxm), which this player does not decode";
-    case LoadError::OutOfMemory: return "out of memory while loading the module";
-  }
-  return "unknown load error";
-}
-
-const Module* loadSong(const FileCallbacks& callbacks, const char* name, SampleLoadHook hook,
-                       LoadError* reason) {
-  LoadError error = LoadError::None;
-  auto* module = static_cast<Module*>(allocateZeroed(1, sizeof(Module)));
-  SongStream* stream = module ? openSongStream(callbacks, name) : nullptr;
-  if (!module) {
-    error = LoadError::OutOfMemory;
-  } else if (!stream) {
-    std::free(module);
-    module = nullptr;
-    error = LoadError::CannotOpen;
-  } else {
-    int64_t size = 0;
-    uint8_t* bytes = readWholeStream(stream, &size);
-    closeSongStream(stream);
-    if (!bytes) {
-      error = LoadError::OutOfMemory;
-    } else {
-      ByteReader in{bytes, size, 0};
-      error = parseModule(in, module, hook);
-      std::free(bytes);
-    }
-    if (error != LoadError::None) {
-      freeSong(module);
-      module = nullptr;
-    }
-  }
-  if (reason) *reason = error;
+base::Result<LoadedModule> loadSong(const FileCallbacks& callbacks, const char* name, SampleLoadHook hook) {
+  // Owned from here on, so every refusal frees what the load made.
+  LoadedModule module(static_cast<Module*>(allocateZeroed(1, sizeof(Module))));
+  if (!module) return base::refuse(kOutOfMemory);
+  SongStream* stream = openSongStream(callbacks, name);
+  if (!stream) return base::refuse(kCannotOpen);
+  int64_t size = 0;
+  uint8_t* bytes = readWholeStream(stream, &size);
+  closeSongStream(stream);
+  if (!bytes) return base::refuse(kOutOfMemory);
+  ByteReader in(std::span<const uint8_t>(bytes, static_cast<size_t>(size)));
+  const base::Status parsed = parseModule(in, const_cast<Module*>(module.get()), hook);
+  std::free(bytes);
+  if (!parsed) return base::refuse(parsed.reason());
   return module;
 }
 
@@ -736,8 +689,8 @@ void freeSong(const Module* module) {
   std::free(const_cast<Module*>(module));
 }
 
-LoadedModule loadSongBytes(std::span<const uint8_t> bytes, LoadError* reason) {
+base::Result<LoadedModule> loadSongBytes(std::span<const uint8_t> bytes) {
   MemoryFile file = memoryFileOver(bytes);
   // A memory file has no names: the one it is opened under is not looked at.
-  return LoadedModule(loadSong(memoryFileCallbacks(file), "song", nullptr, reason));
+  return loadSong(memoryFileCallbacks(file), "song", nullptr);
 }

@@ -128,7 +128,7 @@ BENCHMARK(mixTinyLoops)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 // The built-in song through startSong's pre-fill and fillBlock, 60 s of music per pass.
 void renderBuiltInSong(benchmark::State& state) {
   const std::vector<uint8_t> songBytes = builtInContent().song;
-  const LoadedModule song = loadSongBytes(songBytes);
+  const LoadedModule song = moduleOrNull(loadSongBytes(songBytes));
   if (song == nullptr) {
     state.SkipWithError("the built-in song did not load");
     return;

@@ -21,10 +21,10 @@ constexpr int32_t kRate = 44100;
 constexpr int64_t kPassLimit = int64_t{kRate} * 60 * 30;
 
 LoadedModule loadModule(const std::string& corpusFile) {
-  if (corpusFile.empty()) return loadSongBytes(builtInContent().song);
+  if (corpusFile.empty()) return moduleOrNull(loadSongBytes(builtInContent().song));
   std::ifstream in(std::string(QUORREL_SHARED_DIR) + "/xm-corpus/" + corpusFile, std::ios::binary);
   const std::vector<uint8_t> bytes(std::istreambuf_iterator<char>(in), {});
-  return loadSongBytes(bytes);
+  return moduleOrNull(loadSongBytes(bytes));
 }
 
 // Every tick of one pass with all of its channel and voice work, nothing mixed.

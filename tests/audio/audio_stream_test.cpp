@@ -41,7 +41,7 @@ int64_t framesRendered(const Player& player) {
   return ticks * kFramesPerTick - player.framesLeftInTick;
 }
 
-LoadedModule builtInSong() { return loadSongBytes(builtInContent().song); }
+LoadedModule builtInSong() { return moduleOrNull(loadSongBytes(builtInContent().song)); }
 
 // A module playing through a stream on an offline device at 44,100 Hz, as the ring tests
 // start one. Declared so that the stream goes first, then the player, the device, the module.

@@ -622,7 +622,7 @@ TEST(MixerPathsTest, EveryPathRendersTheCorpusSongsAlike) {
   for (const auto& entry : std::filesystem::directory_iterator(songs)) {
     std::ifstream file(entry.path(), std::ios::binary);
     const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    const LoadedModule module = loadSongBytes(bytes);
+    const LoadedModule module = moduleOrNull(loadSongBytes(bytes));
     if (module == nullptr) continue;
     std::vector<float> widest;
     for (const MixerPaths paths : kEveryPath) {

@@ -37,7 +37,7 @@ const uint8_t* builtInModule() { return builtInBytes().data(); }
 
 LoadedModule loadBuiltInSong(SampleLoadHook hook = nullptr) {
   MemoryFile song = memoryFileOver(builtInBytes());
-  return LoadedModule(loadSong(memoryFileCallbacks(song), "IDR_RT_RCDATA1", hook));
+  return moduleOrNull(loadSong(memoryFileCallbacks(song), "IDR_RT_RCDATA1", hook));
 }
 
 struct BuiltInSong {

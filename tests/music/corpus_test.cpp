@@ -170,25 +170,27 @@ TEST(ModuleCorpus, EveryFileIsRefusedWithAReasonOrPlaysThroughItsOrders) {
 
   const std::vector<fs::path> files = filesUnder(corpus);
   int loaded = 0;
-  std::map<LoadError, int> refused;
+  std::map<std::string, int> refused;
   for (const fs::path& path : files) {
     SCOPED_TRACE(path.string());
-    LoadError reason = LoadError::None;
-    const LoadedModule module = xmtest::loadBytes(readFile(path), &reason);
+    base::Result<LoadedModule> result = xmtest::loadResult(readFile(path));
     // Vorbis-compressed samples are named as such, whatever else the file holds.
     if (path.extension() == ".oxm") {
-      EXPECT_EQ(reason, LoadError::VorbisSamples);
+      EXPECT_EQ(result.reason(), "its samples are Ogg Vorbis compressed (.oxm), which this player does not decode");
     }
-    if (!module) {
-      EXPECT_NE(reason, LoadError::None);
-      EXPECT_NE(reason, LoadError::OutOfMemory);
+    if (!result) {
+      // One printable line, and never a failed allocation for a file this small.
+      const std::string& reason = result.reason();
+      EXPECT_FALSE(reason.empty());
+      EXPECT_EQ(reason.find('\n'), std::string::npos) << reason;
+      EXPECT_EQ(reason.find("out of memory"), std::string::npos) << reason;
       ++refused[reason];
       // Every real song loads.
-      EXPECT_NE(path.parent_path().filename(), "songs") << loadErrorText(reason);
-      std::cout << "refused " << fs::relative(path, corpus).string() << ": "
-                << loadErrorText(reason) << "\n";
+      EXPECT_NE(path.parent_path().filename(), "songs") << reason;
+      std::cout << "refused " << fs::relative(path, corpus).string() << ": " << reason << "\n";
       continue;
     }
+    const LoadedModule module = std::move(result).value();
     ++loaded;
     EXPECT_TRUE(playOnePass(*module)) << "the order list never came round to its restart";
   }

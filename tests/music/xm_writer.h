@@ -85,9 +85,11 @@ std::vector<uint8_t> writeModule(const ModulePlan& plan);
 // A one-sample instrument whose keymap sends every note to that sample.
 InstrumentPlan instrumentWith(const SamplePlan& sample, uint16_t fadeout = 0);
 
-// Loads `bytes` as a module through a memory file; null when refused, with the reason.
-LoadedModule loadBytes(const std::vector<uint8_t>& bytes, LoadError* reason = nullptr,
-                       SampleLoadHook hook = nullptr);
+// Loads `bytes` as a module through a memory file: the module, or why it was refused.
+base::Result<LoadedModule> loadResult(const std::vector<uint8_t>& bytes, SampleLoadHook hook = nullptr);
+
+// The same where only the module matters: null when refused.
+LoadedModule loadBytes(const std::vector<uint8_t>& bytes, SampleLoadHook hook = nullptr);
 
 Cell cell(uint8_t note, uint8_t instrument = 0, uint8_t effect = 0, uint8_t parameter = 0);
 
