@@ -36,7 +36,6 @@ constexpr int64_t kHalfSample = kOneSample / 2;
 constexpr double kFractionScale = SamplePosition::kFractionScale;
 
 int32_t wholeSamples(int64_t position) { return SamplePosition::wholeOf(position); }
-int32_t fractionOf(int64_t position) { return static_cast<int32_t>(SamplePosition::fractionOf(position)); }
 
 // One interpolated sample value at a 32.32 position inside the data, in 2^-32 units:
 // s0 x 2^32 + fraction x (s1 - s0). Whole numbers all the way: the product stays below
@@ -76,6 +75,9 @@ constexpr int32_t kConstantBatch = 128;
 // s0 x 2^32 + fraction x (s1 - s0) exact in double as in interpolateScaled, and then the
 // same product, sum and float rounding per output value in its own lane. No fused
 // multiply-add is enabled here, so every product is rounded before its sum.
+// A position's fraction as a 32-bit lane holds it.
+int32_t fractionOf(int64_t position) { return static_cast<int32_t>(SamplePosition::fractionOf(position)); }
+
 __attribute__((target("avx2"))) void mixConstantWide(float* out, int32_t frames, const int16_t* data,
                                                      int64_t& position, int64_t step, double leftScaled,
                                                      double rightScaled) {

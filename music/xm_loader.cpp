@@ -150,7 +150,7 @@ PlayRules playRulesFor(TrackerFamily family) {
 namespace {
 
 base::Status readModuleHeader(ByteReader& in, Module* module, int32_t* storedPatterns,
-                           int32_t* fileChannels, uint16_t* version) {
+                              int32_t* fileChannels, uint16_t* version) {
   char tracker[kTrackerNameLength];
   in.seek(kTrackerNameOffset);
   in.read(tracker, kTrackerNameLength);
@@ -242,7 +242,7 @@ void decodeCell(ByteReader& in, Cell& cell) {
 // Version 1.02 files keep the row count in one byte, stored as rows - 1, so their
 // header fields take 8 bytes.
 base::Status readPattern(ByteReader& in, Pattern& pattern, int32_t channels, int32_t fileChannels,
-                      bool byteRowCount) {
+                         bool byteRowCount) {
   const int64_t start = positionOf(in);
   const bool inFile = in.left() >= 4;
   const uint32_t headerLength = in.u32le();
@@ -277,7 +277,7 @@ base::Status readPattern(ByteReader& in, Pattern& pattern, int32_t channels, int
 }
 
 base::Status readPatterns(ByteReader& in, Module* module, int32_t storedPatterns, int32_t fileChannels,
-                       bool byteRowCount) {
+                          bool byteRowCount) {
   module->referencedPatternCount = 0;
   for (int32_t i = 0; i < module->songLength; ++i) {
     if (module->orderTable[i] >= module->referencedPatternCount) {
@@ -385,7 +385,7 @@ bool storedAsOgg(const ByteReader& in, int64_t at, uint32_t storedBytes) {
 // Bits of a sample header's type byte.
 constexpr uint8_t kForwardLoopBit = 0x01;
 constexpr uint8_t kPingPongLoopBit = 0x02;
-constexpr uint8_t kSixteenBitBit = 0x10;
+constexpr uint8_t kSixteenBitData = 0x10;
 
 StoredSample readSampleHeader(ByteReader& in, Sample& sample) {
   StoredSample stored;
@@ -400,7 +400,7 @@ StoredSample readSampleHeader(ByteReader& in, Sample& sample) {
   sample.bitsPerSample = 8;
   if (type & kForwardLoopBit) sample.loopMode = LoopMode::kForward;
   if (type & kPingPongLoopBit) sample.loopMode = LoopMode::kPingPong;  // both bits: ping-pong
-  if (type & kSixteenBitBit) sample.bitsPerSample = 16;
+  if (type & kSixteenBitData) sample.bitsPerSample = 16;
   if (sample.loopMode == LoopMode::kNone) clearLoop(sample);
   if (sample.bitsPerSample == 16) {
     // Bytes to frames.
@@ -535,7 +535,7 @@ base::Status readInstrumentHeaders(ByteReader& in, Instrument& instrument, Store
 
 // The instrument's sample data, in slot order, from the reader's position.
 base::Status readInstrumentData(ByteReader& in, const Instrument& instrument,
-                             const StoredSample* stored, SampleLoadHook hook, int32_t index) {
+                                const StoredSample* stored, SampleLoadHook hook, int32_t index) {
   // Read as plain deltas, an Ogg stream would be noise.
   int64_t dataAt = positionOf(in);
   for (int j = 0; j < instrument.sampleCount; ++j) {
