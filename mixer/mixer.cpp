@@ -21,7 +21,7 @@
 namespace {
 
 // The paths the mixer may take; tests narrow them to check each one on one machine.
-[[maybe_unused]] MixerPaths pathLimit = MixerPaths::best;
+[[maybe_unused]] MixerPaths pathLimit = MixerPaths::kBest;
 
 // Longest sample the 64-bit position arithmetic is kept safe for.
 constexpr uint32_t kMaximumSampleLength = uint32_t{1} << 30;
@@ -29,9 +29,13 @@ constexpr uint32_t kMaximumSampleLength = uint32_t{1} << 30;
 constexpr float kOneOver255 = 1.0f / 255.0f;  // gains are in 1/255 units
 constexpr float kOneOver256 = 1.0f / 256.0f;  // ramp gains carry 8 more bits
 
-constexpr int32_t kBackward = 2;
+// Positions and steps are worked on as SamplePosition's counts of 2^-32 units.
+constexpr int kFractionBits = SamplePosition::kFractionBits;
+constexpr int64_t kOneSample = SamplePosition::kOneSample;
+constexpr int64_t kHalfSample = kOneSample / 2;
+constexpr double kFractionScale = SamplePosition::kFractionScale;
 
-int32_t wholeSamples(int64_t position) { return static_cast<int32_t>(position >> kFractionBits); }
+int32_t wholeSamples(int64_t position) { return SamplePosition::wholeOf(position); }
 
 // One interpolated sample value at a 32.32 position inside the data, in 2^-32 units:
 // s0 x 2^32 + fraction x (s1 - s0). Whole numbers all the way: the product stays below
@@ -41,7 +45,7 @@ int32_t wholeSamples(int64_t position) { return static_cast<int32_t>(position >>
 // a chain of floating-point operations.
 inline int64_t interpolateScaled(const int16_t* data, int64_t position) {
   const int32_t index = wholeSamples(position);
-  const int64_t fraction = static_cast<uint32_t>(position);
+  const int64_t fraction = SamplePosition::fractionOf(position);
   const int64_t s0 = data[index];
   const int64_t s1 = data[index + 1];
   return s0 * kOneSample + fraction * (s1 - s0);
@@ -71,14 +75,17 @@ constexpr int32_t kConstantBatch = 128;
 // s0 x 2^32 + fraction x (s1 - s0) exact in double as in interpolateScaled, and then the
 // same product, sum and float rounding per output value in its own lane. No fused
 // multiply-add is enabled here, so every product is rounded before its sum.
+// A position's fraction as a 32-bit lane holds it.
+int32_t fractionOf(int64_t position) { return static_cast<int32_t>(SamplePosition::fractionOf(position)); }
+
 __attribute__((target("avx2"))) void mixConstantWide(float* out, int32_t frames, const int16_t* data,
                                                      int64_t& position, int64_t step, double leftScaled,
                                                      double rightScaled) {
   const __m256d gains = _mm256_setr_pd(leftScaled, rightScaled, leftScaled, rightScaled);
-  const __m256d oneSample = _mm256_set1_pd(4294967296.0);   // 2^32
-  const __m256d signOffset = _mm256_set1_pd(2147483648.0);  // 2^31
+  const __m256d oneSample = _mm256_set1_pd(static_cast<double>(kOneSample));
+  const __m256d signOffset = _mm256_set1_pd(static_cast<double>(kHalfSample));
   const __m128i signBit = _mm_set1_epi32(INT32_MIN);
-  const __m128i fractionStep = _mm_set1_epi32(static_cast<int32_t>(static_cast<uint32_t>(4 * step)));
+  const __m128i fractionStep = _mm_set1_epi32(fractionOf(4 * step));
   const int64_t twoSteps = 2 * step;
   const int64_t threeSteps = 3 * step;
   const int64_t fourSteps = 4 * step;
@@ -86,10 +93,8 @@ __attribute__((target("avx2"))) void mixConstantWide(float* out, int32_t frames,
   while (frames > 0) {
     const int32_t batch = frames < kConstantBatch ? frames : kConstantBatch;
     // The fractions of frames k .. k+3, moved on by four steps at a time (modulo 2^32).
-    __m128i fractions = _mm_setr_epi32(static_cast<int32_t>(static_cast<uint32_t>(position)),
-                                       static_cast<int32_t>(static_cast<uint32_t>(position + step)),
-                                       static_cast<int32_t>(static_cast<uint32_t>(position + 2 * step)),
-                                       static_cast<int32_t>(static_cast<uint32_t>(position + 3 * step)));
+    __m128i fractions = _mm_setr_epi32(fractionOf(position), fractionOf(position + step),
+                                       fractionOf(position + 2 * step), fractionOf(position + 3 * step));
     // The pairs, four frames per iteration (little-endian: s0 first).
     int64_t reading = position;
     int32_t k = 0;
@@ -188,9 +193,10 @@ QUORREL_WIDEST inline __m512d groupValues(const FrameGroup& group, const int16_t
   const __m512i sums = _mm512_madd_epi16(pairs, _mm512_set1_epi64(0x00010001));         // s0 + s1
   const __m512i differences = _mm512_madd_epi16(pairs, _mm512_set1_epi64(0x0001FFFF));  // s1 - s0
   // The low 32 bits of each lane, read as signed: fraction - 2^31.
-  const __m512i centredFraction = _mm512_xor_si512(group.positions, _mm512_set1_epi64(0x80000000));
-  // (s0 + s1) x 2^31, sign-extended from the low half: up by 32 bits, down by one.
-  const __m512i scaled = _mm512_add_epi64(_mm512_srai_epi64(_mm512_slli_epi64(sums, 32), 1),
+  const __m512i centredFraction = _mm512_xor_si512(group.positions, _mm512_set1_epi64(kHalfSample));
+  // (s0 + s1) x 2^31, sign-extended from the low half: up by the fraction's 32 bits (the
+  // half's width), down by one.
+  const __m512i scaled = _mm512_add_epi64(_mm512_srai_epi64(_mm512_slli_epi64(sums, kFractionBits), 1),
                                           _mm512_mul_epi32(centredFraction, differences));
   return _mm512_cvtepi64_pd(scaled);
 }
@@ -304,12 +310,12 @@ bool processorHasAvx512() {
                                 __builtin_cpu_supports("avx512bw") != 0 &&
                                 __builtin_cpu_supports("avx512vl") != 0 &&
                                 __builtin_cpu_supports("bmi2") != 0;
-  return hasAvx512 && pathLimit == MixerPaths::best;
+  return hasAvx512 && pathLimit == MixerPaths::kBest;
 }
 
 bool processorHasAvx2() {
   static const bool hasAvx2 = __builtin_cpu_supports("avx2") != 0;  // asked once, never changes
-  return hasAvx2 && pathLimit != MixerPaths::plain;
+  return hasAvx2 && pathLimit != MixerPaths::kPlain;
 }
 #endif
 
@@ -414,7 +420,7 @@ double interpolateBeforeData(const int16_t* data, int64_t position) {
   const int32_t index = wholeSamples(position);
   const double s0 = index >= 0 ? data[index] : 0.0;
   const double s1 = index + 1 >= 0 ? data[index + 1] : 0.0;
-  const double weight = static_cast<double>(static_cast<uint32_t>(position)) * kFractionScale;
+  const double weight = static_cast<double>(SamplePosition::fractionOf(position)) * kFractionScale;
   return s0 + weight * (s1 - s0);
 }
 
@@ -446,14 +452,13 @@ bool isPlayable(const Sample& sample) {
   const uint64_t loopEnd = uint64_t{sample.loopStart} + sample.loopLength;
   if (sample.length > kMaximumSampleLength || loopEnd > sample.length) return false;
   if (sample.data == nullptr && loopEnd > 0) return false;
-  const bool loops = sample.loopMode == LoopMode::Forward || sample.loopMode == LoopMode::PingPong;
+  const bool loops = sample.loopMode == LoopMode::kForward || sample.loopMode == LoopMode::kPingPong;
   return !loops || sample.loopLength > 0;
 }
 
 void endVoice(Voice& voice) {
   voice.sample = nullptr;
-  voice.position = 0;
-  voice.positionFraction = 0;
+  voice.position = SamplePosition{};
 }
 
 // Frames until the position reaches the boundary it is moving towards, or -1 when it
@@ -497,20 +502,20 @@ int64_t wrapForward(int64_t position, int64_t loopStart, int64_t loopLength) {
 // the loop therefore ends where the distance past the loop start, taken modulo twice the
 // loop length, says: forward in the first length, backward (mirrored) in the second. A
 // loop shorter than the step takes that in one modulo instead of one bounce per length.
-void reflect(int64_t& position, int32_t& direction, int64_t loopStart, int64_t loopEnd) {
+void reflect(int64_t& position, PlayDirection& direction, int64_t loopStart, int64_t loopEnd) {
   const int64_t loopLength = loopEnd - loopStart;
   // 2^-32 units past the loop start, moving forward.
   int64_t offset = position - loopStart;
-  if (direction == kBackward) {
+  if (direction == PlayDirection::kBackward) {
     offset = -offset - 1;  // mirrored about the start
-    direction = 1;
+    direction = PlayDirection::kForward;
     if (offset < loopLength) {
       position = loopStart + offset;
       return;
     }
   }
   const int64_t mirrored = loopLength - (offset - loopLength) - 1;  // about the end
-  direction = kBackward;
+  direction = PlayDirection::kBackward;
   if (mirrored >= 0) {
     position = loopStart + mirrored;
     return;
@@ -521,7 +526,7 @@ void reflect(int64_t& position, int32_t& direction, int64_t loopStart, int64_t l
   const auto phase = static_cast<int64_t>(static_cast<uint64_t>(offset) % period);
   if (phase < loopLength) {
     position = loopStart + phase;
-    direction = 1;
+    direction = PlayDirection::kForward;
   } else {
     position = loopStart + (loopLength - (phase - loopLength) - 1);
   }
@@ -529,7 +534,7 @@ void reflect(int64_t& position, int32_t& direction, int64_t loopStart, int64_t l
 
 void mixVoice(Voice& voice, const RampLength& rampLength, float* out, int32_t frames) {
   const Sample& sample = *voice.sample;
-  if (!isPlayable(sample) || voice.step < 0) {
+  if (!isPlayable(sample) || voice.step.units < 0) {
     endVoice(voice);
     return;
   }
@@ -537,8 +542,8 @@ void mixVoice(Voice& voice, const RampLength& rampLength, float* out, int32_t fr
   const int64_t loopStart = static_cast<int64_t>(sample.loopStart) * kOneSample;
   const int64_t loopLength = static_cast<int64_t>(sample.loopLength) * kOneSample;
   const int64_t loopEnd = loopStart + loopLength;
-  const int64_t step = static_cast<int64_t>(voice.step) * kOneSample + voice.stepFraction;
-  int64_t position = static_cast<int64_t>(voice.position) * kOneSample + voice.positionFraction;
+  const int64_t step = voice.step.units;
+  int64_t position = voice.position.units;
   // Voice control only ever leaves the position inside the sample, or just before it
   // after a reflection at sample 0; anything else is not followed.
   if (position > loopEnd || position < -kOneSample) {
@@ -557,19 +562,18 @@ void mixVoice(Voice& voice, const RampLength& rampLength, float* out, int32_t fr
     // Otherwise it moves on in one go: the wrap at the end lands where wrapping at each
     // pass of the loop end would. Ping-pong loops, and voices sent backward, take the chunks.
     int64_t distance = 0;
-    if (voice.direction != kBackward && sample.loopMode != LoopMode::PingPong &&
+    if (voice.direction != PlayDirection::kBackward && sample.loopMode != LoopMode::kPingPong &&
         !__builtin_mul_overflow(static_cast<int64_t>(frames), step, &distance) &&
         distance <= INT64_MAX - position) {
       position += distance;
       if (position >= loopEnd) {
-        if (sample.loopMode != LoopMode::Forward) {
+        if (sample.loopMode != LoopMode::kForward) {
           endVoice(voice);  // no loop (or the empty sample): the sound is over
           return;
         }
         position = wrapForward(position, loopStart, loopLength);
       }
-      voice.position = wholeSamples(position);
-      voice.positionFraction = static_cast<uint32_t>(position);
+      voice.position = SamplePosition{position};
       return;
     }
   }
@@ -579,7 +583,7 @@ void mixVoice(Voice& voice, const RampLength& rampLength, float* out, int32_t fr
     // Distance to the boundary the voice is moving towards.
     int32_t chunk = frames - done;
     bool boundaryReached = false;
-    const bool backward = voice.direction == kBackward;
+    const bool backward = voice.direction == PlayDirection::kBackward;
     const int64_t toBoundary =
         framesToBoundary(backward ? position - loopStart : loopEnd - position, step, chunk);
     if (toBoundary >= 0 && toBoundary <= chunk) {
@@ -644,18 +648,17 @@ void mixVoice(Voice& voice, const RampLength& rampLength, float* out, int32_t fr
     done += chunk;
 
     if (!boundaryReached) continue;
-    if (sample.loopMode == LoopMode::Forward) {
+    if (sample.loopMode == LoopMode::kForward) {
       position = wrapForward(position, loopStart, loopLength);
-      voice.direction = 1;  // only a ping-pong loop turns a voice round
-    } else if (sample.loopMode == LoopMode::PingPong) {
+      voice.direction = PlayDirection::kForward;  // only a ping-pong loop turns a voice round
+    } else if (sample.loopMode == LoopMode::kPingPong) {
       reflect(position, voice.direction, loopStart, loopEnd);
     } else {
       endVoice(voice);  // no loop (or the empty sample): the sound is over
       return;
     }
   }
-  voice.position = wholeSamples(position);
-  voice.positionFraction = static_cast<uint32_t>(position);
+  voice.position = SamplePosition{position};
 }
 
 }  // namespace

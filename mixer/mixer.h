@@ -1,4 +1,4 @@
-// The voice mixer: adds voices 0..63 into an interleaved stereo float buffer with
+// The voice mixer: adds the kMixedVoiceCount voices into an interleaved stereo float buffer with
 // linear interpolation, sample loops and click-free volume ramps.
 //
 // Glossary: a frame is one output instant (left, right); a sample is one value of an
@@ -25,13 +25,13 @@ RampLength rampLengthFor(int32_t framesPerSecond);
 // Windows); tests narrow them to check every path on one machine. Every path gives the
 // same bytes.
 enum class MixerPaths {
-  plain,  // what every build may assume
-  avx2,   // 256-bit lanes
-  best,   // everything the processor has (AVX-512 with DQ, BW and VL, and BMI2)
+  kPlain,  // what every build may assume
+  kAvx2,   // 256-bit lanes
+  kBest,   // everything the processor has (AVX-512 with DQ, BW and VL, and BMI2)
 };
 void limitMixerPaths(MixerPaths widest);
 
-// Adds `frames` stereo frames of every active voice of voices[0 .. 63] into
+// Adds `frames` stereo frames of every active voice of voices[0 .. kMixedVoiceCount - 1] into
 // out[0 .. 2*frames-1] (left first, 16-bit full scale) and advances those voices.
 // Nothing happens for frames < 1.
 void mixVoices(Voice* voices, const RampLength& ramp, float* out, int32_t frames);

@@ -6,10 +6,10 @@
 
 // What a voice does when it reaches the end of the sample's loop (or of the sample).
 enum class LoopMode : uint8_t {
-  Empty = 0,     // only EmptySample: nothing to play, the voice ends at once
-  None = 1,      // plays to its end and stops
-  Forward = 2,   // jumps from the loop end back to the loop start
-  PingPong = 4,  // turns at either end of the loop
+  kEmpty = 0,     // only EmptySample: nothing to play, the voice ends at once
+  kNone = 1,      // plays to its end and stops
+  kForward = 2,   // jumps from the loop end back to the loop start
+  kPingPong = 4,  // turns at either end of the loop
 };
 
 struct Sample {
@@ -21,6 +21,6 @@ struct Sample {
   int8_t finetune;        // -128..127
   int32_t panning;        // 0..255
   uint8_t bitsPerSample;  // 8 or 16 as stored; 16 once converted
-  LoopMode loopMode;      // Empty only in EmptySample
+  LoopMode loopMode;      // kEmpty only in EmptySample
   int8_t relativeNote;    // semitones added to the cell's note
 };

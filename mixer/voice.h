@@ -1,19 +1,40 @@
 // Voices: what the mixer renders. A voice plays one sample at a 32.32 position with
 // target gains it ramps towards; the player's voice control sets them from the channels.
-//
-// 32.32 sample position: `position` holds whole samples, `positionFraction` the
-// fraction in units of 2^-32; `step`/`stepFraction` is the advance per output frame
-// in the same format. Gains are in 1/255 units; ramp gains in 1/(255*256) units.
+// Gains are in 1/255 units; ramp gains in 1/(255*256) units.
 #pragma once
 
 #include <cstdint>
 
 #include "mixer/sample.h"
 
-// 32.32 sample position: whole samples in the high 32 bits, 2^-32 units in the low word.
-constexpr int kFractionBits = 32;
-constexpr int64_t kOneSample = int64_t{1} << kFractionBits;
-constexpr double kFractionScale = 1.0 / 4294967296.0;  // 2^-32: a fraction to a 0..1 weight
+// A place in a sample, or how far a voice moves per output frame, in 32.32 fixed point:
+// whole samples in the high 32 bits, the fraction in 2^-32 units in the low word, held as
+// one signed count of 2^-32 units so that sums and steps are plain 64-bit arithmetic.
+struct SamplePosition {
+  static constexpr int kFractionBits = 32;
+  static constexpr int64_t kOneSample = int64_t{1} << kFractionBits;
+  static constexpr double kFractionScale = 1.0 / 4294967296.0;  // 2^-32: a fraction to a 0..1 weight
+
+  int64_t units = 0;  // whole samples x 2^32 + fraction
+
+  static constexpr SamplePosition ofWhole(int64_t whole) { return SamplePosition{whole * kOneSample}; }
+  static constexpr SamplePosition ofParts(int32_t whole, uint32_t fraction) {
+    return SamplePosition{static_cast<int64_t>(whole) * kOneSample + fraction};
+  }
+  // The whole samples of a count of 2^-32 units (rounded towards minus infinity) and its fraction.
+  static constexpr int32_t wholeOf(int64_t units) { return static_cast<int32_t>(units >> kFractionBits); }
+  static constexpr uint32_t fractionOf(int64_t units) { return static_cast<uint32_t>(units); }
+
+  constexpr int32_t whole() const { return wholeOf(units); }
+  constexpr uint32_t fraction() const { return fractionOf(units); }
+  friend constexpr bool operator==(SamplePosition, SamplePosition) = default;
+};
+
+// Which way a voice moves through its sample; only a ping-pong loop turns it backward.
+enum class PlayDirection : uint8_t {
+  kForward,
+  kBackward,
+};
 
 struct Voice {
   int32_t index;              // own slot number in voiceTable
@@ -22,11 +43,9 @@ struct Voice {
   const Sample* sample;       // playing sample, not owned; null when idle
   int32_t leftVolume;         // target gain of the left output, 1/255 units
   int32_t rightVolume;        // target gain of the right output, 1/255 units
-  int32_t position;           // whole samples
-  uint32_t positionFraction;  // 2^-32 units
-  uint32_t stepFraction;      // 2^-32 units per frame
-  int32_t step;               // whole samples per frame
-  int32_t direction;          // 1 forward, 2 backward (ping-pong)
+  SamplePosition position;    // where the next frame reads the sample
+  SamplePosition step;        // advance per output frame; the mixer ends a voice whose step is negative
+  PlayDirection direction;
   int32_t seenLeftVolume;     // leftVolume when the last ramp was planned
   int32_t seenRightVolume;    // rightVolume when the last ramp was planned
   int32_t rampLeft;           // current left gain x 256
@@ -38,5 +57,8 @@ struct Voice {
                               // gains again, so once it is silent the mixer ends it
 };
 
-constexpr int kVoiceTableSize = 256;
-constexpr int kMixedVoiceCount = 64;  // 0..31 home voices, 32..63 their partners
+// The voices mixed, and the size of a player's voice table: the first half are the
+// channels' home voices, the second half their partners, which take a channel's sound
+// over when a new note starts while the old one still fades.
+constexpr int kMixedVoiceCount = 64;
+constexpr int kHomeVoiceCount = kMixedVoiceCount / 2;

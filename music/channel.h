@@ -3,27 +3,61 @@
 
 #include <cstdint>
 
+#include "mixer/voice.h"
 #include "music/module.h"
 
-// Request bits from the replayer to voice control, rebuilt on every tick.
-enum ChannelRequest : uint8_t {
-  FREQUENCY = 1,  // recompute the voice's step from period and periodOffset
-  VOLUME = 2,     // recompute the voice's volume and gains
-  PANNING = 4,    // take the channel's panning for the voice
-  START = 8,      // start the sample on the voice from its beginning
+// What the replayer asks of voice control for a channel, rebuilt on every tick.
+enum class ChannelRequest : uint8_t {
+  kFrequency = 1,  // recompute the voice's step from period and periodOffset
+  kVolume = 2,     // recompute the voice's volume and gains
+  kPanning = 4,    // take the channel's panning for the voice
+  kStart = 8,      // start the sample on the voice from its beginning
+};
+
+// The requests a channel holds for the current tick; none in a clean channel.
+class ChannelRequests {
+ public:
+  constexpr ChannelRequests() = default;
+  constexpr ChannelRequests(ChannelRequest request) : bits_(static_cast<uint8_t>(request)) {}
+
+  constexpr bool has(ChannelRequest request) const { return (bits_ & static_cast<uint8_t>(request)) != 0; }
+  constexpr void drop(ChannelRequest request) {
+    bits_ = static_cast<uint8_t>(bits_ & ~static_cast<uint8_t>(request));
+  }
+  constexpr ChannelRequests& operator|=(ChannelRequests more) {
+    bits_ = static_cast<uint8_t>(bits_ | more.bits_);
+    return *this;
+  }
+  friend constexpr ChannelRequests operator|(ChannelRequests a, ChannelRequests b) { return a |= b; }
+  friend constexpr bool operator==(ChannelRequests, ChannelRequests) = default;
+  constexpr uint8_t bits() const { return bits_; }  // one bit per ChannelRequest, for printing
+
+ private:
+  uint8_t bits_ = 0;
+};
+
+constexpr ChannelRequests operator|(ChannelRequest a, ChannelRequest b) { return ChannelRequests(a) | b; }
+
+// The shapes vibrato and tremolo swing by (E4x, E7x).
+enum class Waveform : uint8_t {
+  kSine,
+  kRamp,
+  kSquare,
+  kRandom,  // plays as the sine, as in the tracker
 };
 
 // What voice control last computed for a channel, kept with the values it came from. Most
-// ticks ask again for the same pitch, volume and gains (a running envelope requests VOLUME
-// or PANNING on every tick), and the same values give the same results without a power of
+// ticks ask again for the same pitch, volume and gains (a running envelope requests kVolume
+// or kPanning on every tick), and the same values give the same results without a power of
 // 2, a root or a division. A clean (all 0) memo holds no step yet (stepRate 0), and
 // silence for a volume and gains of 0, which is what those values give.
 struct VoiceMemo {
   int32_t stepPeriod;      // period,
   int32_t stepOffset;      // periodOffset,
-  uint8_t stepTable;       // period table (1: linear) and the trackers' limits (2: on)
+  bool stepLinear;         // frequency table (linear or Amiga),
+  bool stepLimits;         // the trackers' pitch limits
   int32_t stepRate;        // and output rate the step is for; 0: none
-  uint64_t step;           // samples per frame in 32.32
+  SamplePosition step;     // samples per frame
   int32_t channelVolume;   // channel volume after tremolo and tremor,
   int32_t envelopeVolume;  // envelope volume,
   int32_t fadeVolume;      // fade
@@ -38,7 +72,7 @@ struct VoiceMemo {
 
 struct Channel {
   uint8_t note;             // latched key 0..95 (cell note - 1); index into the keymap
-  uint8_t flags;            // ChannelRequest bits for the current tick
+  ChannelRequests requests; // what voice control is asked for on the current tick
   int32_t voice;            // slot of the player's voiceTable this channel drives
   int32_t period;           // current period, moved by the slides
   int32_t volume;           // 0..64 normally; the set-volume effect may store up to 255
@@ -47,7 +81,7 @@ struct Channel {
   int32_t envelopeVolume;   // 64 after an instrument trigger, 0 after a key-off
   int32_t envelopePanning;  // 32 after an instrument trigger
   int32_t fadeVolume;       // 0..65536; falls by the instrument's fadeout per tick after key-off
-  uint8_t keyOff;           // 1 after a key-off, 0 after an instrument trigger
+  bool keyOff;              // set by a key-off, cleared by an instrument trigger
   uint8_t instrument;       // latched instrument, 0-based
   uint8_t effectiveNote;    // cell note + relativeNote - 1, modulo 256; base of arpeggio
   int32_t notePeriod;       // period of effectiveNote with the sample's finetune
@@ -78,11 +112,14 @@ struct Channel {
   uint8_t tremolo;              // 7xy: x speed, y depth
   uint8_t volumeColumnSlide;    // the volume column's last slide (0x60..0x7F)
   // Waveforms and phases.
-  uint8_t vibratoWaveform;  // E4x: 0 sine, 1 ramp, 2 square, 3 random; +4 keeps the phase on a new note
-  uint8_t tremoloWaveform;  // E7x, same values
+  Waveform vibratoWaveform;   // E4x
+  bool vibratoKeepsPosition;  // E4x's +4: a new note leaves the vibrato's position
+  Waveform tremoloWaveform;   // E7x
+  bool tremoloKeepsPosition;  // E7x's +4
   int8_t tremoloPosition;   // -32..31, like vibratoPosition
   uint8_t retriggerTicks;   // ticks since the last multi-retrigger, 0..255
-  uint8_t tremorPosition;   // Txy's phase: bit 7 set while off, low bits the ticks left
+  bool tremorOff;           // Txy is in its off phase
+  uint8_t tremorTicksLeft;  // ticks of Txy's phase still to go after this one
   bool glissando;           // E3x: tone portamento moves in whole semitones
   int8_t finetune;          // the sample's finetune, or E5x's
   // Pattern loop (E6x).

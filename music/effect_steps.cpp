@@ -6,21 +6,21 @@ void slideVolume(Channel& channel, int32_t delta) {
   channel.volume += delta;
   if (channel.volume > kMaxVolume) channel.volume = kMaxVolume;
   if (channel.volume < 0) channel.volume = 0;
-  channel.flags |= VOLUME;
+  channel.requests |= ChannelRequest::kVolume;
 }
 
 void slidePanning(Channel& channel, int32_t delta) {
   channel.panning += delta;
   if (channel.panning > 255) channel.panning = 255;
   if (channel.panning < 0) channel.panning = 0;
-  channel.flags |= PANNING;
+  channel.requests |= ChannelRequest::kPanning;
 }
 
 void slidePeriod(Channel& channel, int32_t delta) {
   channel.period += delta;
   if (channel.period < kMinimumPortaPeriod) channel.period = kMinimumPortaPeriod;
   if (channel.period > kMaximumPortaPeriod) channel.period = kMaximumPortaPeriod;
-  channel.flags |= FREQUENCY;
+  channel.requests |= ChannelRequest::kFrequency;
 }
 
 int8_t advancePosition(int8_t position, int32_t speed) {
@@ -33,7 +33,7 @@ void applyTremolo(Channel& channel) {
   const int32_t depth = channel.tremolo & 0x0F;
   const int32_t d = waveformAt(channel.tremoloWaveform, channel.tremoloPosition) * depth / 64;
   channel.volumeOffset = channel.tremoloPosition >= 0 ? d : -d;
-  channel.flags |= VOLUME;
+  channel.requests |= ChannelRequest::kVolume;
 }
 
 int32_t retriggerVolume(int32_t volume, uint8_t change) {

@@ -9,7 +9,7 @@
 #include "music/player.h"
 
 // Effect numbers as the format has them; the letters after F count on from 0x10 (G).
-enum Effect : uint8_t {
+enum class Effect : uint8_t {
   kArpeggio = 0x0,
   kPortaUp = 0x1,
   kPortaDown = 0x2,
@@ -37,7 +37,7 @@ enum Effect : uint8_t {
 };
 
 // The sub-effects of Exy, by x.
-enum ExtendedEffect : uint8_t {
+enum class ExtendedEffect : uint8_t {
   kFinePortaUp = 0x1,
   kFinePortaDown = 0x2,
   kGlissandoControl = 0x3,
@@ -54,7 +54,7 @@ enum ExtendedEffect : uint8_t {
 };
 
 // The volume column byte's ranges, by high nibble.
-enum VolumeColumn : uint8_t {
+enum class VolumeColumn : uint8_t {
   kColumnSlideDown = 0x6,
   kColumnSlideUp = 0x7,
   kColumnFineDown = 0x8,
@@ -67,6 +67,12 @@ enum VolumeColumn : uint8_t {
   kColumnTonePorta = 0xF,
 };
 
+// A cell's effect, the sub-effect of its Exy parameter and its volume column's range, as the
+// switches over them take them; values no enumerator names play as no effect.
+constexpr Effect effectOf(const Cell& cell) { return static_cast<Effect>(cell.effect); }
+constexpr ExtendedEffect extendedEffectOf(uint8_t parameter) { return static_cast<ExtendedEffect>(parameter >> 4); }
+constexpr VolumeColumn volumeColumnOf(uint8_t column) { return static_cast<VolumeColumn>(column >> 4); }
+
 constexpr int32_t kMaxVolume = 64;
 
 // The smallest period portamento up reaches, in either frequency table.
@@ -74,10 +80,10 @@ constexpr int32_t kMinimumPortaPeriod = 56;
 // Where portamento down stops: far below anything audible, far from overflowing.
 constexpr int32_t kMaximumPortaPeriod = 1 << 24;
 
-// Adds delta to the channel volume, held in 0..64, and requests VOLUME.
+// Adds delta to the channel volume, held in 0..64, and requests kVolume.
 void slideVolume(Channel& channel, int32_t delta);
 
-// Adds delta to the channel panning, held in 0..255, and requests PANNING.
+// Adds delta to the channel panning, held in 0..255, and requests kPanning.
 void slidePanning(Channel& channel, int32_t delta);
 
 // Moves the period by delta (negative: higher pitch) within the portamento bounds.

@@ -6,11 +6,6 @@
 
 namespace {
 
-// Bits of an envelope type byte.
-constexpr uint8_t kEnvelopeOn = 1;
-constexpr uint8_t kEnvelopeSustain = 2;
-constexpr uint8_t kEnvelopeLoop = 4;
-
 constexpr int32_t kEnvelopePoints = 12;
 constexpr int32_t kLastEnvelopeTick = 65535;
 
@@ -18,7 +13,7 @@ constexpr int32_t kLastEnvelopeTick = 65535;
 struct EnvelopeView {
   const EnvelopePoint* points;
   int32_t count;  // 1..12
-  uint8_t type;
+  EnvelopeMode mode;
   int32_t sustain;
   int32_t loopStart;
   int32_t loopEnd;
@@ -28,13 +23,13 @@ int32_t heldPoint(int32_t index, int32_t count) { return index < count ? index :
 
 // Whether an envelope runs: switched on, with the two points a line needs. Tells without
 // building the view, which most instruments' ticks would build only to find it off.
-bool envelopeOn(uint8_t type, uint8_t pointCount) { return (type & kEnvelopeOn) && pointCount >= 2; }
+bool envelopeOn(const EnvelopeMode& mode, uint8_t pointCount) { return mode.on && pointCount >= 2; }
 
 EnvelopeView volumeEnvelope(const Instrument& instrument) {
   const int32_t count = instrument.volumePointCount > kEnvelopePoints ? kEnvelopePoints
                                                                       : instrument.volumePointCount;
   const int32_t n = count < 1 ? 1 : count;
-  return {instrument.volumeEnvelope, n, count < 2 ? uint8_t{0} : instrument.volumeEnvelopeType,
+  return {instrument.volumeEnvelope, n, count < 2 ? EnvelopeMode{} : instrument.volumeEnvelopeMode,
           heldPoint(instrument.volumeSustainPoint, n), heldPoint(instrument.volumeLoopStart, n),
           heldPoint(instrument.volumeLoopEnd, n)};
 }
@@ -44,7 +39,7 @@ EnvelopeView panningEnvelope(const Instrument& instrument) {
                             ? kEnvelopePoints
                             : instrument.panningPointCount;
   const int32_t n = count < 1 ? 1 : count;
-  return {instrument.panningEnvelope, n, count < 2 ? uint8_t{0} : instrument.panningEnvelopeType,
+  return {instrument.panningEnvelope, n, count < 2 ? EnvelopeMode{} : instrument.panningEnvelopeMode,
           heldPoint(instrument.panningSustainPoint, n), heldPoint(instrument.panningLoopStart, n),
           heldPoint(instrument.panningLoopEnd, n)};
 }
@@ -72,12 +67,12 @@ int32_t envelopeValue(const EnvelopeView& e, int32_t tick) {
 // song tool's songs; the trackers wrap at the loop end before they look at the sustain,
 // so there it keeps looping while the key is down.
 int32_t advanceEnvelope(const EnvelopeView& e, int32_t tick, bool keyDown, bool loopBeforeSustain) {
-  if ((e.type & kEnvelopeSustain) && keyDown && tick == e.points[e.sustain].x) return tick;
+  if (e.mode.sustain && keyDown && tick == e.points[e.sustain].x) return tick;
   if (tick < kLastEnvelopeTick) ++tick;
-  if ((e.type & kEnvelopeLoop) && tick >= e.points[e.loopEnd].x &&
+  if (e.mode.loop && tick >= e.points[e.loopEnd].x &&
       e.points[e.loopEnd].x >= e.points[e.loopStart].x) {
     // Reaching the loop end while it is the held sustain point stops there instead.
-    if (loopBeforeSustain || !((e.type & kEnvelopeSustain) && keyDown && e.loopEnd == e.sustain)) {
+    if (loopBeforeSustain || !(e.mode.sustain && keyDown && e.loopEnd == e.sustain)) {
       tick = e.points[e.loopStart].x;
     }
   }
@@ -85,15 +80,16 @@ int32_t advanceEnvelope(const EnvelopeView& e, int32_t tick, bool keyDown, bool 
 }
 
 // Auto-vibrato waveform at phase 0..255: -64..64.
-int32_t autoVibratoWave(uint8_t type, int32_t phase) {
-  switch (type & 3) {
-    case 1:  // square
+int32_t autoVibratoWave(AutoVibratoWaveform waveform, int32_t phase) {
+  switch (waveform) {
+    case AutoVibratoWaveform::kSquare:
       return phase < 128 ? 64 : -64;
-    case 2:  // ramp up
+    case AutoVibratoWaveform::kRampUp:
       return (phase * 128 / 256) - 64;
-    case 3:  // ramp down
+    case AutoVibratoWaveform::kRampDown:
       return 64 - (phase * 128 / 256);
-    default: {  // sine
+    case AutoVibratoWaveform::kSine:
+    default: {
       const int32_t magnitude = vibratoSine((phase >> 2) - (phase >= 128 ? 64 : 0)) / 4;
       return phase < 128 ? magnitude : -magnitude;
     }
@@ -110,24 +106,24 @@ void restartInstrument(Channel& channel, const Instrument& instrument) {
 }
 
 void releaseKey(Channel& channel, const Instrument& instrument) {
-  channel.keyOff = 1;
-  if (!(volumeEnvelope(instrument).type & kEnvelopeOn)) {
+  channel.keyOff = true;
+  if (!volumeEnvelope(instrument).mode.on) {
     channel.volume = 0;
     channel.envelopeVolume = 0;
   }
-  channel.flags |= VOLUME;
+  channel.requests |= ChannelRequest::kVolume;
 }
 
 void setEnvelopePosition(Channel& channel, const Instrument& instrument, int32_t tick) {
   channel.volumeEnvelopeTick = tick;
   // The tracker moves the panning envelope only when the volume one has a sustain point.
-  if (volumeEnvelope(instrument).type & kEnvelopeSustain) channel.panningEnvelopeTick = tick;
+  if (volumeEnvelope(instrument).mode.sustain) channel.panningEnvelopeTick = tick;
 }
 
 void instrumentTick(Channel& channel, const Instrument& instrument, const PlayRules& rules) {
-  const bool keyDown = channel.keyOff == 0;
+  const bool keyDown = !channel.keyOff;
   // 1. Volume envelope and the fade after a key-off.
-  if (envelopeOn(instrument.volumeEnvelopeType, instrument.volumePointCount)) {
+  if (envelopeOn(instrument.volumeEnvelopeMode, instrument.volumePointCount)) {
     const EnvelopeView volume = volumeEnvelope(instrument);
     channel.envelopeVolume = envelopeValue(volume, channel.volumeEnvelopeTick);
     channel.volumeEnvelopeTick = advanceEnvelope(volume, channel.volumeEnvelopeTick, keyDown,
@@ -136,15 +132,15 @@ void instrumentTick(Channel& channel, const Instrument& instrument, const PlayRu
       channel.fadeVolume -= instrument.fadeout;
       if (channel.fadeVolume < 0) channel.fadeVolume = 0;
     }
-    channel.flags |= VOLUME;
+    channel.requests |= ChannelRequest::kVolume;
   }
   // 2. Panning envelope.
-  if (envelopeOn(instrument.panningEnvelopeType, instrument.panningPointCount)) {
+  if (envelopeOn(instrument.panningEnvelopeMode, instrument.panningPointCount)) {
     const EnvelopeView panning = panningEnvelope(instrument);
     channel.envelopePanning = envelopeValue(panning, channel.panningEnvelopeTick);
     channel.panningEnvelopeTick = advanceEnvelope(panning, channel.panningEnvelopeTick, keyDown,
                                                   rules.sustainLoopKeepsLooping);
-    channel.flags |= PANNING;
+    channel.requests |= ChannelRequest::kPanning;
   }
   // 3. Auto-vibrato: the depth grows over `sweep` ticks while the key is down.
   if (instrument.vibratoDepth != 0) {
@@ -153,12 +149,12 @@ void instrumentTick(Channel& channel, const Instrument& instrument, const PlayRu
       channel.autoVibratoAmount += instrument.vibratoSweep == 0 ? full : full / instrument.vibratoSweep;
       if (channel.autoVibratoAmount > full) channel.autoVibratoAmount = full;
     }
-    const int32_t wave = autoVibratoWave(instrument.vibratoType, channel.autoVibratoPosition);
+    const int32_t wave = autoVibratoWave(instrument.vibratoWaveform, channel.autoVibratoPosition);
     // The wave's -64..64 times the depth reached, over 64: a full depth of 15 swings the
     // period by 15 units (a quarter of a semitone in the linear table), truncated toward 0
     // as the trackers do; the peers drift off pitch with a floor or a larger swing.
     channel.periodOffset += wave * channel.autoVibratoAmount / (64 * 256);
     channel.autoVibratoPosition = (channel.autoVibratoPosition + instrument.vibratoRate) & 255;
-    channel.flags |= FREQUENCY;
+    channel.requests |= ChannelRequest::kFrequency;
   }
 }

@@ -38,7 +38,7 @@ void arpeggio(const Player& player, Channel& channel, const Sample& sample, uint
       channel.periodOffset = amigaPeriod(note + semitones, finetune) - amigaPeriod(note, finetune);
     }
   }
-  channel.flags |= FREQUENCY;
+  channel.requests |= ChannelRequest::kFrequency;
 }
 
 // The trackers keep the period in a 16-bit word: portamento up stops at 1, portamento down
@@ -56,7 +56,7 @@ void portaUp(const PlayRules& rules, Channel& channel) {
   } else if (channel.period < kMinimumPortaPeriod) {
     channel.period = kMinimumPortaPeriod;
   }
-  channel.flags |= FREQUENCY;
+  channel.requests |= ChannelRequest::kFrequency;
 }
 
 void portaDown(const PlayRules& rules, Channel& channel) {
@@ -64,14 +64,14 @@ void portaDown(const PlayRules& rules, Channel& channel) {
   if (rules.pitchSlideLimits) {
     channel.period &= 0xFFFF;
     if (static_cast<int16_t>(channel.period) >= kTrackerHoldFrom) channel.period = kTrackerHeldPeriod;
-    channel.flags |= FREQUENCY;
+    channel.requests |= ChannelRequest::kFrequency;
     return;
   }
   // No musical limit: every period this high already plays at the lowest frequency in
   // either table. The cap only keeps minutes of sliding from overflowing the period
   // and the sums voice control makes with it.
   if (channel.period > kMaximumPortaPeriod) channel.period = kMaximumPortaPeriod;
-  channel.flags |= FREQUENCY;
+  channel.requests |= ChannelRequest::kFrequency;
 }
 
 void advanceVibrato(Channel& channel) {
@@ -89,30 +89,30 @@ void volumeSlide(Channel& channel) {
     channel.volume -= down;
     if (channel.volume < 0) channel.volume = 0;
   }
-  channel.flags |= VOLUME;
+  channel.requests |= ChannelRequest::kVolume;
 }
 
 // The volume column's later-tick part.
 void volumeColumnTick(const Player& player, Channel& channel, uint8_t column) {
   const uint8_t y = column & 0x0F;
-  switch (column >> 4) {
-    case kColumnSlideDown:  // volume slide down
+  switch (volumeColumnOf(column)) {
+    case VolumeColumn::kColumnSlideDown:  // volume slide down
       slideVolume(channel, -y);
       break;
-    case kColumnSlideUp:  // volume slide up
+    case VolumeColumn::kColumnSlideUp:  // volume slide up
       slideVolume(channel, y);
       break;
-    case kColumnVibrato:  // vibrato at the remembered speed
+    case VolumeColumn::kColumnVibrato:  // vibrato at the remembered speed
       applyVibrato(channel, player.module->rules);
       advanceVibrato(channel);
       break;
-    case kColumnPanLeft:  // panning slide left
+    case VolumeColumn::kColumnPanLeft:  // panning slide left
       slidePanning(channel, -y);
       break;
-    case kColumnPanRight:  // panning slide right
+    case VolumeColumn::kColumnPanRight:  // panning slide right
       slidePanning(channel, y);
       break;
-    case kColumnTonePorta:  // tone portamento
+    case VolumeColumn::kColumnTonePorta:  // tone portamento
       slideToNote(channel);
       break;
     default:
@@ -121,21 +121,20 @@ void volumeColumnTick(const Player& player, Channel& channel, uint8_t column) {
 }
 
 // Restarts the channel's sample where it stands, as a retrigger does.
-void retrigger(Channel& channel) { channel.flags |= START | FREQUENCY | VOLUME; }
+void retrigger(Channel& channel) {
+  channel.requests |= ChannelRequest::kStart | ChannelRequest::kFrequency | ChannelRequest::kVolume;
+}
 
 void tremor(Channel& channel) {
-  constexpr uint8_t kOffPhase = 0x80;
-  uint8_t left = channel.tremorPosition & 0x7F;
-  bool off = (channel.tremorPosition & kOffPhase) != 0;
-  if (left == 0) {
-    off = !off;
-    left = static_cast<uint8_t>(off ? (channel.tremor & 0x0F) : (channel.tremor >> 4));
+  if (channel.tremorTicksLeft == 0) {
+    channel.tremorOff = !channel.tremorOff;
+    channel.tremorTicksLeft =
+        static_cast<uint8_t>(channel.tremorOff ? (channel.tremor & 0x0F) : (channel.tremor >> 4));
   } else {
-    --left;
+    --channel.tremorTicksLeft;
   }
-  channel.tremorPosition = static_cast<uint8_t>(left | (off ? kOffPhase : 0));
-  channel.tremorMuted = off;
-  channel.flags |= VOLUME;
+  channel.tremorMuted = channel.tremorOff;
+  channel.requests |= ChannelRequest::kVolume;
 }
 
 void multiRetrigger(Channel& channel) {
@@ -149,14 +148,14 @@ void multiRetrigger(Channel& channel) {
 
 void extendedLaterTick(Player& player, int32_t index, Channel& channel, const Cell& cell) {
   const uint8_t y = cell.parameter & 0x0F;
-  switch (cell.parameter >> 4) {
-    case kRetrigger:  // E9x retrigger every x ticks
+  switch (extendedEffectOf(cell.parameter)) {
+    case ExtendedEffect::kRetrigger:  // E9x retrigger every x ticks
       if (y != 0 && player.tick % y == 0) retrigger(channel);
       break;
-    case kNoteCut:  // ECx cut the volume on tick x
+    case ExtendedEffect::kNoteCut:  // ECx cut the volume on tick x
       if (player.tick == y) slideVolume(channel, -kMaxVolume);
       break;
-    case kNoteDelay:  // EDx the delayed cell plays on tick x
+    case ExtendedEffect::kNoteDelay:  // EDx the delayed cell plays on tick x
       if (player.tick == y) {
         // A tracker's delay without a note strikes the channel's last note again (once
         // there has been one).
@@ -185,70 +184,71 @@ void continueChannel(Player& player, int32_t index, const Cell& cell) {
   Channel& channel = player.channelTable[index];
   const SampleChoice choice = findSample(*player.module, channel);
   channel.periodOffset = 0;
-  channel.flags = 0;
+  channel.requests = {};
   // Tremolo and tremor shape only the ticks they run on.
-  if (channel.volumeOffset != 0 || channel.tremorMuted) channel.flags |= VOLUME;
+  if (channel.volumeOffset != 0 || channel.tremorMuted) channel.requests |= ChannelRequest::kVolume;
   channel.volumeOffset = 0;
   channel.tremorMuted = false;
 
   volumeColumnTick(player, channel, cell.volume);
-  switch (cell.effect) {
-    case kArpeggio:  // 0xy arpeggio (000 is no effect)
+  switch (effectOf(cell)) {
+    case Effect::kArpeggio:  // 0xy arpeggio (000 is no effect)
       if (cell.parameter != 0) arpeggio(player, channel, *choice.sample, cell.parameter);
       break;
-    case kPortaUp:  // 1xx portamento up, from the remembered speed
+    case Effect::kPortaUp:  // 1xx portamento up, from the remembered speed
       portaUp(player.module->rules, channel);
       break;
-    case kPortaDown:  // 2xx portamento down, from the remembered speed
+    case Effect::kPortaDown:  // 2xx portamento down, from the remembered speed
       portaDown(player.module->rules, channel);
       break;
-    case kTonePorta:  // 3xx tone portamento
+    case Effect::kTonePorta:  // 3xx tone portamento
       slideToNote(channel);
       break;
-    case kVibrato:  // 4xy vibrato: sound this position, then move on
+    case Effect::kVibrato:  // 4xy vibrato: sound this position, then move on
       applyVibrato(channel, player.module->rules);
       advanceVibrato(channel);
       break;
-    case kTonePortaVolumeSlide:  // 5xy tone portamento and volume slide
+    case Effect::kTonePortaVolumeSlide:  // 5xy tone portamento and volume slide
       slideToNote(channel);
       volumeSlide(channel);
       break;
-    case kVibratoVolumeSlide:  // 6xy vibrato and volume slide
+    case Effect::kVibratoVolumeSlide:  // 6xy vibrato and volume slide
       applyVibrato(channel, player.module->rules);
       advanceVibrato(channel);
       volumeSlide(channel);
       break;
-    case kTremolo:  // 7xy tremolo: sound this position, then move on
+    case Effect::kTremolo:  // 7xy tremolo: sound this position, then move on
       applyTremolo(channel);
       channel.tremoloPosition = advancePosition(channel.tremoloPosition, channel.tremolo >> 4);
       break;
-    case kVolumeSlide:  // Axy volume slide
+    case Effect::kVolumeSlide:  // Axy volume slide
       volumeSlide(channel);
       break;
-    case kExtended:  // Exy: retrigger, note cut and note delay act on later ticks
+    case Effect::kExtended:  // Exy: retrigger, note cut and note delay act on later ticks
       extendedLaterTick(player, index, channel, cell);
       break;
-    case kGlobalVolumeSlide:  // Hxy global volume slide
+    case Effect::kGlobalVolumeSlide:  // Hxy global volume slide
       globalVolumeSlide(player, channel.globalVolumeSlide);
       break;
-    case kKeyOff:  // Kxx lets the key go on tick xx
+    case Effect::kKeyOff:  // Kxx lets the key go on tick xx
       if (player.tick == cell.parameter) releaseKey(channel, *choice.instrument);
       break;
-    case kPanningSlide:  // Pxy panning slide, right wins when both nibbles are set
+    case Effect::kPanningSlide:  // Pxy panning slide, right wins when both nibbles are set
       slidePanning(channel, (channel.panningSlide >> 4) != 0 ? channel.panningSlide >> 4
                                                              : -(channel.panningSlide & 0x0F));
       break;
-    case kMultiRetrigger:  // Rxy retrigger every y ticks with volume change x
+    case Effect::kMultiRetrigger:  // Rxy retrigger every y ticks with volume change x
       multiRetrigger(channel);
       break;
-    case kTremor:  // Txy tremor
+    case Effect::kTremor:  // Txy tremor
       tremor(channel);
       break;
     default:
       break;
   }
   // A delayed note has had its voice update already on this tick.
-  if (cell.effect == kExtended && (cell.parameter >> 4) == kNoteDelay && player.tick == (cell.parameter & 0x0F)) {
+  if (effectOf(cell) == Effect::kExtended && extendedEffectOf(cell.parameter) == ExtendedEffect::kNoteDelay &&
+      player.tick == (cell.parameter & 0x0F)) {
     return;
   }
   // Only a delayed cell latches another instrument or note on a later tick, and it has
@@ -268,7 +268,7 @@ void slideToNote(Channel& channel) {
     channel.period -= step;
     if (channel.period < channel.tonePortaTarget) channel.period = channel.tonePortaTarget;
   }
-  channel.flags |= FREQUENCY;
+  channel.requests |= ChannelRequest::kFrequency;
 }
 
 void continueRow(Player& player) {

@@ -5,7 +5,7 @@
 // Glossary used across mixer/, music/ and audio/:
 //   frame  - one output instant: a left and a right value
 //   sample - one value of an instrument's PCM data (or, loosely, the instrument sound)
-//   tick   - the sequencer's step; lasts samplesPerTick frames
+//   tick   - the sequencer's step; lasts framesPerTick frames
 //   row    - one line of a pattern; lasts `speed` ticks
 //   order  - one entry of the order table, naming the pattern to play
 //   block  - 20 ms of output frames, the unit the feeder renders into the ring
@@ -38,6 +38,22 @@ struct EnvelopePoint {
   uint16_t y;
 };
 
+// How an envelope runs, as its type byte says; all off when it has fewer than two points.
+struct EnvelopeMode {
+  bool on;       // the envelope shapes the sound
+  bool sustain;  // it holds at its sustain point while the key is down
+  bool loop;     // it goes back from its loop end to its loop start
+  friend bool operator==(const EnvelopeMode&, const EnvelopeMode&) = default;
+};
+
+// The shape of an instrument's auto-vibrato.
+enum class AutoVibratoWaveform : uint8_t {
+  kSine,
+  kSquare,
+  kRampUp,
+  kRampDown,
+};
+
 struct Instrument {
   int32_t sampleCount;           // 0..256
   const Sample* const* samples;  // sampleCount owned slots; null when there are none
@@ -52,9 +68,9 @@ struct Instrument {
   uint8_t panningSustainPoint;
   uint8_t panningLoopStart;
   uint8_t panningLoopEnd;
-  uint8_t volumeEnvelopeType;   // 0 when volumePointCount < 2
-  uint8_t panningEnvelopeType;  // 0 when panningPointCount < 2
-  uint8_t vibratoType;
+  EnvelopeMode volumeEnvelopeMode;   // all off when volumePointCount < 2
+  EnvelopeMode panningEnvelopeMode;  // all off when panningPointCount < 2
+  AutoVibratoWaveform vibratoWaveform;
   uint8_t vibratoSweep;
   uint8_t vibratoDepth;
   uint8_t vibratoRate;
@@ -64,10 +80,10 @@ struct Instrument {
 // The tracker a module was saved by, as its header names it; each plays a few things
 // its own way.
 enum class TrackerFamily : uint8_t {
-  SongTool,      // our own song tool: the intro's own rules, kept byte for byte
-  FastTracker,   // FastTracker 2, and every tracker or converter that aims to play like it
-  MilkyTracker,  // MilkyTracker
-  ModPlug,       // OpenMPT and ModPlug Tracker
+  kSongTool,      // our own song tool: the intro's own rules, kept byte for byte
+  kFastTracker,   // FastTracker 2, and every tracker or converter that aims to play like it
+  kMilkyTracker,  // MilkyTracker
+  kModPlug,       // OpenMPT and ModPlug Tracker
 };
 
 // How the replayer plays one module; the loader decides it once from the header, and the

@@ -32,14 +32,22 @@ int32_t vibratoSine(int32_t position) {
   return static_cast<int32_t>(std::fabs(std::sin(2.0 * position * 0.049087375) * 256.0));
 }
 
-int32_t waveformAt(uint8_t waveform, int32_t position) {
+WaveControl waveControlOf(uint8_t control) {
+  constexpr uint8_t kWaveformBits = 0x03;
+  constexpr uint8_t kKeepPositionBit = 0x04;
+  return WaveControl{static_cast<Waveform>(control & kWaveformBits), (control & kKeepPositionBit) != 0};
+}
+
+int32_t waveformAt(Waveform waveform, int32_t position) {
   const int32_t phase = position & 31;  // place within the half wave
-  switch (waveform & 3) {
-    case 1:  // ramp: rises through the first half, falls back through the second
+  switch (waveform) {
+    case Waveform::kRamp:  // rises through the first half, falls back through the second
       return position >= 0 ? phase * 8 : 255 - phase * 8;
-    case 2:  // square
+    case Waveform::kSquare:
       return 255;
-    default:  // sine (3, random, plays as the sine, as in the tracker)
+    case Waveform::kSine:
+    case Waveform::kRandom:  // plays as the sine, as in the tracker
+    default:
       return vibratoSine(position);
   }
 }
@@ -49,5 +57,5 @@ void applyVibrato(Channel& channel, const PlayRules& rules) {
   const int32_t exact = v * channel.vibratoDepth / 32;
   const int32_t d = rules.exactVibratoDepth ? exact : exact & ~3;
   channel.periodOffset = channel.vibratoPosition >= 0 ? -d : d;
-  channel.flags |= FREQUENCY;
+  channel.requests |= ChannelRequest::kFrequency;
 }

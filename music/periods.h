@@ -21,11 +21,18 @@ int32_t amigaPeriod(int32_t note, int32_t finetune);
 // The vibrato sine at vibrato position -32..31 (64 positions per cycle): 0..255.
 int32_t vibratoSine(int32_t position);
 
-// Waveform value 0..255 at position -32..31 for a control value of E4x/E7x
-// (0 sine, 1 ramp, 2 square, 3 random).
-int32_t waveformAt(uint8_t waveform, int32_t position);
+// What an E4x / E7x control value sets: the waveform by its low two bits, and by the bit
+// above them whether a new note leaves the position where it is.
+struct WaveControl {
+  Waveform waveform;
+  bool keepsPosition;
+};
+WaveControl waveControlOf(uint8_t control);
+
+// Waveform value 0..255 at position -32..31.
+int32_t waveformAt(Waveform waveform, int32_t position);
 
 // Sets periodOffset from the channel's vibrato waveform, position and depth (0..15) and requests
-// FREQUENCY; the position does not move. Our own song tool's songs swing by a multiple of 4
+// kFrequency; the position does not move. Our own song tool's songs swing by a multiple of 4
 // periods; the trackers' by the exact value.
 void applyVibrato(Channel& channel, const PlayRules& rules);

@@ -54,7 +54,7 @@ void setBpm(Player& player, int32_t bpm) {
   frames = 1000.0 / frames;
   frames = frames * static_cast<double>(player.outputRate);
   frames = frames * static_cast<double>(0.001f);
-  const int32_t framesPerTick = static_cast<int32_t>(frames);
+  const auto wholeFrames = static_cast<int32_t>(frames);
   // The renderer mixes a tick's frames in runs; a tick of 0 frames would never end.
-  player.samplesPerTick = framesPerTick < 1 ? 1 : framesPerTick;
+  player.framesPerTick = wholeFrames < 1 ? 1 : wholeFrames;
 }

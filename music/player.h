@@ -26,10 +26,10 @@ struct Player {
   // Tempo and the tick countdown.
   int32_t speed = 0;              // ticks per row; 0 ticks like 1
   int32_t bpm = 0;                // beats per minute; ticks last 2.5 / bpm seconds
-  // Tick length. Despite the name it counts frames, output instants of a left and a right
-  // value as the glossary in music/module.h defines them: 882 at 125 BPM and 44,100 Hz.
-  int32_t samplesPerTick = 0;
-  int32_t samplesLeftInTick = 0;  // frames of the current tick not yet rendered; 0: a tick is due
+  // Tick length in frames (output instants of a left and a right value, as the glossary in
+  // music/module.h defines them): 882 at 125 BPM and 44,100 Hz.
+  int32_t framesPerTick = 0;
+  int32_t framesLeftInTick = 0;  // frames of the current tick not yet rendered; 0: a tick is due
   int32_t globalVolume = 0;       // 0..64, from the module; Gxx and Hxy change it
 
   // Position.
@@ -49,9 +49,8 @@ struct Player {
   int32_t carriedLoopRow = 0;
 
   Channel channelTable[kChannelTableSize] = {};  // one per module channel
-  // Slots 0..31 are the channels' home voices, 32..63 their partners; only those are
-  // mixed. Slots 64..255 stay idle.
-  Voice voiceTable[kVoiceTableSize] = {};
+  // The channels' home voices, then their partners (mixer/voice.h); all of them are mixed.
+  Voice voiceTable[kMixedVoiceCount] = {};
   RampLength ramp = {};  // volume-ramp length at outputRate
 };
 
@@ -87,6 +86,6 @@ inline Cell cellOfRow(const uint8_t* row, int32_t channel) {
 // Channels a pass walks: the module's channels, at most the channel table's 32.
 int32_t playedChannelCount(const Module& module);
 
-// Stores the tempo and recomputes samplesPerTick at outputRate: 2.5 / bpm seconds,
+// Stores the tempo and recomputes framesPerTick at outputRate: 2.5 / bpm seconds,
 // rounded down to whole frames (882 at 125 BPM and 44,100 Hz), at least 1.
 void setBpm(Player& player, int32_t bpm);

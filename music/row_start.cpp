@@ -21,12 +21,12 @@ void rememberIfSet(uint8_t& memory, uint8_t value) {
 }
 
 bool isTonePorta(const Cell& cell) {
-  return cell.effect == kTonePorta || cell.effect == kTonePortaVolumeSlide ||
-         (cell.volume >> 4) == kColumnTonePorta;
+  return effectOf(cell) == Effect::kTonePorta || effectOf(cell) == Effect::kTonePortaVolumeSlide ||
+         volumeColumnOf(cell.volume) == VolumeColumn::kColumnTonePorta;
 }
 
 uint8_t noteDelayTicks(const Cell& cell) {
-  if (cell.effect != kExtended || (cell.parameter >> 4) != kNoteDelay) return 0;
+  if (effectOf(cell) != Effect::kExtended || extendedEffectOf(cell.parameter) != ExtendedEffect::kNoteDelay) return 0;
   return cell.parameter & 0x0F;
 }
 
@@ -34,19 +34,20 @@ uint8_t noteDelayTicks(const Cell& cell) {
 void flowEffect(Player& player, Channel& channel, const Cell& cell) {
   const uint8_t x = cell.parameter >> 4;
   const uint8_t y = cell.parameter & 0x0F;
-  switch (cell.effect) {
-    case kPositionJump:  // Bxx: next row start at order xx (row 0 unless Dxx says)
+  switch (effectOf(cell)) {
+    case Effect::kPositionJump:  // Bxx: next row start at order xx (row 0 unless Dxx says)
       player.positionJump = cell.parameter;
       // A tracker's Bxx also sets the row to 0, over a Dxx in an earlier channel.
       if (player.patternBreakRow < 0 || player.module->rules.jumpResetsBreakRow) {
         player.patternBreakRow = 0;
       }
       break;
-    case kPatternBreak:  // Dxy: next order, row 10x + y
+    case Effect::kPatternBreak:  // Dxy: next order, row 10x + y
       player.patternBreakRow = x * 10 + y;
       break;
-    case kExtended:
-      if (x == kPatternLoop) {  // E6x: E60 marks the row, E6x plays from it x more times
+    case Effect::kExtended:
+      // E6x: E60 marks the row, E6x plays from it x more times.
+      if (extendedEffectOf(cell.parameter) == ExtendedEffect::kPatternLoop) {
         if (y == 0) {
           channel.patternLoopRow = player.row;
         } else if (channel.patternLoopCount == 0) {
@@ -55,7 +56,8 @@ void flowEffect(Player& player, Channel& channel, const Cell& cell) {
         } else if (--channel.patternLoopCount != 0) {
           player.loopJumpRow = channel.patternLoopRow;
         }
-      } else if (x == kPatternDelay && player.patternDelayRows == 0) {  // EEx: row x more times
+      } else if (extendedEffectOf(cell.parameter) == ExtendedEffect::kPatternDelay &&
+                 player.patternDelayRows == 0) {  // EEx: row x more times
         player.patternDelayRows = y;
       }
       break;
@@ -77,34 +79,40 @@ void speedTempo(Player& player, uint8_t parameter) {
 }
 
 // The extended effects' tick-0 parts.
-void extendedTickZero(Channel& channel, uint8_t x, uint8_t y) {
+void extendedTickZero(Channel& channel, ExtendedEffect x, uint8_t y) {
   switch (x) {
-    case kFinePortaUp:  // E1x fine portamento up, once
+    case ExtendedEffect::kFinePortaUp:  // E1x fine portamento up, once
       rememberIfSet(channel.finePortaUpSpeed, y);
       slidePeriod(channel, -4 * channel.finePortaUpSpeed);
       break;
-    case kFinePortaDown:  // E2x fine portamento down, once
+    case ExtendedEffect::kFinePortaDown:  // E2x fine portamento down, once
       rememberIfSet(channel.finePortaDownSpeed, y);
       slidePeriod(channel, 4 * channel.finePortaDownSpeed);
       break;
-    case kGlissandoControl:  // E3x tone portamento in semitones while x is set
+    case ExtendedEffect::kGlissandoControl:  // E3x tone portamento in semitones while x is set
       channel.glissando = y != 0;
       break;
-    case kVibratoControl:  // E4x vibrato waveform
-      channel.vibratoWaveform = y;
+    case ExtendedEffect::kVibratoControl: {  // E4x vibrato waveform
+      const WaveControl control = waveControlOf(y);
+      channel.vibratoWaveform = control.waveform;
+      channel.vibratoKeepsPosition = control.keepsPosition;
       break;
-    case kTremoloControl:  // E7x tremolo waveform
-      channel.tremoloWaveform = y;
+    }
+    case ExtendedEffect::kTremoloControl: {  // E7x tremolo waveform
+      const WaveControl control = waveControlOf(y);
+      channel.tremoloWaveform = control.waveform;
+      channel.tremoloKeepsPosition = control.keepsPosition;
       break;
-    case kFineVolumeUp:  // EAx fine volume slide up, once
+    }
+    case ExtendedEffect::kFineVolumeUp:  // EAx fine volume slide up, once
       rememberIfSet(channel.fineVolumeUp, y);
       slideVolume(channel, channel.fineVolumeUp);
       break;
-    case kFineVolumeDown:  // EBx fine volume slide down, once
+    case ExtendedEffect::kFineVolumeDown:  // EBx fine volume slide down, once
       rememberIfSet(channel.fineVolumeDown, y);
       slideVolume(channel, -channel.fineVolumeDown);
       break;
-    case kNoteCut:  // EC0 cuts at once; later ticks cut the others
+    case ExtendedEffect::kNoteCut:  // EC0 cuts at once; later ticks cut the others
       if (y == 0) slideVolume(channel, -kMaxVolume);
       break;
     default:  // E5x acts with the note; E6x, EEx are flow; E9x, EDx act on later ticks
@@ -116,72 +124,72 @@ void tickZeroEffect(Player& player, Channel& channel, const Cell& cell,
                     const Instrument& instrument) {
   const uint8_t x = cell.parameter >> 4;
   const uint8_t y = cell.parameter & 0x0F;
-  switch (cell.effect) {
-    case kPortaUp:  // 1xx portamento up: slides on later ticks
+  switch (effectOf(cell)) {
+    case Effect::kPortaUp:  // 1xx portamento up: slides on later ticks
       rememberIfSet(channel.portaUpSpeed, cell.parameter);
       break;
-    case kPortaDown:  // 2xx portamento down: slides on later ticks
+    case Effect::kPortaDown:  // 2xx portamento down: slides on later ticks
       rememberIfSet(channel.portaDownSpeed, cell.parameter);
       break;
-    case kTonePorta:  // 3xx tone portamento: the note is a target, not a restart
+    case Effect::kTonePorta:  // 3xx tone portamento: the note is a target, not a restart
       rememberIfSet(channel.tonePortaSpeed, cell.parameter);
       break;
-    case kTonePortaVolumeSlide:  // 5xy tone portamento at the remembered speed, plus volume slide
+    case Effect::kTonePortaVolumeSlide:  // 5xy tone portamento at the remembered speed, plus volume slide
       rememberIfSet(channel.volumeSlide, cell.parameter);
       break;
-    case kVibrato:  // 4xy vibrato: sounds the current position, moves on later ticks
+    case Effect::kVibrato:  // 4xy vibrato: sounds the current position, moves on later ticks
       rememberIfSet(channel.vibratoSpeed, x);
       rememberIfSet(channel.vibratoDepth, y);
       applyVibrato(channel, player.module->rules);
       break;
-    case kVibratoVolumeSlide:  // 6xy vibrato and volume slide
+    case Effect::kVibratoVolumeSlide:  // 6xy vibrato and volume slide
       rememberIfSet(channel.volumeSlide, cell.parameter);
       applyVibrato(channel, player.module->rules);
       break;
-    case kTremolo:  // 7xy tremolo: moves on later ticks
+    case Effect::kTremolo:  // 7xy tremolo: moves on later ticks
       if (x != 0) channel.tremolo = static_cast<uint8_t>((x << 4) | (channel.tremolo & 0x0F));
       if (y != 0) channel.tremolo = static_cast<uint8_t>((channel.tremolo & 0xF0) | y);
       break;
-    case kSetPanning:  // 8xx set panning
+    case Effect::kSetPanning:  // 8xx set panning
       channel.panning = cell.parameter;
-      channel.flags |= PANNING;
+      channel.requests |= ChannelRequest::kPanning;
       break;
-    case kVolumeSlide:  // Axy volume slide: slides on later ticks
+    case Effect::kVolumeSlide:  // Axy volume slide: slides on later ticks
       rememberIfSet(channel.volumeSlide, cell.parameter);
       break;
-    case kSetVolume:  // Cxx set volume, at most 64
+    case Effect::kSetVolume:  // Cxx set volume, at most 64
       channel.volume = cell.parameter > kMaxVolume ? kMaxVolume : cell.parameter;
-      channel.flags |= VOLUME;
+      channel.requests |= ChannelRequest::kVolume;
       break;
-    case kExtended:  // Exy: by x
-      extendedTickZero(channel, x, y);
+    case Effect::kExtended:  // Exy: by x
+      extendedTickZero(channel, extendedEffectOf(cell.parameter), y);
       break;
-    case kSpeedTempo:  // Fxx: below 32 ticks per row, else BPM
+    case Effect::kSpeedTempo:  // Fxx: below 32 ticks per row, else BPM
       speedTempo(player, cell.parameter);
       break;
-    case kSetGlobalVolume:  // Gxx global volume, at most 64
+    case Effect::kSetGlobalVolume:  // Gxx global volume, at most 64
       player.globalVolume = cell.parameter > kMaxVolume ? kMaxVolume : cell.parameter;
       break;
-    case kGlobalVolumeSlide:  // Hxy global volume slide: slides on later ticks
+    case Effect::kGlobalVolumeSlide:  // Hxy global volume slide: slides on later ticks
       rememberIfSet(channel.globalVolumeSlide, cell.parameter);
       break;
-    case kKeyOff:  // K00 lets the key go now; Kxx on tick xx
+    case Effect::kKeyOff:  // K00 lets the key go now; Kxx on tick xx
       if (cell.parameter == 0) releaseKey(channel, instrument);
       break;
-    case kEnvelopePosition:  // Lxx envelope position
+    case Effect::kEnvelopePosition:  // Lxx envelope position
       setEnvelopePosition(channel, instrument, cell.parameter);
       break;
-    case kPanningSlide:  // Pxy panning slide: slides on later ticks
+    case Effect::kPanningSlide:  // Pxy panning slide: slides on later ticks
       rememberIfSet(channel.panningSlide, cell.parameter);
       break;
-    case kMultiRetrigger:  // Rxy multi-retrigger: counts on later ticks
+    case Effect::kMultiRetrigger:  // Rxy multi-retrigger: counts on later ticks
       if (x != 0) channel.multiRetrigger = static_cast<uint8_t>((x << 4) | (channel.multiRetrigger & 0x0F));
       if (y != 0) channel.multiRetrigger = static_cast<uint8_t>((channel.multiRetrigger & 0xF0) | y);
       break;
-    case kTremor:  // Txy tremor: counts on later ticks
+    case Effect::kTremor:  // Txy tremor: counts on later ticks
       rememberIfSet(channel.tremor, cell.parameter);
       break;
-    case kExtraFinePorta:  // X1x / X2x extra-fine portamento, once
+    case Effect::kExtraFinePorta:  // X1x / X2x extra-fine portamento, once
       if (x == 1) {
         rememberIfSet(channel.extraFineUpSpeed, y);
         slidePeriod(channel, -channel.extraFineUpSpeed);
@@ -197,31 +205,30 @@ void tickZeroEffect(Player& player, Channel& channel, const Cell& cell,
 
 // The volume column's tick-0 part; its slides, vibrato and tone portamento run on later ticks.
 void volumeColumnTickZero(Channel& channel, uint8_t column) {
-  const uint8_t x = column >> 4;
   const uint8_t y = column & 0x0F;
   if (column >= 0x10 && column <= 0x50) {  // set volume 0..64
     channel.volume = column - 0x10;
-    channel.flags |= VOLUME;
+    channel.requests |= ChannelRequest::kVolume;
     return;
   }
-  switch (x) {
-    case kColumnFineDown:  // fine volume slide down, once
+  switch (volumeColumnOf(column)) {
+    case VolumeColumn::kColumnFineDown:  // fine volume slide down, once
       slideVolume(channel, -y);
       break;
-    case kColumnFineUp:  // fine volume slide up, once
+    case VolumeColumn::kColumnFineUp:  // fine volume slide up, once
       slideVolume(channel, y);
       break;
-    case kColumnVibratoSpeed:  // vibrato speed, no vibrato yet
+    case VolumeColumn::kColumnVibratoSpeed:  // vibrato speed, no vibrato yet
       if (y != 0) channel.vibratoSpeed = y;
       break;
-    case kColumnVibrato:  // vibrato depth; the vibrato runs on later ticks
+    case VolumeColumn::kColumnVibrato:  // vibrato depth; the vibrato runs on later ticks
       if (y != 0) channel.vibratoDepth = y;
       break;
-    case kColumnSetPanning:  // set panning in steps of 16
+    case VolumeColumn::kColumnSetPanning:  // set panning in steps of 16
       channel.panning = y << 4;
-      channel.flags |= PANNING;
+      channel.requests |= ChannelRequest::kPanning;
       break;
-    case kColumnTonePorta:  // tone portamento at speed 16 x y
+    case VolumeColumn::kColumnTonePorta:  // tone portamento at speed 16 x y
       if (y != 0) channel.tonePortaSpeed = static_cast<uint8_t>(y << 4);
       break;
     default:
@@ -241,12 +248,13 @@ void playCell(Player& player, int32_t index, const Cell& cell) {
   if (cell.instrument != 0 && !tonePorta) channel.instrument = cell.instrument - 1;
   if (hasNote && !tonePorta) channel.note = cell.note - 1;
   const SampleChoice choice = findSample(*player.module, channel);
-  channel.flags = 0;
+  channel.requests = {};
 
   // 2. A note: its period, and a restart unless it is a slide target.
   if (hasNote) {
     // E5x replaces the sample's finetune for this note.
-    const bool setFinetune = cell.effect == kExtended && (cell.parameter >> 4) == kSetFinetune;
+    const bool setFinetune =
+        effectOf(cell) == Effect::kExtended && extendedEffectOf(cell.parameter) == ExtendedEffect::kSetFinetune;
     // A tracker's tone portamento slides to the note at the finetune the channel has.
     if (setFinetune) {
       channel.finetune = static_cast<int8_t>(((cell.parameter & 0x0F) - 8) * 16);
@@ -259,16 +267,16 @@ void playCell(Player& player, int32_t index, const Cell& cell) {
                              : amigaPeriod(channel.effectiveNote, channel.finetune);
     if (!tonePorta) {
       channel.period = channel.notePeriod;
-      channel.flags = START;
+      channel.requests |= ChannelRequest::kStart;
     }
   }
   channel.periodOffset = 0;
   channel.volumeOffset = 0;
-  channel.flags |= FREQUENCY | VOLUME;
+  channel.requests |= ChannelRequest::kFrequency | ChannelRequest::kVolume;
   // Tone portamento (3xx, 5xy or the volume column's) slides to the latest note.
   if (tonePorta) {
     channel.tonePortaTarget = channel.notePeriod;
-    channel.flags &= static_cast<uint8_t>(~FREQUENCY);
+    channel.requests.drop(ChannelRequest::kFrequency);
   }
 
   // 3. Instrument trigger, then key-off: a key-off with an instrument is silent at once.
@@ -283,16 +291,19 @@ void playCell(Player& player, int32_t index, const Cell& cell) {
   tickZeroEffect(player, channel, cell, *choice.instrument);
   // The trackers set the volume column's tone portamento speed after the effect's, so
   // on a row with both (one shared memory) the column's wins.
-  if (player.module->rules.columnTonePortaSpeedWins && (cell.volume >> 4) == kColumnTonePorta &&
+  if (player.module->rules.columnTonePortaSpeedWins &&
+      volumeColumnOf(cell.volume) == VolumeColumn::kColumnTonePorta &&
       (cell.volume & 0x0F) != 0) {
     channel.tonePortaSpeed = static_cast<uint8_t>((cell.volume & 0x0F) << 4);
   }
 
   // 5. A started note begins at the sample offset 9xx asks for.
   uint32_t startFrame = 0;
-  if (cell.effect == kSampleOffset) {
+  if (effectOf(cell) == Effect::kSampleOffset) {
     rememberIfSet(channel.sampleOffset, cell.parameter);
-    if (channel.flags & START) startFrame = static_cast<uint32_t>(channel.sampleOffset) * kSampleOffsetUnit;
+    if (channel.requests.has(ChannelRequest::kStart)) {
+      startFrame = static_cast<uint32_t>(channel.sampleOffset) * kSampleOffsetUnit;
+    }
   }
 
   // 6. What the instrument does on every tick, then voice control.
@@ -308,13 +319,13 @@ void startChannel(Player& player, int32_t index, const Cell& cell) {
   flowEffect(player, channel, cell);
   if (player.timingOnly) {
     // Of the sound work only the tempo moves the song on; a delayed cell (EDx) holds no Fxx.
-    if (cell.effect == kSpeedTempo) speedTempo(player, cell.parameter);
+    if (effectOf(cell) == Effect::kSpeedTempo) speedTempo(player, cell.parameter);
     return;
   }
   if (noteDelayTicks(cell) != 0) {
     // EDx: the whole cell waits for tick x; until then the channel only goes on.
     const SampleChoice choice = findSample(*player.module, channel);
-    channel.flags = 0;
+    channel.requests = {};
     channel.periodOffset = 0;
     instrumentTick(channel, *choice.instrument, player.module->rules);
     updateVoice(player, channel, choice.sample);
@@ -331,13 +342,14 @@ void triggerInstrument(Channel& channel, const Sample& sample) {
   channel.envelopeVolume = kFullEnvelopeVolume;
   channel.envelopePanning = kCentreEnvelopePanning;
   channel.fadeVolume = kFullFadeVolume;
-  channel.keyOff = 0;
+  channel.keyOff = false;
   // Waveform control +4 keeps the phases across notes.
-  if (!(channel.vibratoWaveform & 4)) channel.vibratoPosition = 0;
-  if (!(channel.tremoloWaveform & 4)) channel.tremoloPosition = 0;
+  if (!channel.vibratoKeepsPosition) channel.vibratoPosition = 0;
+  if (!channel.tremoloKeepsPosition) channel.tremoloPosition = 0;
   channel.retriggerTicks = 0;
-  channel.tremorPosition = 0;
-  channel.flags |= VOLUME | PANNING;
+  channel.tremorOff = false;
+  channel.tremorTicksLeft = 0;
+  channel.requests |= ChannelRequest::kVolume | ChannelRequest::kPanning;
 }
 
 void startRow(Player& player) {

@@ -24,7 +24,7 @@ void resetSequencer(Player& player) {
   player.loopJumpRow = -1;
   player.carriedLoopRow = 0;
   player.patternDelayRows = 0;
-  player.samplesLeftInTick = 0;  // the first frame rendered starts with a tick
+  player.framesLeftInTick = 0;  // the first frame rendered starts with a tick
   setBpm(player, module.defaultBpm);
   for (int32_t i = 0; i < kChannelTableSize; ++i) {
     player.channelTable[i] = Channel{};
@@ -125,7 +125,7 @@ int64_t onePassFrames(const Module& module, int32_t framesPerSecond, int64_t lim
     }
     playerTick(player);
     // A tick always moves the count on, so a broken tempo cannot hold the pass still.
-    framesBeforeTick += player.samplesPerTick > 0 ? player.samplesPerTick : 1;
+    framesBeforeTick += player.framesPerTick > 0 ? player.framesPerTick : 1;
     if (framesBeforeTick > limit) return -1;
   }
 }
@@ -136,12 +136,12 @@ void render(Player& player, float* out, int32_t frames) {
   if (player.module == nullptr) return;
 
   // Ticks fall wherever their countdown ends; each mixer run stays inside one tick.
-  int32_t left = player.samplesLeftInTick;
+  int32_t left = player.framesLeftInTick;
   int32_t done = 0;
   while (done < frames) {
     if (left <= 0) {
       playerTick(player);
-      left = player.samplesPerTick;
+      left = player.framesPerTick;
       if (left <= 0) left = frames - done;  // a broken tempo must not stall the render
     }
     const int32_t run = done + left <= frames ? left : frames - done;
@@ -149,5 +149,5 @@ void render(Player& player, float* out, int32_t frames) {
     done += run;
     left -= run;
   }
-  player.samplesLeftInTick = left;
+  player.framesLeftInTick = left;
 }

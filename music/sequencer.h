@@ -1,5 +1,5 @@
 // The sequencer: moves a module through time for one player, and is the whole way in
-// to playing one. A tick lasts samplesPerTick output frames; a row lasts `speed` ticks;
+// to playing one. A tick lasts framesPerTick output frames; a row lasts `speed` ticks;
 // the first tick of a row (tick 0) reads the row's cells, the later ticks run the
 // effects on. render interleaves the ticks with the mixer at exact frame positions.
 //
@@ -32,6 +32,6 @@ int64_t onePassFrames(const Module& module, int32_t framesPerSecond, int64_t lim
 
 // Writes `frames` stereo frames into out[0 .. 2*frames-1] (left first, floats at 16-bit
 // full scale) and moves the player on by as much. A tick runs wherever the countdown of
-// the one before ends, so every tick lasts exactly samplesPerTick frames, however the
+// the one before ends, so every tick lasts exactly framesPerTick frames, however the
 // frames are split between calls. Nothing happens for frames < 1.
 void render(Player& player, float* out, int32_t frames);

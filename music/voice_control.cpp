@@ -5,7 +5,8 @@
 
 namespace {
 
-constexpr int kHomeVoiceCount = 32;  // slots 0..31 belong to channels, 32..63 are their partners
+// Channel i drives home slot i until its first hand-over.
+static_assert(kHomeVoiceCount >= kMaxChannels, "every channel has a home voice");
 
 // Amiga frequency = this clock / (period + offset), in Hz.
 constexpr int64_t kAmigaClock = 14317056;
@@ -145,11 +146,11 @@ int64_t playbackFrequency(const Channel& channel, const PlayRules& rules, bool l
 }  // namespace
 
 void resetVoiceTable(Player& player) {
-  for (int slot = 0; slot < kVoiceTableSize; ++slot) {
+  for (int slot = 0; slot < kMixedVoiceCount; ++slot) {
     Voice& voice = player.voiceTable[slot];
     voice = Voice{};
     voice.index = slot;
-    voice.step = 1;
+    voice.step = SamplePosition::ofWhole(1);
   }
 }
 
@@ -159,10 +160,10 @@ void updateVoice(Player& player, Channel& channel, const Sample* sample) {
 
   // 1. Zero period guard: no frequency to compute, the voice keeps its step.
   const int64_t effectivePeriod = static_cast<int64_t>(channel.period) + channel.periodOffset;
-  if (effectivePeriod == 0) channel.flags &= ~FREQUENCY;
+  if (effectivePeriod == 0) channel.requests.drop(ChannelRequest::kFrequency);
 
-  // 2. START: hand a still-sounding voice over to the partner slot, then start there.
-  if (channel.flags & START) {
+  // 2. kStart: hand a still-sounding voice over to the partner slot, then start there.
+  if (channel.requests.has(ChannelRequest::kStart)) {
     if (voice->sample != nullptr) {
       const int32_t partnerIndex = partnerSlot(channel.voice);
       Voice* partner = &player.voiceTable[partnerIndex];
@@ -178,41 +179,42 @@ void updateVoice(Player& player, Channel& channel, const Sample* sample) {
     }
     voice->handedOver = false;
     voice->sample = sample;
-    voice->position = 0;
-    voice->positionFraction = 0;
-    voice->direction = 1;
+    voice->position = SamplePosition{};
+    voice->direction = PlayDirection::kForward;
     // Current gains 0: the new sound ramps up from silence to the targets set below.
     voice->rampLeft = 0;
     voice->rampRight = 0;
     voice->rampFramesLeft = 0;
   }
 
-  // 3. VOLUME and 4. PANNING; the target gains follow both, so they are set once.
+  // 3. kVolume and 4. kPanning; the target gains follow both, so they are set once.
   VoiceMemo& memo = channel.voiceMemo;
-  if (channel.flags & VOLUME) voice->volume = combinedVolume(channel, player.globalVolume, memo);
-  if (channel.flags & PANNING) voice->panning = combinedPanning(channel);
-  if (channel.flags & (VOLUME | PANNING)) {
+  const bool volume = channel.requests.has(ChannelRequest::kVolume);
+  const bool panning = channel.requests.has(ChannelRequest::kPanning);
+  if (volume) voice->volume = combinedVolume(channel, player.globalVolume, memo);
+  if (panning) voice->panning = combinedPanning(channel);
+  if (volume || panning) {
     setTargetGains(*voice, player.module->rules.squareRootPanning, memo);
   }
 
-  // 5. FREQUENCY: step = frequency / outputRate in 32.32.
-  if ((channel.flags & FREQUENCY) && player.outputRate > 0) {
+  // 5. kFrequency: step = frequency / outputRate in 32.32.
+  if (channel.requests.has(ChannelRequest::kFrequency) && player.outputRate > 0) {
     const PlayRules& rules = player.module->rules;
-    const auto table = static_cast<uint8_t>((player.module->linearPeriods ? 1 : 0) |
-                                            (rules.pitchSlideLimits ? 2 : 0));
+    const bool linear = player.module->linearPeriods;
     if (memo.stepRate != player.outputRate || memo.stepPeriod != channel.period ||
-        memo.stepOffset != channel.periodOffset || memo.stepTable != table) {
+        memo.stepOffset != channel.periodOffset || memo.stepLinear != linear ||
+        memo.stepLimits != rules.pitchSlideLimits) {
       const int64_t frequency =
           playbackFrequency(channel, rules, player.module->linearPeriods, player.outputRate);
-      memo.step = (static_cast<uint64_t>(frequency) << kFractionBits) /
-                  static_cast<uint64_t>(player.outputRate);
+      memo.step.units = static_cast<int64_t>(static_cast<uint64_t>(frequency * SamplePosition::kOneSample) /
+                                             static_cast<uint64_t>(player.outputRate));
       memo.stepPeriod = channel.period;
       memo.stepOffset = channel.periodOffset;
-      memo.stepTable = table;
+      memo.stepLinear = linear;
+      memo.stepLimits = rules.pitchSlideLimits;
       memo.stepRate = player.outputRate;
     }
-    voice->step = static_cast<int32_t>(memo.step >> kFractionBits);
-    voice->stepFraction = static_cast<uint32_t>(memo.step);
+    voice->step = memo.step;
   }
 }
 
@@ -224,19 +226,18 @@ void startVoiceAt(Player& player, const Channel& channel, uint32_t frame) {
   const uint64_t end = static_cast<uint64_t>(voice.sample->loopStart) + voice.sample->loopLength;
   if (frame >= end) {
     voice.sample = nullptr;
-    voice.position = 0;
-    voice.positionFraction = 0;
+    voice.position = SamplePosition{};
     return;
   }
-  voice.position = static_cast<int32_t>(frame);
+  voice.position = SamplePosition::ofParts(static_cast<int32_t>(frame), voice.position.fraction());
 }
 
 void refreshVolumes(Player& player) {
   for (int32_t i = 0; i < playedChannelCount(*player.module); ++i) {
     Channel& channel = player.channelTable[i];
-    const uint8_t flags = channel.flags;
-    channel.flags = VOLUME;
+    const ChannelRequests requests = channel.requests;
+    channel.requests = ChannelRequest::kVolume;
     updateVoice(player, channel, nullptr);
-    channel.flags = flags;
+    channel.requests = requests;
   }
 }

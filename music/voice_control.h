@@ -1,5 +1,5 @@
 // Voice control: the replayer's last step for every channel on every tick. It turns the
-// channel's requests (FREQUENCY, VOLUME, PANNING, START) into the state of the voice the
+// channel's requests (kFrequency, kVolume, kPanning, kStart) into the state of the voice the
 // channel drives, in the player's voice table, which the mixer then renders. A new note
 // never cuts the old one: the old sound stays in the slot the channel leaves, where it
 // fades out, and the new one starts in the partner slot.
@@ -11,7 +11,7 @@
 void resetVoiceTable(Player& player);
 
 // Applies the channel's pending requests to its voice. `sample` is the channel's current
-// sample (EmptySample when there is none); only START uses it. Pitch follows the module's
+// sample (EmptySample when there is none); only kStart uses it. Pitch follows the module's
 // period table and the player's output rate; volume takes in the player's global volume.
 void updateVoice(Player& player, Channel& channel, const Sample* sample);
 

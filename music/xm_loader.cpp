@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/byte_reader.h"
 
 const Sample EmptySample = {};
 
@@ -20,52 +21,38 @@ constexpr char kSongToolName[] = "Quorrel song tool";
 constexpr uint16_t kFirstOldVersion = 0x0102;
 constexpr uint16_t kLastOldVersion = 0x0103;
 constexpr int32_t kReadChunk = 64 * 1024;
+// The header's flags word: bit 0 chooses the linear frequency table.
+constexpr uint16_t kLinearPeriodsBit = 0x0001;
 // Header length, packing type, rows and packed size: the fields every pattern header holds.
 constexpr uint32_t kPatternHeaderFieldBytes = 9;
 // An .oxm file keeps each sample as its decoded length (4 bytes) and an Ogg stream.
 constexpr char kOggPageMark[] = "OggS";
 constexpr int64_t kOggMarkOffset = 4;
 
-// The whole module, read once through the stream. Every read is bounds-safe:
-// bytes past the end read as 0 and a seek past the end stops at the end, the
-// same as the stream itself, so a module cut short reads as zeros.
-struct ByteReader {
-  const uint8_t* bytes;
-  int64_t size;
-  int64_t position;
+// The whole module is read once through the stream, then through a base::ByteReader: a
+// value read past the end gives 0 and a seek past the end stops at the end, the same as
+// the stream itself, so a module cut short reads as zeros.
+using base::ByteReader;
 
-  bool atEnd() const { return position >= size; }
-  void seek(int64_t to) { position = to < 0 ? 0 : (to > size ? size : to); }
-  void skip(int64_t count) { seek(position + count); }
-  int64_t remaining() const { return size - position; }
+// The file's places are worked out in 64 bits from its 32-bit fields (a 32-bit size_t could
+// not hold every sum) and held inside the bytes, where the reader would stop anyway.
+size_t placeIn(const ByteReader& in, int64_t at) {
+  if (at < 0) return 0;
+  return static_cast<uint64_t>(at) < in.size() ? static_cast<size_t>(at) : in.size();
+}
+int64_t positionOf(const ByteReader& in) { return static_cast<int64_t>(in.position()); }
 
-  // The `count` bytes from `from` (as far as they exist) as a reader of their own.
-  ByteReader part(int64_t from, int64_t count) const {
-    const int64_t begin = from < 0 ? 0 : (from > size ? size : from);
-    const int64_t available = size - begin;
-    return ByteReader{bytes + begin, count < available ? count : available, 0};
-  }
-
-  void read(void* destination, int64_t count) {
-    int64_t available = remaining();
-    if (available > count) available = count;
-    if (available > 0) std::memcpy(destination, bytes + position, static_cast<size_t>(available));
-    if (count > available) {
-      std::memset(static_cast<uint8_t*>(destination) + available, 0,
-                  static_cast<size_t>(count - available));
-    }
-    skip(count);
-  }
-  uint8_t u8() { return atEnd() ? 0 : bytes[position++]; }
-  uint16_t u16le() {
-    const uint16_t low = u8();
-    return static_cast<uint16_t>(low | u8() << 8);
-  }
-  uint32_t u32le() {
-    const uint32_t low = u16le();
-    return low | static_cast<uint32_t>(u16le()) << 16;
-  }
-};
+// Why a module is refused, as the tools print it after the file's name.
+constexpr char kCannotOpen[] = "the song stream could not be opened";
+constexpr char kNotExtendedModule[] = "not an XM module (no \"Extended Module: \" header)";
+constexpr char kNoChannels[] = "the module declares 0 channels, so nothing in it can play";
+constexpr char kShortPatternHeader[] = "a pattern header gives its length as less than the 9 bytes it holds";
+constexpr char kTooManyPatterns[] = "the module stores more than 256 patterns";
+constexpr char kTooManyInstruments[] = "the module declares more than 128 instruments";
+constexpr char kTooManySamples[] = "an instrument declares more than 256 samples";
+constexpr char kVorbisSamples[] =
+    "its samples are Ogg Vorbis compressed (.oxm), which this player does not decode";
+constexpr char kOutOfMemory[] = "out of memory while loading the module";
 
 // Reads everything the stream holds; the buffer grows only with bytes actually read.
 uint8_t* readWholeStream(SongStream* stream, int64_t* size) {
@@ -116,25 +103,25 @@ bool startsWith(const char* text, int32_t length, const char* prefix) {
 }  // namespace
 
 TrackerFamily trackerFamilyFor(const char* trackerName) {
-  if (startsWith(trackerName, kTrackerNameLength, kSongToolName)) return TrackerFamily::SongTool;
-  if (startsWith(trackerName, kTrackerNameLength, "MilkyTracker")) return TrackerFamily::MilkyTracker;
+  if (startsWith(trackerName, kTrackerNameLength, kSongToolName)) return TrackerFamily::kSongTool;
+  if (startsWith(trackerName, kTrackerNameLength, "MilkyTracker")) return TrackerFamily::kMilkyTracker;
   if (startsWith(trackerName, kTrackerNameLength, "OpenMPT") ||
       startsWith(trackerName, kTrackerNameLength, "ModPlug Tracker")) {
-    return TrackerFamily::ModPlug;
+    return TrackerFamily::kModPlug;
   }
   // FastTracker 2 itself, converters and every other tracker: they all aim to play as it does.
-  return TrackerFamily::FastTracker;
+  return TrackerFamily::kFastTracker;
 }
 
 PlayRules playRulesFor(TrackerFamily family) {
   PlayRules rules{};
   rules.family = family;
-  const bool tracker = family != TrackerFamily::SongTool;
+  const bool tracker = family != TrackerFamily::kSongTool;
   // Our own song tool writes its arpeggios for the plain tick order; every tracker's
   // module expects the tracker's countdown order.
   rules.arpeggioCountsDown = tracker;
   // FastTracker 2 drops the finetune's low 3 bits; MilkyTracker and ModPlug keep them.
-  rules.coarseFinetune = family == TrackerFamily::FastTracker;
+  rules.coarseFinetune = family == TrackerFamily::kFastTracker;
   // The trackers wrap a volume or panning envelope at its loop end before they test the
   // sustain point, so a loop ending on it keeps looping while the key is down.
   rules.sustainLoopKeepsLooping = tracker;
@@ -148,13 +135,13 @@ PlayRules playRulesFor(TrackerFamily family) {
   rules.pitchSlideLimits = tracker;
   // FastTracker 2 pans by square roots; MilkyTracker's and ModPlug's files measure no
   // closer to the peers that way.
-  rules.squareRootPanning = family == TrackerFamily::FastTracker;
+  rules.squareRootPanning = family == TrackerFamily::kFastTracker;
   // The trackers swing the vibrato by the exact depth; our own song tool's documented rule
   // keeps the multiple of 4 below it.
   rules.exactVibratoDepth = tracker;
   // FastTracker 2 keeps the row an E6x loop jumped back to as the next pattern's first row
   // until a pattern is entered; MilkyTracker and ModPlug start the next pattern at row 0.
-  rules.loopRowCarriesOver = family == TrackerFamily::FastTracker;
+  rules.loopRowCarriesOver = family == TrackerFamily::kFastTracker;
   // The trackers strike the last note again where a note delay has no note of its own.
   rules.delayReplaysLastNote = tracker;
   return rules;
@@ -162,8 +149,8 @@ PlayRules playRulesFor(TrackerFamily family) {
 
 namespace {
 
-LoadError readModuleHeader(ByteReader& in, Module* module, int32_t* storedPatterns,
-                           int32_t* fileChannels, uint16_t* version) {
+base::Status readModuleHeader(ByteReader& in, Module* module, int32_t* storedPatterns,
+                              int32_t* fileChannels, uint16_t* version) {
   char tracker[kTrackerNameLength];
   in.seek(kTrackerNameOffset);
   in.read(tracker, kTrackerNameLength);
@@ -177,14 +164,14 @@ LoadError readModuleHeader(ByteReader& in, Module* module, int32_t* storedPatter
   const uint16_t storedChannels = in.u16le();
   const uint16_t storedPatternCount = in.u16le();
   const uint16_t storedInstruments = in.u16le();
-  module->linearPeriods = (in.u16le() & 0x0001) != 0;  // the other flag bits are not played
+  module->linearPeriods = (in.u16le() & kLinearPeriodsBit) != 0;  // the other flag bits are not played
   module->defaultTempo = static_cast<int16_t>(in.u16le());
   module->defaultBpm = static_cast<int16_t>(in.u16le());
   in.read(module->orderTable, kMaxOrders);
 
-  if (storedPatternCount > kMaxStoredPatterns) return LoadError::TooManyPatterns;
-  if (storedInstruments > kMaxInstruments) return LoadError::TooManyInstruments;
-  if (storedChannels == 0) return LoadError::NoChannels;
+  if (storedPatternCount > kMaxStoredPatterns) return base::refuse(kTooManyPatterns);
+  if (storedInstruments > kMaxInstruments) return base::refuse(kTooManyInstruments);
+  if (storedChannels == 0) return base::refuse(kNoChannels);
 
   // The order scan and the order position stay within the 256-entry table, and
   // an empty order list still plays the first entry.
@@ -202,8 +189,8 @@ LoadError readModuleHeader(ByteReader& in, Module* module, int32_t* storedPatter
   module->instrumentCount = static_cast<int16_t>(storedInstruments);
   if (module->defaultBpm < 1) module->defaultBpm = kFallbackBpm;
 
-  in.seek(kHeaderSizeOffset + headerSize);
-  return LoadError::None;
+  in.seek(placeIn(in, kHeaderSizeOffset + int64_t{headerSize}));
+  return {};
 }
 
 // Gives the pattern its rows of empty cells; returns them for filling, null when they
@@ -216,14 +203,23 @@ uint8_t* allocateEmptyPattern(Pattern& pattern, int32_t rows, int32_t channels) 
   return cells;
 }
 
+// A packed cell's first byte: its top bit marks it packed, and the bits below say which of
+// the five fields follow (a field left out is 0). An unpacked cell's first byte is its note.
+constexpr uint8_t kPackedCell = 0x80;
+constexpr uint8_t kPackedNote = 0x01;
+constexpr uint8_t kPackedInstrument = 0x02;
+constexpr uint8_t kPackedVolume = 0x04;
+constexpr uint8_t kPackedEffect = 0x08;
+constexpr uint8_t kPackedParameter = 0x10;
+
 void decodeCell(ByteReader& in, Cell& cell) {
   const uint8_t b = in.u8();
-  if (b & 0x80) {
-    cell.note = (b & 0x01) ? in.u8() : 0;
-    cell.instrument = (b & 0x02) ? in.u8() : 0;
-    cell.volume = (b & 0x04) ? in.u8() : 0;
-    cell.effect = (b & 0x08) ? in.u8() : 0;
-    cell.parameter = (b & 0x10) ? in.u8() : 0;
+  if (b & kPackedCell) {
+    cell.note = (b & kPackedNote) ? in.u8() : 0;
+    cell.instrument = (b & kPackedInstrument) ? in.u8() : 0;
+    cell.volume = (b & kPackedVolume) ? in.u8() : 0;
+    cell.effect = (b & kPackedEffect) ? in.u8() : 0;
+    cell.parameter = (b & kPackedParameter) ? in.u8() : 0;
   } else {
     cell.note = b;
     cell.instrument = in.u8();
@@ -245,30 +241,30 @@ void decodeCell(ByteReader& in, Cell& cell) {
 // value reads as 0, the module is only cut short.
 // Version 1.02 files keep the row count in one byte, stored as rows - 1, so their
 // header fields take 8 bytes.
-LoadError readPattern(ByteReader& in, Pattern& pattern, int32_t channels, int32_t fileChannels,
-                      bool byteRowCount) {
-  const int64_t start = in.position;
-  const bool inFile = in.remaining() >= 4;
+base::Status readPattern(ByteReader& in, Pattern& pattern, int32_t channels, int32_t fileChannels,
+                         bool byteRowCount) {
+  const int64_t start = positionOf(in);
+  const bool inFile = in.left() >= 4;
   const uint32_t headerLength = in.u32le();
   const uint32_t fieldBytes = byteRowCount ? kPatternHeaderFieldBytes - 1 : kPatternHeaderFieldBytes;
-  if (inFile && headerLength < fieldBytes) return LoadError::ShortPatternHeader;
+  if (inFile && headerLength < fieldBytes) return base::refuse(kShortPatternHeader);
   in.u8();  // packing type
   const int32_t rows = byteRowCount ? in.u8() + 1 : in.u16le();
   const uint16_t packedSize = in.u16le();
   const int64_t dataStart = start + headerLength;
-  ByteReader packed = in.part(dataStart, packedSize);
-  in.seek(dataStart + packedSize);
+  ByteReader packed = in.part(placeIn(in, dataStart), packedSize);
+  in.seek(placeIn(in, dataStart + packedSize));
 
   int32_t keptRows = rows;
   if (keptRows == 0) keptRows = kEmptyPatternRows;
   if (keptRows > kMaxPatternRows) keptRows = kMaxPatternRows;
   uint8_t* cells = allocateEmptyPattern(pattern, keptRows, channels);
-  if (!cells) return LoadError::OutOfMemory;
+  if (!cells) return base::refuse(kOutOfMemory);
 
   for (int32_t r = 0; r < rows; ++r) {
     for (int32_t c = 0; c < fileChannels; ++c) {
       // Past the packed data every cell reads as empty, which the buffer already holds.
-      if (packed.atEnd()) return LoadError::None;
+      if (packed.atEnd()) return {};
       Cell cell;
       decodeCell(packed, cell);
       if (r < keptRows && c < channels) {
@@ -277,11 +273,11 @@ LoadError readPattern(ByteReader& in, Pattern& pattern, int32_t channels, int32_
       }
     }
   }
-  return LoadError::None;
+  return {};
 }
 
-LoadError readPatterns(ByteReader& in, Module* module, int32_t storedPatterns, int32_t fileChannels,
-                       bool byteRowCount) {
+base::Status readPatterns(ByteReader& in, Module* module, int32_t storedPatterns, int32_t fileChannels,
+                          bool byteRowCount) {
   module->referencedPatternCount = 0;
   for (int32_t i = 0; i < module->songLength; ++i) {
     if (module->orderTable[i] >= module->referencedPatternCount) {
@@ -294,18 +290,18 @@ LoadError readPatterns(ByteReader& in, Module* module, int32_t storedPatterns, i
   auto* patterns = static_cast<Pattern*>(
       allocateZeroed(static_cast<size_t>(module->patternCount), sizeof(Pattern)));
   module->patterns = patterns;
-  if (!patterns) return LoadError::OutOfMemory;
+  if (!patterns) return base::refuse(kOutOfMemory);
 
   for (int32_t p = 0; p < storedPatterns; ++p) {
-    const LoadError error = readPattern(in, patterns[p], module->channelCount, fileChannels, byteRowCount);
-    if (error != LoadError::None) return error;
+    base::Status read = readPattern(in, patterns[p], module->channelCount, fileChannels, byteRowCount);
+    if (!read) return read;
   }
   for (int32_t p = storedPatterns; p < module->referencedPatternCount; ++p) {
     if (!allocateEmptyPattern(patterns[p], kEmptyPatternRows, module->channelCount)) {
-      return LoadError::OutOfMemory;
+      return base::refuse(kOutOfMemory);
     }
   }
-  return LoadError::None;
+  return {};
 }
 
 void readEnvelope(ByteReader& in, EnvelopePoint* points) {
@@ -313,6 +309,18 @@ void readEnvelope(ByteReader& in, EnvelopePoint* points) {
     points[k].x = in.u16le();
     points[k].y = in.u16le();
   }
+}
+
+// Bits of an envelope type byte; the others are not played.
+constexpr uint8_t kEnvelopeOnBit = 0x01;
+constexpr uint8_t kEnvelopeSustainBit = 0x02;
+constexpr uint8_t kEnvelopeLoopBit = 0x04;
+// The auto-vibrato type byte names its waveform in its low two bits.
+constexpr uint8_t kVibratoWaveformBits = 0x03;
+
+EnvelopeMode envelopeModeOf(uint8_t type) {
+  return EnvelopeMode{(type & kEnvelopeOnBit) != 0, (type & kEnvelopeSustainBit) != 0,
+                      (type & kEnvelopeLoopBit) != 0};
 }
 
 void readInstrumentHeader(ByteReader& in, Instrument& instrument) {
@@ -328,20 +336,21 @@ void readInstrumentHeader(ByteReader& in, Instrument& instrument) {
   instrument.panningSustainPoint = in.u8();
   instrument.panningLoopStart = in.u8();
   instrument.panningLoopEnd = in.u8();
-  instrument.volumeEnvelopeType = in.u8();
-  instrument.panningEnvelopeType = in.u8();
-  instrument.vibratoType = in.u8();
+  const uint8_t volumeType = in.u8();
+  const uint8_t panningType = in.u8();
+  instrument.vibratoWaveform = static_cast<AutoVibratoWaveform>(in.u8() & kVibratoWaveformBits);
   instrument.vibratoSweep = in.u8();
   instrument.vibratoDepth = in.u8();
   instrument.vibratoRate = in.u8();
   instrument.fadeout = static_cast<uint16_t>(in.u16le() * 2);
-  if (instrument.volumePointCount < 2) instrument.volumeEnvelopeType = 0;
-  if (instrument.panningPointCount < 2) instrument.panningEnvelopeType = 0;
+  // An envelope of fewer than two points has no line to follow: it is off.
+  if (instrument.volumePointCount >= 2) instrument.volumeEnvelopeMode = envelopeModeOf(volumeType);
+  if (instrument.panningPointCount >= 2) instrument.panningEnvelopeMode = envelopeModeOf(panningType);
 }
 
 // Makes a sample without a loop play to its end and stop.
 void clearLoop(Sample& sample) {
-  sample.loopMode = LoopMode::None;
+  sample.loopMode = LoopMode::kNone;
   sample.loopStart = 0;
   sample.loopLength = sample.length;
 }
@@ -365,13 +374,18 @@ uint32_t adpcmStoredBytes(uint32_t frames) {
 // Whether the sample data stored at `at` is an Ogg stream rather than deltas: its first
 // page's mark where an .oxm file puts it. Nothing in a header says so; only the data does.
 bool storedAsOgg(const ByteReader& in, int64_t at, uint32_t storedBytes) {
-  const int64_t markBytes = sizeof(kOggPageMark) - 1;
+  constexpr size_t markBytes = sizeof(kOggPageMark) - 1;
   if (storedBytes < kOggMarkOffset + markBytes) return false;
-  ByteReader mark = in.part(at + kOggMarkOffset, markBytes);
+  ByteReader mark = in.part(placeIn(in, at + kOggMarkOffset), markBytes);
   char text[sizeof(kOggPageMark) - 1];
   mark.read(text, markBytes);
   return std::memcmp(text, kOggPageMark, sizeof(text)) == 0;
 }
+
+// Bits of a sample header's type byte.
+constexpr uint8_t kForwardLoopBit = 0x01;
+constexpr uint8_t kPingPongLoopBit = 0x02;
+constexpr uint8_t kSixteenBitData = 0x10;
 
 StoredSample readSampleHeader(ByteReader& in, Sample& sample) {
   StoredSample stored;
@@ -382,12 +396,12 @@ StoredSample readSampleHeader(ByteReader& in, Sample& sample) {
   sample.volume = in.u8();
   sample.finetune = static_cast<int8_t>(in.u8());
   const uint8_t type = in.u8();
-  sample.loopMode = LoopMode::None;
+  sample.loopMode = LoopMode::kNone;
   sample.bitsPerSample = 8;
-  if (type & 0x01) sample.loopMode = LoopMode::Forward;
-  if (type & 0x02) sample.loopMode = LoopMode::PingPong;  // both bits: ping-pong
-  if (type & 0x10) sample.bitsPerSample = 16;
-  if (sample.loopMode == LoopMode::None) clearLoop(sample);
+  if (type & kForwardLoopBit) sample.loopMode = LoopMode::kForward;
+  if (type & kPingPongLoopBit) sample.loopMode = LoopMode::kPingPong;  // both bits: ping-pong
+  if (type & kSixteenBitData) sample.bitsPerSample = 16;
+  if (sample.loopMode == LoopMode::kNone) clearLoop(sample);
   if (sample.bitsPerSample == 16) {
     // Bytes to frames.
     sample.length /= 2;
@@ -412,7 +426,7 @@ void fitSampleToFile(Sample& sample, int64_t bytesLeft, bool adpcm) {
   if (static_cast<int64_t>(sample.length) > framesLeft) {
     sample.length = static_cast<uint32_t>(framesLeft);
   }
-  if (sample.loopMode == LoopMode::None || sample.loopStart >= sample.length) {
+  if (sample.loopMode == LoopMode::kNone || sample.loopStart >= sample.length) {
     clearLoop(sample);
   } else if (sample.loopLength > sample.length - sample.loopStart) {
     sample.loopLength = sample.length - sample.loopStart;
@@ -439,9 +453,9 @@ void unpackAdpcm(ByteReader packed, uint8_t* out, size_t frames) {
 // data, even when a 16-bit sample is stored with an odd byte count.
 bool readSampleData(ByteReader& in, Sample& sample, const StoredSample& stored, SampleLoadHook hook,
                     int32_t instrumentIndex, int32_t sampleIndex) {
-  const int64_t start = in.position;
-  fitSampleToFile(sample, in.remaining(), stored.adpcm);
-  in.seek(start + stored.bytes);
+  const int64_t start = positionOf(in);
+  fitSampleToFile(sample, static_cast<int64_t>(in.left()), stored.adpcm);
+  in.seek(placeIn(in, start + stored.bytes));
   if (sample.length == 0) return true;
   const size_t frames = sample.length;
   const int32_t byteCount = static_cast<int32_t>(frames * sample.bitsPerSample / 8);
@@ -454,9 +468,9 @@ bool readSampleData(ByteReader& in, Sample& sample, const StoredSample& stored, 
   if (hook) {
     hook(raw, byteCount, sample.bitsPerSample, instrumentIndex, sampleIndex);
   } else if (stored.adpcm) {
-    unpackAdpcm(in.part(start, stored.bytes), raw, frames);
+    unpackAdpcm(in.part(placeIn(in, start), stored.bytes), raw, frames);
   } else {
-    in.part(start, byteCount).read(raw, byteCount);
+    in.part(placeIn(in, start), static_cast<size_t>(byteCount)).read(raw, static_cast<size_t>(byteCount));
   }
 
   if (sample.bitsPerSample == 8) {
@@ -481,68 +495,68 @@ bool readSampleData(ByteReader& in, Sample& sample, const StoredSample& stored, 
 
   // The value after the loop is what the interpolation reads at the wrap or the turn.
   const uint32_t loopEnd = sample.loopStart + sample.loopLength;
-  if (sample.loopMode == LoopMode::Forward) data[loopEnd] = data[sample.loopStart];
-  if (sample.loopMode == LoopMode::PingPong) data[loopEnd] = data[loopEnd - 1];
+  if (sample.loopMode == LoopMode::kForward) data[loopEnd] = data[sample.loopStart];
+  if (sample.loopMode == LoopMode::kPingPong) data[loopEnd] = data[loopEnd - 1];
   sample.data = data;
   return true;
 }
 
 // The instrument's header and its sample headers; `stored` receives a record of each
 // sample's stored data (freed by the caller, null when there are no samples).
-LoadError readInstrumentHeaders(ByteReader& in, Instrument& instrument, StoredSample** stored) {
+base::Status readInstrumentHeaders(ByteReader& in, Instrument& instrument, StoredSample** stored) {
   *stored = nullptr;
-  const int64_t start = in.position;
+  const int64_t start = positionOf(in);
   const uint32_t headerSize = in.u32le();
   in.skip(23);  // name and type
   const uint16_t sampleCount = in.u16le();
-  if (sampleCount > kMaxSamplesPerInstrument) return LoadError::TooManySamples;
+  if (sampleCount > kMaxSamplesPerInstrument) return base::refuse(kTooManySamples);
   if (sampleCount == 0) {
-    in.seek(start + headerSize);
-    return LoadError::None;
+    in.seek(placeIn(in, start + headerSize));
+    return {};
   }
 
   readInstrumentHeader(in, instrument);
-  in.seek(start + headerSize);
+  in.seek(placeIn(in, start + headerSize));
   // Owned slots are null until their record exists, so a failed load frees exactly what it made.
   auto* slots = static_cast<const Sample**>(allocateZeroed(sampleCount, sizeof(const Sample*)));
-  if (!slots) return LoadError::OutOfMemory;
+  if (!slots) return base::refuse(kOutOfMemory);
   instrument.samples = slots;
   instrument.sampleCount = sampleCount;
   *stored = static_cast<StoredSample*>(allocateZeroed(sampleCount, sizeof(StoredSample)));
-  if (!*stored) return LoadError::OutOfMemory;
+  if (!*stored) return base::refuse(kOutOfMemory);
   for (int j = 0; j < sampleCount; ++j) {
     auto* sample = static_cast<Sample*>(allocateZeroed(1, sizeof(Sample)));
-    if (!sample) return LoadError::OutOfMemory;
+    if (!sample) return base::refuse(kOutOfMemory);
     slots[j] = sample;
     (*stored)[j] = readSampleHeader(in, *sample);
   }
-  return LoadError::None;
+  return {};
 }
 
 // The instrument's sample data, in slot order, from the reader's position.
-LoadError readInstrumentData(ByteReader& in, const Instrument& instrument,
-                             const StoredSample* stored, SampleLoadHook hook, int32_t index) {
+base::Status readInstrumentData(ByteReader& in, const Instrument& instrument,
+                                const StoredSample* stored, SampleLoadHook hook, int32_t index) {
   // Read as plain deltas, an Ogg stream would be noise.
-  int64_t dataAt = in.position;
+  int64_t dataAt = positionOf(in);
   for (int j = 0; j < instrument.sampleCount; ++j) {
-    if (storedAsOgg(in, dataAt, stored[j].bytes)) return LoadError::VorbisSamples;
+    if (storedAsOgg(in, dataAt, stored[j].bytes)) return base::refuse(kVorbisSamples);
     dataAt += stored[j].bytes;
   }
   for (int j = 0; j < instrument.sampleCount; ++j) {
     auto* sample = const_cast<Sample*>(instrument.samples[j]);
-    if (!readSampleData(in, *sample, stored[j], hook, index, j)) return LoadError::OutOfMemory;
+    if (!readSampleData(in, *sample, stored[j], hook, index, j)) return base::refuse(kOutOfMemory);
   }
-  return LoadError::None;
+  return {};
 }
 
 // Whether one of the blocks ModPlug Tracker appends after the sample data (the song
 // message, MIDI macros, pattern and channel names, its extended settings) starts here.
 bool startsModPlugBlock(const ByteReader& in) {
   static const char* const kTags[] = {"text", "MIDI", "PNAM", "CNAM", "XTPM"};
-  constexpr int64_t kTagBytes = 4;
-  if (in.remaining() < kTagBytes) return false;
+  constexpr size_t kTagBytes = 4;
+  if (in.left() < kTagBytes) return false;
   for (const char* tag : kTags) {
-    if (std::memcmp(in.bytes + in.position, tag, kTagBytes) == 0) return true;
+    if (std::memcmp(in.bytes().data() + in.position(), tag, kTagBytes) == 0) return true;
   }
   return false;
 }
@@ -577,108 +591,76 @@ struct StoredSamples {
   }
 };
 
-LoadError parseModule(ByteReader& in, Module* module, SampleLoadHook hook) {
+base::Status parseModule(ByteReader& in, Module* module, SampleLoadHook hook) {
   char id[kModuleIdLength];
   in.seek(0);
   in.read(id, kModuleIdLength);
-  if (std::memcmp(id, kModuleId, kModuleIdLength) != 0) return LoadError::NotExtendedModule;
+  if (std::memcmp(id, kModuleId, kModuleIdLength) != 0) return base::refuse(kNotExtendedModule);
 
   module->initialGlobalVolume = 64;
 
   int32_t storedPatterns = 0;
   int32_t fileChannels = 0;
   uint16_t version = 0;
-  LoadError error = readModuleHeader(in, module, &storedPatterns, &fileChannels, &version);
-  if (error != LoadError::None) return error;
+  base::Status error = readModuleHeader(in, module, &storedPatterns, &fileChannels, &version);
+  if (!error) return error;
   const bool oldLayout = version >= kFirstOldVersion && version <= kLastOldVersion;
   const bool byteRowCount = version == kFirstOldVersion;
   if (!oldLayout) {
     error = readPatterns(in, module, storedPatterns, fileChannels, byteRowCount);
-    if (error != LoadError::None) return error;
+    if (!error) return error;
   }
 
   auto* instruments = static_cast<Instrument*>(
       allocateZeroed(static_cast<size_t>(module->instrumentCount), sizeof(Instrument)));
   module->instruments = instruments;
-  if (!instruments) return LoadError::OutOfMemory;
+  if (!instruments) return base::refuse(kOutOfMemory);
   StoredSamples stored;
   stored.perInstrument = static_cast<StoredSample**>(
       allocateZeroed(static_cast<size_t>(module->instrumentCount), sizeof(StoredSample*)));
-  if (!stored.perInstrument) return LoadError::OutOfMemory;
+  if (!stored.perInstrument) return base::refuse(kOutOfMemory);
   stored.count = module->instrumentCount;
   for (int32_t i = 0; i < module->instrumentCount; ++i) {
     error = readInstrumentHeaders(in, instruments[i], &stored.perInstrument[i]);
-    if (error != LoadError::None) return error;
+    if (!error) return error;
     if (oldLayout) continue;
     error = readInstrumentData(in, instruments[i], stored.perInstrument[i], hook, i);
-    if (error != LoadError::None) return error;
+    if (!error) return error;
   }
   if (oldLayout) {
     error = readPatterns(in, module, storedPatterns, fileChannels, byteRowCount);
-    if (error != LoadError::None) return error;
+    if (!error) return error;
     for (int32_t i = 0; i < module->instrumentCount; ++i) {
       error = readInstrumentData(in, instruments[i], stored.perInstrument[i], hook, i);
-      if (error != LoadError::None) return error;
+      if (!error) return error;
     }
   }
   // ModPlug Tracker names its files "FastTracker v2.00" too, and plays them its own way;
   // only its ADPCM samples and the blocks it appends after the sample data tell. Under any
   // other name (a group's own, written over the header later) the file plays as FastTracker 2.
-  if (module->rules.family == TrackerFamily::FastTracker && namedAsModPlugSaves(in) &&
+  if (module->rules.family == TrackerFamily::kFastTracker && namedAsModPlugSaves(in) &&
       (stored.anyAdpcm(instruments) || startsModPlugBlock(in))) {
-    module->rules = playRulesFor(TrackerFamily::ModPlug);
+    module->rules = playRulesFor(TrackerFamily::kModPlug);
   }
-  return LoadError::None;
+  return {};
 }
 
 }  // namespace
 
-const char* loadErrorText(LoadError error) {
-  switch (error) {
-    case LoadError::None: return "the module loaded";
-    case LoadError::CannotOpen: return "the song stream could not be opened";
-    case LoadError::NotExtendedModule: return "not an XM module (no \"Extended Module: \" header)";
-    case LoadError::NoChannels: return "the module declares 0 channels, so nothing in it can play";
-    case LoadError::ShortPatternHeader:
-      return "a pattern header gives its length as less than the 9 bytes it holds";
-    case LoadError::TooManyPatterns: return "the module stores more than 256 patterns";
-    case LoadError::TooManyInstruments: return "the module declares more than 128 instruments";
-    case LoadError::TooManySamples: return "an instrument declares more than 256 samples";
-    case LoadError::VorbisSamples:
-      return "its samples are Ogg Vorbis compressed (.oxm), which this player does not decode";
-    case LoadError::OutOfMemory: return "out of memory while loading the module";
-  }
-  return "unknown load error";
-}
-
-const Module* loadSong(const FileCallbacks& callbacks, const char* name, SampleLoadHook hook,
-                       LoadError* reason) {
-  LoadError error = LoadError::None;
-  auto* module = static_cast<Module*>(allocateZeroed(1, sizeof(Module)));
-  SongStream* stream = module ? openSongStream(callbacks, name) : nullptr;
-  if (!module) {
-    error = LoadError::OutOfMemory;
-  } else if (!stream) {
-    std::free(module);
-    module = nullptr;
-    error = LoadError::CannotOpen;
-  } else {
-    int64_t size = 0;
-    uint8_t* bytes = readWholeStream(stream, &size);
-    closeSongStream(stream);
-    if (!bytes) {
-      error = LoadError::OutOfMemory;
-    } else {
-      ByteReader in{bytes, size, 0};
-      error = parseModule(in, module, hook);
-      std::free(bytes);
-    }
-    if (error != LoadError::None) {
-      freeSong(module);
-      module = nullptr;
-    }
-  }
-  if (reason) *reason = error;
+base::Result<LoadedModule> loadSong(const FileCallbacks& callbacks, const char* name, SampleLoadHook hook) {
+  // Owned from here on, so every refusal frees what the load made.
+  LoadedModule module(static_cast<Module*>(allocateZeroed(1, sizeof(Module))));
+  if (!module) return base::refuse(kOutOfMemory);
+  SongStream* stream = openSongStream(callbacks, name);
+  if (!stream) return base::refuse(kCannotOpen);
+  int64_t size = 0;
+  uint8_t* bytes = readWholeStream(stream, &size);
+  closeSongStream(stream);
+  if (!bytes) return base::refuse(kOutOfMemory);
+  ByteReader in(std::span<const uint8_t>(bytes, static_cast<size_t>(size)));
+  const base::Status parsed = parseModule(in, const_cast<Module*>(module.get()), hook);
+  std::free(bytes);
+  if (!parsed) return base::refuse(parsed.reason());
   return module;
 }
 
@@ -707,8 +689,8 @@ void freeSong(const Module* module) {
   std::free(const_cast<Module*>(module));
 }
 
-LoadedModule loadSongBytes(std::span<const uint8_t> bytes, LoadError* reason) {
+base::Result<LoadedModule> loadSongBytes(std::span<const uint8_t> bytes) {
   MemoryFile file = memoryFileOver(bytes);
   // A memory file has no names: the one it is opened under is not looked at.
-  return LoadedModule(loadSong(memoryFileCallbacks(file), "song", nullptr, reason));
+  return loadSong(memoryFileCallbacks(file), "song", nullptr);
 }

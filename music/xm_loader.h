@@ -15,26 +15,11 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <utility>
 
+#include "base/result.h"
 #include "music/module.h"
 #include "music/song_stream.h"
-
-// Why a module was refused.
-enum class LoadError : uint8_t {
-  None,                // the module loaded
-  CannotOpen,          // the song stream could not be opened (callbacks missing or open failed)
-  NotExtendedModule,   // the first 17 bytes are not "Extended Module: "
-  NoChannels,          // the header declares 0 channels: nothing could ever sound
-  ShortPatternHeader,  // a pattern header states a length shorter than its own 9 bytes
-  TooManyPatterns,     // the header stores more than 256 patterns
-  TooManyInstruments,  // the header declares more than 128 instruments
-  TooManySamples,      // an instrument declares more than 256 samples
-  VorbisSamples,       // the samples are Ogg Vorbis streams (an .oxm file): not decoded
-  OutOfMemory,         // an allocation for the song failed
-};
-
-// One line of text for tools, e.g. "an instrument declares more than 16 samples".
-const char* loadErrorText(LoadError error);
 
 // Asked for each sample's stored bytes instead of the stream, when given: `buffer` holds
 // length x 2 + 16 zero bytes, `byteCount` is the size of the sample's frames in the file
@@ -48,12 +33,6 @@ TrackerFamily trackerFamilyFor(const char* trackerName);
 // The rules a module of this tracker family plays by.
 PlayRules playRulesFor(TrackerFamily family);
 
-// Loads the module that `callbacks` open under `name`; `hook` may be null. Returns null
-// when the module is refused, and then says why in `reason` (when given); nothing stays
-// allocated then.
-const Module* loadSong(const FileCallbacks& callbacks, const char* name, SampleLoadHook hook,
-                       LoadError* reason = nullptr);
-
 // Releases a module and everything it owns; null is ignored. Nothing may play it any more.
 void freeSong(const Module* module);
 
@@ -63,10 +42,19 @@ struct ModuleDeleter {
 };
 using LoadedModule = std::unique_ptr<const Module, ModuleDeleter>;
 
+// Loads the module that `callbacks` open under `name`; `hook` may be null. A refused module
+// comes back as its reason, one line such as "the module stores more than 256 patterns"
+// (without the file's name); nothing stays allocated then.
+base::Result<LoadedModule> loadSong(const FileCallbacks& callbacks, const char* name, SampleLoadHook hook);
+
 // Loads the module held in bytes (a song carried in the intro's content, or a file read
 // whole). The module keeps copies of what it needs, so the bytes may go once it returns.
-// Null when the module is refused, with why in `reason` (when given).
-LoadedModule loadSongBytes(std::span<const uint8_t> bytes, LoadError* reason = nullptr);
+base::Result<LoadedModule> loadSongBytes(std::span<const uint8_t> bytes);
+
+// The module of a load, or null where the caller has no use for the reason it was refused.
+inline LoadedModule moduleOrNull(base::Result<LoadedModule> loaded) {
+  return loaded ? std::move(loaded).value() : nullptr;
+}
 
 // Limits of the records; a module beyond them is clamped or refused.
 constexpr int kMaxStoredPatterns = 256;

@@ -89,7 +89,7 @@ class AudioHashRun {
     if (!(seconds > 0) || seconds > 24 * 3600) return false;
     wanted_ = std::llround(seconds * framesPerSecond);
     if (wanted_ < 1) return false;
-    module_ = loadSongBytes(song);
+    module_ = moduleOrNull(loadSongBytes(song));
     return module_ != nullptr && stream_.openAudio(device_, framesPerSecond) &&
            stream_.startSong(*player_, *module_) && !stream_.feederRunning();
   }

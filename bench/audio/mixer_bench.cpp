@@ -40,10 +40,10 @@ struct LoopingSamples {
       sample.length = length;
       sample.loopStart = length / 4;
       sample.loopLength = length - length / 4;
-      sample.loopMode = s % 3 == 2 ? LoopMode::PingPong : LoopMode::Forward;
+      sample.loopMode = s % 3 == 2 ? LoopMode::kPingPong : LoopMode::kForward;
       const uint32_t loopEnd = sample.loopStart + sample.loopLength;
       data[s][loopEnd] =
-          sample.loopMode == LoopMode::Forward ? data[s][sample.loopStart] : data[s][loopEnd - 1];
+          sample.loopMode == LoopMode::kForward ? data[s][sample.loopStart] : data[s][loopEnd - 1];
     }
   }
 };
@@ -53,9 +53,8 @@ struct LoopingSamples {
 void startVoice(Voice& voice, int slot, const Sample* sample, int32_t step) {
   voice.index = slot;
   voice.sample = sample;
-  voice.direction = 1;
-  voice.step = step;
-  voice.stepFraction = 0x9E3779B9u * static_cast<uint32_t>(slot + 1);
+  voice.direction = PlayDirection::kForward;
+  voice.step = SamplePosition::ofParts(step, 0x9E3779B9u * static_cast<uint32_t>(slot + 1));
   voice.leftVolume = voice.seenLeftVolume = 20 + slot;
   voice.rightVolume = voice.seenRightVolume = 90 - slot;
   voice.rampLeft = voice.leftVolume * 256;
@@ -67,7 +66,7 @@ void startVoice(Voice& voice, int slot, const Sample* sample, int32_t step) {
 void mixSixtyFourVoices(benchmark::State& state) {
   const auto retargetEvery = static_cast<int>(state.range(0));
   static LoopingSamples samples;
-  std::vector<Voice> voiceTable(kVoiceTableSize);
+  std::vector<Voice> voiceTable(kMixedVoiceCount);
   const RampLength ramp = rampLengthFor(44100);
   for (int slot = 0; slot < kMixedVoiceCount; ++slot) {
     startVoice(voiceTable[slot], slot, &samples.samples[slot % samples.samples.size()],
@@ -104,16 +103,16 @@ void mixTinyLoops(benchmark::State& state) {
     sample.length = 4;
     sample.loopStart = 1;
     sample.loopLength = loopFrames;
-    sample.loopMode = s == 0 ? LoopMode::Forward : LoopMode::PingPong;
+    sample.loopMode = s == 0 ? LoopMode::kForward : LoopMode::kPingPong;
     const uint32_t loopEnd = sample.loopStart + loopFrames;
     data[s][loopEnd] = s == 0 ? data[s][sample.loopStart] : data[s][loopEnd - 1];
   }
-  std::vector<Voice> voiceTable(kVoiceTableSize);
+  std::vector<Voice> voiceTable(kMixedVoiceCount);
   const RampLength ramp = rampLengthFor(44100);
   for (int slot = 0; slot < kMixedVoiceCount; ++slot) {
     startVoice(voiceTable[slot], slot, &samples[static_cast<size_t>(slot % 2)],
                128 + 2 * slot - slot / 32);  // 128 .. 253 samples per frame
-    voiceTable[slot].position = 1;
+    voiceTable[slot].position = SamplePosition::ofWhole(1);
   }
   std::vector<float> out(kBlockFrames * 2);
   for (auto _ : state) {
@@ -129,7 +128,7 @@ BENCHMARK(mixTinyLoops)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 // The built-in song through startSong's pre-fill and fillBlock, 60 s of music per pass.
 void renderBuiltInSong(benchmark::State& state) {
   const std::vector<uint8_t> songBytes = builtInContent().song;
-  const LoadedModule song = loadSongBytes(songBytes);
+  const LoadedModule song = moduleOrNull(loadSongBytes(songBytes));
   if (song == nullptr) {
     state.SkipWithError("the built-in song did not load");
     return;

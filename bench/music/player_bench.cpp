@@ -21,10 +21,10 @@ constexpr int32_t kRate = 44100;
 constexpr int64_t kPassLimit = int64_t{kRate} * 60 * 30;
 
 LoadedModule loadModule(const std::string& corpusFile) {
-  if (corpusFile.empty()) return loadSongBytes(builtInContent().song);
+  if (corpusFile.empty()) return moduleOrNull(loadSongBytes(builtInContent().song));
   std::ifstream in(std::string(QUORREL_SHARED_DIR) + "/xm-corpus/" + corpusFile, std::ios::binary);
   const std::vector<uint8_t> bytes(std::istreambuf_iterator<char>(in), {});
-  return loadSongBytes(bytes);
+  return moduleOrNull(loadSongBytes(bytes));
 }
 
 // Every tick of one pass with all of its channel and voice work, nothing mixed.
@@ -38,7 +38,7 @@ void playerTicks(benchmark::State& state, const std::string& corpusFile) {
   std::vector<Player> player(1);
   for (auto _ : state) {
     startPlayer(player[0], *module, kRate);
-    for (int64_t frames = 0; frames < passFrames; frames += player[0].samplesPerTick) {
+    for (int64_t frames = 0; frames < passFrames; frames += player[0].framesPerTick) {
       playerTick(player[0]);
     }
     benchmark::DoNotOptimize(player[0].voiceTable);

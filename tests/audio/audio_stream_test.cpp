@@ -38,10 +38,10 @@ LoadedModule clockModule() {
 // Frames the player has rendered since its song started, read from its position.
 int64_t framesRendered(const Player& player) {
   const int64_t ticks = int64_t{player.orderPosition} * kRows + player.row + 1;
-  return ticks * kFramesPerTick - player.samplesLeftInTick;
+  return ticks * kFramesPerTick - player.framesLeftInTick;
 }
 
-LoadedModule builtInSong() { return loadSongBytes(builtInContent().song); }
+LoadedModule builtInSong() { return moduleOrNull(loadSongBytes(builtInContent().song)); }
 
 // A module playing through a stream on an offline device at 44,100 Hz, as the ring tests
 // start one. Declared so that the stream goes first, then the player, the device, the module.
@@ -129,11 +129,11 @@ TEST(AudioStream, StartPlaysTheSongFromItsStartAtTheOutputsRate) {
   ASSERT_TRUE(stream.openAudio(device, 48000));
   ASSERT_TRUE(stream.startSong(player, *module));
   EXPECT_EQ(player.outputRate, 48000);
-  EXPECT_EQ(player.samplesPerTick, 960);  // 125 BPM
+  EXPECT_EQ(player.framesPerTick, 960);  // 125 BPM
   EXPECT_EQ(player.ramp.rampLength, 139);
   // From the start: the pre-fill alone, 100 blocks of 960 frames, has been rendered.
   const int64_t ticks = int64_t{player.orderPosition} * kRows + player.row + 1;
-  EXPECT_EQ(ticks * 960 - player.samplesLeftInTick, 100 * 960);
+  EXPECT_EQ(ticks * 960 - player.framesLeftInTick, 100 * 960);
   stream.stopSong();
   stream.stopSong();  // harmless twice
 }
@@ -152,7 +152,7 @@ TEST(AudioStream, RingHoldsThePlayersFramesBlockAfterBlock) {
   EXPECT_EQ(reinterpret_cast<uintptr_t>(stream.mixBuffer()) % 16, 0u);
   EXPECT_EQ(stream.blockCursor(), 0);
   EXPECT_FALSE(stream.feederRunning());  // the offline device starts no thread
-  EXPECT_EQ(player.samplesLeftInTick, kFramesPerTick * 101 - 88400);
+  EXPECT_EQ(player.framesLeftInTick, kFramesPerTick * 101 - 88400);
 
   Player reference;
   startPlayer(reference, *s.module, 44100);

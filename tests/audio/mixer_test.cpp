@@ -44,9 +44,8 @@ class MixerTest : public ::testing::Test {
   Voice& play(const Sample& sample, int32_t left = 255, int32_t right = 255) {
     Voice& voice = voiceTable[0];
     voice.sample = &sample;
-    voice.direction = 1;
-    voice.step = 1;
-    voice.stepFraction = 0;
+    voice.direction = PlayDirection::kForward;
+    voice.step = SamplePosition::ofWhole(1);
     voice.leftVolume = voice.seenLeftVolume = left;
     voice.rightVolume = voice.seenRightVolume = right;
     voice.rampLeft = left * 256;
@@ -79,7 +78,7 @@ TEST_F(MixerTest, RampLengthFollowsTheOutputRate) {
 }
 
 TEST_F(MixerTest, NewNoteRampsFromSilenceToItsTargetsIn128Frames) {
-  TestSample sample(constantFrames(1000, 10000), LoopMode::None);
+  TestSample sample(constantFrames(1000, 10000), LoopMode::kNone);
   Voice& voice = play(sample, 100, 100);
   voice.rampLeft = voice.rampRight = 0;
   voice.seenLeftVolume = voice.seenRightVolume = 0;
@@ -103,7 +102,7 @@ TEST_F(MixerTest, NewNoteRampsFromSilenceToItsTargetsIn128Frames) {
 // 78.125, 20000 in 1/(255 x 256) units; the next run plays the last 28 frames as one
 // uninterrupted run of 128 frames does.
 TEST_F(MixerTest, RampCarriesOverIntoTheNextRun) {
-  TestSample sample(constantFrames(1000, 10000), LoopMode::None);
+  TestSample sample(constantFrames(1000, 10000), LoopMode::kNone);
   Voice& voice = play(sample, 100, 100);
   voice.rampLeft = voice.rampRight = 0;
   mix(100);
@@ -124,7 +123,7 @@ TEST_F(MixerTest, RampCarriesOverIntoTheNextRun) {
 }
 
 TEST_F(MixerTest, ChangedTargetRestartsAFullRampFromTheCurrentGains) {
-  TestSample sample(constantFrames(1000, 10000), LoopMode::None);
+  TestSample sample(constantFrames(1000, 10000), LoopMode::kNone);
   Voice& voice = play(sample, 100, 100);
   voice.rampLeft = voice.rampRight = 0;
   mix(50);  // 50 of the 128 frames toward 100: both gains at 39.0625
@@ -154,7 +153,7 @@ TEST_F(MixerTest, ChangedTargetRestartsAFullRampFromTheCurrentGains) {
 // A new note on a sounding channel: the old sound fades out while the new one fades in,
 // both over one ramp, so the sum of two equal sounds moves without a step.
 TEST_F(MixerTest, HandOverCrossFadesWithoutAStep) {
-  TestSample sample(constantFrames(4000, 8000), LoopMode::Forward, 0, 4000);
+  TestSample sample(constantFrames(4000, 8000), LoopMode::kForward, 0, 4000);
   Voice& old = play(sample, 63, 63);
   old.volume = 127;
   old.panning = 128;
@@ -166,7 +165,8 @@ TEST_F(MixerTest, HandOverCrossFadesWithoutAStep) {
   channel.panning = 128;
   channel.envelopePanning = 32;
   channel.period = 1712;
-  channel.flags = START | VOLUME | PANNING | FREQUENCY;
+  channel.requests = ChannelRequest::kStart | ChannelRequest::kVolume | ChannelRequest::kPanning |
+                     ChannelRequest::kFrequency;
   updateVoice(player, channel, &sample.sample);
   ASSERT_EQ(channel.voice, 32);
 
@@ -187,7 +187,7 @@ TEST_F(MixerTest, HandOverCrossFadesWithoutAStep) {
 }
 
 TEST_F(MixerTest, SilentVoiceAddsZerosWithoutARamp) {
-  TestSample sample(constantFrames(100, 20000), LoopMode::Forward, 0, 100);
+  TestSample sample(constantFrames(100, 20000), LoopMode::kForward, 0, 100);
   Voice& voice = play(sample, 0, 0);
   const std::vector<float> out = mix(300);
   for (float value : out) EXPECT_EQ(value, 0.0f);
@@ -195,15 +195,15 @@ TEST_F(MixerTest, SilentVoiceAddsZerosWithoutARamp) {
   // Still its channel's voice, which a volume slide may raise again: it plays on.
   mix(10);
   EXPECT_EQ(voice.sample, &sample.sample);
-  EXPECT_EQ(voice.position, 10);
+  EXPECT_EQ(voice.position.whole(), 10);
 }
 
 TEST_F(MixerTest, NonLoopingSampleEndsAfterItsLastFrame) {
   std::vector<int16_t> frames;
   for (int k = 0; k < 10; ++k) frames.push_back(static_cast<int16_t>(1000 * (k + 1)));
-  TestSample sample(frames, LoopMode::None);
+  TestSample sample(frames, LoopMode::kNone);
   Voice& voice = play(sample);
-  voice.stepFraction = kHalf;  // 1.5 samples per frame: the last frame reads the zero guard
+  voice.step = SamplePosition::ofParts(1, kHalf);  // 1.5 samples per frame: the last frame reads the zero guard
 
   const std::vector<float> out = mix(20);
   // Positions 0, 1.5, ... 9.0 (7 frames); 10.5 would be past the end.
@@ -215,11 +215,11 @@ TEST_F(MixerTest, NonLoopingSampleEndsAfterItsLastFrame) {
   }
   for (int k = 7; k < 20; ++k) EXPECT_EQ(out[2 * k], 0.0f) << k;
   EXPECT_EQ(voice.sample, nullptr);
-  EXPECT_EQ(voice.position, 0);
+  EXPECT_EQ(voice.position.whole(), 0);
 }
 
 TEST_F(MixerTest, NonLoopingSampleAtStepOneCoversItsLength) {
-  TestSample sample(constantFrames(37, 300), LoopMode::None);
+  TestSample sample(constantFrames(37, 300), LoopMode::kNone);
   play(sample);
   const std::vector<float> out = mix(50);
   for (int k = 0; k < 50; ++k) EXPECT_EQ(out[2 * k], k < 37 ? 300.0f : 0.0f) << k;
@@ -235,91 +235,91 @@ TEST_F(MixerTest, EmptySampleEndsWithoutReadingData) {
 TEST_F(MixerTest, ForwardLoopWrapsKeepingTheFraction) {
   std::vector<int16_t> frames(44);
   for (int k = 0; k < 44; ++k) frames[k] = static_cast<int16_t>(100 * k);
-  TestSample sample(frames, LoopMode::Forward, 2, 40);
+  TestSample sample(frames, LoopMode::kForward, 2, 40);
   Voice& voice = play(sample);
-  voice.position = 41;
-  voice.positionFraction = kHalf;
-  voice.stepFraction = kHalf;
+  voice.position = SamplePosition::ofParts(41, kHalf);
+  voice.step = SamplePosition::ofParts(1, kHalf);
 
   // The guard after the loop repeats the loop's first value, so the wrap is seamless.
   const std::vector<float> out = mix(1);
   EXPECT_EQ(out[0], 2150.0f);
-  EXPECT_EQ(voice.position, 3);
-  EXPECT_EQ(voice.positionFraction, 0u);
-  EXPECT_EQ(voice.direction, 1);
+  EXPECT_EQ(voice.position.whole(), 3);
+  EXPECT_EQ(voice.position.fraction(), 0u);
+  EXPECT_EQ(voice.direction, PlayDirection::kForward);
 }
 
 TEST_F(MixerTest, PingPongReflectsOneUnitBelowTheMirror) {
-  TestSample sample(constantFrames(30, 500), LoopMode::PingPong, 10, 10);
+  TestSample sample(constantFrames(30, 500), LoopMode::kPingPong, 10, 10);
   Voice& voice = play(sample);
-  voice.position = 19;
-  voice.positionFraction = kHalf;
+  voice.position = SamplePosition::ofParts(19, kHalf);
   mix(1);
-  EXPECT_EQ(voice.position, 19);
-  EXPECT_EQ(voice.positionFraction, kHalf - 1);
-  EXPECT_EQ(voice.direction, 2);
+  EXPECT_EQ(voice.position.whole(), 19);
+  EXPECT_EQ(voice.position.fraction(), kHalf - 1);
+  EXPECT_EQ(voice.direction, PlayDirection::kBackward);
 
   // Moving back it reaches the loop start and turns forward again.
   mix(10);
-  EXPECT_EQ(voice.direction, 1);
-  EXPECT_EQ(voice.position, 10);
-  EXPECT_EQ(voice.positionFraction, kHalf);
+  EXPECT_EQ(voice.direction, PlayDirection::kForward);
+  EXPECT_EQ(voice.position.whole(), 10);
+  EXPECT_EQ(voice.position.fraction(), kHalf);
 }
 
 TEST_F(MixerTest, PingPongTurningAtSampleZeroStaysInsideTheData) {
   // Landing exactly on a loop start of 0 leaves the position just before the data; the
   // next frame weighs that missing value by 2^-32 only.
-  TestSample sample({4000, 8000, 12000, 16000}, LoopMode::PingPong, 0, 4);
+  TestSample sample({4000, 8000, 12000, 16000}, LoopMode::kPingPong, 0, 4);
   Voice& voice = play(sample);
-  voice.position = 2;
-  voice.direction = 2;
+  voice.position = SamplePosition::ofWhole(2);
+  voice.direction = PlayDirection::kBackward;
   const std::vector<float> out = mix(4);
   EXPECT_EQ(out[0], 12000.0f);
   EXPECT_EQ(out[2], 8000.0f);
   EXPECT_NEAR(out[4], 4000.0, 1e-3);
   EXPECT_NEAR(out[6], 8000.0, 1e-3);
-  EXPECT_EQ(voice.direction, 1);
+  EXPECT_EQ(voice.direction, PlayDirection::kForward);
 }
 
 TEST_F(MixerTest, ShortPingPongLoopReflectsSeveralTimesPerFrame) {
-  TestSample sample({0, 1000, 2000, 3000, 4000, 5000}, LoopMode::PingPong, 2, 1);
+  TestSample sample({0, 1000, 2000, 3000, 4000, 5000}, LoopMode::kPingPong, 2, 1);
   Voice& voice = play(sample);
-  voice.position = 2;
-  voice.step = 7;
+  voice.position = SamplePosition::ofWhole(2);
+  voice.step = SamplePosition::ofWhole(7);
   const std::vector<float> out = mix(100);
   for (int k = 0; k < 100; ++k) EXPECT_NEAR(out[2 * k], 2000.0, 1e-3) << k;
-  EXPECT_EQ(voice.position, 2);
+  EXPECT_EQ(voice.position.whole(), 2);
 }
 
 // The loop wrap played one loop length or one mirror at a time; the mixer now takes it in
 // one step. This is the old way, frame by frame, with the mixer's interpolation and
 // settled gains: the reference the mixer must match bit for bit.
 struct SteppedVoice {
-  int64_t position;   // 32.32
-  int32_t direction;  // 1 forward, 2 backward
+  int64_t position;  // 32.32, in SamplePosition units
+  PlayDirection direction;
 };
 
+constexpr int64_t kOne = SamplePosition::kOneSample;
+
 bool pastBoundary(const SteppedVoice& v, int64_t loopStart, int64_t loopEnd) {
-  return v.direction == 2 ? v.position <= loopStart : v.position >= loopEnd;
+  return v.direction == PlayDirection::kBackward ? v.position <= loopStart : v.position >= loopEnd;
 }
 
 void wrapOneAtATime(SteppedVoice& v, int64_t loopStart, int64_t loopEnd, LoopMode mode) {
-  constexpr int kShift = 32;
-  if (mode == LoopMode::Forward) {
+  constexpr int kShift = SamplePosition::kFractionBits;
+  if (mode == LoopMode::kForward) {
     do {
       v.position -= loopEnd - loopStart;
     } while ((v.position >> kShift) >= (loopEnd >> kShift));
     return;
   }
-  bool atEnd = v.direction != 2;
+  bool atEnd = v.direction != PlayDirection::kBackward;
   for (;;) {
     if (atEnd) {
       v.position = loopEnd - (v.position - loopEnd) - 1;
-      v.direction = 2;
+      v.direction = PlayDirection::kBackward;
       if ((v.position >> kShift) >= (loopStart >> kShift)) return;
     } else {
       v.position = loopStart + (loopStart - v.position) - 1;
-      v.direction = 1;
+      v.direction = PlayDirection::kForward;
       if ((v.position >> kShift) < (loopEnd >> kShift)) return;
     }
     atEnd = !atEnd;
@@ -330,20 +330,20 @@ void wrapOneAtATime(SteppedVoice& v, int64_t loopStart, int64_t loopEnd, LoopMod
 // takes), and a run that ends on a boundary wraps once, as the chunked mixer does.
 void mixStepped(SteppedVoice& v, const Sample& sample, int64_t step, float leftGain,
                 float rightGain, float* out, int32_t frames) {
-  const int64_t loopStart = int64_t{sample.loopStart} << 32;
-  const int64_t loopEnd = loopStart + (int64_t{sample.loopLength} << 32);
+  const int64_t loopStart = int64_t{sample.loopStart} * kOne;
+  const int64_t loopEnd = loopStart + int64_t{sample.loopLength} * kOne;
   for (int32_t k = 0; k < frames; ++k) {
     while (pastBoundary(v, loopStart, loopEnd)) {
       wrapOneAtATime(v, loopStart, loopEnd, sample.loopMode);
     }
-    const auto index = static_cast<int32_t>(v.position >> 32);
-    const double weight = static_cast<double>(static_cast<uint32_t>(v.position)) / 4294967296.0;
+    const int32_t index = SamplePosition::wholeOf(v.position);
+    const double weight = static_cast<double>(SamplePosition::fractionOf(v.position)) / static_cast<double>(kOne);
     const double s0 = index >= 0 ? sample.data[index] : 0.0;
     const double s1 = index + 1 >= 0 ? sample.data[index + 1] : 0.0;
     const double value = s0 + weight * (s1 - s0);
     out[2 * k] = static_cast<float>(static_cast<double>(out[2 * k]) + value * leftGain);
     out[2 * k + 1] = static_cast<float>(static_cast<double>(out[2 * k + 1]) + value * rightGain);
-    v.position += v.direction == 2 ? -step : step;
+    v.position += v.direction == PlayDirection::kBackward ? -step : step;
   }
   if (pastBoundary(v, loopStart, loopEnd)) wrapOneAtATime(v, loopStart, loopEnd, sample.loopMode);
 }
@@ -354,7 +354,7 @@ void mixStepped(SteppedVoice& v, const Sample& sample, int64_t step, float leftG
 TEST_F(MixerTest, LoopWrapInOneStepMatchesTheWrapOneLengthAtATime) {
   const uint32_t loopLengths[] = {1, 2, 3, 4, 7, 64};
   const uint32_t loopStarts[] = {0, 5};
-  const int64_t one = int64_t{1} << 32;
+  const int64_t one = kOne;
   const int64_t steps[] = {0x10000000, 0x80000001,           one,
                            one + 1,    one + one / 2,        2 * one - 1,
                            2 * one,    3 * one + 0x9E3779B9, 7 * one + 0x40000000,
@@ -365,7 +365,7 @@ TEST_F(MixerTest, LoopWrapInOneStepMatchesTheWrapOneLengthAtATime) {
   const float leftGain = static_cast<float>(left * (1.0f / 255.0f));
   const float rightGain = static_cast<float>(right * (1.0f / 255.0f));
 
-  for (const LoopMode mode : {LoopMode::Forward, LoopMode::PingPong}) {
+  for (const LoopMode mode : {LoopMode::kForward, LoopMode::kPingPong}) {
     for (const uint32_t loopLength : loopLengths) {
       for (const uint32_t loopStart : loopStarts) {
         std::vector<int16_t> frames(loopStart + loopLength + 3);
@@ -377,31 +377,31 @@ TEST_F(MixerTest, LoopWrapInOneStepMatchesTheWrapOneLengthAtATime) {
           value = static_cast<int16_t>(noise);
         }
         const TestSample sample(frames, mode, loopStart, loopLength);
-        const int64_t start = int64_t{loopStart} << 32;
-        const int64_t end = start + (int64_t{loopLength} << 32);
+        const int64_t start = int64_t{loopStart} * kOne;
+        const int64_t end = start + int64_t{loopLength} * kOne;
+        constexpr PlayDirection kForward = PlayDirection::kForward;
+        constexpr PlayDirection kBackward = PlayDirection::kBackward;
         struct Start {
           int64_t position;
-          int32_t direction;
+          PlayDirection direction;
         };
-        std::vector<Start> starts = {{0, 1}, {start + 0x9E3779B9, 1}, {end - 1, 1}};
-        if (mode == LoopMode::PingPong) {
-          starts.push_back({end - 1, 2});
-          starts.push_back({start + 0x12345678, 2});
-          starts.push_back({start - 1, 1});  // just turned at the start
+        std::vector<Start> starts = {{0, kForward}, {start + 0x9E3779B9, kForward}, {end - 1, kForward}};
+        if (mode == LoopMode::kPingPong) {
+          starts.push_back({end - 1, kBackward});
+          starts.push_back({start + 0x12345678, kBackward});
+          starts.push_back({start - 1, kForward});  // just turned at the start
         }
         for (const Start& from : starts) {
           for (const int64_t step : steps) {
             SCOPED_TRACE(testing::Message()
-                         << (mode == LoopMode::Forward ? "forward" : "ping-pong") << " loop "
+                         << (mode == LoopMode::kForward ? "forward" : "ping-pong") << " loop "
                          << loopStart << "+" << loopLength << ", step " << step << ", from "
-                         << from.position << " direction " << from.direction);
+                         << from.position << " direction " << static_cast<int>(from.direction));
             SetUp();
             Voice& voice = play(sample, left, right);
-            voice.position = static_cast<int32_t>(from.position >> 32);
-            voice.positionFraction = static_cast<uint32_t>(from.position);
+            voice.position = SamplePosition{from.position};
             voice.direction = from.direction;
-            voice.step = static_cast<int32_t>(step >> 32);
-            voice.stepFraction = static_cast<uint32_t>(step);
+            voice.step = SamplePosition{step};
             SteppedVoice stepped{from.position, from.direction};
             for (const int32_t run : runs) {
               const std::vector<float> out = mix(run);
@@ -411,8 +411,7 @@ TEST_F(MixerTest, LoopWrapInOneStepMatchesTheWrapOneLengthAtATime) {
                 ASSERT_EQ(out[k], want[k]) << "value " << k << " of a run of " << run;
               }
               ASSERT_EQ(voice.sample, &sample.sample);
-              ASSERT_EQ(voice.position, static_cast<int32_t>(stepped.position >> 32));
-              ASSERT_EQ(voice.positionFraction, static_cast<uint32_t>(stepped.position));
+              ASSERT_EQ(voice.position.units, stepped.position);
               ASSERT_EQ(voice.direction, stepped.direction);
             }
           }
@@ -424,17 +423,17 @@ TEST_F(MixerTest, LoopWrapInOneStepMatchesTheWrapOneLengthAtATime) {
 
 // Every path the mixer can take on this machine, narrowest last; the widest is restored
 // when the test ends.
-constexpr MixerPaths kEveryPath[] = {MixerPaths::best, MixerPaths::avx2, MixerPaths::plain};
+constexpr MixerPaths kEveryPath[] = {MixerPaths::kBest, MixerPaths::kAvx2, MixerPaths::kPlain};
 
 struct PathLimit {
   explicit PathLimit(MixerPaths widest) { limitMixerPaths(widest); }
-  ~PathLimit() { limitMixerPaths(MixerPaths::best); }
+  ~PathLimit() { limitMixerPaths(MixerPaths::kBest); }
   PathLimit(const PathLimit&) = delete;
   PathLimit& operator=(const PathLimit&) = delete;
 };
 
 const char* pathName(MixerPaths paths) {
-  return paths == MixerPaths::best ? "widest paths" : paths == MixerPaths::avx2 ? "up to AVX2" : "plain";
+  return paths == MixerPaths::kBest ? "widest paths" : paths == MixerPaths::kAvx2 ? "up to AVX2" : "plain";
 }
 
 // Long runs at settled gains, the mixer's bulk: full-scale values (the widest sample
@@ -453,22 +452,24 @@ TEST_F(MixerTest, LongSettledRunsMatchTheOneFrameFormula) {
     frames[k] = (k / 50) % 3 == 0 ? (k % 2 == 0 ? int16_t{-32768} : int16_t{32767}) : static_cast<int16_t>(noise);
   }
   // A ping-pong loop over nearly all of it, so that a voice can play backward too.
-  const TestSample sample(frames, LoopMode::PingPong, 1, 5990);
-  const int64_t one = int64_t{1} << 32;
+  const TestSample sample(frames, LoopMode::kPingPong, 1, 5990);
+  const int64_t one = kOne;
   struct VoiceCase {
     int64_t position;  // 32.32
-    int32_t direction;
+    PlayDirection direction;
     int64_t step;  // 32.32
     int32_t left;
     int32_t right;
   };
-  const VoiceCase voices[] = {{100 * one + 0xFFFFFFFF, 1, one / 3 + 7, 255, 17},
-                              {4000 * one + 0x9E3779B9, 2, one + 0x87654321, 64, 255},
-                              {2 * one + 1, 1, 3 * one + 0x0F0F0F0F, 508, 1},
-                              {3000 * one + 5, 1, 1, 200, 200},                        // a sliver
-                              {5000 * one, 2, 30 * one / 7, 90, 31},                   // eight frames in 32 words
-                              {1000 * one + 0x12345678, 1, 30 * one / 7 + 1, 31, 90},  // one more unit
-                              {2500 * one, 2, 9 * one + 0xFEDCBA98, 7, 250}};
+  constexpr PlayDirection kForward = PlayDirection::kForward;
+  constexpr PlayDirection kBackward = PlayDirection::kBackward;
+  const VoiceCase voices[] = {{100 * one + 0xFFFFFFFF, kForward, one / 3 + 7, 255, 17},
+                              {4000 * one + 0x9E3779B9, kBackward, one + 0x87654321, 64, 255},
+                              {2 * one + 1, kForward, 3 * one + 0x0F0F0F0F, 508, 1},
+                              {3000 * one + 5, kForward, 1, 200, 200},  // a sliver
+                              {5000 * one, kBackward, 30 * one / 7, 90, 31},  // eight frames in 32 words
+                              {1000 * one + 0x12345678, kForward, 30 * one / 7 + 1, 31, 90},  // one more unit
+                              {2500 * one, kBackward, 9 * one + 0xFEDCBA98, 7, 250}};
   const int32_t runs[] = {1, 3, 4, 5, 7, 8, 9, 127, 128, 129, 131, 257, 700};
 
   for (const MixerPaths paths : kEveryPath) {
@@ -484,11 +485,9 @@ TEST_F(MixerTest, LongSettledRunsMatchTheOneFrameFormula) {
       voice.rightVolume = voice.seenRightVolume = c.right;
       voice.rampLeft = c.left * 256;
       voice.rampRight = c.right * 256;
-      voice.position = static_cast<int32_t>(c.position >> 32);
-      voice.positionFraction = static_cast<uint32_t>(c.position);
+      voice.position = SamplePosition{c.position};
       voice.direction = c.direction;
-      voice.step = static_cast<int32_t>(c.step >> 32);
-      voice.stepFraction = static_cast<uint32_t>(c.step);
+      voice.step = SamplePosition{c.step};
       stepped.push_back({c.position, c.direction});
     }
     for (const int32_t run : runs) {
@@ -502,8 +501,7 @@ TEST_F(MixerTest, LongSettledRunsMatchTheOneFrameFormula) {
       }
       for (size_t k = 0; k < want.size(); ++k) ASSERT_EQ(out[k], want[k]) << "value " << k;
       for (size_t slot = 0; slot < std::size(voices); ++slot) {
-        ASSERT_EQ(voiceTable[slot].position, static_cast<int32_t>(stepped[slot].position >> 32)) << slot;
-        ASSERT_EQ(voiceTable[slot].positionFraction, static_cast<uint32_t>(stepped[slot].position)) << slot;
+        ASSERT_EQ(voiceTable[slot].position.units, stepped[slot].position) << slot;
         ASSERT_EQ(voiceTable[slot].direction, stepped[slot].direction) << slot;
       }
     }
@@ -518,7 +516,7 @@ TEST_F(MixerTest, LongSettledRunsMatchTheOneFrameFormula) {
 TEST_F(MixerTest, RampsReachTheSameGainsOnEveryPath) {
   std::vector<int16_t> frames(4000);
   for (size_t k = 0; k < frames.size(); ++k) frames[k] = static_cast<int16_t>((k * 7919) % 65536 - 32768);
-  const TestSample sample(frames, LoopMode::Forward, 10, 3980);
+  const TestSample sample(frames, LoopMode::kForward, 10, 3980);
   struct RampCase {
     int32_t rampLeft;  // starting gains x 256
     int32_t rampRight;
@@ -540,7 +538,7 @@ TEST_F(MixerTest, RampsReachTheSameGainsOnEveryPath) {
         voice.seenLeftVolume = voice.seenRightVolume = -1;  // new targets: a ramp starts
         voice.rampLeft = r.rampLeft;
         voice.rampRight = r.rampRight;
-        voice.stepFraction = 0x6A09E667;
+        voice.step = SamplePosition::ofParts(1, 0x6A09E667);
         std::vector<float> all;
         for (const int32_t run : runs) {
           const std::vector<float> out = mix(run);
@@ -573,13 +571,13 @@ TEST_F(MixerTest, GroupLoadsStopAtTheWordAfterTheData) {
   constexpr uint32_t kLength = 300;
   auto* data = reinterpret_cast<int16_t*>(static_cast<char*>(pages) + pageBytes) - (kLength + 1);
   for (uint32_t k = 0; k <= kLength; ++k) data[k] = static_cast<int16_t>(k * 997 % 4001 - 2000);
-  const int64_t one = int64_t{1} << 32;
+  const int64_t one = kOne;
   const int64_t steps[] = {one / 7, one + 0x10000, 3 * one + 0x55555555, 30 * one / 7, 5 * one + 1};
-  for (const LoopMode mode : {LoopMode::None, LoopMode::PingPong}) {
+  for (const LoopMode mode : {LoopMode::kNone, LoopMode::kPingPong}) {
     Sample sample{};
     sample.data = data;
     sample.length = kLength;
-    sample.loopStart = mode == LoopMode::PingPong ? 100 : 0;
+    sample.loopStart = mode == LoopMode::kPingPong ? 100 : 0;
     sample.loopLength = kLength - sample.loopStart;
     sample.loopMode = mode;
     sample.bitsPerSample = 16;
@@ -590,14 +588,13 @@ TEST_F(MixerTest, GroupLoadsStopAtTheWordAfterTheData) {
                                         << static_cast<int>(mode));
         SetUp();
         Voice& voice = play(sample, 200, 100);
-        voice.position = static_cast<int32_t>(kLength - 40);
-        voice.step = static_cast<int32_t>(step >> 32);
-        voice.stepFraction = static_cast<uint32_t>(step);
-        SteppedVoice stepped{int64_t{kLength - 40} << 32, 1};
+        voice.position = SamplePosition::ofWhole(kLength - 40);
+        voice.step = SamplePosition{step};
+        SteppedVoice stepped{SamplePosition::ofWhole(kLength - 40).units, PlayDirection::kForward};
         const int32_t run = 400;
         const std::vector<float> out = mix(run);
         std::vector<float> want(static_cast<size_t>(run) * 2, 0.0f);
-        if (mode == LoopMode::PingPong) {
+        if (mode == LoopMode::kPingPong) {
           mixStepped(stepped, sample, step, 200 * (1.0f / 255.0f), 100 * (1.0f / 255.0f), want.data(), run);
         } else {
           // Without a loop the voice sounds until it reaches the sample's end.
@@ -625,7 +622,7 @@ TEST(MixerPathsTest, EveryPathRendersTheCorpusSongsAlike) {
   for (const auto& entry : std::filesystem::directory_iterator(songs)) {
     std::ifstream file(entry.path(), std::ios::binary);
     const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    const LoadedModule module = loadSongBytes(bytes);
+    const LoadedModule module = moduleOrNull(loadSongBytes(bytes));
     if (module == nullptr) continue;
     std::vector<float> widest;
     for (const MixerPaths paths : kEveryPath) {
@@ -636,7 +633,7 @@ TEST(MixerPathsTest, EveryPathRendersTheCorpusSongsAlike) {
       for (int32_t block = 0; block < kBlocks; ++block) {
         render(*player, out.data() + static_cast<size_t>(block) * kBlock * 2, kBlock);
       }
-      if (paths == MixerPaths::best) {
+      if (paths == MixerPaths::kBest) {
         widest = std::move(out);
         continue;
       }
@@ -653,16 +650,16 @@ TEST(MixerPathsTest, EveryPathRendersTheCorpusSongsAlike) {
 // Voice control never sends a voice backward through a forward loop, but a voice handed
 // to the mixer that way must not stall it: it plays on forward inside the loop.
 TEST_F(MixerTest, ForwardLoopEnteredBackwardGoesOnForward) {
-  TestSample sample(constantFrames(20, 500), LoopMode::Forward, 4, 3);
+  TestSample sample(constantFrames(20, 500), LoopMode::kForward, 4, 3);
   Voice& voice = play(sample);
-  voice.position = 6;
-  voice.direction = 2;
-  voice.step = 2;
+  voice.position = SamplePosition::ofWhole(6);
+  voice.direction = PlayDirection::kBackward;
+  voice.step = SamplePosition::ofWhole(2);
   const std::vector<float> out = mix(50);
   EXPECT_EQ(out[98], 500.0f);
-  EXPECT_EQ(voice.direction, 1);
-  EXPECT_GE(voice.position, 4);
-  EXPECT_LT(voice.position, 7);
+  EXPECT_EQ(voice.direction, PlayDirection::kForward);
+  EXPECT_GE(voice.position.whole(), 4);
+  EXPECT_LT(voice.position.whole(), 7);
 }
 
 // Loop boundaries and ramp ends cut a run into many chunks; every frame must still be
@@ -672,17 +669,16 @@ TEST_F(MixerTest, LoopsAndRampsTogetherLoseNoFrames) {
     LoopMode loopMode;
     uint32_t loopLength;
     uint32_t stepFraction;
-  } cases[] = {{LoopMode::Forward, 3, 0xB3333333u},
-               {LoopMode::PingPong, 3, 0xB3333333u},
-               {LoopMode::Forward, 1, 0x10000000u},
-               {LoopMode::PingPong, 5, 0xFFFFFFFFu}};
+  } cases[] = {{LoopMode::kForward, 3, 0xB3333333u},
+               {LoopMode::kPingPong, 3, 0xB3333333u},
+               {LoopMode::kForward, 1, 0x10000000u},
+               {LoopMode::kPingPong, 5, 0xFFFFFFFFu}};
   for (const Case& c : cases) {
     SetUp();
     TestSample sample(constantFrames(8, 1000), c.loopMode, 2, c.loopLength);
     Voice& voice = play(sample, 100, 50);
     voice.rampLeft = voice.rampRight = 0;
-    voice.step = 0;
-    voice.stepFraction = c.stepFraction;
+    voice.step = SamplePosition::ofParts(0, c.stepFraction);
 
     std::vector<float> out;
     for (int run = 0; run < 4; ++run) {
@@ -701,28 +697,32 @@ TEST_F(MixerTest, LoopsAndRampsTogetherLoseNoFrames) {
   }
 }
 
-TEST_F(MixerTest, VoicesAddInSlotOrderAndOnlySlotsBelow64Sound) {
-  TestSample sample(constantFrames(100, 1000), LoopMode::None);
-  for (int slot : {0, 40, 63, 64, 200}) {
-    Voice& voice = voiceTable[slot];
+TEST_F(MixerTest, VoicesAddInSlotOrderAndOnlyTheMixedOnesSound) {
+  TestSample sample(constantFrames(100, 1000), LoopMode::kNone);
+  // A table one voice longer than the mixed ones: the mixer must leave the extra one alone.
+  std::vector<Voice> table(kMixedVoiceCount + 1);
+  for (int slot : {0, 40, kMixedVoiceCount - 1, kMixedVoiceCount}) {
+    Voice& voice = table[slot];
+    voice.index = slot;
     voice.sample = &sample.sample;
-    voice.direction = 1;
+    voice.step = SamplePosition::ofWhole(1);
     voice.leftVolume = voice.seenLeftVolume = 255;
     voice.rampLeft = 255 * 256;
   }
-  const std::vector<float> out = mix(10);
+  std::vector<float> out(20, 0.0f);
+  mixVoices(table.data(), player.ramp, out.data(), 10);
   EXPECT_EQ(out[0], 3000.0f);
   EXPECT_EQ(out[1], 0.0f);
-  EXPECT_EQ(voiceTable[64].position, 0);
-  EXPECT_EQ(voiceTable[63].position, 10);
+  EXPECT_EQ(table[kMixedVoiceCount].position.whole(), 0);
+  EXPECT_EQ(table[kMixedVoiceCount - 1].position.whole(), 10);
 }
 
 TEST_F(MixerTest, LongRunStopsAtTheEndOfAHugeSample) {
   // 2^24 samples and more lie beyond what one block can reach; a caller's run far longer
   // than a block must still end the voice at its last sample.
-  TestSample sample(constantFrames((1u << 24) + 1000, 100), LoopMode::None);
+  TestSample sample(constantFrames((1u << 24) + 1000, 100), LoopMode::kNone);
   Voice& voice = play(sample);
-  voice.step = 255;
+  voice.step = SamplePosition::ofWhole(255);
   const std::vector<float> out = mix(70000);
   const int32_t sounding = static_cast<int32_t>(((1u << 24) + 1000 + 254) / 255);
   EXPECT_EQ(out[2 * (sounding - 1)], 100.0f);
@@ -731,7 +731,7 @@ TEST_F(MixerTest, LongRunStopsAtTheEndOfAHugeSample) {
 }
 
 TEST_F(MixerTest, LoopBeyondTheDataIsNotPlayed) {
-  TestSample sample(constantFrames(10, 1000), LoopMode::Forward, 4, 4);
+  TestSample sample(constantFrames(10, 1000), LoopMode::kForward, 4, 4);
   sample.sample.loopLength = 100;  // would read far past the data
   Voice& voice = play(sample);
   const std::vector<float> out = mix(10);
@@ -740,13 +740,13 @@ TEST_F(MixerTest, LoopBeyondTheDataIsNotPlayed) {
 }
 
 TEST_F(MixerTest, NothingHappensForEmptyRuns) {
-  TestSample sample(constantFrames(10, 1000), LoopMode::None);
+  TestSample sample(constantFrames(10, 1000), LoopMode::kNone);
   Voice& voice = play(sample);
   float out[2] = {1.0f, 2.0f};
   mixVoices(voiceTable, player.ramp, out, 0);
   mixVoices(voiceTable, player.ramp, out, -5);
   EXPECT_EQ(out[0], 1.0f);
-  EXPECT_EQ(voice.position, 0);
+  EXPECT_EQ(voice.position.whole(), 0);
 }
 
 }  // namespace

@@ -46,7 +46,7 @@ class RefusingDevice : public OfflineSoundDevice {
 LoadedModule builtInSong() {
   const std::vector<uint8_t> bytes = builtInContent().song;
   MemoryFile song = memoryFileOver(bytes);
-  return LoadedModule(loadSong(memoryFileCallbacks(song), "IDR_RT_RCDATA1", nullptr));
+  return moduleOrNull(loadSong(memoryFileCallbacks(song), "IDR_RT_RCDATA1", nullptr));
 }
 
 // The built-in song from its start through the ring, as the intro plays it: the hash of

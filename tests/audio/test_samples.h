@@ -20,13 +20,13 @@ struct TestSample {
     sample.data = values.data();
     sample.length = length;
     sample.loopMode = loopMode;
-    const bool loops = loopMode == LoopMode::Forward || loopMode == LoopMode::PingPong;
+    const bool loops = loopMode == LoopMode::kForward || loopMode == LoopMode::kPingPong;
     sample.loopStart = loops ? loopStart : 0;
     sample.loopLength = loops ? loopLength : length;
     sample.bitsPerSample = 16;
     const uint32_t loopEnd = sample.loopStart + sample.loopLength;
-    if (loopMode == LoopMode::Forward) values[loopEnd] = values[sample.loopStart];
-    if (loopMode == LoopMode::PingPong) values[loopEnd] = values[loopEnd - 1];
+    if (loopMode == LoopMode::kForward) values[loopEnd] = values[sample.loopStart];
+    if (loopMode == LoopMode::kPingPong) values[loopEnd] = values[loopEnd - 1];
   }
   TestSample(const TestSample&) = delete;
   TestSample& operator=(const TestSample&) = delete;

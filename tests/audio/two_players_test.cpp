@@ -34,7 +34,7 @@ uint64_t renderHash(const Module& module) {
 
 LoadedModule load(std::vector<uint8_t>& bytes) {
   MemoryFile file{bytes.data(), static_cast<int32_t>(bytes.size()), 0};
-  return LoadedModule(loadSong(memoryFileCallbacks(file), "test", nullptr));
+  return moduleOrNull(loadSong(memoryFileCallbacks(file), "test", nullptr));
 }
 
 TEST(TwoPlayers, OnTheirOwnThreadsRenderWhatTheyRenderAlone) {

@@ -20,7 +20,7 @@ constexpr int kFramesPerTick = 8;
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > INT32_MAX) return 0;
   MemoryFile input{data, static_cast<int32_t>(size), 0};
-  const LoadedModule module(loadSong(memoryFileCallbacks(input), "fuzz", nullptr));
+  const LoadedModule module = moduleOrNull(loadSong(memoryFileCallbacks(input), "fuzz", nullptr));
   if (!module) return 0;
   // The player is large; the heap keeps it off the fuzzer's stack.
   std::vector<Player> player(1);

@@ -37,7 +37,7 @@ const uint8_t* builtInModule() { return builtInBytes().data(); }
 
 LoadedModule loadBuiltInSong(SampleLoadHook hook = nullptr) {
   MemoryFile song = memoryFileOver(builtInBytes());
-  return LoadedModule(loadSong(memoryFileCallbacks(song), "IDR_RT_RCDATA1", hook));
+  return moduleOrNull(loadSong(memoryFileCallbacks(song), "IDR_RT_RCDATA1", hook));
 }
 
 struct BuiltInSong {
@@ -137,8 +137,8 @@ TEST(BuiltInSong, HasItsInstrumentsAndSamples) {
     SCOPED_TRACE(testing::Message() << "instrument " << i);
     const Instrument& instrument = song->instruments[i - 1];
     EXPECT_EQ(instrument.fadeout, 0);
-    EXPECT_EQ(instrument.volumeEnvelopeType, 0);
-    EXPECT_EQ(instrument.panningEnvelopeType, 0);
+    EXPECT_EQ(instrument.volumeEnvelopeMode, EnvelopeMode{});
+    EXPECT_EQ(instrument.panningEnvelopeMode, EnvelopeMode{});
     if (kEmptyInstruments.count(i)) {
       EXPECT_EQ(instrument.sampleCount, 0);
       EXPECT_EQ(instrument.samples, nullptr);
@@ -151,7 +151,7 @@ TEST(BuiltInSong, HasItsInstrumentsAndSamples) {
     const Sample& sample = *instrument.samples[0];
     ASSERT_NE(sample.data, nullptr);
     EXPECT_GT(sample.length, 0u);
-    EXPECT_EQ(sample.loopMode, kLoopingInstruments.count(i) ? LoopMode::Forward : LoopMode::None);
+    EXPECT_EQ(sample.loopMode, kLoopingInstruments.count(i) ? LoopMode::kForward : LoopMode::kNone);
     EXPECT_LE(sample.loopStart + sample.loopLength, sample.length);
     EXPECT_EQ(sample.finetune, i == 2 ? -48 : 0);
     EXPECT_EQ(sample.panning, 128);

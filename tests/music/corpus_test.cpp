@@ -98,7 +98,7 @@ bool playOnePass(const Module& module) {
   return false;
 }
 
-// The song from its start at 44,100 Hz: each tick mixed as its whole samplesPerTick
+// The song from its start at 44,100 Hz: each tick mixed as its whole framesPerTick
 // frames and converted as the ring converts, one digest per window of ticks.
 std::vector<uint64_t> renderCheckpoints(const Module& module) {
   Player player;
@@ -110,7 +110,7 @@ std::vector<uint64_t> renderCheckpoints(const Module& module) {
     Digest digest;
     for (int tick = 0; tick < kCheckpointTicks; ++tick) {
       playerTick(player);
-      const int32_t count = player.samplesPerTick;
+      const int32_t count = player.framesPerTick;
       mix.assign(static_cast<size_t>(count) * 2, 0.0f);
       frames.resize(mix.size());
       mixVoices(player.voiceTable, player.ramp, mix.data(), count);
@@ -170,25 +170,27 @@ TEST(ModuleCorpus, EveryFileIsRefusedWithAReasonOrPlaysThroughItsOrders) {
 
   const std::vector<fs::path> files = filesUnder(corpus);
   int loaded = 0;
-  std::map<LoadError, int> refused;
+  std::map<std::string, int> refused;
   for (const fs::path& path : files) {
     SCOPED_TRACE(path.string());
-    LoadError reason = LoadError::None;
-    const LoadedModule module = xmtest::loadBytes(readFile(path), &reason);
+    base::Result<LoadedModule> result = xmtest::loadResult(readFile(path));
     // Vorbis-compressed samples are named as such, whatever else the file holds.
     if (path.extension() == ".oxm") {
-      EXPECT_EQ(reason, LoadError::VorbisSamples);
+      EXPECT_EQ(result.reason(), "its samples are Ogg Vorbis compressed (.oxm), which this player does not decode");
     }
-    if (!module) {
-      EXPECT_NE(reason, LoadError::None);
-      EXPECT_NE(reason, LoadError::OutOfMemory);
+    if (!result) {
+      // One printable line, and never a failed allocation for a file this small.
+      const std::string& reason = result.reason();
+      EXPECT_FALSE(reason.empty());
+      EXPECT_EQ(reason.find('\n'), std::string::npos) << reason;
+      EXPECT_EQ(reason.find("out of memory"), std::string::npos) << reason;
       ++refused[reason];
       // Every real song loads.
-      EXPECT_NE(path.parent_path().filename(), "songs") << loadErrorText(reason);
-      std::cout << "refused " << fs::relative(path, corpus).string() << ": "
-                << loadErrorText(reason) << "\n";
+      EXPECT_NE(path.parent_path().filename(), "songs") << reason;
+      std::cout << "refused " << fs::relative(path, corpus).string() << ": " << reason << "\n";
       continue;
     }
+    const LoadedModule module = std::move(result).value();
     ++loaded;
     EXPECT_TRUE(playOnePass(*module)) << "the order list never came round to its restart";
   }
@@ -219,7 +221,7 @@ TEST(ModuleCorpus, OnePassOfThePatternLoopTestPlaysEveryLoop) {
 // What decides where a player is and how long its ticks last.
 std::array<int64_t, 10> flowOf(const Player& player) {
   return {player.tick,        player.row,        player.orderPosition,    player.nextRow,
-          player.nextOrderPosition, player.speed, player.bpm,             player.samplesPerTick,
+          player.nextOrderPosition, player.speed, player.bpm,             player.framesPerTick,
           player.patternDelayRows,  player.carriedLoopRow};
 }
 
@@ -265,7 +267,7 @@ TEST(ModuleCorpus, OnePassTimingFollowsAFullPlayerTickForTick) {
                       << " with all the work, but" << flowText(flowOf(timing)) << " without";
         break;
       }
-      frames += full.samplesPerTick > 0 ? full.samplesPerTick : 1;
+      frames += full.framesPerTick > 0 ? full.framesPerTick : 1;
       if (frames > kLimit) {
         frames = -1;
         break;

@@ -9,6 +9,7 @@
 #include "tests/music/replay_fixture.h"
 
 using namespace xmtest;
+using enum ChannelRequest;
 
 namespace {
 
@@ -110,7 +111,7 @@ TEST(Effects, RetriggerAndNoteDelayStartTheSample) {
   struct StartCase {
     const char* name;
     Cell cell;
-    std::vector<bool> starts;  // START requested on ticks 0..5
+    std::vector<bool> starts;  // kStart requested on ticks 0..5
   };
   const StartCase cases[] = {
       {"E92 every second tick", cell(49, 1, 0xE, 0x92), {true, false, true, false, true, false}},
@@ -121,7 +122,7 @@ TEST(Effects, RetriggerAndNoteDelayStartTheSample) {
     SCOPED_TRACE(c.name);
     Replay replay(oneChannelModule({{0, 0, c.cell}}, 1, 6));
     std::vector<bool> starts;
-    for (const TickState& s : replay.run(6)) starts.push_back((s.flags & START) != 0);
+    for (const TickState& s : replay.run(6)) starts.push_back(s.requests.has(kStart));
     EXPECT_EQ(starts, c.starts);
   }
 }
@@ -133,7 +134,7 @@ TEST(Effects, NoteDelayWithoutANoteReplaysTheLastNote) {
   struct ReplayCase {
     const char* tracker;
     std::vector<CellPlan> cells;
-    std::vector<bool> starts;  // START requested on ticks 0..3 of row 1
+    std::vector<bool> starts;  // kStart requested on ticks 0..3 of row 1
     int period;                // on tick 3 of row 1
   };
   const std::vector<CellPlan> noteThenDelay = {{0, 0, cell(49, 1)}, {1, 0, cell(0, 0, 0xE, 0xD2)}};
@@ -157,7 +158,7 @@ TEST(Effects, NoteDelayWithoutANoteReplaysTheLastNote) {
     replay.run(4);
     std::vector<bool> starts;
     std::vector<TickState> ticks = replay.run(4);
-    for (const TickState& s : ticks) starts.push_back((s.flags & START) != 0);
+    for (const TickState& s : ticks) starts.push_back(s.requests.has(kStart));
     EXPECT_EQ(starts, c.starts);
     EXPECT_EQ(ticks.back().period, c.period);
   }
@@ -366,19 +367,19 @@ TEST(Effects, RulesFollowTheSongsMaker) {
     bool coarseFinetune;
   };
   const RuleCase cases[] = {
-      {"Quorrel song tool", {}, TrackerFamily::SongTool, false},
-      {"FastTracker v2.00", {}, TrackerFamily::FastTracker, true},
-      {"FastTracker v2.00", other, TrackerFamily::FastTracker, true},
-      {"FastTracker v2.00", text, TrackerFamily::ModPlug, false},
-      {"Quorrel song tool", text, TrackerFamily::SongTool, false},
-      {"*Converted MOD-Fil", {}, TrackerFamily::FastTracker, true},
-      {"*MRHPx produktions*", text, TrackerFamily::FastTracker, true},
-      {"FastTracker v2.0", text, TrackerFamily::FastTracker, true},
-      {"", {}, TrackerFamily::FastTracker, true},
-      {"MilkyTracker 1.05.01", {}, TrackerFamily::MilkyTracker, false},
-      {"MilkyTracker", text, TrackerFamily::MilkyTracker, false},
-      {"OpenMPT 1.28.09.00", {}, TrackerFamily::ModPlug, false},
-      {"ModPlug Tracker 1.16", {}, TrackerFamily::ModPlug, false},
+      {"Quorrel song tool", {}, TrackerFamily::kSongTool, false},
+      {"FastTracker v2.00", {}, TrackerFamily::kFastTracker, true},
+      {"FastTracker v2.00", other, TrackerFamily::kFastTracker, true},
+      {"FastTracker v2.00", text, TrackerFamily::kModPlug, false},
+      {"Quorrel song tool", text, TrackerFamily::kSongTool, false},
+      {"*Converted MOD-Fil", {}, TrackerFamily::kFastTracker, true},
+      {"*MRHPx produktions*", text, TrackerFamily::kFastTracker, true},
+      {"FastTracker v2.0", text, TrackerFamily::kFastTracker, true},
+      {"", {}, TrackerFamily::kFastTracker, true},
+      {"MilkyTracker 1.05.01", {}, TrackerFamily::kMilkyTracker, false},
+      {"MilkyTracker", text, TrackerFamily::kMilkyTracker, false},
+      {"OpenMPT 1.28.09.00", {}, TrackerFamily::kModPlug, false},
+      {"ModPlug Tracker 1.16", {}, TrackerFamily::kModPlug, false},
   };
   struct Tune {
     int8_t finetune;
@@ -402,8 +403,8 @@ TEST(Effects, RulesFollowTheSongsMaker) {
   // ADPCM samples are ModPlug's, in a file under the name it saves with.
   SamplePlan packed = plainSample();
   packed.reserved = 0xAD;
-  for (const auto& [tracker, family] : {std::pair{"FastTracker v2.00", TrackerFamily::ModPlug},
-                                        std::pair{"*MRHPx produktions*", TrackerFamily::FastTracker}}) {
+  for (const auto& [tracker, family] : {std::pair{"FastTracker v2.00", TrackerFamily::kModPlug},
+                                        std::pair{"*MRHPx produktions*", TrackerFamily::kFastTracker}}) {
     ModulePlan plan = oneChannelModule({{0, 0, cell(49, 1)}}, 4, 6, packed);
     plan.tracker = tracker;
     Replay replay(plan);
@@ -427,15 +428,15 @@ TEST(Effects, TrackerQuirksFollowTheSongsMaker) {
   jump.channels = 2;
   jump.songLength = 2;
   jump.orders = {0, 1};
-  jump.patterns[0].cells = {{0, 0, cell(0, 0, kPatternBreak, 0x02)},
-                            {0, 1, cell(0, 0, kPositionJump, 0x01)}};
+  jump.patterns[0].cells = {{0, 0, cell(0, 0, Effect::kPatternBreak, 0x02)},
+                            {0, 1, cell(0, 0, Effect::kPositionJump, 0x01)}};
   jump.patterns.push_back(PatternPlan{});
   // The volume column's tone portamento and 3xx on one row share the speed memory.
   ModulePlan speeds = oneChannelModule(
-      {{0, 0, cell(49, 1)}, {1, 0, cellWithColumn(61, 0, 0xF1, kTonePorta, 0x01)}}, 4, 2);
+      {{0, 0, cell(49, 1)}, {1, 0, cellWithColumn(61, 0, 0xF1, Effect::kTonePorta, 0x01)}}, 4, 2);
   // A tone portamento note slides to the channel's finetune (E5F's here), not the sample's.
   ModulePlan tuned = oneChannelModule(
-      {{0, 0, cell(49, 1, kExtended, 0x5F)}, {1, 0, cell(49, 0, kTonePorta, 0x01)}}, 4, 2);
+      {{0, 0, cell(49, 1, Effect::kExtended, 0x5F)}, {1, 0, cell(49, 0, Effect::kTonePorta, 0x01)}}, 4, 2);
   tuned.flags = 1;
   const QuirkCase cases[] = {
       {"Bxx after Dxx", jump, 2, [](Replay& r) { return r.player().orderPosition * 100 + r.player().row; },
@@ -453,7 +454,7 @@ TEST(Effects, TrackerQuirksFollowTheSongsMaker) {
       Replay replay(plan);
       ASSERT_NE(replay.module(), nullptr);
       replay.run(c.ticks);
-      const bool ours = replay.module()->rules.family == TrackerFamily::SongTool;
+      const bool ours = replay.module()->rules.family == TrackerFamily::kSongTool;
       EXPECT_EQ(c.read(replay), ours ? c.songTool : c.tracker);
     }
   }
@@ -464,7 +465,7 @@ TEST(Effects, SpeedAndTempo) {
     const char* name;
     Cell cell;
     std::vector<int> rows;  // row of each of 7 ticks
-    int samplesPerTick;
+    int framesPerTick;
   };
   const TempoCase cases[] = {
       {"F02 two ticks a row", cell(0, 0, 0xF, 0x02), {0, 0, 1, 1, 2, 2, 3}, 882},
@@ -478,7 +479,7 @@ TEST(Effects, SpeedAndTempo) {
     std::vector<int> rows;
     for (const TickState& s : replay.run(7)) rows.push_back(s.row);
     EXPECT_EQ(rows, c.rows);
-    EXPECT_EQ(replay.player().samplesPerTick, c.samplesPerTick);
+    EXPECT_EQ(replay.player().framesPerTick, c.framesPerTick);
   }
 }
 
@@ -492,8 +493,8 @@ TEST(Effects, PortamentoDownPlaysOnBelowAHundredHertz) {
   for (int t = 0; t < 12; ++t) {
     replay.step();
     const Voice& v = replay.player().voiceTable[replay.channel().voice];
-    const uint64_t step = (static_cast<uint64_t>(v.step) << 32) | v.stepFraction;
-    hertz.push_back((step * 44100 + (uint64_t{1} << 31)) >> 32);
+    const auto step = static_cast<uint64_t>(v.step.units);
+    hertz.push_back((step * 44100 + SamplePosition::kOneSample / 2) >> SamplePosition::kFractionBits);
   }
   // Period 9708 on tick 5 is 83 Hz; from 16848 on the rate stops at 1 Hz, not at 100.
   EXPECT_EQ(hertz[5], 83u);

@@ -10,6 +10,7 @@
 #include "tests/music/replay_fixture.h"
 
 using namespace xmtest;
+using enum ChannelRequest;
 
 namespace {
 
@@ -44,7 +45,7 @@ TEST(LaterTicks, ArpeggioStepsThroughThreeNotesInBothTables) {
     Replay replay(plan);
     const std::vector<TickState> ticks = replay.run(6);
     EXPECT_EQ(offsets(ticks), c.offsets);
-    for (const TickState& s : ticks) EXPECT_TRUE(s.flags & FREQUENCY);
+    for (const TickState& s : ticks) EXPECT_TRUE(s.requests.has(kFrequency));
     EXPECT_EQ(ticks[5].period, c.flags ? 4608 : 1712);
   }
 }
@@ -52,7 +53,7 @@ TEST(LaterTicks, ArpeggioStepsThroughThreeNotesInBothTables) {
 TEST(LaterTicks, NothingRequestedWithoutAnEffect) {
   Replay replay(oneChannelModule({{0, 0, cell(49, 1, 0x0, 0x00)}, {1, 0, cell(0, 0, 0x8, 0x80)}}, 4, 3));
   const std::vector<TickState> ticks = replay.run(6);
-  for (int t : {1, 2, 4, 5}) EXPECT_EQ(ticks[t].flags, 0) << t;
+  for (int t : {1, 2, 4, 5}) EXPECT_EQ(ticks[t].requests, ChannelRequests{}) << t;
 }
 
 TEST(LaterTicks, PortamentoSlidesWithinItsLimits) {
@@ -80,7 +81,7 @@ TEST(LaterTicks, PortamentoSlidesWithinItsLimits) {
     if (c.startPeriod) replay.channel().period = c.startPeriod;
     for (int t = 1; t < 4; ++t) {
       ticks.push_back(replay.step());
-      EXPECT_EQ(ticks.back().flags, FREQUENCY);
+      EXPECT_EQ(ticks.back().requests, kFrequency);
     }
     EXPECT_EQ(periods(ticks), c.periods);
   }
@@ -117,7 +118,7 @@ TEST(LaterTicks, TonePortamentoStopsOnItsTarget) {
   replay.run(4);
   const std::vector<TickState> ticks = replay.run(4);
   EXPECT_EQ(periods(ticks), (std::vector<int>{1712, 1648, 1615, 1615}));
-  for (int t = 1; t < 4; ++t) EXPECT_EQ(ticks[t].flags, FREQUENCY);
+  for (int t = 1; t < 4; ++t) EXPECT_EQ(ticks[t].requests, kFrequency);
 
   Channel up{};
   up.period = 100;
@@ -162,7 +163,7 @@ TEST(LaterTicks, VolumeSlides) {
     std::vector<int> volumes;
     for (const TickState& s : replay.run(4)) {
       volumes.push_back(s.volume);
-      EXPECT_TRUE(s.flags & VOLUME);
+      EXPECT_TRUE(s.requests.has(kVolume));
     }
     EXPECT_EQ(volumes, c.volumes);
   }
@@ -176,7 +177,7 @@ TEST(LaterTicks, ReleasedNoteFadesEveryTick) {
   for (int t = 0; t < 5; ++t) {
     const TickState s = replay.step();
     fades.push_back(replay.channel().fadeVolume);
-    EXPECT_TRUE(s.flags & VOLUME);
+    EXPECT_TRUE(s.requests.has(kVolume));
   }
   EXPECT_EQ(fades, (std::vector<int>{65024, 64512, 64000, 63488, 62976}));
 }
@@ -191,7 +192,7 @@ TEST(LaterTicks, TonePortamentoWithVolumeSlide) {
   replay.run(6);
   const std::vector<TickState> ticks = replay.run(3);
   EXPECT_EQ(periods(ticks), (std::vector<int>{1615, 1679, 1712}));
-  EXPECT_EQ(ticks[0].flags & (START | FREQUENCY), 0);
+  EXPECT_FALSE(ticks[0].requests.has(kStart) || ticks[0].requests.has(kFrequency));
   EXPECT_EQ(ticks[2].volume, 30);
   EXPECT_EQ(replay.channel().note, 48);
 }
@@ -213,7 +214,7 @@ TEST(LaterTicks, InstrumentVibratoSwingsByItsDepthInPeriodUnits) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "type " << int(c.type) << " depth " << int(c.depth));
     Instrument instrument{};
-    instrument.vibratoType = c.type;
+    instrument.vibratoWaveform = static_cast<AutoVibratoWaveform>(c.type);
     instrument.vibratoSweep = c.sweep;
     instrument.vibratoDepth = c.depth;
     instrument.vibratoRate = c.rate;
@@ -222,7 +223,7 @@ TEST(LaterTicks, InstrumentVibratoSwingsByItsDepthInPeriodUnits) {
     std::vector<int> got;
     for (int t = 0; t < 5; ++t) {
       channel.periodOffset = 0;
-      instrumentTick(channel, instrument, playRulesFor(TrackerFamily::FastTracker));
+      instrumentTick(channel, instrument, playRulesFor(TrackerFamily::kFastTracker));
       got.push_back(channel.periodOffset);
     }
     EXPECT_EQ(got, c.offsets);

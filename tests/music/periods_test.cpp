@@ -54,7 +54,11 @@ TEST(Vibrato, WaveformsByControlValue) {
       {"random plays as the sine", 3, 8, 181},
       {"the position-keeping bit leaves the square", 6, 3, 255},
   };
-  for (const Case& c : cases) EXPECT_EQ(waveformAt(c.waveform, c.position), c.value) << c.name;
+  for (const Case& c : cases) {
+    EXPECT_EQ(waveformAt(waveControlOf(c.waveform).waveform, c.position), c.value) << c.name;
+  }
+  EXPECT_TRUE(waveControlOf(6).keepsPosition);
+  EXPECT_FALSE(waveControlOf(3).keepsPosition);
 }
 
 // Our own song tool's songs hold the swing to a multiple of 4 periods below it; the
@@ -70,7 +74,7 @@ TEST(Vibrato, OffsetFollowsWaveformPositionAndDepth) {
   for (const Case& c : cases) {
     for (const bool tracker : {false, true}) {
       Channel channel{};
-      channel.vibratoWaveform = c.waveform;
+      channel.vibratoWaveform = waveControlOf(c.waveform).waveform;
       channel.vibratoPosition = static_cast<int8_t>(c.position);
       channel.vibratoDepth = static_cast<uint8_t>(c.depth);
       PlayRules rules{};
@@ -79,7 +83,7 @@ TEST(Vibrato, OffsetFollowsWaveformPositionAndDepth) {
       EXPECT_EQ(channel.periodOffset, tracker ? c.trackerOffset : c.offset)
           << "waveform " << int(c.waveform) << " position " << c.position << " depth " << c.depth
           << (tracker ? " (tracker)" : "");
-      EXPECT_EQ(channel.flags, FREQUENCY);
+      EXPECT_EQ(channel.requests, ChannelRequest::kFrequency);
       EXPECT_EQ(channel.vibratoPosition, c.position);
     }
   }

@@ -22,14 +22,14 @@ struct TickState {
   int period;
   int periodOffset;
   int volume;
-  int flags;
+  ChannelRequests requests;
   bool operator==(const TickState&) const = default;
 };
 
 inline std::ostream& operator<<(std::ostream& os, const TickState& s) {
   return os << "{order " << s.order << ", row " << s.row << ", tick " << s.tick << ", period "
-            << s.period << ", offset " << s.periodOffset << ", volume " << s.volume << ", flags "
-            << s.flags << "}";
+            << s.period << ", offset " << s.periodOffset << ", volume " << s.volume << ", requests "
+            << int{s.requests.bits()} << "}";
 }
 
 // A quiet 8-bit sample that every instrument in these tests can play.
@@ -91,7 +91,7 @@ class Replay {
     playerTick(player_);
     const Channel& c = player_.channelTable[channel];
     return TickState{player_.orderPosition, player_.row, tickBefore, c.period, c.periodOffset,
-                     c.volume, c.flags};
+                     c.volume, c.requests};
   }
 
   std::vector<TickState> run(int ticks, int channel = 0) {

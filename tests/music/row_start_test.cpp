@@ -7,6 +7,7 @@
 #include "tests/music/replay_fixture.h"
 
 using namespace xmtest;
+using enum ChannelRequest;
 
 TEST(RowStart, PlainNoteWithSetVolume) {
   SamplePlan sample = plainSample();
@@ -24,7 +25,7 @@ TEST(RowStart, PlainNoteWithSetVolume) {
   EXPECT_EQ(c.envelopeVolume, 64);
   EXPECT_EQ(c.envelopePanning, 32);
   EXPECT_EQ(c.fadeVolume, 65536);
-  EXPECT_EQ(s.flags, START | FREQUENCY | VOLUME | PANNING);
+  EXPECT_EQ(s.requests, kStart | kFrequency | kVolume | kPanning);
 }
 
 TEST(RowStart, TonePortamentoTakesTheNoteAsTargetOnly) {
@@ -46,7 +47,7 @@ TEST(RowStart, TonePortamentoTakesTheNoteAsTargetOnly) {
   EXPECT_EQ(c.tonePortaTarget, 856);
   EXPECT_EQ(c.tonePortaSpeed, 0x10);
   EXPECT_EQ(s.volume, 64);  // the trigger used the latched instrument's sample
-  EXPECT_EQ(s.flags, VOLUME | PANNING);
+  EXPECT_EQ(s.requests, kVolume | kPanning);
 
   replay.run(5);
   replay.channel().notePeriod = 1000;  // what the last note left, as 300 sees it
@@ -60,19 +61,20 @@ TEST(RowStart, KeyOffSilencesOrReleasesTheEnvelope) {
     const char* name;
     Cell second;
     bool envelope;
-    int volume, envelopeVolume, fadeVolume, flags;
+    int volume, envelopeVolume, fadeVolume;
+    ChannelRequests requests;
   };
   const Case cases[] = {
       {"key-off note without envelope: volume 0", cell(255), false, 0, 0, 65536,
-       FREQUENCY | VOLUME},
+       kFrequency | kVolume},
       {"key-off with instrument: trigger, then release", cell(255, 1), false, 0, 0, 65536,
-       FREQUENCY | VOLUME | PANNING},
+       kFrequency | kVolume | kPanning},
       {"K00 with a note starts it silent", cell(49, 0, 0x14, 0x00), false, 0, 0, 65536,
-       START | FREQUENCY | VOLUME},
+       kStart | kFrequency | kVolume},
       {"key-off with envelope: sustain left, fade starts", cell(255), true, 64, 64,
-       65536 - 0x200, FREQUENCY | VOLUME},
+       65536 - 0x200, kFrequency | kVolume},
       {"K00 with envelope: the same", cell(0, 0, 0x14, 0x00), true, 64, 64, 65536 - 0x200,
-       FREQUENCY | VOLUME},
+       kFrequency | kVolume},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -81,11 +83,11 @@ TEST(RowStart, KeyOffSilencesOrReleasesTheEnvelope) {
     Replay replay(oneChannelModule({{0, 0, cell(49, 1)}, {1, 0, c.second}}, 4, 1, ins));
     replay.step();
     const TickState s = replay.step();
-    EXPECT_EQ(replay.channel().keyOff, 1);
+    EXPECT_TRUE(replay.channel().keyOff);
     EXPECT_EQ(s.volume, c.volume);
     EXPECT_EQ(replay.channel().envelopeVolume, c.envelopeVolume);
     EXPECT_EQ(replay.channel().fadeVolume, c.fadeVolume);
-    EXPECT_EQ(s.flags, c.flags);
+    EXPECT_EQ(s.requests, c.requests);
   }
 }
 
@@ -110,7 +112,7 @@ TEST(RowStart, MissingInstrumentIsSilent) {
   const TickState first = missing.step();
   EXPECT_EQ(first.volume, 0);
   EXPECT_EQ(missing.channel().panning, 0);
-  EXPECT_EQ(first.flags & START, START);
+  EXPECT_TRUE(first.requests.has(kStart));
   missing.step();
   EXPECT_EQ(missing.channel().fadeVolume, 65536);  // EmptyInstrument fades by 0
   EXPECT_EQ(EmptyInstrument.fadeout, 0);

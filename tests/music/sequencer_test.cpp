@@ -42,15 +42,15 @@ TEST(Sequencer, TickLengthIsTwoAndAHalfSecondsPerBpmInWholeFrames) {
   for (auto [bpm, frames] : worked) {
     setBpm(player, bpm);
     EXPECT_EQ(player.bpm, bpm);
-    EXPECT_EQ(player.samplesPerTick, frames) << bpm;
+    EXPECT_EQ(player.framesPerTick, frames) << bpm;
   }
   for (int bpm = 1; bpm <= 255; ++bpm) {
     setBpm(player, bpm);
-    ASSERT_EQ(player.samplesPerTick, 110250 / bpm) << bpm;
+    ASSERT_EQ(player.framesPerTick, 110250 / bpm) << bpm;
   }
   player.outputRate = 48000;
   setBpm(player, 125);
-  EXPECT_EQ(player.samplesPerTick, 960);
+  EXPECT_EQ(player.framesPerTick, 960);
 }
 
 TEST(Sequencer, ResetStartsAtTheFirstRowWithCleanChannels) {
@@ -67,8 +67,8 @@ TEST(Sequencer, ResetStartsAtTheFirstRowWithCleanChannels) {
   EXPECT_EQ(player.nextRow, -1);
   EXPECT_EQ(player.speed, 6);
   EXPECT_EQ(player.globalVolume, 64);
-  EXPECT_EQ(player.samplesLeftInTick, 0);
-  EXPECT_EQ(player.samplesPerTick, 110250 / 140);
+  EXPECT_EQ(player.framesLeftInTick, 0);
+  EXPECT_EQ(player.framesPerTick, 110250 / 140);
   EXPECT_EQ(player.ramp.rampLength, 128);
   EXPECT_EQ(player.channelTable[1].volume, 0);
   for (int i = 0; i < 3; ++i) EXPECT_EQ(player.channelTable[i].voice, i);
@@ -121,7 +121,7 @@ TEST(Sequencer, SpeedAndTempoEffectsApplyFromTheirOwnRow) {
                                                      {1, 0}, {1, 1}, {2, 0}};
   EXPECT_EQ(rowTick, expected);
   EXPECT_EQ(replay.player().bpm, 32);
-  EXPECT_EQ(replay.player().samplesPerTick, 3445);
+  EXPECT_EQ(replay.player().framesPerTick, 3445);
 
   ModulePlan slow = orderModule(1, 0, {1}, 6);
   slow.patterns[0].cells = {{0, 0, cell(0, 0, 0xF, 0x1F)}};
@@ -130,7 +130,7 @@ TEST(Sequencer, SpeedAndTempoEffectsApplyFromTheirOwnRow) {
   EXPECT_EQ(slowReplay.player().speed, 31);
 }
 
-// render runs a tick wherever the one before has lasted its samplesPerTick frames, however
+// render runs a tick wherever the one before has lasted its framesPerTick frames, however
 // the frames are split between calls: the first at frame 0, then every 882 frames.
 TEST(Sequencer, RenderRunsATickEverySamplesPerTickFramesHoweverSplit) {
   const std::vector<std::vector<int>> splits = {
@@ -149,7 +149,7 @@ TEST(Sequencer, RenderRunsATickEverySamplesPerTickFramesHoweverSplit) {
       frames += run;
       const int64_t ticks = (frames + 881) / 882;
       ASSERT_EQ(player.row + 1, ticks) << frames;
-      ASSERT_EQ(player.samplesLeftInTick, ticks * 882 - frames) << frames;
+      ASSERT_EQ(player.framesLeftInTick, ticks * 882 - frames) << frames;
       for (float value : out) ASSERT_EQ(value, 0.0f);  // written, not added to
     }
   }

@@ -11,6 +11,8 @@
 #include "music/player.h"
 #include "tests/audio/test_samples.h"
 
+using enum ChannelRequest;
+
 namespace {
 
 class VoiceControlTest : public ::testing::Test {
@@ -30,13 +32,13 @@ class VoiceControlTest : public ::testing::Test {
     channel.envelopePanning = 32;
   }
 
-  void request(uint8_t flags, const Sample* sample = &EmptySample) {
-    channel.flags = flags;
+  void request(ChannelRequests requests, const Sample* sample = &EmptySample) {
+    channel.requests = requests;
     updateVoice(player, channel, sample);
   }
 
   uint64_t fullStep(const Voice& voice) const {
-    return (static_cast<uint64_t>(static_cast<uint32_t>(voice.step)) << 32) | voice.stepFraction;
+    return static_cast<uint64_t>(voice.step.units);
   }
 
   Module module{};
@@ -46,11 +48,11 @@ class VoiceControlTest : public ::testing::Test {
 };
 
 TEST_F(VoiceControlTest, NewNotesAlternateBetweenHomeAndPartnerSlots) {
-  TestSample first(constantFrames(100, 1), LoopMode::None), second(constantFrames(100, 2), LoopMode::None),
-      third(constantFrames(100, 3), LoopMode::None);
+  TestSample first(constantFrames(100, 1), LoopMode::kNone), second(constantFrames(100, 2), LoopMode::kNone),
+      third(constantFrames(100, 3), LoopMode::kNone);
 
   // Idle voice: the sound starts in place, fading in from silence; no partner copy.
-  request(START | VOLUME | PANNING, &first.sample);
+  request(kStart | kVolume | kPanning, &first.sample);
   EXPECT_EQ(channel.voice, 3);
   EXPECT_EQ(voiceTable[3].sample, &first.sample);
   EXPECT_EQ(voiceTable[3].leftVolume, 63);
@@ -58,39 +60,38 @@ TEST_F(VoiceControlTest, NewNotesAlternateBetweenHomeAndPartnerSlots) {
   EXPECT_EQ(voiceTable[35].sample, nullptr);
 
   // Still sounding: the channel moves on and the old sound keeps playing to fade out.
-  voiceTable[3].position = 77;
-  voiceTable[3].positionFraction = 5;
+  voiceTable[3].position = SamplePosition::ofParts(77, 5);
   voiceTable[3].rampLeft = 63 * 256;
-  request(START | VOLUME | PANNING, &second.sample);
+  request(kStart | kVolume | kPanning, &second.sample);
   EXPECT_EQ(channel.voice, 35);
   EXPECT_EQ(voiceTable[35].index, 35);
   EXPECT_EQ(voiceTable[35].sample, &second.sample);
-  EXPECT_EQ(voiceTable[35].position, 0);
-  EXPECT_EQ(voiceTable[35].positionFraction, 0u);
+  EXPECT_EQ(voiceTable[35].position.whole(), 0);
+  EXPECT_EQ(voiceTable[35].position.fraction(), 0u);
   EXPECT_EQ(voiceTable[35].rampLeft, 0);
   EXPECT_EQ(voiceTable[35].leftVolume, 63);
   EXPECT_EQ(voiceTable[3].index, 3);
   EXPECT_EQ(voiceTable[3].sample, &first.sample);
-  EXPECT_EQ(voiceTable[3].position, 77);
-  EXPECT_EQ(voiceTable[3].positionFraction, 5u);
+  EXPECT_EQ(voiceTable[3].position.whole(), 77);
+  EXPECT_EQ(voiceTable[3].position.fraction(), 5u);
   EXPECT_EQ(voiceTable[3].rampLeft, 63 * 256);  // fades from where it was
   EXPECT_EQ(voiceTable[3].volume, 0);
   EXPECT_EQ(voiceTable[3].leftVolume, 0);
   EXPECT_EQ(voiceTable[3].rightVolume, 0);
 
   // The next note moves back and overwrites the first slot.
-  request(START, &third.sample);
+  request(kStart, &third.sample);
   EXPECT_EQ(channel.voice, 3);
   EXPECT_EQ(voiceTable[3].sample, &third.sample);
-  EXPECT_EQ(voiceTable[3].position, 0);
+  EXPECT_EQ(voiceTable[3].position.whole(), 0);
   EXPECT_EQ(voiceTable[35].sample, &second.sample);
   EXPECT_EQ(voiceTable[35].leftVolume, 0);
 }
 
 TEST_F(VoiceControlTest, EmptySampleMakesTheVoiceActive) {
-  request(START);
+  request(kStart);
   EXPECT_EQ(voiceTable[3].sample, &EmptySample);
-  EXPECT_EQ(voiceTable[3].direction, 1);
+  EXPECT_EQ(voiceTable[3].direction, PlayDirection::kForward);
 }
 
 TEST_F(VoiceControlTest, VolumeCombinesChannelEnvelopeFadeAndGlobal) {
@@ -110,7 +111,7 @@ TEST_F(VoiceControlTest, VolumeCombinesChannelEnvelopeFadeAndGlobal) {
     channel.envelopeVolume = c.envelope;
     channel.fadeVolume = c.fade;
     player.globalVolume = c.global;
-    request(VOLUME);
+    request(kVolume);
     EXPECT_EQ(voiceTable[3].volume, c.expected) << c.channelVolume << " " << c.fade;
   }
 }
@@ -133,7 +134,7 @@ TEST_F(VoiceControlTest, PanningAndTargetGains) {
     channel.panning = c.channelPanning;
     channel.envelopePanning = c.envelopePanning;
     voiceTable[3].volume = c.volume;
-    request(PANNING);
+    request(kPanning);
     EXPECT_EQ(voiceTable[3].panning, c.pan) << c.channelPanning << "/" << c.envelopePanning;
     EXPECT_EQ(voiceTable[3].leftVolume, c.left) << c.channelPanning << "/" << c.envelopePanning;
     EXPECT_EQ(voiceTable[3].rightVolume, c.right) << c.channelPanning << "/" << c.envelopePanning;
@@ -155,7 +156,7 @@ TEST_F(VoiceControlTest, SquareRootPanningForFastTrackerFiles) {
     module.rules.squareRootPanning = true;
     channel.panning = c.panning;
     voiceTable[3].volume = c.volume;
-    request(PANNING);
+    request(kPanning);
     EXPECT_EQ(voiceTable[3].leftVolume, c.left) << c.panning;
     EXPECT_EQ(voiceTable[3].rightVolume, c.right) << c.panning;
   }
@@ -164,7 +165,7 @@ TEST_F(VoiceControlTest, SquareRootPanningForFastTrackerFiles) {
 TEST_F(VoiceControlTest, VolumeAndPanningTogetherGiveTheFinalTargets) {
   voiceTable[3].panning = 128;
   channel.panning = 255;
-  request(VOLUME | PANNING);
+  request(kVolume | kPanning);
   EXPECT_EQ(voiceTable[3].leftVolume, 0);
   EXPECT_EQ(voiceTable[3].rightVolume, 126);
 }
@@ -207,9 +208,9 @@ TEST_F(VoiceControlTest, ARequestSetsTheVoiceAsOnAChannelWithoutAPast) {
     Player clean = player;
     Channel cleanChannel = channel;
     cleanChannel.voiceMemo = VoiceMemo{};
-    cleanChannel.flags = FREQUENCY | VOLUME | PANNING;
+    cleanChannel.requests = kFrequency | kVolume | kPanning;
     updateVoice(clean, cleanChannel, &EmptySample);
-    request(FREQUENCY | VOLUME | PANNING);
+    request(kFrequency | kVolume | kPanning);
     const Voice& kept = voiceTable[3];
     const Voice& fresh = clean.voiceTable[3];
     EXPECT_EQ(fullStep(kept), fullStep(fresh)) << step.change;
@@ -245,7 +246,7 @@ TEST_F(VoiceControlTest, StepFollowsTheAmigaAndLinearTables) {
     module.linearPeriods = c.linearPeriods;
     channel.period = c.period;
     channel.periodOffset = c.offset;
-    request(FREQUENCY);
+    request(kFrequency);
     EXPECT_EQ(fullStep(voiceTable[3]), c.expectedStep) << c.linearPeriods << " " << c.period;
   }
 }
@@ -258,7 +259,7 @@ TEST_F(VoiceControlTest, TrackerLinearTableWrapsPastItsEnds) {
     module.linearPeriods = true;
     module.rules.pitchSlideLimits = tracker;
     channel.period = period;
-    request(FREQUENCY);
+    request(kFrequency);
     return fullStep(voiceTable[3]);
   };
   const int32_t top = 9983;  // the table's last period: 13 octaves of 768, less one
@@ -284,34 +285,33 @@ TEST_F(VoiceControlTest, ExtremeNotesAreHeldBelow256SamplesPerFrame) {
     SetUp();
     module.linearPeriods = p[0] != 0;
     channel.period = p[1];
-    request(FREQUENCY);
-    EXPECT_EQ(voiceTable[3].step, 255) << p[1];
-    EXPECT_GT(voiceTable[3].stepFraction, 4294000000u) << p[1];
+    request(kFrequency);
+    EXPECT_EQ(voiceTable[3].step.whole(), 255) << p[1];
+    EXPECT_GT(voiceTable[3].step.fraction(), 4294000000u) << p[1];
   }
 }
 
 TEST_F(VoiceControlTest, ZeroEffectivePeriodKeepsTheStep) {
-  voiceTable[3].step = 2;
-  voiceTable[3].stepFraction = 7;
+  voiceTable[3].step = SamplePosition::ofParts(2, 7);
   channel.period = 300;
   channel.periodOffset = -300;
-  request(FREQUENCY | VOLUME);
-  EXPECT_EQ(channel.flags, VOLUME);
-  EXPECT_EQ(voiceTable[3].step, 2);
-  EXPECT_EQ(voiceTable[3].stepFraction, 7u);
+  request(kFrequency | kVolume);
+  EXPECT_EQ(channel.requests, kVolume);
+  EXPECT_EQ(voiceTable[3].step, SamplePosition::ofParts(2, 7));
 }
 
 TEST(VoiceTable, ResetLeavesEveryVoiceIdleWithItsOwnIndex) {
   Player player;
-  player.voiceTable[200].sample = &EmptySample;
-  player.voiceTable[200].rampLeft = 5;
+  constexpr int kLast = kMixedVoiceCount - 1;
+  player.voiceTable[kLast].sample = &EmptySample;
+  player.voiceTable[kLast].rampLeft = 5;
   resetVoiceTable(player);
-  for (int slot = 0; slot < kVoiceTableSize; ++slot) {
+  for (int slot = 0; slot < kMixedVoiceCount; ++slot) {
     EXPECT_EQ(player.voiceTable[slot].index, slot);
-    EXPECT_EQ(player.voiceTable[slot].step, 1);
+    EXPECT_EQ(player.voiceTable[slot].step, SamplePosition::ofWhole(1));
     EXPECT_EQ(player.voiceTable[slot].sample, nullptr);
   }
-  EXPECT_EQ(player.voiceTable[200].rampLeft, 0);
+  EXPECT_EQ(player.voiceTable[kLast].rampLeft, 0);
 }
 
 }  // namespace

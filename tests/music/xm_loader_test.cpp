@@ -16,14 +16,31 @@ using namespace xmtest;
 namespace {
 
 struct LoadedSong {
-  LoadError reason = LoadError::None;
+  std::string reason;  // empty when the module loaded
   LoadedModule module;
   const Module* song = nullptr;
   explicit LoadedSong(const ModulePlan& plan) : LoadedSong(writeModule(plan)) {}
-  explicit LoadedSong(const std::vector<uint8_t>& bytes)
-      : module(loadBytes(bytes, &reason)), song(module.get()) {}
+  explicit LoadedSong(const std::vector<uint8_t>& bytes) {
+    base::Result<LoadedModule> loaded = loadResult(bytes);
+    if (loaded) {
+      module = std::move(loaded).value();
+    } else {
+      reason = loaded.reason();
+    }
+    song = module.get();
+  }
   const Module* operator->() const { return song; }
 };
+
+// The reasons a refusal gives, as the tools print them after the file's name.
+constexpr char kNotExtendedModule[] = "not an XM module (no \"Extended Module: \" header)";
+constexpr char kCannotOpen[] = "the song stream could not be opened";
+constexpr char kNoChannels[] = "the module declares 0 channels, so nothing in it can play";
+constexpr char kShortPatternHeader[] = "a pattern header gives its length as less than the 9 bytes it holds";
+constexpr char kTooManyPatterns[] = "the module stores more than 256 patterns";
+constexpr char kTooManyInstruments[] = "the module declares more than 128 instruments";
+constexpr char kTooManySamples[] = "an instrument declares more than 256 samples";
+constexpr char kVorbisSamples[] = "its samples are Ogg Vorbis compressed (.oxm), which this player does not decode";
 
 Cell cellAt(const Module* song, int pattern, int row, int channel) {
   Cell c;
@@ -56,11 +73,11 @@ TEST(XmLoader, RefusesWhatIsNotAnExtendedModule) {
   plan.id = "Extended module: ";
   LoadedSong loaded(plan);
   EXPECT_EQ(loaded.song, nullptr);
-  EXPECT_EQ(loaded.reason, LoadError::NotExtendedModule);
+  EXPECT_EQ(loaded.reason, kNotExtendedModule);
 
   LoadedSong tiny(std::vector<uint8_t>{'E', 'x'});
   EXPECT_EQ(tiny.song, nullptr);
-  EXPECT_EQ(tiny.reason, LoadError::NotExtendedModule);
+  EXPECT_EQ(tiny.reason, kNotExtendedModule);
 }
 
 TEST(XmLoader, RefusesWithoutAStream) {
@@ -68,26 +85,9 @@ TEST(XmLoader, RefusesWithoutAStream) {
   MemoryFile song = memoryFileOver(bytes);
   FileCallbacks callbacks = memoryFileCallbacks(song);
   callbacks.seek = nullptr;
-  LoadError reason = LoadError::None;
-  EXPECT_EQ(loadSong(callbacks, "IDR_RT_RCDATA1", nullptr, &reason), nullptr);
-  EXPECT_EQ(reason, LoadError::CannotOpen);
-}
-
-TEST(XmLoader, EveryReasonHasItsOwnLine) {
-  const LoadError all[] = {LoadError::None,           LoadError::CannotOpen,
-                           LoadError::NotExtendedModule, LoadError::TooManyPatterns,
-                           LoadError::TooManyInstruments, LoadError::TooManySamples,
-                           LoadError::OutOfMemory,
-                           LoadError::NoChannels,        LoadError::ShortPatternHeader,
-                           LoadError::VorbisSamples};
-  for (LoadError a : all) {
-    ASSERT_NE(loadErrorText(a), nullptr);
-    EXPECT_EQ(std::strchr(loadErrorText(a), '\n'), nullptr);
-    for (LoadError b : all)
-      if (a != b) {
-        EXPECT_STRNE(loadErrorText(a), loadErrorText(b));
-      }
-  }
+  const base::Result<LoadedModule> loaded = loadSong(callbacks, "IDR_RT_RCDATA1", nullptr);
+  ASSERT_FALSE(loaded);
+  EXPECT_EQ(loaded.reason(), kCannotOpen);
 }
 
 TEST(XmLoader, ReadsTheHeader) {
@@ -256,7 +256,7 @@ TEST(XmLoader, InstrumentsWithNoneOrManySamples) {
   EXPECT_EQ(b.sampleCount, 23);
   EXPECT_EQ(b.samples[22]->length, 23u);
   EXPECT_EQ(b.keymap[22], 22);
-  EXPECT_EQ(b.volumeEnvelopeType, 0);  // one point is no envelope
+  EXPECT_EQ(b.volumeEnvelopeMode, EnvelopeMode{});  // one point is no envelope
   EXPECT_EQ(b.fadeout, 0x1FFE);
 
   Channel channel{};
@@ -272,7 +272,7 @@ TEST(XmLoader, InstrumentsWithNoneOrManySamples) {
   plan.instruments[1].samples.resize(257);
   LoadedSong tooMany(plan);
   EXPECT_EQ(tooMany.song, nullptr);
-  EXPECT_EQ(tooMany.reason, LoadError::TooManySamples);
+  EXPECT_EQ(tooMany.reason, kTooManySamples);
 }
 
 TEST(XmLoader, SampleFramesLoopsAndGuards) {
@@ -284,13 +284,13 @@ TEST(XmLoader, SampleFramesLoopsAndGuards) {
     LoopMode wantMode;
   };
   const Case cases[] = {
-      {"16-bit forward loop", 0x11, 200, 400, 100, 200, LoopMode::Forward},
-      {"loop bit without length", 0x11, 200, 0, 0, 500, LoopMode::None},
-      {"both loop bits", 0x13, 200, 400, 100, 200, LoopMode::PingPong},
-      {"no loop ignores loop fields", 0x10, 200, 400, 0, 500, LoopMode::None},
-      {"loop past the data is cut at the end", 0x11, 600, 800, 300, 200, LoopMode::Forward},
-      {"loop starting past the data is none", 0x11, 1200, 8, 0, 500, LoopMode::None},
-      {"ping-pong from the first frame", 0x12, 0, 1000, 0, 500, LoopMode::PingPong},
+      {"16-bit forward loop", 0x11, 200, 400, 100, 200, LoopMode::kForward},
+      {"loop bit without length", 0x11, 200, 0, 0, 500, LoopMode::kNone},
+      {"both loop bits", 0x13, 200, 400, 100, 200, LoopMode::kPingPong},
+      {"no loop ignores loop fields", 0x10, 200, 400, 0, 500, LoopMode::kNone},
+      {"loop past the data is cut at the end", 0x11, 600, 800, 300, 200, LoopMode::kForward},
+      {"loop starting past the data is none", 0x11, 1200, 8, 0, 500, LoopMode::kNone},
+      {"ping-pong from the first frame", 0x12, 0, 1000, 0, 500, LoopMode::kPingPong},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -309,13 +309,13 @@ TEST(XmLoader, SampleFramesLoopsAndGuards) {
     EXPECT_EQ(out.loopMode, c.wantMode);
     const uint32_t end = out.loopStart + out.loopLength;
     ASSERT_LE(end, out.length);
-    if (out.loopMode == LoopMode::Forward) {
+    if (out.loopMode == LoopMode::kForward) {
       EXPECT_EQ(out.data[end], out.data[out.loopStart]);
     }
-    if (out.loopMode == LoopMode::PingPong) {
+    if (out.loopMode == LoopMode::kPingPong) {
       EXPECT_EQ(out.data[end], out.data[end - 1]);
     }
-    if (out.loopMode == LoopMode::None) {
+    if (out.loopMode == LoopMode::kNone) {
       EXPECT_EQ(out.data[out.length], 0);
     }
     EXPECT_EQ(out.data[-1], 0);  // the spare value before the frames
@@ -415,7 +415,7 @@ TEST(XmLoader, ReadsTheOldLayouts) {
     plan.songLength = 2;
     PatternPlan first;
     first.rows = 3;
-    first.cells = {{2, 0, cell(49, 2, kSetVolume, 0x20)}};
+    first.cells = {{2, 0, cell(49, 2, Effect::kSetVolume, 0x20)}};
     PatternPlan second;
     second.rows = 256;
     second.cells = {{255, 0, cell(13, 1)}};
@@ -427,11 +427,11 @@ TEST(XmLoader, ReadsTheOldLayouts) {
     plan.instruments = {instrumentWith(a), InstrumentPlan{}, instrumentWith(b)};
     const std::vector<uint8_t> bytes = writeModule(plan);
     LoadedSong song(bytes);
-    ASSERT_NE(song.song, nullptr) << loadErrorText(song.reason);
+    ASSERT_NE(song.song, nullptr) << song.reason;
     EXPECT_EQ(song->patterns[0].rowCount, 3);
     EXPECT_EQ(song->patterns[1].rowCount, 256);
     EXPECT_EQ(cellAt(song.song, 0, 2, 0).note, 49);
-    EXPECT_EQ(cellAt(song.song, 0, 2, 0).effect, kSetVolume);
+    EXPECT_EQ(effectOf(cellAt(song.song, 0, 2, 0)), Effect::kSetVolume);
     EXPECT_EQ(cellAt(song.song, 1, 255, 0).note, 13);
     ASSERT_EQ(sampleOf(song.song, 0).length, 2u);
     EXPECT_EQ(sampleOf(song.song, 0).data[1], 10 * 256);
@@ -476,10 +476,8 @@ TEST(XmLoader, RefusesOggVorbisSamplesByName) {
     plan.instruments = {two};
     LoadedSong song(plan);
     EXPECT_EQ(song.song == nullptr, c.refused) << c.name;
-    EXPECT_EQ(song.reason, c.refused ? LoadError::VorbisSamples : LoadError::None) << c.name;
+    EXPECT_EQ(song.reason, c.refused ? kVorbisSamples : "") << c.name;
   }
-  EXPECT_STREQ(loadErrorText(LoadError::VorbisSamples),
-               "its samples are Ogg Vorbis compressed (.oxm), which this player does not decode");
 }
 
 TEST(XmLoader, DecodesDeltas) {
@@ -524,7 +522,7 @@ TEST(XmLoader, SampleHookSuppliesDataWithoutDeltaDecoding) {
   s.loopStart = 1;
   s.loopLength = 2;
   hookCalls = 0;
-  const LoadedModule module = loadBytes(writeModule(moduleWithSample(s)), nullptr, fillWithRamp);
+  const LoadedModule module = loadBytes(writeModule(moduleWithSample(s)), fillWithRamp);
   ASSERT_NE(module, nullptr);
   EXPECT_EQ(hookCalls, 1);
   const Sample& out = sampleOf(module.get(), 0);
@@ -615,14 +613,14 @@ TEST(XmLoader, RefusesCountsBeyondTheFormat) {
   patterns.storedPatternCount = 257;
   LoadedSong a(patterns);
   EXPECT_EQ(a.song, nullptr);
-  EXPECT_EQ(a.reason, LoadError::TooManyPatterns);
+  EXPECT_EQ(a.reason, kTooManyPatterns);
 
   ModulePlan instruments;
   instruments.patterns = {PatternPlan{}};
   instruments.instrumentCount = 129;
   LoadedSong b(instruments);
   EXPECT_EQ(b.song, nullptr);
-  EXPECT_EQ(b.reason, LoadError::TooManyInstruments);
+  EXPECT_EQ(b.reason, kTooManyInstruments);
 }
 
 // A module without channels can sound nothing, and a pattern header shorter than its own
@@ -634,7 +632,7 @@ TEST(XmLoader, RefusesNoChannelsAndPatternHeadersShorterThanTheirFields) {
   none.patterns = {PatternPlan{}};
   LoadedSong silent(none);
   EXPECT_EQ(silent.song, nullptr);
-  EXPECT_EQ(silent.reason, LoadError::NoChannels);
+  EXPECT_EQ(silent.reason, kNoChannels);
 
   for (const uint32_t length : {0u, 8u, 9u}) {
     ModulePlan plan;
@@ -648,7 +646,7 @@ TEST(XmLoader, RefusesNoChannelsAndPatternHeadersShorterThanTheirFields) {
     sample.bytes = {5, 1, 1};
     plan.instruments = {instrumentWith(sample)};
     LoadedSong song(plan);
-    EXPECT_EQ(song.reason, length < 9 ? LoadError::ShortPatternHeader : LoadError::None) << length;
+    EXPECT_EQ(song.reason, length < 9 ? kShortPatternHeader : "") << length;
     EXPECT_EQ(song.song == nullptr, length < 9) << length;
   }
 
@@ -657,7 +655,7 @@ TEST(XmLoader, RefusesNoChannelsAndPatternHeadersShorterThanTheirFields) {
   cut.storedPatternCount = 3;
   cut.patterns = {PatternPlan{}};
   LoadedSong shortened(cut);
-  ASSERT_NE(shortened.song, nullptr) << loadErrorText(shortened.reason);
+  ASSERT_NE(shortened.song, nullptr) << shortened.reason;
   EXPECT_EQ(shortened->patternCount, 3);
 }
 
@@ -675,7 +673,7 @@ TEST(XmLoader, ModuleCutShortLoadsWithWhatIsThere) {
   ASSERT_NE(song.song, nullptr);
   const Sample& s = sampleOf(song.song, 0);
   EXPECT_EQ(s.length, 30u);
-  EXPECT_EQ(s.loopMode, LoopMode::None);  // the loop lay in the missing part
+  EXPECT_EQ(s.loopMode, LoopMode::kNone);  // the loop lay in the missing part
   EXPECT_EQ(s.loopLength, 30u);
 
   // A sample header that claims gigabytes allocates only what the file holds.

@@ -140,9 +140,13 @@ InstrumentPlan instrumentWith(const SamplePlan& sample, uint16_t fadeout) {
   return ins;
 }
 
-LoadedModule loadBytes(const std::vector<uint8_t>& bytes, LoadError* reason, SampleLoadHook hook) {
+base::Result<LoadedModule> loadResult(const std::vector<uint8_t>& bytes, SampleLoadHook hook) {
   MemoryFile file{bytes.data(), static_cast<int32_t>(bytes.size()), 0};
-  return LoadedModule(loadSong(memoryFileCallbacks(file), "test", hook, reason));
+  return loadSong(memoryFileCallbacks(file), "test", hook);
+}
+
+LoadedModule loadBytes(const std::vector<uint8_t>& bytes, SampleLoadHook hook) {
+  return moduleOrNull(loadResult(bytes, hook));
 }
 
 Cell cell(uint8_t note, uint8_t instrument, uint8_t effect, uint8_t parameter) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "music/effect_steps.h"
 #include "music/module.h"
 #include "music/xm_loader.h"
 
@@ -84,14 +85,25 @@ std::vector<uint8_t> writeModule(const ModulePlan& plan);
 // A one-sample instrument whose keymap sends every note to that sample.
 InstrumentPlan instrumentWith(const SamplePlan& sample, uint16_t fadeout = 0);
 
-// Loads `bytes` as a module through a memory file; null when refused, with the reason.
-LoadedModule loadBytes(const std::vector<uint8_t>& bytes, LoadError* reason = nullptr,
-                       SampleLoadHook hook = nullptr);
+// Loads `bytes` as a module through a memory file: the module, or why it was refused.
+base::Result<LoadedModule> loadResult(const std::vector<uint8_t>& bytes, SampleLoadHook hook = nullptr);
+
+// The same where only the module matters: null when refused.
+LoadedModule loadBytes(const std::vector<uint8_t>& bytes, SampleLoadHook hook = nullptr);
 
 Cell cell(uint8_t note, uint8_t instrument = 0, uint8_t effect = 0, uint8_t parameter = 0);
 
 // A cell with a volume-column byte.
 Cell cellWithColumn(uint8_t note, uint8_t instrument, uint8_t column, uint8_t effect = 0,
                     uint8_t parameter = 0);
+
+// The same with a named effect.
+inline Cell cell(uint8_t note, uint8_t instrument, Effect effect, uint8_t parameter = 0) {
+  return cell(note, instrument, static_cast<uint8_t>(effect), parameter);
+}
+inline Cell cellWithColumn(uint8_t note, uint8_t instrument, uint8_t column, Effect effect,
+                           uint8_t parameter = 0) {
+  return cellWithColumn(note, instrument, column, static_cast<uint8_t>(effect), parameter);
+}
 
 }  // namespace xmtest

@@ -24,7 +24,7 @@ constexpr int32_t kRate = 44100;
 std::vector<int16_t> renderedFrames(int64_t frameCount, int32_t rate = kRate,
                                     const std::vector<uint8_t>& bytes = builtInContent().song) {
   MemoryFile file = memoryFileOver(bytes);
-  const LoadedModule module(loadSong(memoryFileCallbacks(file), "IDR_RT_RCDATA1", nullptr));
+  const LoadedModule module = moduleOrNull(loadSong(memoryFileCallbacks(file), "IDR_RT_RCDATA1", nullptr));
   EXPECT_NE(module, nullptr);
   std::vector<int16_t> samples;
   renderModuleBlocks(*module, rate, [&](const int16_t* frames, int32_t count) {

@@ -7,8 +7,8 @@ namespace {
 
 const char* loopName(LoopMode loopMode) {
   switch (loopMode) {
-    case LoopMode::Forward: return "forward loop";
-    case LoopMode::PingPong: return "ping-pong loop";
+    case LoopMode::kForward: return "forward loop";
+    case LoopMode::kPingPong: return "ping-pong loop";
     default: return "no loop";
   }
 }
@@ -73,7 +73,7 @@ void printModuleInfo(std::FILE* out, const Module& module) {
       const Sample* sample = instrument.samples[s];
       if (sample == nullptr) continue;
       std::fprintf(out, "      sample %d: %u frames, %s", s, sample->length, loopName(sample->loopMode));
-      if (sample->loopMode == LoopMode::Forward || sample->loopMode == LoopMode::PingPong) {
+      if (sample->loopMode == LoopMode::kForward || sample->loopMode == LoopMode::kPingPong) {
         std::fprintf(out, " %u..%u", sample->loopStart, sample->loopStart + sample->loopLength);
       }
       std::fprintf(out, ", volume %u, finetune %d, relative note %d, panning %d\n", sample->volume,

@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "files/file_bytes.h"
@@ -281,12 +282,12 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
-  LoadError error = LoadError::None;
-  const LoadedModule module = loadSongBytes(moduleBytes, &error);
-  if (module == nullptr) {
-    std::fprintf(stderr, "quorrel-render: %s: %s\n", shownName.c_str(), loadErrorText(error));
+  base::Result<LoadedModule> loaded = loadSongBytes(moduleBytes);
+  if (!loaded) {
+    std::fprintf(stderr, "quorrel-render: %s: %s\n", shownName.c_str(), loaded.reason().c_str());
     return 1;
   }
+  const LoadedModule module = std::move(loaded).value();
   int result = 0;
   if (options.info) {
     printModuleInfo(stdout, *module);

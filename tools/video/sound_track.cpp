@@ -1,6 +1,7 @@
 #include "tools/video/sound_track.h"
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "audio/offline_render.h"
@@ -9,12 +10,12 @@
 
 bool writeSoundTrack(FfmpegEncoder& encoder, std::span<const uint8_t> song, int32_t rate, int64_t firstFrame,
                      int64_t frameCount, std::string* reason) {
-  LoadError error = LoadError::None;
-  const LoadedModule module = loadSongBytes(song, &error);
-  if (module == nullptr) {
-    *reason = std::string("the song: ") + loadErrorText(error);
+  base::Result<LoadedModule> loaded = loadSongBytes(song);
+  if (!loaded) {
+    *reason = "the song: " + loaded.reason();
     return false;
   }
+  const LoadedModule module = std::move(loaded).value();
   int64_t position = 0;  // frames of the song rendered so far
   const int64_t end = firstFrame + frameCount;
   bool written = true;
