@@ -68,6 +68,8 @@ done
 python3 tests/web/expected_hashes.py "$out"/frame-*.png "$out/ten.wav" "$out/ten-48000.wav" \
   "$out"/pack-frame-*.png "$out/pack-ten.wav" >"$out/expected.txt"
 python3 tests/web/carry_pack.py "$page" "$out/own.qpack" "$out/site/carrying.html"
+# The worklet of a page carrying a pack plays the pack's song, not the built-in one.
+node tests/web/worklet_door.js "$out/site/carrying.html"
 head -c 3000 "$out/own.qpack" >"$out/cut.qpack"
 python3 tests/web/carry_pack.py "$page" "$out/cut.qpack" "$out/site/cut.html"
 

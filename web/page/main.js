@@ -97,7 +97,10 @@ function usePack() {
   HEAPU8.set(bytes, address);
   const used = _quorrel_web_use_pack(address, bytes.length);
   _free(address);
-  return used ? '' : UTF8ToString(_quorrel_web_pack_reason());
+  if (!used) return UTF8ToString(_quorrel_web_pack_reason());
+  // The worklet plays the music from a copy of the intro of its own, which needs the pack too.
+  packBytes = bytes;
+  return '';
 }
 
 // The compiled intro did not start, most likely a browser without WebAssembly SIMD.

@@ -10,7 +10,7 @@
 // page to all of it and names what another Emscripten no longer gives.
 
 const compiled = { module: null, roles: {}, exportNames: {} };
-const packBytes = null;  // the pack this page carries, for the worklet's copy of the intro
+let packBytes = null;  // the pack this page carries, once taken, for the worklet's copy of the intro
 
 // The processor: it instantiates the module posted to it with the few imports the music's
 // code calls, plays the song at the context's rate, and counts what it rendered and every
