@@ -5,9 +5,13 @@
 
 #include <cstdio>
 #include <cstring>
+#include <optional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "assets/built_in_content.h"
+#include "files/options.h"
 
 namespace {
 
@@ -95,13 +99,23 @@ bool writePng(const char* path, const std::vector<uint8_t>& rgba) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2 || argv[1][0] == '-') {
-    std::fprintf(stderr, "usage: quorrel-icon OUT.png\n");
-    return 2;
-  }
-  if (!writePng(argv[1], scaledIcon(builtInContent().logo))) {
-    std::fprintf(stderr, "quorrel-icon: cannot write %s\n", argv[1]);
-    std::remove(argv[1]);
+  std::string out;
+  const CommandLine table = {.program = "quorrel-icon",
+                             .usage = "usage: quorrel-icon OUT.png\n"
+                                      "  Draws the desktop icon, 256x256, from the built-in logo into OUT.png.\n",
+                             .operand = [&out](std::string_view path) -> base::Status {
+                               if (!out.empty()) return base::refuse("unexpected argument: one OUT.png");
+                               out = path;
+                               return {};
+                             },
+                             .check = [&out](const GivenOptions&) -> base::Status {
+                               if (out.empty()) return base::refuse("OUT.png: is missing");
+                               return {};
+                             }};
+  if (const std::optional<int> status = readCommandLine(table, argumentsOf(argc, argv))) return *status;
+  if (!writePng(out.c_str(), scaledIcon(builtInContent().logo))) {
+    std::fprintf(stderr, "quorrel-icon: cannot write %s\n", out.c_str());
+    std::remove(out.c_str());
     return 1;
   }
   return 0;
