@@ -1,8 +1,7 @@
 #include "app/desktop_options.h"
 
-#include <cerrno>
-#include <cstdlib>
 #include <cstring>
+#include <string_view>
 #include <vector>
 
 #include "files/file_bytes.h"
@@ -77,17 +76,6 @@ const char* const kDesktopUsage =
 
 namespace {
 
-// A whole number 0..999 and nothing else.
-bool readDisplayIndex(const char* text, int32_t& index) {
-  if (text == nullptr || *text < '0' || *text > '9') return false;
-  char* end = nullptr;
-  errno = 0;
-  const long value = std::strtol(text, &end, 10);
-  if (errno != 0 || *end != '\0' || value > 999) return false;
-  index = static_cast<int32_t>(value);
-  return true;
-}
-
 // An argument as the one line of a complaint shows it: control characters become '?', and
 // only a file's name is shown whole.
 std::string shown(const std::string& argument, size_t longest = 80) {
@@ -120,68 +108,42 @@ bool readWindowId(const char* text, uint64_t& id) {
   return true;
 }
 
-bool parseDesktopOptions(int argc, const char* const* argv, DesktopOptions& options,
-                         std::string& problem) {
+CommandLine desktopCommandLine(DesktopOptions& options) {
   options = DesktopOptions{};
-  for (int i = 1; i < argc; ++i) {
-    const std::string argument = argv[i];
-    const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
-    if (argument == "--window") {
-      options.window = true;
-    } else if (argument == "--stats") {
-      options.stats = true;
-    } else if (argument == "--help" || argument == "-h") {
-      options.help = true;
-    } else if (argument == "--version") {
-      options.version = true;
-    } else if (argument == "--scale") {
-      if (value != nullptr && std::strcmp(value, "fit") == 0) {
-        options.scale = PictureScale::fit;
-      } else if (value != nullptr && std::strcmp(value, "integer") == 0) {
-        options.scale = PictureScale::integer;
-      } else {
-        problem = value == nullptr ? "--scale: needs a value, fit or integer"
-                                   : "--scale " + shown(value) + ": want fit or integer";
-        return false;
-      }
-      ++i;
-    } else if (argument == "--root") {
-      options.root = true;
-    } else if (argument == "--window-id") {
-      if (!readWindowId(value, options.windowId)) {
-        problem = value == nullptr ? "--window-id: needs an X window id, decimal or 0x hex"
-                                   : "--window-id " + shown(value) + ": want an X window id, decimal or 0x hex, not 0";
-        return false;
-      }
-      ++i;
-    } else if (argument == "--pack") {
-      if (value == nullptr || *value == '\0') {
-        problem = value == nullptr ? "--pack: needs a pack file" : "--pack '': needs a pack file";
-        return false;
-      }
-      options.packPath = value;
-      options.packIsLoneArgument = false;
-      ++i;
-    } else if (argument == "--display") {
-      if (!readDisplayIndex(value, options.displayIndex)) {
-        problem = value == nullptr ? "--display: needs a monitor number"
-                                   : "--display " + shown(value) + ": want a monitor number 0..999, counted from 0";
-        return false;
-      }
-      ++i;
-    } else if (!argument.empty() && argument[0] == '-') {
-      problem = shown(argument) + ": unknown option";
-      return false;
-    } else if (argc == 2) {
-      // Whether it is a pack is told by its first bytes, once it is read.
-      options.packPath = argument;
-      options.packIsLoneArgument = true;
-    } else {
-      problem = shown(argument) + ": unexpected argument (a pack goes alone or after --pack)";
-      return false;
-    }
-  }
-  return true;
+  return {.program = "quorrel-intro",
+          .usage = kDesktopUsage,
+          .options =
+              {
+                  {.name = "--window", .value = setFlag(options.window)},
+                  {.name = "--scale",
+                   .value = readChoice<PictureScale>(options.scale,
+                                                     {{"fit", PictureScale::fit}, {"integer", PictureScale::integer}},
+                                                     "want fit or integer")},
+                  {.name = "--display",
+                   .value = readWholeNumber(options.displayIndex, 0, 999,
+                                            "want a monitor number 0..999, counted from 0")},
+                  {.name = "--stats", .value = setFlag(options.stats)},
+                  {.name = "--pack", .value = readName(options.packPath, "needs a pack file")},
+                  {.name = "--root", .value = setFlag(options.root)},
+                  {.name = "--window-id", .value = readWith([&options](std::string_view value) -> base::Status {
+                     if (!readWindowId(std::string(value).c_str(), options.windowId)) {
+                       return base::refuse("want an X window id, decimal or 0x hex, not 0");
+                     }
+                     return {};
+                   })},
+              },
+          // Whether it is a pack is told by its first bytes, once it is read.
+          .operand = [](std::string_view) { return base::Status(); },
+          .check = [&options](const GivenOptions& given) -> base::Status {
+            if (given.operands.empty()) return {};
+            if (given.operands.size() > 1 || !given.names.empty()) {
+              return base::refuse(shown(given.operands[0]) +
+                                  ": unexpected argument (a pack goes alone or after --pack)");
+            }
+            options.packPath = given.operands[0];
+            options.packIsLoneArgument = true;
+            return {};
+          }};
 }
 
 bool readScreenFormat(const char* name, DesktopOptions& options, std::string& problem) {

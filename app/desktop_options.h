@@ -7,6 +7,7 @@
 #include <string>
 
 #include "assets/content.h"
+#include "files/options.h"
 #include "display/sdl_display_device.h"
 
 struct DesktopOptions {
@@ -14,8 +15,6 @@ struct DesktopOptions {
   PictureScale scale = PictureScale::fit;
   int32_t displayIndex = 0;  // the monitor, counted from 0
   bool stats = false;        // the pacing figures on standard error at exit
-  bool help = false;
-  bool version = false;
   std::string packPath;           // empty: the built-in show
   bool packIsLoneArgument = false;  // packPath was the only argument, not given with --pack
   // Screen saver: silent, into the window XSCREENSAVER_WINDOW names or the root window.
@@ -31,10 +30,10 @@ bool readWindowId(const char* text, uint64_t& id);
 // What --help prints.
 extern const char* const kDesktopUsage;
 
-// Reads argv[1..argc-1] into options. False for an unknown option, a missing or bad value,
-// or a stray argument, with what was wrong in problem (one line, no newline).
-bool parseDesktopOptions(int argc, const char* const* argv, DesktopOptions& options,
-                         std::string& problem);
+// The table of the command line, reading into options (set to their defaults first), which
+// opens nothing: an unknown option, a missing or bad value or a stray argument is refused
+// in one line.
+CommandLine desktopCommandLine(DesktopOptions& options);
 
 // The layout QUORREL_SCREEN_FORMAT names (name is its value, null when it is not set) into
 // options.screenFormat. False for a name that is none of the eight layouts, with the one

@@ -131,19 +131,10 @@ uint64_t screenSaverWindow(const DesktopOptions& options, std::string& problem) 
 
 int main(int argc, char** argv) {
   DesktopOptions options;
+  if (const std::optional<int> status = readCommandLine(desktopCommandLine(options), argumentsOf(argc, argv))) {
+    return *status;
+  }
   std::string problem;
-  if (!parseDesktopOptions(argc, argv, options, problem)) {
-    std::fprintf(stderr, "quorrel-intro: %s (see quorrel-intro --help)\n", problem.c_str());
-    return 2;
-  }
-  if (options.help) {
-    std::fputs(kDesktopUsage, stdout);
-    return 0;
-  }
-  if (options.version) {
-    std::printf("quorrel-intro %s\n", kQuorrelVersion);
-    return 0;
-  }
   // A screen saver host may end its hack at any time, the start included.
   if (options.root || options.windowId != 0) std::signal(SIGTERM, &requestEnd);
   // The pack is read and checked before any device opens: a refused one changes nothing on

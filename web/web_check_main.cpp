@@ -6,11 +6,13 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
-
+#include <string_view>
 #include <vector>
 
 #include "files/file_bytes.h"
+#include "files/options.h"
 #include "assets/pack.h"
 #include "audio/audio_stream.h"
 #include "mixer/mixer.h"
@@ -27,84 +29,134 @@ constexpr const char* kUsage =
     "  --audio T    SHA-256 of T seconds of the song as 16-bit stereo frames at HZ\n"
     "               frames per second, 8000..192000 (44100), as the page's ?test=audio&rate=HZ\n"
     "  --bench      the best of REPEATS (5) runs of FRAMES (1200) frames from start-up, in ms per "
-    "frame: with the canvas pixels the page shows, and the picture alone\n";
+    "frame: with the canvas pixels the page shows, and the picture alone\n"
+    "  --help, -h   this text\n"
+    "  --version    the version\n";
 
-bool number(const char* text, double low, double high, double& value) {
-  char* end = nullptr;
-  value = std::strtod(text, &end);
-  return end != text && *end == '\0' && value >= low && value <= high;
+// A number as the page's test hook takes one from its query (strtod), low..high.
+OptionValue readNumber(double& target, double low, double high, std::string reason) {
+  return readWith([&target, low, high, reason = std::move(reason)](std::string_view value) -> base::Status {
+    const std::string text(value);
+    char* end = nullptr;
+    const double number = std::strtod(text.c_str(), &end);
+    if (end == text.c_str() || *end != '\0' || !(number >= low && number <= high)) return base::refuse(reason);
+    target = number;
+    return {};
+  });
 }
 
-int usage() {
-  std::fputs(kUsage, stderr);
-  return 2;
+struct Request {
+  std::string pack;
+  std::optional<double> frame;  // --frame N
+  double seed = 0;
+  std::optional<double> seconds;  // --audio T
+  double rate = kStandardRate;
+  bool bench = false;
+  double frames = 1200;  // --bench FRAMES REPEATS
+  double repeats = 5;
+};
+
+CommandLine checkCommandLine(Request& request) {
+  const auto optional = [](std::optional<double>& target, double low, double high, std::string reason) {
+    return readWith([&target, low, high, reason, read = 0.0](std::string_view value) mutable -> base::Status {
+      const base::Status status = readNumber(read, low, high, reason).take(value);
+      if (status) target = read;
+      return status;
+    });
+  };
+  return {.program = "quorrel-web-check",
+          .usage = kUsage,
+          .options =
+              {
+                  {.name = "--pack", .value = readName(request.pack, "needs a file name")},
+                  {.name = "--frame",
+                   .value = optional(request.frame, 0, 99'999'999, "want a frame number 0..99999999"),
+                   .excludes = {"--audio", "--bench"}},
+                  {.name = "--seed",
+                   .value = readNumber(request.seed, 0, 4294967295.0, "want a start-up tick count 0..4294967295"),
+                   .needs = {"--frame"}},
+                  {.name = "--audio",
+                   .value = optional(request.seconds, 1e-6, 24347, "want seconds above 0, up to 24347"),
+                   .excludes = {"--bench"}},
+                  {.name = "--rate",
+                   .value = readWith([&request](std::string_view value) -> base::Status {
+                     const char* reason = "want whole frames per second, 8000..192000";
+                     if (!readNumber(request.rate, 0, 1e9, reason).take(value)) return base::refuse(reason);
+                     if (request.rate != std::floor(request.rate) || request.rate < kLowestOutputRate ||
+                         request.rate > kHighestOutputRate) {
+                       return base::refuse(reason);
+                     }
+                     return {};
+                   }),
+                   .needs = {"--audio"}},
+                  {.name = "--bench", .value = setFlag(request.bench)},
+              },
+          // --bench FRAMES REPEATS
+          .operand = [&request, count = 0](std::string_view value) mutable -> base::Status {
+            ++count;
+            if (count == 1) return readNumber(request.frames, 1, 100'000, "want FRAMES 1..100000").take(value);
+            if (count == 2) return readNumber(request.repeats, 1, 100, "want REPEATS 1..100").take(value);
+            return base::refuse("unexpected argument");
+          },
+          .required = {"--frame", "--audio", "--bench"},
+          .check = [&request](const GivenOptions& given) -> base::Status {
+            if (!request.bench && !given.operands.empty()) {
+              return base::refuse(shownArgument(given.operands[0]) + ": goes with --bench");
+            }
+            return {};
+          }};
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc >= 3 && std::string(argv[1]) == "--pack") {
+  Request request;
+  if (const std::optional<int> status = readCommandLine(checkCommandLine(request), argumentsOf(argc, argv))) {
+    return *status;
+  }
+  if (!request.pack.empty()) {
     std::vector<uint8_t> pack;
     std::string reason;
-    if (!readFileBytes(argv[2], kMaxPackBytes, pack, reason) ||
+    if (!readFileBytes(request.pack, kMaxPackBytes, pack, reason) ||
         !quorrel_web_use_pack(pack.data(), static_cast<int32_t>(pack.size()))) {
-      std::fprintf(stderr, "quorrel-web-check: %s: %s\n", argv[2],
+      std::fprintf(stderr, "quorrel-web-check: %s: %s\n", request.pack.c_str(),
                    reason.empty() ? quorrel_web_pack_reason() : reason.c_str());
       return 1;
     }
-    argc -= 2;
-    argv += 2;
   }
-  if (argc < 2) return usage();
-  const std::string mode = argv[1];
-  double a = 0;
-  double b = 0;
-  if (mode == "--frame" && (argc == 3 || argc == 5) && number(argv[2], 0, 99'999'999, a)) {
-    if (argc == 5 && (std::string(argv[3]) != "--seed" || !number(argv[4], 0, 4294967295.0, b)))
-      return usage();
-    if (!quorrel_web_start_picture(static_cast<uint32_t>(b))) return 1;
-    quorrel_web_run_frames(static_cast<int32_t>(a) + 1);
+  if (request.frame) {
+    if (!quorrel_web_start_picture(static_cast<uint32_t>(request.seed))) return 1;
+    quorrel_web_run_frames(static_cast<int32_t>(*request.frame) + 1);
     std::printf("%s\n", quorrel_web_frame_sha256());
     return 0;
   }
-  if (mode == "--audio" && (argc == 3 || argc == 5) && number(argv[2], 1e-6, 24347, a)) {
-    b = kStandardRate;
-    if (argc == 5 && (std::string(argv[3]) != "--rate" || !number(argv[4], 0, 1e9, b))) return usage();
-    if (b != std::floor(b) || b < kLowestOutputRate || b > kHighestOutputRate) {
-      std::fputs("quorrel-web-check: --rate needs whole frames per second, 8000..192000\n", stderr);
-      return 2;
-    }
-    const std::string digest = quorrel_web_audio_sha256(a, static_cast<int32_t>(b));
+  if (request.seconds) {
+    const std::string digest = quorrel_web_audio_sha256(*request.seconds, static_cast<int32_t>(request.rate));
     if (digest.empty()) return 1;
     std::printf("%s\n", digest.c_str());
     return 0;
   }
-  if (mode == "--bench" && argc <= 4) {
-    double frames = 1200;
-    double repeats = 5;
-    if (argc >= 3 && !number(argv[2], 1, 100'000, frames)) return usage();
-    if (argc == 4 && !number(argv[3], 1, 100, repeats)) return usage();
-    // Each frame as the page makes one to show (the picture, then its canvas pixels), and
-    // the picture alone.
-    auto timeFrames = [&](bool withCanvas) {
-      const auto start = std::chrono::steady_clock::now();
-      for (int32_t frame = 0; frame < static_cast<int32_t>(frames); ++frame) {
-        quorrel_web_run_frames(1);
-        if (withCanvas) quorrel_web_canvas_pixels();
-      }
-      return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    };
-    double best = 1e300;
-    double bestPicture = 1e300;
-    for (int i = 0; i < static_cast<int>(repeats); ++i) {
-      if (!quorrel_web_start_picture(0)) return 1;
-      best = std::min(best, timeFrames(true));
-      if (!quorrel_web_start_picture(0)) return 1;
-      bestPicture = std::min(bestPicture, timeFrames(false));
+  const double frames = request.frames;
+  const double repeats = request.repeats;
+  // Each frame as the page makes one to show (the picture, then its canvas pixels), and
+  // the picture alone.
+  auto timeFrames = [&](bool withCanvas) {
+    const auto start = std::chrono::steady_clock::now();
+    for (int32_t frame = 0; frame < static_cast<int32_t>(frames); ++frame) {
+      quorrel_web_run_frames(1);
+      if (withCanvas) quorrel_web_canvas_pixels();
     }
-    std::printf("ms_per_frame=%.4f picture_ms_per_frame=%.4f frames=%d\n", best / frames, bestPicture / frames,
-                static_cast<int>(frames));
-    return 0;
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  };
+  double best = 1e300;
+  double bestPicture = 1e300;
+  for (int i = 0; i < static_cast<int>(repeats); ++i) {
+    if (!quorrel_web_start_picture(0)) return 1;
+    best = std::min(best, timeFrames(true));
+    if (!quorrel_web_start_picture(0)) return 1;
+    bestPicture = std::min(bestPicture, timeFrames(false));
   }
-  return usage();
+  std::printf("ms_per_frame=%.4f picture_ms_per_frame=%.4f frames=%d\n", best / frames, bestPicture / frames,
+              static_cast<int>(frames));
+  return 0;
 }

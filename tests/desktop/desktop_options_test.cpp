@@ -14,10 +14,12 @@
 
 namespace {
 
-bool parse(std::vector<const char*> arguments, DesktopOptions& options, std::string& problem) {
-  arguments.insert(arguments.begin(), "quorrel-intro");
-  return parseDesktopOptions(static_cast<int>(arguments.size()), arguments.data(), options,
-                             problem);
+// Runs when the command line is taken; false with the refusal in problem otherwise.
+bool parse(const std::vector<std::string>& arguments, DesktopOptions& options, std::string& problem,
+           CommandLineRun expected = CommandLineRun::kRun) {
+  const base::Result<CommandLineRun> run = parseCommandLine(desktopCommandLine(options), arguments);
+  problem = run ? std::string() : run.reason();
+  return run && *run == expected;
 }
 
 TEST(DesktopOptions, ReadsEveryOption) {
@@ -27,7 +29,7 @@ TEST(DesktopOptions, ReadsEveryOption) {
   EXPECT_FALSE(options.window);
   EXPECT_EQ(options.scale, PictureScale::fit);
   EXPECT_EQ(options.displayIndex, 0);
-  EXPECT_FALSE(options.stats || options.help || options.version);
+  EXPECT_FALSE(options.stats);
 
   ASSERT_TRUE(
       parse({"--window", "--scale", "integer", "--display", "2", "--stats"}, options, problem))
@@ -37,29 +39,29 @@ TEST(DesktopOptions, ReadsEveryOption) {
   EXPECT_EQ(options.displayIndex, 2);
   EXPECT_TRUE(options.stats);
 
-  ASSERT_TRUE(parse({"--scale", "integer", "--scale", "fit", "-h", "--version"}, options, problem));
-  EXPECT_EQ(options.scale, PictureScale::fit) << "the last one counts";
-  EXPECT_TRUE(options.help && options.version);
+  EXPECT_TRUE(parse({"--window", "-h", "--version"}, options, problem, CommandLineRun::kHelp));
+  EXPECT_TRUE(parse({"--version", "--bogus"}, options, problem, CommandLineRun::kVersion));
 }
 
 TEST(DesktopOptions, RefusesAnythingElseInOneLineNamingIt) {
   struct Case {
-    std::vector<const char*> arguments;
+    std::vector<std::string> arguments;
     const char* says;  // the option and the value given, as the line names them
   };
   // clang-format off
   const Case cases[] = {
       {{"--bogus"}, "--bogus: unknown option"}, {{"-x"}, "-x: unknown option"},
       {{"--scale"}, "--scale: needs a value"}, {{"--scale", "stretch"}, "--scale stretch: want fit or integer"},
-      {{"--display"}, "--display: needs a monitor number"}, {{"--display", "-1"}, "--display -1: "},
+      {{"--display"}, "--display: needs a value"}, {{"--display", "-1"}, "--display -1: "},
       {{"--display", "one"}, "--display one: "}, {{"--display", "1x"}, "--display 1x: "},
       {{"--display", "99999999999"}, "--display 99999999999: "},
       {{"--window", "--stats", "--windows"}, "--windows: unknown option"}, {{"--\nline"}, "--?line: unknown option"},
-      {{"--pack"}, "--pack: needs a pack file"}, {{"--pack", ""}, "--pack '': needs a pack file"},
+      {{"--pack"}, "--pack: needs a value"}, {{"--pack", ""}, "--pack '': needs a pack file"},
       {{"--window", "song.qpack"}, "song.qpack: unexpected argument"},
       {{"one.qpack", "two.qpack"}, "one.qpack: unexpected argument"},
-      {{"--window-id"}, "--window-id: needs an X window id"}, {{"--window-id", "0"}, "--window-id 0: want"},
+      {{"--window-id"}, "--window-id: needs a value"}, {{"--window-id", "0"}, "--window-id 0: want"},
       {{"--root", "--window-id", "window"}, "--window-id window: want"},
+      {{"--scale", "integer", "--scale", "fit"}, "--scale fit: given twice"},
   };
   // clang-format on
   for (const Case& c : cases) {
@@ -162,7 +164,7 @@ TEST(DesktopOptions, ShowsThePackItIsGivenAndRefusesABrokenOne) {
   const std::string module = writeFile("song.xm", builtInContent().song);
   const std::string missing = (fs::path(good).parent_path() / "missing.qpack").string();
   const struct {
-    std::vector<const char*> arguments;
+    std::vector<std::string> arguments;
     int status;
     const char* title;    // the content's title when it is read
     std::string problem;  // how the line starts otherwise

@@ -8,13 +8,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "intro/intro.h"
 #include "files/pack_file.h"
-#include "files/version.h"
+#include "files/options.h"
 #include "assets/built_in_content.h"
 #include "audio/audio_stream.h"
 #include "mixer/mixer.h"
@@ -66,86 +67,77 @@ struct FrameRange {
 struct Options {
   std::vector<FrameRange> frames;
   std::string out = ".";
-  std::string video;         // empty: PNG frames
-  VideoOptions videoOptions; // the seed also starts the PNG frames' run
-  std::string pack;          // empty: the built-in intro
-  std::vector<std::string> videoOnly;  // the video's options given, for the check that --video is there
+  std::string video;          // empty: PNG frames
+  VideoOptions videoOptions;  // the seed also starts the PNG frames' run
+  std::string pack;           // empty: the built-in intro
+  VideoRequest request{};     // the video, once the options are read
 };
 
-bool parseFrames(std::string_view list, std::vector<FrameRange>& ranges) {
-  while (!list.empty()) {
-    size_t comma = list.find(',');
-    std::string_view item = list.substr(0, comma);
-    list = comma == std::string_view::npos ? std::string_view() : list.substr(comma + 1);
-    if (comma != std::string_view::npos && list.empty()) return false;  // trailing comma
-    size_t dash = item.find('-');
-    FrameRange range{};
-    if (dash == std::string_view::npos) {
-      if (!parseWholeNumber(item, range.first)) return false;
-      range.last = range.first;
-    } else if (!parseWholeNumber(item.substr(0, dash), range.first) ||
-               !parseWholeNumber(item.substr(dash + 1), range.last) || range.last < range.first) {
-      return false;
-    }
-    if (range.last > kMaxFrameNumber) return false;
-    ranges.push_back(range);
+// One item of a frame list: N or A-B, both ends included.
+std::optional<FrameRange> frameRange(std::string_view item) {
+  const size_t dash = item.find('-');
+  FrameRange range{};
+  if (dash == std::string_view::npos) {
+    if (!parseWholeNumber(item, range.first)) return std::nullopt;
+    range.last = range.first;
+  } else if (!parseWholeNumber(item.substr(0, dash), range.first) ||
+             !parseWholeNumber(item.substr(dash + 1), range.last) || range.last < range.first) {
+    return std::nullopt;
   }
-  return !ranges.empty();
+  if (range.last > kMaxFrameNumber) return std::nullopt;
+  return range;
 }
 
-// One option with its value; empty text when it was taken, else the one-line complaint.
-std::string takeOption(std::string_view option, std::string_view value, Options& options) {
-  if (option == "--frames") {
-    if (!parseFrames(value, options.frames)) {
-      return optionComplaint(option, value, "want frame numbers and ranges, e.g. 0,419,1200-1210, up to " +
-                                                std::to_string(kMaxFrameNumber));
-    }
-    return {};
-  }
-  if (isVideoOption(option)) {
-    if (option != "--seed") options.videoOnly.emplace_back(option);
-    return takeVideoOption(option, value, options.videoOptions);
-  }
-  if (value.empty()) return optionComplaint(option, value, "needs a name");
-  if (option == "--video") options.video = value;
-  else if (option == "--pack") options.pack = value;
-  else options.out = value;
+base::Status takeVideoName(std::string_view value, std::string& video) {
+  if (value.empty()) return base::refuse("needs a name");
+  const std::string extension = std::filesystem::path(value).extension().string();
+  if (extension != ".mkv" && extension != ".mp4") return base::refuse("the name must end in .mkv or .mp4");
+  video = value;
   return {};
 }
 
-// Empty text when the arguments are good, else the one-line complaint.
-std::string parseArguments(int argc, char** argv, Options& options, bool& help) {
-  for (int i = 1; i < argc; ++i) {
-    std::string_view arg = argv[i];
-    if (arg == "--help" || arg == "-h") {
-      help = true;
-      return {};
-    }
-    if (arg == "--version") {
-      std::printf("quorrel-capture %s\n", kQuorrelVersion);
-      std::exit(0);
-    }
-    if (arg != "--frames" && arg != "--out" && arg != "--video" && arg != "--pack" && !isVideoOption(arg)) {
-      return shownArgument(arg) + ": unknown argument (see quorrel-capture --help)";
-    }
-    if (i + 1 >= argc) return std::string(arg) + ": needs a value";
-    std::string complaint = takeOption(arg, argv[++i], options);
-    if (!complaint.empty()) return complaint;
-  }
-  if (options.video.empty()) {
-    if (!options.videoOnly.empty()) return options.videoOnly.front() + ": goes with --video";
-    if (options.frames.empty()) return "--frames is required (see quorrel-capture --help)";
-    return {};
-  }
+// A video takes one span of the frame list, and makes its request from the options.
+base::Status planVideo(const GivenOptions& given, Options& options) {
+  if (options.video.empty()) return {};
   VideoOptions& video = options.videoOptions;
-  if (!options.frames.empty() && video.seconds > 0) return "--seconds and --frames: give one, not both";
-  if (options.frames.size() > 1) return "--frames: a video takes one span of frames, A-B";
+  if (options.frames.size() > 1) {
+    return refuseValue("--frames", given.valueOf("--frames"), "a video takes one span of frames, A-B");
+  }
   if (!options.frames.empty()) {
     video.haveSpan = true;
     video.firstFrame = options.frames[0].first;
     video.lastFrame = options.frames[0].last;
   }
-  return {};
+  const bool mp4 = std::filesystem::path(options.video).extension() == ".mp4";
+  const base::Status planned =
+      planVideoRequest(video, mp4 ? VideoContainer::Mp4 : VideoContainer::Matroska, options.request);
+  options.request.path = options.video;
+  if (!options.pack.empty()) options.request.inputs.push_back(options.pack);
+  return planned;
+}
+
+CommandLine captureCommandLine(Options& options) {
+  std::vector<Option> entries = videoOptionEntries(options.videoOptions);
+  for (Option& entry : entries) {
+    // The list of PNG frames is also the span of a video.
+    if (entry.name == "--frames") {
+      entry.value = readList<FrameRange>(options.frames, frameRange,
+                                         "want frame numbers and ranges, e.g. 0,419,1200-1210, up to " +
+                                             std::to_string(kMaxFrameNumber));
+    } else if (entry.name != "--seed") {
+      entry.needs = {"--video"};
+    }
+  }
+  entries.push_back({.name = "--out", .value = readName(options.out, "needs a name")});
+  entries.push_back(
+      {.name = "--video",
+       .value = readWith([&options](std::string_view value) { return takeVideoName(value, options.video); })});
+  entries.push_back({.name = "--pack", .value = readName(options.pack, "needs a name")});
+  return {.program = "quorrel-capture",
+          .usage = kUsage,
+          .options = std::move(entries),
+          .required = {"--frames", "--video"},
+          .check = [&options](const GivenOptions& given) { return planVideo(given, options); }};
 }
 
 bool wanted(const std::vector<FrameRange>& ranges, uint32_t frame) {
@@ -179,51 +171,20 @@ void showProgress(uint32_t done, uint32_t lastFrame) {
   if (done > lastFrame) std::fputc('\n', stderr);
 }
 
-// The video request the options describe; empty text when they make one, else the complaint.
-std::string planVideo(const Options& options, VideoRequest& request) {
-  const std::string extension = std::filesystem::path(options.video).extension().string();
-  VideoContainer container{};
-  if (extension == ".mkv") {
-    container = VideoContainer::Matroska;
-  } else if (extension == ".mp4") {
-    container = VideoContainer::Mp4;
-  } else {
-    return optionComplaint("--video", options.video, "the name must end in .mkv or .mp4");
-  }
-  std::string complaint = planVideoRequest(options.videoOptions, container, request);
-  request.path = options.video;
-  if (!options.pack.empty()) request.inputs.push_back(options.pack);
-  return complaint;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
   Options options;
-  bool help = false;
-  std::string complaint = parseArguments(argc, argv, options, help);
-  if (help) {
-    std::fputs(kUsage, stdout);
-    return 0;
+  if (const std::optional<int> status = readCommandLine(captureCommandLine(options), argumentsOf(argc, argv))) {
+    return *status;
   }
-  if (!complaint.empty()) {
-    std::fprintf(stderr, "quorrel-capture: %s\n", complaint.c_str());
-    return 2;
-  }
+  std::string complaint;
   IntroContent content = builtInContent();
   if (!options.pack.empty() && !readPackFile(options.pack, content, complaint)) {
     std::fprintf(stderr, "quorrel-capture: %s: %s\n", options.pack.c_str(), complaint.c_str());
     return 1;
   }
-  if (!options.video.empty()) {
-    VideoRequest request{};
-    complaint = planVideo(options, request);
-    if (!complaint.empty()) {
-      std::fprintf(stderr, "quorrel-capture: %s\n", complaint.c_str());
-      return 2;
-    }
-    return exportVideo(request, content);
-  }
+  if (!options.video.empty()) return exportVideo(options.request, content);
 
   std::error_code error;
   std::filesystem::create_directories(options.out, error);

@@ -7,12 +7,12 @@
 // Exit status: 0 pass, 1 fail (too unlike, too short or silent), 2 bad arguments or files.
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 
-#include "files/version.h"
+#include "files/options.h"
 #include "tools/check/audio_compare.h"
 #include "tools/check/pcm_file.h"
-#include "tools/video/video_options.h"
 
 namespace {
 
@@ -27,84 +27,56 @@ struct Options {
   std::string reference;
 };
 
-void usage() {
-  std::printf(
-               "usage: quorrel-audio-compare [options] CAPTURE REFERENCE.wav\n"
-               "       quorrel-audio-compare [options] --silence CAPTURE\n"
-               "  --threshold X    least normalised correlation that passes (0.99)\n"
-               "  --max-offset S   seconds the two starts may differ by (10)\n"
-               "  --min-rms X      RMS in 16-bit units at or below which sound is silence (16)\n"
-               "  --min-seconds S  least aligned stretch that counts as a comparison (1)\n"
-               "  --rate HZ        frames per second of a headerless capture (44100)\n"
-               "  --silence        only check that CAPTURE is not silent\n"
-               "  --help, -h       this text\n"
-               "  --version        the version\n");
+constexpr const char* kUsage =
+    "usage: quorrel-audio-compare [options] CAPTURE REFERENCE.wav\n"
+    "       quorrel-audio-compare [options] --silence CAPTURE\n"
+    "  --threshold X    least normalised correlation that passes (0.99)\n"
+    "  --max-offset S   seconds the two starts may differ by (10)\n"
+    "  --min-rms X      RMS in 16-bit units at or below which sound is silence (16)\n"
+    "  --min-seconds S  least aligned stretch that counts as a comparison (1)\n"
+    "  --rate HZ        frames per second of a headerless capture (44100)\n"
+    "  --silence        only check that CAPTURE is not silent\n"
+    "  --help, -h       this text\n"
+    "  --version        the version\n";
+
+base::Status checkFiles(const Options& options) {
+  if (options.capture.empty()) return base::refuse("CAPTURE: is missing");
+  if (options.silenceOnly && !options.reference.empty()) {
+    return base::refuse(shownArgument(options.reference) + ": not together with --silence, which takes CAPTURE alone");
+  }
+  if (!options.silenceOnly && options.reference.empty()) return base::refuse("REFERENCE.wav: is missing");
+  return {};
 }
 
-// Empty text when the arguments are good, else the one line that refuses them.
-std::string parseArguments(int argc, char** argv, Options& options) {
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    double* number = nullptr;
-    double rate = 0;
-    if (arg == "--silence") {
-      options.silenceOnly = true;
-      continue;
-    } else if (arg == "--threshold") {
-      number = &options.threshold;
-    } else if (arg == "--max-offset") {
-      number = &options.maxOffsetSeconds;
-    } else if (arg == "--min-rms") {
-      number = &options.minRms;
-    } else if (arg == "--min-seconds") {
-      number = &options.minSeconds;
-    } else if (arg == "--rate") {
-      number = &rate;
-    } else if (!arg.empty() && arg[0] == '-') {
-      return shownArgument(arg) + ": unknown option (see quorrel-audio-compare --help)";
-    } else if (options.capture.empty()) {
-      options.capture = arg;
-      continue;
-    } else if (options.reference.empty()) {
-      options.reference = arg;
-      continue;
-    } else {
-      return shownArgument(arg) + ": one capture and one reference at most";
-    }
-    if (++i >= argc) return arg + ": needs a value";
-    if (!parseDecimalNumber(argv[i], *number)) return optionComplaint(arg, argv[i], "not a decimal number");
-    if (number == &rate) {
-      uint32_t whole = 0;
-      if (!parseWholeNumber(argv[i], whole) || whole < 1 || whole > 1000000) {
-        return optionComplaint(arg, argv[i], "want whole frames per second, 1..1000000");
-      }
-      options.rawRate = int32_t(whole);
-    }
-  }
-  if (options.capture.empty()) return "CAPTURE is missing (see quorrel-audio-compare --help)";
-  if (options.silenceOnly && !options.reference.empty()) return "--silence: takes CAPTURE alone, no reference";
-  if (!options.silenceOnly && options.reference.empty()) return "REFERENCE.wav is missing (see quorrel-audio-compare --help)";
-  return {};
+CommandLine compareCommandLine(Options& options) {
+  const std::string decimal = "not a decimal number";
+  return {.program = "quorrel-audio-compare",
+          .usage = kUsage,
+          .options =
+              {
+                  {.name = "--threshold", .value = readDecimalNumber(options.threshold, decimal)},
+                  {.name = "--max-offset", .value = readDecimalNumber(options.maxOffsetSeconds, decimal)},
+                  {.name = "--min-rms", .value = readDecimalNumber(options.minRms, decimal)},
+                  {.name = "--min-seconds", .value = readDecimalNumber(options.minSeconds, decimal)},
+                  {.name = "--rate",
+                   .value = readWholeNumber(options.rawRate, 1, 1000000, "want whole frames per second, 1..1000000")},
+                  {.name = "--silence", .value = setFlag(options.silenceOnly)},
+              },
+          .operand = [&options](std::string_view file) -> base::Status {
+            std::string& slot = options.capture.empty() ? options.capture : options.reference;
+            if (!slot.empty()) return base::refuse("one capture and one reference at most");
+            slot = file;
+            return {};
+          },
+          .check = [&options](const GivenOptions&) { return checkFiles(options); }};
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (arg == "--help" || arg == "-h") {
-      usage();
-      return 0;
-    }
-    if (arg == "--version") {
-      std::printf("quorrel-audio-compare %s\n", kQuorrelVersion);
-      return 0;
-    }
-  }
   Options options;
-  if (const std::string complaint = parseArguments(argc, argv, options); !complaint.empty()) {
-    std::fprintf(stderr, "quorrel-audio-compare: %s\n", complaint.c_str());
-    return 2;
+  if (const std::optional<int> status = readCommandLine(compareCommandLine(options), argumentsOf(argc, argv))) {
+    return *status;
   }
   base::Result<PcmClip> captured = readPcmFile(options.capture, options.rawRate);
   if (!captured) {

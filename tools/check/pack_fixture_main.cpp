@@ -2,11 +2,12 @@
 // with the parts given replaced, and optionally a stock Windows exe carrying it. Not
 // installed: people make packs with quorrel-make.
 #include <cstdio>
-#include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "files/file_bytes.h"
+#include "files/options.h"
 #include "assets/built_in_content.h"
 #include "assets/pack.h"
 #include "tools/common/output_file.h"
@@ -17,7 +18,9 @@ constexpr const char* kUsage =
     "usage: quorrel-pack-fixture --out FILE [--text TEXT] [--title TITLE] [--song FILE.xm]\n"
     "                            [--carry STOCK.exe]\n"
     "  Writes the built-in intro with the given parts replaced as a pack, or with --carry as\n"
-    "  the stock exe carrying that pack.\n";
+    "  the stock exe carrying that pack.\n"
+    "  --help, -h       this text\n"
+    "  --version        the version\n";
 
 constexpr size_t kMaxExeBytes = 64u << 20;
 
@@ -38,32 +41,23 @@ int main(int argc, char** argv) {
   IntroContent content = builtInContent();
   std::string out;
   std::string stock;
-  for (int i = 1; i + 1 < argc; i += 2) {
-    const std::string option = argv[i];
-    const char* value = argv[i + 1];
-    std::string reason;
-    if (option == "--out") {
-      out = value;
-    } else if (option == "--text") {
-      content.scrollText = value;
-    } else if (option == "--title") {
-      content.title = value;
-    } else if (option == "--carry") {
-      stock = value;
-    } else if (option == "--song") {
-      if (!readFileBytes(value, kMaxPackSongBytes, content.song, reason)) {
-        std::fprintf(stderr, "quorrel-pack-fixture: %s: %s\n", value, reason.c_str());
-        return 1;
-      }
-    } else {
-      break;
-    }
-  }
-  if (out.empty() || argc % 2 == 0) {
-    std::fputs(kUsage, stderr);
-    return 2;
-  }
+  std::string song;
+  const CommandLine table = {.program = "quorrel-pack-fixture",
+                             .usage = kUsage,
+                             .options = {
+                                 {.name = "--out", .value = readName(out, "needs a file name")},
+                                 {.name = "--text", .value = readText(content.scrollText)},
+                                 {.name = "--title", .value = readText(content.title)},
+                                 {.name = "--song", .value = readName(song, "needs a file name")},
+                                 {.name = "--carry", .value = readName(stock, "needs a file name")},
+                             },
+                             .required = {"--out"}};
+  if (const std::optional<int> status = readCommandLine(table, argumentsOf(argc, argv))) return *status;
   std::string reason;
+  if (!song.empty() && !readFileBytes(song, kMaxPackSongBytes, content.song, reason)) {
+    std::fprintf(stderr, "quorrel-pack-fixture: %s: %s\n", song.c_str(), reason.c_str());
+    return 1;
+  }
   if (!checkIntroContent(content, reason) || !checkPackLimits(content, reason)) {
     std::fprintf(stderr, "quorrel-pack-fixture: %s\n", reason.c_str());
     return 2;

@@ -7,36 +7,39 @@
 // The lag is looked for within 10 ms, over 2 s from where both have sound.
 // Exit status: 0 compared, 2 bad arguments or files.
 #include <cstdio>
+#include <optional>
 #include <string>
+#include <vector>
 
-#include "files/version.h"
+#include "files/options.h"
 #include "tools/check/audio_compare.h"
 #include "tools/check/pcm_file.h"
-#include "tools/video/video_options.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: quorrel-peer-compare OURS.wav PEER.wav\n"
+    "prints: lag_frames sample_correlation envelope_correlation\n";
+
+}  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
-    std::printf("usage: quorrel-peer-compare OURS.wav PEER.wav\n"
-                "prints: lag_frames sample_correlation envelope_correlation\n");
-    return 0;
-  }
-  if (argc == 2 && std::string(argv[1]) == "--version") {
-    std::printf("quorrel-peer-compare %s\n", kQuorrelVersion);
-    return 0;
-  }
-  for (int i = 1; i < argc; ++i) {
-    if (argv[i][0] == '-' && argv[i][1] != '\0') {
-      std::fprintf(stderr, "quorrel-peer-compare: %s: unknown option (see quorrel-peer-compare --help)\n",
-                   shownArgument(argv[i]).c_str());
-      return 2;
-    }
-  }
-  if (argc != 3) {
-    std::fprintf(stderr, "quorrel-peer-compare: want two files, OURS.wav PEER.wav; %d given\n", argc - 1);
-    return 2;
-  }
-  base::Result<PcmClip> oursRead = readPcmFile(argv[1], 44100);
-  base::Result<PcmClip> peerRead = oursRead ? readPcmFile(argv[2], 44100) : base::refuse(oursRead.reason());
+  std::vector<std::string> files;
+  const CommandLine table = {.program = "quorrel-peer-compare",
+                             .usage = kUsage,
+                             .operand = [&files](std::string_view file) -> base::Status {
+                               if (files.size() == 2) return base::refuse("want two files, OURS.wav PEER.wav");
+                               files.emplace_back(file);
+                               return {};
+                             },
+                             .check = [&files](const GivenOptions&) -> base::Status {
+                               if (files.size() == 2) return {};
+                               return base::refuse(std::string(files.empty() ? "OURS.wav" : "PEER.wav") +
+                                                   ": is missing; want two files, OURS.wav PEER.wav");
+                             }};
+  if (const std::optional<int> status = readCommandLine(table, argumentsOf(argc, argv))) return *status;
+  base::Result<PcmClip> oursRead = readPcmFile(files[0], 44100);
+  base::Result<PcmClip> peerRead = oursRead ? readPcmFile(files[1], 44100) : base::refuse(oursRead.reason());
   if (!peerRead) {
     std::fprintf(stderr, "quorrel-peer-compare: %s\n", peerRead.reason().c_str());
     return 2;

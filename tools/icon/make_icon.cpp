@@ -2,9 +2,13 @@
 // scaled to 256x256 by area averaging. Built from the built-in logo, so the icon
 // follows the artwork whenever it changes.
 #include <cstdio>
+#include <optional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "assets/built_in_content.h"
+#include "files/options.h"
 #include "tools/png/png_encoder.h"
 
 namespace {
@@ -72,14 +76,24 @@ std::vector<uint8_t> scaledIcon(const LogoContent& logo) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2 || argv[1][0] == '-') {
-    std::fprintf(stderr, "usage: quorrel-icon OUT.png\n");
-    return 2;
-  }
+  std::string out;
+  const CommandLine table = {.program = "quorrel-icon",
+                             .usage = "usage: quorrel-icon OUT.png\n"
+                                      "  Draws the desktop icon, 256x256, from the built-in logo into OUT.png.\n",
+                             .operand = [&out](std::string_view path) -> base::Status {
+                               if (!out.empty()) return base::refuse("unexpected argument: one OUT.png");
+                               out = path;
+                               return {};
+                             },
+                             .check = [&out](const GivenOptions&) -> base::Status {
+                               if (out.empty()) return base::refuse("OUT.png: is missing");
+                               return {};
+                             }};
+  if (const std::optional<int> status = readCommandLine(table, argumentsOf(argc, argv))) return *status;
   const std::vector<uint8_t> icon = scaledIcon(builtInContent().logo);
-  if (!writePngFile(argv[1], {icon, kIconSize, kIconSize, PngPixels::kRgba})) {
-    std::fprintf(stderr, "quorrel-icon: cannot write %s\n", argv[1]);
-    std::remove(argv[1]);
+  if (!writePngFile(out, {icon, kIconSize, kIconSize, PngPixels::kRgba})) {
+    std::fprintf(stderr, "quorrel-icon: cannot write %s\n", out.c_str());
+    std::remove(out.c_str());
     return 1;
   }
   return 0;

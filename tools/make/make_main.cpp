@@ -2,12 +2,12 @@
 // song and title over the built-in show (or a pack), checks all of them, then writes the
 // pack, a Windows exe carrying it, the web page carrying it, or its video.
 #include <cstdio>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "files/version.h"
 #include "assets/pack.h"
 #include "audio/audio_stream.h"
 #include "gfx/frame.h"
@@ -89,16 +89,6 @@ bool writeOutput(const std::string& out, std::span<const uint8_t> bytes, std::st
   return output.commit(&reason);
 }
 
-// The video request the options describe; empty text when they make one, else the complaint.
-std::string planVideo(const MakeOptions& options, VideoRequest& request) {
-  const VideoContainer container = isMp4(options.out) ? VideoContainer::Mp4 : VideoContainer::Matroska;
-  const std::string complaint = planVideoRequest(options.video, container, request);
-  request.path = options.out;
-  request.program = kProgram;
-  request.inputs = inputPaths(options);
-  return complaint;
-}
-
 // The bytes of OUT made from the pack and, for an exe or a page, the stock file.
 int makeFromStock(const MakeOptions& options, const std::string& stockPath, std::span<const uint8_t> pack,
                   const std::string& title, std::vector<uint8_t>& made) {
@@ -121,24 +111,14 @@ int makeFromStock(const MakeOptions& options, const std::string& stockPath, std:
 int main(int argc, char** argv) {
   // 1. The command line.
   MakeOptions options;
-  std::string complaint;
-  switch (parseMakeOptions(commandLineArguments(argc, argv), options, complaint)) {
-    case ParseResult::kHelp: std::fwrite(kUsage.data(), 1, kUsage.size(), stdout); return 0;
-    case ParseResult::kVersion: std::printf("%s %s\n", kProgram, kQuorrelVersion); return 0;
-    case ParseResult::kRefused:
-      std::fprintf(stderr, "%s: %s\n", kProgram, complaint.c_str());
-      return 2;
-    case ParseResult::kRun: break;
-  }
+  const std::optional<int> status = readCommandLine(makeCommandLine(options, kUsage), commandLineArguments(argc, argv));
+  if (status) return *status;
   if (!options.kindKnown) return refuse(options.out, "OUT must end in .qpack, .exe, .scr, .html, .mkv or .mp4");
-  VideoRequest request{};
-  if (options.kind == OutputKind::kVideo) {
-    complaint = planVideo(options, request);
-    if (!complaint.empty()) {
-      std::fprintf(stderr, "%s: %s\n", kProgram, complaint.c_str());
-      return 2;
-    }
-  }
+  VideoRequest& request = options.videoRequest;
+  request.path = options.out;
+  request.program = kProgram;
+  request.inputs = inputPaths(options);
+  std::string complaint;
 
   // 2. Every input read and checked, then the stock file found, before anything is written.
   IntroContent content;

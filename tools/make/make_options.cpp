@@ -4,93 +4,64 @@
 
 namespace {
 
-// One option that takes a value; empty text when it was taken, else the complaint.
-std::string takeValue(std::string_view option, std::string_view value, MakeOptions& options) {
-  const auto file = [&](std::string& field) {
-    if (value.empty()) return optionComplaint(option, value, "needs a file name");
-    field = value;
-    return std::string();
-  };
-  if (option == "--pack") return file(options.pack);
-  if (option == "--text") return file(options.text);
-  if (option == "--logo") return file(options.logo);
-  if (option == "--font") return file(options.font);
-  if (option == "--glyphs") return file(options.glyphs);
-  if (option == "--song") return file(options.song);
-  if (option == "--out") return file(options.out);
-  if (option == "--stock") {
-    if (value.empty()) return optionComplaint(option, value, "needs a folder");
-    options.stock = value;
-    return {};
-  }
-  if (option == "--title") {
-    options.title = std::string(value);
-    return {};
-  }
-  if (option == "--logo-key") {
-    const base::Result<uint32_t> key = parseLogoKey(value);
-    if (!key) return optionComplaint(option, value, key.reason());
-    options.logoKey = *key;
-    return {};
-  }
-  if (option == "--arch") {
-    if (value == "x86") options.arch = WindowsArch::kX86;
-    else if (value == "x64") options.arch = WindowsArch::kX64;
-    else return optionComplaint(option, value, "want x86 or x64");
-    return {};
-  }
-  // The video's options, as quorrel-capture takes them.
-  if (options.videoOptionGiven.empty()) options.videoOptionGiven = option;
-  return takeVideoOption(option, value, options.video);
-}
+constexpr std::string_view kProgram = "quorrel-make";
 
-bool takesValue(std::string_view option) {
-  for (std::string_view known : {"--pack", "--text", "--logo", "--logo-key", "--font", "--glyphs", "--song",
-                                 "--title", "--arch", "--stock", "--out", "--frames", "--seconds", "--seed",
-                                 "--preset", "--size", "--rate"}) {
-    if (option == known) return true;
-  }
-  return false;
-}
-
-// Options that only make sense together, and with the output OUT names.
-std::string checkCombinations(const MakeOptions& options, bool archGiven) {
-  if (options.out.empty()) return "--out is required (see quorrel-make --help)";
-  if (options.logoKey && options.logo.empty()) return "--logo-key goes with --logo";
-  if (options.font.empty() != options.glyphs.empty()) return "--font and --glyphs go together";
-  if (!options.kindKnown) return {};  // OUT itself is refused, after the arguments
-  if (archGiven && options.kind != OutputKind::kExe) return "--arch goes with an .exe OUT";
-  if (!options.videoOptionGiven.empty() && options.kind != OutputKind::kVideo) {
-    return options.videoOptionGiven + ": goes with a .mkv or .mp4 OUT";
-  }
-  if (options.video.haveSpan && options.video.seconds > 0) return "--seconds and --frames: give one, not both";
+base::Status takeLogoKey(std::string_view value, std::optional<uint32_t>& key) {
+  const base::Result<uint32_t> parsed = parseLogoKey(value);
+  if (!parsed) return base::refuse(parsed.reason());
+  key = *parsed;
   return {};
+}
+
+// What only OUT's extension tells: the Windows architecture goes with an exe, the video's
+// options with a video, which is then planned.
+base::Status checkForOut(const GivenOptions& given, MakeOptions& options) {
+  options.kindKnown = outputKindFor(options.out, options.kind);
+  if (!options.kindKnown) return {};  // OUT itself is refused, after the arguments
+  if (given.has("--arch") && options.kind != OutputKind::kExe) {
+    return refuseValue("--arch", given.valueOf("--arch"), "goes with an .exe OUT");
+  }
+  if (options.kind != OutputKind::kVideo) {
+    for (const Option& video : videoOptionEntries(options.video)) {
+      for (std::string_view name : given.names) {
+        if (name == video.name) return refuseValue(name, given.valueOf(name), "goes with a .mkv or .mp4 OUT");
+      }
+    }
+    return {};
+  }
+  return planVideoRequest(options.video, isMp4(options.out) ? VideoContainer::Mp4 : VideoContainer::Matroska,
+                          options.videoRequest);
 }
 
 }  // namespace
 
-ParseResult parseMakeOptions(const std::vector<std::string>& arguments, MakeOptions& options,
-                             std::string& complaint) {
-  bool archGiven = false;
-  for (size_t i = 0; i < arguments.size(); ++i) {
-    const std::string& option = arguments[i];
-    if (option == "--help" || option == "-h") return ParseResult::kHelp;
-    if (option == "--version") return ParseResult::kVersion;
-    if (!takesValue(option)) {
-      complaint = shownArgument(option) + ": unknown argument (see quorrel-make --help)";
-      return ParseResult::kRefused;
-    }
-    if (i + 1 >= arguments.size()) {
-      complaint = option + ": needs a value";
-      return ParseResult::kRefused;
-    }
-    archGiven = archGiven || option == "--arch";
-    complaint = takeValue(option, arguments[++i], options);
-    if (!complaint.empty()) return ParseResult::kRefused;
-  }
-  options.kindKnown = outputKindFor(options.out, options.kind);
-  complaint = checkCombinations(options, archGiven);
-  return complaint.empty() ? ParseResult::kRun : ParseResult::kRefused;
+CommandLine makeCommandLine(MakeOptions& options, std::string_view usage) {
+  std::vector<Option> entries = {
+      {.name = "--pack", .value = readName(options.pack, "needs a file name")},
+      {.name = "--text", .value = readName(options.text, "needs a file name")},
+      {.name = "--logo", .value = readName(options.logo, "needs a file name")},
+      {.name = "--logo-key",
+       .value = readWith([&options](std::string_view value) { return takeLogoKey(value, options.logoKey); }),
+       .needs = {"--logo"}},
+      {.name = "--font", .value = readName(options.font, "needs a file name"), .needs = {"--glyphs"}},
+      {.name = "--glyphs", .value = readName(options.glyphs, "needs a file name"), .needs = {"--font"}},
+      {.name = "--song", .value = readName(options.song, "needs a file name")},
+      {.name = "--title", .value = readWith([&options](std::string_view value) -> base::Status {
+         options.title = std::string(value);
+         return {};
+       })},
+      {.name = "--arch",
+       .value = readChoice<WindowsArch>(options.arch, {{"x86", WindowsArch::kX86}, {"x64", WindowsArch::kX64}},
+                                        "want x86 or x64")},
+      {.name = "--stock", .value = readName(options.stock, "needs a folder")},
+      {.name = "--out", .value = readName(options.out, "needs a file name")},
+  };
+  for (Option& video : videoOptionEntries(options.video)) entries.push_back(std::move(video));
+  return {.program = kProgram,
+          .usage = usage,
+          .options = std::move(entries),
+          .required = {"--out"},
+          .check = [&options](const GivenOptions& given) { return checkForOut(given, options); }};
 }
 
 std::vector<std::string> inputPaths(const MakeOptions& options) {

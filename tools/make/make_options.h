@@ -5,8 +5,10 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "files/options.h"
 #include "tools/make/stock_files.h"
 #include "tools/video/video_options.h"
 
@@ -25,20 +27,14 @@ struct MakeOptions {
   OutputKind kind = OutputKind::kPack;
   bool kindKnown = false;  // OUT's extension names an output; a refusal of OUT otherwise
 
-  // The video, as quorrel-capture --video takes it.
+  // The video, as quorrel-capture --video takes it, and what it asks of the export (its
+  // path, program and inputs are the caller's).
   VideoOptions video;
-  std::string videoOptionGiven;  // the first of the video's options given; empty: none
+  VideoRequest videoRequest{};
 };
 
-enum class ParseResult {
-  kRun,      // options are set
-  kHelp,     // --help: show the usage
-  kVersion,  // --version
-  kRefused,  // complaint says why
-};
-
-ParseResult parseMakeOptions(const std::vector<std::string>& arguments, MakeOptions& options,
-                             std::string& complaint);
+// The table of quorrel-make's command line, reading into options; usage is what --help prints.
+CommandLine makeCommandLine(MakeOptions& options, std::string_view usage);
 
 // The inputs given, with the option that named each, for the checks that OUT is none of them.
 std::vector<std::string> inputPaths(const MakeOptions& options);

@@ -15,13 +15,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "files/file_bytes.h"
 #include "files/pack_file.h"
-#include "files/version.h"
+#include "files/options.h"
 #include "assets/built_in_content.h"
 #include "audio/audio_stream.h"
 #include "mixer/mixer.h"
@@ -32,7 +33,6 @@
 #include "music/xm_loader.h"
 #include "tools/render/module_info.h"
 #include "tools/render/wav_file.h"
-#include "tools/video/video_options.h"
 
 #ifdef _WIN32
 #include <fcntl.h>
@@ -54,11 +54,8 @@ struct Options {
   std::string module;  // empty: the built-in song or the pack's
   std::string pack;    // empty: no pack
   double seconds = 0;  // 0: one pass through the order list
-  std::string secondsGiven;  // --seconds as typed, for a complaint about it
   int32_t rate = kStandardRate;  // frames per second, kLowestOutputRate..kHighestOutputRate
   bool info = false;
-  bool help = false;
-  bool version = false;
 };
 
 constexpr const char* kUsage =
@@ -80,85 +77,55 @@ constexpr const char* kUsage =
     "  --version       the version\n"
     "Exit status: 0 done, 1 the module or the output failed, 2 bad arguments.\n";
 
-// A refused command line: one line naming the option, no usage after it.
-int refuseArguments(const std::string& problem) {
-  std::fprintf(stderr, "quorrel-render: %s\n", problem.c_str());
-  return 2;
-}
-
-// One option with its value; empty text when it was taken, else the one-line complaint.
-std::string takeOption(const std::string& option, const char* value, Options* options) {
-  if (option == "--out" || option == "--pack") {
-    if (*value == '\0') return optionComplaint(option, value, "needs a file name");
-    (option == "--out" ? options->out : options->pack) = value;
-    return {};
-  }
-  if (option == "--rate") {
-    uint32_t rate = 0;
-    if (!parseWholeNumber(value, rate) || rate < uint32_t{kLowestOutputRate} || rate > uint32_t{kHighestOutputRate}) {
-      return optionComplaint(option, value, "want whole frames per second, 8000..192000");
-    }
-    options->rate = static_cast<int32_t>(rate);
-    return {};
-  }
-  if (!parseDecimalNumber(value, options->seconds)) return optionComplaint(option, value, "not a decimal number of seconds");
-  if (!(options->seconds > 0)) return optionComplaint(option, value, "want a length above 0");
-  options->secondsGiven = value;
+base::Status takeSeconds(std::string_view value, double& seconds) {
+  if (!parseDecimalNumber(value, seconds)) return base::refuse("not a decimal number of seconds");
+  if (!(seconds > 0)) return base::refuse("want a length above 0");
   return {};
 }
 
-bool parseOptions(int argc, char** argv, Options* options, std::string* problem) {
-  for (int i = 1; i < argc; ++i) {
-    const std::string argument = argv[i];
-    if (argument == "--out" || argument == "--seconds" || argument == "--rate" || argument == "--pack") {
-      if (i + 1 >= argc) {
-        *problem = argument + ": needs a value";
-        return false;
-      }
-      *problem = takeOption(argument, argv[++i], options);
-      if (!problem->empty()) return false;
-    } else if (argument == "--help" || argument == "-h") {
-      options->help = true;
-    } else if (argument == "--version") {
-      options->version = true;
-    } else if (argument == "--info") {
-      options->info = true;
-    } else if (argument.size() > 1 && argument[0] == '-') {
-      *problem = shownArgument(argument) + ": unknown option (see quorrel-render --help)";
-      return false;
-    } else if (options->module.empty()) {
-      options->module = argument;
-    } else {
-      *problem = shownArgument(argument) + ": only one module can be rendered at a time";
-      return false;
+// The length in frames depends on the rate, which may come after it.
+base::Status checkAcross(const GivenOptions& given, const Options& options) {
+  if (!options.pack.empty() && !options.module.empty()) {
+    return refuseValue("--pack", options.pack, "give a module or --pack, not both");
+  }
+  if (options.seconds > 0) {
+    const auto maximumSeconds = static_cast<double>(WavFile::kMaximumFrames / options.rate);
+    if (options.seconds > maximumSeconds) {
+      return refuseValue("--seconds", given.valueOf("--seconds"),
+                         "longer than a WAV file holds (24347 s at 44100 Hz, 5592 s at 192000 Hz)");
+    }
+    if (std::llround(options.seconds * options.rate) < 1) {
+      return refuseValue("--seconds", given.valueOf("--seconds"), "shorter than one frame of sound at this rate");
     }
   }
-  if (!options->pack.empty() && !options->module.empty()) {
-    *problem = "--pack " + shownArgument(options->pack) + ": give a module or --pack, not both";
-    return false;
+  if (options.info && options.out == "-") {
+    return refuseValue("--out", "-", "not together with --info (both would write to standard output)");
   }
-  // The length in frames depends on the rate, which may come after it.
-  if (options->seconds > 0) {
-    const auto maximumSeconds = static_cast<double>(WavFile::kMaximumFrames / options->rate);
-    if (options->seconds > maximumSeconds) {
-      *problem = optionComplaint("--seconds", options->secondsGiven,
-                                 "longer than a WAV file holds (24347 s at 44100 Hz, 5592 s at 192000 Hz)");
-      return false;
-    }
-    if (std::llround(options->seconds * options->rate) < 1) {
-      *problem = optionComplaint("--seconds", options->secondsGiven, "shorter than one frame of sound at this rate");
-      return false;
-    }
-  }
-  if (options->info && options->out == "-") {
-    *problem = "--info and --out -: both would write to standard output";
-    return false;
-  }
-  if (!options->info && !options->help && !options->version && options->out.empty()) {
-    *problem = "--out FILE.wav is missing (see quorrel-render --help)";
-    return false;
-  }
-  return true;
+  return {};
+}
+
+CommandLine renderCommandLine(Options& options) {
+  return {.program = "quorrel-render",
+          .usage = kUsage,
+          .options =
+              {
+                  {.name = "--out", .value = readName(options.out, "needs a file name")},
+                  {.name = "--pack", .value = readName(options.pack, "needs a file name")},
+                  {.name = "--seconds",
+                   .value = readWith(
+                       [&options](std::string_view value) { return takeSeconds(value, options.seconds); })},
+                  {.name = "--rate",
+                   .value = readWholeNumber(options.rate, kLowestOutputRate, kHighestOutputRate,
+                                            "want whole frames per second, 8000..192000")},
+                  {.name = "--info", .value = setFlag(options.info)},
+              },
+          .operand = [&options](std::string_view module) -> base::Status {
+            if (!options.module.empty()) return base::refuse("only one module can be rendered at a time");
+            options.module = module;
+            return {};
+          },
+          .required = {"--out", "--info"},
+          .check = [&options](const GivenOptions& given) { return checkAcross(given, options); }};
 }
 
 // The module file, or standard input for "-", read whole into memory (a pipe to its end);
@@ -238,15 +205,8 @@ int render(const Module& module, const Options& options) {
 
 int main(int argc, char** argv) {
   Options options;
-  std::string problem;
-  if (!parseOptions(argc, argv, &options, &problem)) return refuseArguments(problem);
-  if (options.help) {
-    std::fputs(kUsage, stdout);
-    return 0;
-  }
-  if (options.version) {
-    std::printf("quorrel-render %s\n", kQuorrelVersion);
-    return 0;
+  if (const std::optional<int> status = readCommandLine(renderCommandLine(options), argumentsOf(argc, argv))) {
+    return *status;
   }
 
   // The output is judged before any work: a refused target costs no rendering.

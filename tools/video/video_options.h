@@ -1,15 +1,14 @@
-// The command-line values the tools share: the number rules every tool follows, and the
-// video options quorrel-capture --video and quorrel-make OUT.mkv take alike.
-//
-// Numbers are written in decimal digits only: no sign, no spaces, no 0x, no exponent, so
-// the value a tool takes is the one the user read on the command line. A refusal is one
-// line that names the option and the value given: "--size 0x0: below 640x480".
+// The video options quorrel-capture --video and quorrel-make OUT.mkv take alike: their
+// entries in the tools' option tables, and the request they make for one container.
+// A refusal is one line that names the option and the value given: "--size 0x0: below 640x480".
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "files/options.h"
 #include "tools/video/video_export.h"
 
 // The largest frame number a span or list may name (about 19 days at 60 frames a second).
@@ -21,17 +20,6 @@ constexpr int32_t kMaxVideoWidth = 7680;
 constexpr int32_t kMaxVideoHeight = 4320;
 // A video's length by --seconds: at least one frame, at most a day.
 constexpr double kMaxVideoSeconds = 86400;
-
-// A whole number 0..4294967295 in decimal digits and nothing else.
-bool parseWholeNumber(std::string_view text, uint32_t& value);
-// Decimal digits with at most one point among them ("10", "2.5", ".5", "3."), nothing else.
-bool parseDecimalNumber(std::string_view text, double& value);
-
-// An argument as one line shows it: control characters become '?', a long one is cut,
-// an empty one is ''.
-std::string shownArgument(std::string_view text);
-// "OPTION VALUE: reason", the value shown as above.
-std::string optionComplaint(std::string_view option, std::string_view value, std::string_view reason);
 
 // What the video options ask for; zero or empty where an option was not given.
 struct VideoOptions {
@@ -46,14 +34,11 @@ struct VideoOptions {
   int32_t rate = 0;         // --rate, frames per second of the sound; 0: not given
 };
 
-// True for the options takeVideoOption reads.
-bool isVideoOption(std::string_view option);
-
-// One of --frames (one span A-B), --seconds, --seed, --preset, --size, --rate; empty text
-// when it was taken, else the complaint, naming the option and value.
-std::string takeVideoOption(std::string_view option, std::string_view value, VideoOptions& options);
+// The entries of --frames (one span A-B), --seconds, --seed, --preset, --size and --rate,
+// reading into options; --seconds and --frames exclude each other.
+std::vector<Option> videoOptionEntries(VideoOptions& options);
 
 // The request for a video in container: preset, size, span or length, seed and sound rate
-// from options (path and program are the caller's). Empty text when it makes one, else the
-// complaint, naming the option that cannot be met.
-std::string planVideoRequest(const VideoOptions& options, VideoContainer container, VideoRequest& request);
+// from options (path and program are the caller's). Refused with the line that names the
+// option that cannot be met.
+base::Status planVideoRequest(const VideoOptions& options, VideoContainer container, VideoRequest& request);
