@@ -103,10 +103,10 @@ void Stream::closeAudio() {
   ringPrepared_ = false;
 }
 
-bool Stream::startSong(Player& player, const Module& module) {
+bool Stream::startSong(music::Player& player, const music::Module& module) {
   if (device_ == nullptr) return false;
   stopSong();
-  startPlayer(player, module, outputRate_);
+  music::startPlayer(player, module, outputRate_);
   if (!allocateRing() || !allocateMixBuffer()) {
     releaseMixBuffer();
     return false;
@@ -149,7 +149,7 @@ void Stream::fillBlock() {
   const int32_t block = blockCursor_;
   const size_t firstValue = static_cast<size_t>(block) * static_cast<size_t>(blockFrames_) * 2;
   float* mix = MixBuffer_ + firstValue;
-  render(*player_, mix, blockFrames_);
+  music::render(*player_, mix, blockFrames_);
   convertBlock(pcmRing_ + firstValue, mix, blockFrames_);
   blockCursor_ = block + 1 == blockCount_ ? 0 : block + 1;
 }

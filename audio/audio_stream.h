@@ -38,7 +38,7 @@ class Stream {
   // pre-renders the whole ring, hands it to the device and starts the feeder thread.
   // Until stopSong the feeder alone touches the player. False when no device is open or
   // memory runs out. The module must stay loaded until stopSong.
-  bool startSong(Player& player, const Module& module);
+  bool startSong(music::Player& player, const music::Module& module);
   // Ends the feeder thread (it is joined, so nothing of the stream or the player is in use
   // afterwards) and releases the mix buffer. The device keeps looping the ring until
   // closeAudio. Harmless when nothing plays.
@@ -60,7 +60,7 @@ class Stream {
   int32_t blockCursor() const { return blockCursor_; }
   const int16_t* pcmRing() const { return pcmRing_; }
   const float* mixBuffer() const { return MixBuffer_; }
-  const Player* currentPlayer() const { return player_; }
+  const music::Player* currentPlayer() const { return player_; }
   // A feeder thread was started for the song now playing.
   bool feederRunning() const { return feederStarted_; }
 
@@ -71,7 +71,7 @@ class Stream {
   void releaseMixBuffer();
 
   SoundDevice* device_ = nullptr;  // the open output; null while closed
-  Player* player_ = nullptr;       // the player being streamed; null when stopped
+  music::Player* player_ = nullptr;       // the player being streamed; null when stopped
 
   int32_t outputRate_ = 0;   // frames per second of the open output, kLowestOutputRate..kHighestOutputRate
   int32_t blockFrames_ = 0;  // frames per block: 20 ms, rounded up to a multiple of 4 (884)

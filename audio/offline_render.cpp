@@ -5,7 +5,7 @@
 
 #include "audio/offline_sound_device.h"
 
-bool renderSongBlocks(Stream& stream, Player& player, const Module& module, const RenderBlockSink& sink) {
+bool renderSongBlocks(Stream& stream, music::Player& player, const music::Module& module, const RenderBlockSink& sink) {
   if (!stream.startSong(player, module)) return false;
   if (stream.feederRunning()) {  // a real device: its feeder owns the ring now
     stream.stopSong();
@@ -29,10 +29,10 @@ bool renderSongBlocks(Stream& stream, Player& player, const Module& module, cons
   return true;
 }
 
-bool renderModuleBlocks(const Module& module, int32_t rate, const RenderBlockSink& sink) {
+bool renderModuleBlocks(const music::Module& module, int32_t rate, const RenderBlockSink& sink) {
   // Declared so the stream goes first: it closes the device it plays on.
   OfflineSoundDevice device;
-  auto player = std::make_unique<Player>();  // a few tens of KB: kept off the stack
+  auto player = std::make_unique<music::Player>();  // a few tens of KB: kept off the stack
   Stream stream;
   return stream.openAudio(device, rate) && renderSongBlocks(stream, *player, module, sink);
 }

@@ -17,9 +17,9 @@ using RenderBlockSink = std::function<bool(const int16_t* frames, int32_t frameC
 // no feeder thread (OfflineSoundDevice), at the stream's rate. Hands out blocks until the
 // sink returns false, then stops the song. False when the song cannot be started or a
 // feeder thread would run behind the render.
-bool renderSongBlocks(Stream& stream, Player& player, const Module& module, const RenderBlockSink& sink);
+bool renderSongBlocks(Stream& stream, music::Player& player, const music::Module& module, const RenderBlockSink& sink);
 
 // The same for `module` from its start at `rate`, on an offline device, a player and a
 // stream of the call's own, so several renders can run side by side. False when the
 // song cannot be started or the rate is outside kLowestOutputRate..kHighestOutputRate.
-bool renderModuleBlocks(const Module& module, int32_t rate, const RenderBlockSink& sink);
+bool renderModuleBlocks(const music::Module& module, int32_t rate, const RenderBlockSink& sink);

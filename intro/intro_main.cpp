@@ -62,7 +62,7 @@ class IntroScreen final : public PacedScreen {
 bool startIntro(Display& display, DisplayDevice& device, IntroMusic& music, SoundDevice& sound,
                 Intro& intro, const IntroContent& content, uint32_t tickCountMs) {
   if (!openDisplay(display, device, content.title.c_str(), kFrameWidth, kFrameHeight)) return false;
-  if (!music.start(sound, content, kStandardRate)) return false;
+  if (!music.start(sound, content, mixer::kStandardRate)) return false;
   return startIntroPicture(intro, content, tickCountMs);
 }
 

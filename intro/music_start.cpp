@@ -4,7 +4,7 @@
 
 bool IntroMusic::start(SoundDevice& sound, const IntroContent& content, int32_t framesPerSecond) {
   if (!stream_.openAudio(sound, framesPerSecond)) return false;
-  module_ = moduleOrNull(loadSongBytes(content.song));
+  module_ = music::moduleOrNull(music::loadSongBytes(content.song));
   if (module_ == nullptr) return false;
   return stream_.startSong(player_, *module_);
 }

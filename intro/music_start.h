@@ -23,7 +23,7 @@ class IntroMusic {
   // the caller then gives up.
   bool start(SoundDevice& sound, const IntroContent& content, int32_t framesPerSecond);
 
-  const Module* module() const { return module_.get(); }
+  const music::Module* module() const { return module_.get(); }
   const Stream& stream() const { return stream_; }
   // For a sound output without a feeder thread, whose owner refills the ring itself.
   Stream& stream() { return stream_; }
@@ -31,7 +31,7 @@ class IntroMusic {
  private:
   // Declared in this order so that they go in the reverse one: the stream stops (its
   // feeder is joined) before the player goes, and the player before the module it reads.
-  LoadedModule module_;
-  Player player_;
+  music::LoadedModule module_;
+  music::Player player_;
   Stream stream_;
 };

@@ -18,6 +18,8 @@
 #include <immintrin.h>
 #endif
 
+namespace mixer {
+
 namespace {
 
 // The paths the mixer may take; tests narrow them to check each one on one machine.
@@ -30,9 +32,10 @@ constexpr float kOneOver255 = 1.0f / 255.0f;  // gains are in 1/255 units
 constexpr float kOneOver256 = 1.0f / 256.0f;  // ramp gains carry 8 more bits
 
 // Positions and steps are worked on as SamplePosition's counts of 2^-32 units.
-constexpr int kFractionBits = SamplePosition::kFractionBits;
+// The wide paths alone shift and centre positions by these.
+[[maybe_unused]] constexpr int kFractionBits = SamplePosition::kFractionBits;
 constexpr int64_t kOneSample = SamplePosition::kOneSample;
-constexpr int64_t kHalfSample = kOneSample / 2;
+[[maybe_unused]] constexpr int64_t kHalfSample = kOneSample / 2;
 constexpr double kFractionScale = SamplePosition::kFractionScale;
 
 int32_t wholeSamples(int64_t position) { return SamplePosition::wholeOf(position); }
@@ -679,3 +682,5 @@ void mixVoices(Voice* voices, const RampLength& ramp, float* out, int32_t frames
     if (voice.sample != nullptr) mixVoice(voice, ramp, out, frames);
   }
 }
+
+}  // namespace mixer

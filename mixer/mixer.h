@@ -9,6 +9,8 @@
 
 #include "mixer/voice.h"
 
+namespace mixer {
+
 // The intro's output rate, frames per second, and the rate the volume ramp's length is
 // measured at: other rates get a ramp of the same duration.
 constexpr int32_t kStandardRate = 44100;
@@ -35,3 +37,5 @@ void limitMixerPaths(MixerPaths widest);
 // out[0 .. 2*frames-1] (left first, 16-bit full scale) and advances those voices.
 // Nothing happens for frames < 1.
 void mixVoices(Voice* voices, const RampLength& ramp, float* out, int32_t frames);
+
+}  // namespace mixer

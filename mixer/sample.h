@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+namespace mixer {
+
 // What a voice does when it reaches the end of the sample's loop (or of the sample).
 enum class LoopMode : uint8_t {
   kEmpty = 0,     // only EmptySample: nothing to play, the voice ends at once
@@ -24,3 +26,5 @@ struct Sample {
   LoopMode loopMode;      // kEmpty only in EmptySample
   int8_t relativeNote;    // semitones added to the cell's note
 };
+
+}  // namespace mixer

@@ -7,6 +7,8 @@
 
 #include "mixer/sample.h"
 
+namespace mixer {
+
 // A place in a sample, or how far a voice moves per output frame, in 32.32 fixed point:
 // whole samples in the high 32 bits, the fraction in 2^-32 units in the low word, held as
 // one signed count of 2^-32 units so that sums and steps are plain 64-bit arithmetic.
@@ -62,3 +64,5 @@ struct Voice {
 // over when a new note starts while the old one still fades.
 constexpr int kMixedVoiceCount = 64;
 constexpr int kHomeVoiceCount = kMixedVoiceCount / 2;
+
+}  // namespace mixer

@@ -6,6 +6,8 @@
 #include "mixer/voice.h"
 #include "music/module.h"
 
+namespace music {
+
 // What the replayer asks of voice control for a channel, rebuilt on every tick.
 enum class ChannelRequest : uint8_t {
   kFrequency = 1,  // recompute the voice's step from period and periodOffset
@@ -57,7 +59,7 @@ struct VoiceMemo {
   bool stepLinear;         // frequency table (linear or Amiga),
   bool stepLimits;         // the trackers' pitch limits
   int32_t stepRate;        // and output rate the step is for; 0: none
-  SamplePosition step;     // samples per frame
+  mixer::SamplePosition step;     // samples per frame
   int32_t channelVolume;   // channel volume after tremolo and tremor,
   int32_t envelopeVolume;  // envelope volume,
   int32_t fadeVolume;      // fade
@@ -135,3 +137,5 @@ struct Channel {
 
 // One record per module channel; a module uses the first channelCount.
 constexpr int kChannelTableSize = kMaxChannels;
+
+}  // namespace music

@@ -2,6 +2,8 @@
 
 #include "music/periods.h"
 
+namespace music {
+
 void slideVolume(Channel& channel, int32_t delta) {
   channel.volume += delta;
   if (channel.volume > kMaxVolume) channel.volume = kMaxVolume;
@@ -55,3 +57,5 @@ int32_t retriggerVolume(int32_t volume, uint8_t change) {
     default: return volume;  // 0 and 8 leave it
   }
 }
+
+}  // namespace music

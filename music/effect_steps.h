@@ -8,6 +8,8 @@
 #include "music/channel.h"
 #include "music/player.h"
 
+namespace music {
+
 // Effect numbers as the format has them; the letters after F count on from 0x10 (G).
 enum class Effect : uint8_t {
   kArpeggio = 0x0,
@@ -97,3 +99,5 @@ int8_t advancePosition(int8_t position, int32_t speed);
 
 // The multi-retrigger's volume change x applied to a volume 0..64.
 int32_t retriggerVolume(int32_t volume, uint8_t change);
+
+}  // namespace music

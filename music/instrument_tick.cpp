@@ -4,6 +4,8 @@
 
 #include "music/periods.h"
 
+namespace music {
+
 namespace {
 
 constexpr int32_t kEnvelopePoints = 12;
@@ -158,3 +160,5 @@ void instrumentTick(Channel& channel, const Instrument& instrument, const PlayRu
     channel.requests |= ChannelRequest::kFrequency;
   }
 }
+
+}  // namespace music

@@ -7,6 +7,8 @@
 #include "music/channel.h"
 #include "music/player.h"
 
+namespace music {
+
 // Envelopes from their start, auto-vibrato from its start and sweep; part of an
 // instrument trigger.
 void restartInstrument(Channel& channel, const Instrument& instrument);
@@ -21,3 +23,5 @@ void releaseKey(Channel& channel, const Instrument& instrument);
 void setEnvelopePosition(Channel& channel, const Instrument& instrument, int32_t tick);
 
 void instrumentTick(Channel& channel, const Instrument& instrument, const PlayRules& rules);
+
+}  // namespace music

@@ -8,6 +8,8 @@
 #include "music/row_start.h"
 #include "music/voice_control.h"
 
+namespace music {
+
 namespace {
 
 constexpr int32_t kArpeggioTableSize = 16;
@@ -17,7 +19,7 @@ constexpr int32_t kArpeggioTableSize = 16;
 // base, +y, +x, base, +y, +x. Our own song tool's songs step by the tick itself: base,
 // +x, +y, ... A positive offset raises the pitch in the linear table; the Amiga table
 // needs the (negative) difference of the two periods.
-void arpeggio(const Player& player, Channel& channel, const Sample& sample, uint8_t parameter) {
+void arpeggio(const Player& player, Channel& channel, const mixer::Sample& sample, uint8_t parameter) {
   int32_t ticks = player.tick;
   int32_t step = 0;
   if (player.module->rules.arpeggioCountsDown) {
@@ -279,3 +281,5 @@ void continueRow(Player& player) {
   const int32_t channels = playedChannelCount(*player.module);
   for (int32_t i = 0; i < channels; ++i) continueChannel(player, i, cellOfRow(row, i));
 }
+
+}  // namespace music

@@ -5,7 +5,11 @@
 #include "music/channel.h"
 #include "music/player.h"
 
+namespace music {
+
 // One tone-portamento step towards tonePortaTarget, stopping on it.
 void slideToNote(Channel& channel);
 
 void continueRow(Player& player);
+
+}  // namespace music

@@ -15,6 +15,8 @@
 
 #include "mixer/sample.h"
 
+namespace music {
+
 // One channel's note in one row: five unsigned bytes, in this order.
 struct Cell {
   uint8_t note;        // 0 none, 1..96 a note, 255 key-off (the loader turns 97 into 255)
@@ -31,7 +33,7 @@ struct Pattern {
 };
 
 // Sample slots that an instrument does not fill point here; never freed.
-extern const Sample EmptySample;
+extern const mixer::Sample EmptySample;
 
 struct EnvelopePoint {
   uint16_t x;
@@ -56,7 +58,7 @@ enum class AutoVibratoWaveform : uint8_t {
 
 struct Instrument {
   int32_t sampleCount;           // 0..256
-  const Sample* const* samples;  // sampleCount owned slots; null when there are none
+  const mixer::Sample* const* samples;  // sampleCount owned slots; null when there are none
   uint8_t keymap[96];            // sample slot for each note 1..96; sampleCount or more means EmptySample
   EnvelopePoint volumeEnvelope[12];
   EnvelopePoint panningEnvelope[12];
@@ -130,3 +132,5 @@ struct Module {
   uint8_t orderTable[256];         // pattern number for each order position
   uint8_t initialGlobalVolume;     // 64
 };
+
+}  // namespace music

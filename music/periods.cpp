@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+namespace music {
+
 namespace {
 
 // Period of note k with no finetune; 0 from k = 177 on.
@@ -13,7 +15,7 @@ int32_t basePeriod(int32_t k) {
 
 }  // namespace
 
-int8_t playedFinetune(const PlayRules& rules, const Sample& sample) {
+int8_t playedFinetune(const PlayRules& rules, const mixer::Sample& sample) {
   if (!rules.coarseFinetune) return sample.finetune;
   return static_cast<int8_t>(sample.finetune & ~7);  // floors negative values too
 }
@@ -59,3 +61,5 @@ void applyVibrato(Channel& channel, const PlayRules& rules) {
   channel.periodOffset = channel.vibratoPosition >= 0 ? -d : d;
   channel.requests |= ChannelRequest::kFrequency;
 }
+
+}  // namespace music

@@ -7,9 +7,11 @@
 
 #include "music/channel.h"
 
+namespace music {
+
 // The finetune a note of this sample plays with: the trackers use only its top 5 bits,
 // so 4 plays like 0 and -4 like -8; our own song tool's songs use it whole.
-int8_t playedFinetune(const PlayRules& rules, const Sample& sample);
+int8_t playedFinetune(const PlayRules& rules, const mixer::Sample& sample);
 
 // Linear table: 64 period units per semitone, 768 per octave; note 0 is 7680.
 int32_t linearPeriod(int32_t note, int32_t finetune);
@@ -36,3 +38,5 @@ int32_t waveformAt(Waveform waveform, int32_t position);
 // kFrequency; the position does not move. Our own song tool's songs swing by a multiple of 4
 // periods; the trackers' by the exact value.
 void applyVibrato(Channel& channel, const PlayRules& rules);
+
+}  // namespace music

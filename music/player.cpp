@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+namespace music {
+
 const Instrument EmptyInstrument = {};
 
 namespace {
@@ -58,3 +60,5 @@ void setBpm(Player& player, int32_t bpm) {
   // The renderer mixes a tick's frames in runs; a tick of 0 frames would never end.
   player.framesPerTick = wholeFrames < 1 ? 1 : wholeFrames;
 }
+
+}  // namespace music

@@ -16,6 +16,8 @@
 #include "music/channel.h"
 #include "music/module.h"
 
+namespace music {
+
 struct Player {
   const Module* module = nullptr;  // what plays; not owned, and kept until playback stops
   int32_t outputRate = 0;          // frames per second of what render produces
@@ -50,8 +52,8 @@ struct Player {
 
   Channel channelTable[kChannelTableSize] = {};  // one per module channel
   // The channels' home voices, then their partners (mixer/voice.h); all of them are mixed.
-  Voice voiceTable[kMixedVoiceCount] = {};
-  RampLength ramp = {};  // volume-ramp length at outputRate
+  mixer::Voice voiceTable[mixer::kMixedVoiceCount] = {};
+  mixer::RampLength ramp = {};  // volume-ramp length at outputRate
 };
 
 // Stands in for an instrument number the module does not have; only its fadeout (0) is read.
@@ -60,7 +62,7 @@ extern const Instrument EmptyInstrument;
 // What a channel plays: its latched instrument and the sample its latched note selects.
 struct SampleChoice {
   const Instrument* instrument;  // EmptyInstrument when the module has no such instrument
-  const Sample* sample;          // EmptySample when the key map names no sample
+  const mixer::Sample* sample;          // EmptySample when the key map names no sample
 };
 
 SampleChoice findSample(const Module& module, const Channel& channel);
@@ -89,3 +91,5 @@ int32_t playedChannelCount(const Module& module);
 // Stores the tempo and recomputes framesPerTick at outputRate: 2.5 / bpm seconds,
 // rounded down to whole frames (882 at 125 BPM and 44,100 Hz), at least 1.
 void setBpm(Player& player, int32_t bpm);
+
+}  // namespace music

@@ -5,6 +5,8 @@
 #include "music/periods.h"
 #include "music/voice_control.h"
 
+namespace music {
+
 namespace {
 
 constexpr uint8_t kKeyOffNote = 255;
@@ -336,7 +338,7 @@ void startChannel(Player& player, int32_t index, const Cell& cell) {
 
 }  // namespace
 
-void triggerInstrument(Channel& channel, const Sample& sample) {
+void triggerInstrument(Channel& channel, const mixer::Sample& sample) {
   channel.volume = sample.volume;
   channel.panning = sample.panning;
   channel.envelopeVolume = kFullEnvelopeVolume;
@@ -360,3 +362,5 @@ void startRow(Player& player) {
   const int32_t channels = playedChannelCount(*player.module);
   for (int32_t i = 0; i < channels; ++i) startChannel(player, i, cellOfRow(row, i));
 }
+
+}  // namespace music

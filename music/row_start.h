@@ -7,12 +7,16 @@
 #include "music/channel.h"
 #include "music/player.h"
 
+namespace music {
+
 // A new instrument: volume and panning from the sample, full envelope and fade,
 // the key released no more, vibrato from the start.
-void triggerInstrument(Channel& channel, const Sample& sample);
+void triggerInstrument(Channel& channel, const mixer::Sample& sample);
 
 // Plays one cell on a channel as a row start does: note, instrument, volume column and the
 // effect's tick-0 part, then voice control. A delayed note (EDx) comes here on its tick.
 void playCell(Player& player, int32_t index, const Cell& cell);
 
 void startRow(Player& player);
+
+}  // namespace music

@@ -8,6 +8,8 @@
 #include "music/voice_control.h"
 #include "music/xm_loader.h"
 
+namespace music {
+
 namespace {
 
 void resetSequencer(Player& player) {
@@ -78,7 +80,7 @@ void startPlayer(Player& player, const Module& module, int32_t framesPerSecond) 
   player.module = &module;
   player.outputRate = framesPerSecond;
   player.timingOnly = false;
-  player.ramp = rampLengthFor(framesPerSecond);
+  player.ramp = mixer::rampLengthFor(framesPerSecond);
   resetVoiceTable(player);
   resetSequencer(player);
 }
@@ -145,9 +147,11 @@ void render(Player& player, float* out, int32_t frames) {
       if (left <= 0) left = frames - done;  // a broken tempo must not stall the render
     }
     const int32_t run = done + left <= frames ? left : frames - done;
-    mixVoices(player.voiceTable, player.ramp, out + static_cast<size_t>(done) * 2, run);
+    mixer::mixVoices(player.voiceTable, player.ramp, out + static_cast<size_t>(done) * 2, run);
     done += run;
     left -= run;
   }
   player.framesLeftInTick = left;
 }
+
+}  // namespace music

@@ -13,6 +13,8 @@
 #include "music/module.h"
 #include "music/player.h"
 
+namespace music {
+
 // Sets `player` to play `module` from its start at `framesPerSecond`: order 0, row 0,
 // tick 0 with the module's speed and tempo, clean channels (channel i drives voice slot
 // i), every voice idle, and the tick and volume-ramp lengths for the rate. The module
@@ -35,3 +37,5 @@ int64_t onePassFrames(const Module& module, int32_t framesPerSecond, int64_t lim
 // the one before ends, so every tick lasts exactly framesPerTick frames, however the
 // frames are split between calls. Nothing happens for frames < 1.
 void render(Player& player, float* out, int32_t frames);
+
+}  // namespace music

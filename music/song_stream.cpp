@@ -4,6 +4,8 @@
 #include <cstring>
 #include <limits>
 
+namespace music {
+
 bool callbacksComplete(const FileCallbacks& callbacks) {
   return callbacks.open && callbacks.close && callbacks.read && callbacks.seek && callbacks.tell;
 }
@@ -101,3 +103,5 @@ MemoryFile memoryFileOver(std::span<const uint8_t> bytes) {
   constexpr size_t kReach = std::numeric_limits<int32_t>::max();
   return MemoryFile{bytes.data(), static_cast<int32_t>(bytes.size() < kReach ? bytes.size() : kReach), 0};
 }
+
+}  // namespace music

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <span>
 
+namespace music {
+
 using FileOpenCallback = void* (*)(void* context, const char* name);
 using FileCloseCallback = void (*)(void* handle);
 using FileReadCallback = int32_t (*)(void* destination, int32_t byteCount, void* handle);
@@ -56,3 +58,5 @@ FileCallbacks memoryFileCallbacks(MemoryFile& file);
 // A MemoryFile at the start of bytes, which must outlive it. Bytes past the first
 // 2^31 - 1 are out of its reach.
 MemoryFile memoryFileOver(std::span<const uint8_t> bytes);
+
+}  // namespace music

@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
+namespace music {
+
 namespace {
 
 // Channel i drives home slot i until its first hand-over.
-static_assert(kHomeVoiceCount >= kMaxChannels, "every channel has a home voice");
+static_assert(mixer::kHomeVoiceCount >= kMaxChannels, "every channel has a home voice");
 
 // Amiga frequency = this clock / (period + offset), in Hz.
 constexpr int64_t kAmigaClock = 14317056;
@@ -27,7 +29,7 @@ constexpr double kFullVolumeDivisor = 34359738368.0;
 constexpr double kVolumeBound = 65536.0;
 
 int32_t partnerSlot(int32_t slot) {
-  return slot < kHomeVoiceCount ? slot + kHomeVoiceCount : slot - kHomeVoiceCount;
+  return slot < mixer::kHomeVoiceCount ? slot + mixer::kHomeVoiceCount : slot - mixer::kHomeVoiceCount;
 }
 
 // Target gains for the current volume and panning, linear in the panning: 0 is hard left,
@@ -35,7 +37,7 @@ int32_t partnerSlot(int32_t slot) {
 // (128) gives the left side 128/255 and the right side 127/255. FastTracker 2 shares by the
 // square roots instead, sqrt((256 - panning) / 256) and sqrt(panning / 256), so a centred
 // voice keeps its power rather than its amplitude.
-void computeTargetGains(Voice& voice, bool squareRootPanning) {
+void computeTargetGains(mixer::Voice& voice, bool squareRootPanning) {
   if (squareRootPanning) {
     voice.leftVolume = static_cast<int32_t>(voice.volume * std::sqrt((256.0 - voice.panning) / 256.0));
     voice.rightVolume = static_cast<int32_t>(voice.volume * std::sqrt(voice.panning / 256.0));
@@ -59,7 +61,7 @@ int32_t volumeOf(int32_t channelVolume, int32_t envelopeVolume, int32_t fadeVolu
 }
 
 // computeTargetGains, through the channel's memo.
-void setTargetGains(Voice& voice, bool squareRootPanning, VoiceMemo& memo) {
+void setTargetGains(mixer::Voice& voice, bool squareRootPanning, VoiceMemo& memo) {
   if (memo.gainVolume == voice.volume && memo.gainPanning == voice.panning &&
       memo.squareRootGains == squareRootPanning) {
     voice.leftVolume = memo.leftVolume;
@@ -146,17 +148,17 @@ int64_t playbackFrequency(const Channel& channel, const PlayRules& rules, bool l
 }  // namespace
 
 void resetVoiceTable(Player& player) {
-  for (int slot = 0; slot < kMixedVoiceCount; ++slot) {
-    Voice& voice = player.voiceTable[slot];
-    voice = Voice{};
+  for (int slot = 0; slot < mixer::kMixedVoiceCount; ++slot) {
+    mixer::Voice& voice = player.voiceTable[slot];
+    voice = mixer::Voice{};
     voice.index = slot;
-    voice.step = SamplePosition::ofWhole(1);
+    voice.step = mixer::SamplePosition::ofWhole(1);
   }
 }
 
-void updateVoice(Player& player, Channel& channel, const Sample* sample) {
-  if (channel.voice < 0 || channel.voice >= kMixedVoiceCount || player.module == nullptr) return;
-  Voice* voice = &player.voiceTable[channel.voice];
+void updateVoice(Player& player, Channel& channel, const mixer::Sample* sample) {
+  if (channel.voice < 0 || channel.voice >= mixer::kMixedVoiceCount || player.module == nullptr) return;
+  mixer::Voice* voice = &player.voiceTable[channel.voice];
 
   // 1. Zero period guard: no frequency to compute, the voice keeps its step.
   const int64_t effectivePeriod = static_cast<int64_t>(channel.period) + channel.periodOffset;
@@ -166,7 +168,7 @@ void updateVoice(Player& player, Channel& channel, const Sample* sample) {
   if (channel.requests.has(ChannelRequest::kStart)) {
     if (voice->sample != nullptr) {
       const int32_t partnerIndex = partnerSlot(channel.voice);
-      Voice* partner = &player.voiceTable[partnerIndex];
+      mixer::Voice* partner = &player.voiceTable[partnerIndex];
       *partner = *voice;
       partner->index = partnerIndex;
       // The left voice plays on from where it was and the mixer ramps it to silence.
@@ -179,8 +181,8 @@ void updateVoice(Player& player, Channel& channel, const Sample* sample) {
     }
     voice->handedOver = false;
     voice->sample = sample;
-    voice->position = SamplePosition{};
-    voice->direction = PlayDirection::kForward;
+    voice->position = mixer::SamplePosition{};
+    voice->direction = mixer::PlayDirection::kForward;
     // Current gains 0: the new sound ramps up from silence to the targets set below.
     voice->rampLeft = 0;
     voice->rampRight = 0;
@@ -206,7 +208,7 @@ void updateVoice(Player& player, Channel& channel, const Sample* sample) {
         memo.stepLimits != rules.pitchSlideLimits) {
       const int64_t frequency =
           playbackFrequency(channel, rules, player.module->linearPeriods, player.outputRate);
-      memo.step.units = static_cast<int64_t>(static_cast<uint64_t>(frequency * SamplePosition::kOneSample) /
+      memo.step.units = static_cast<int64_t>(static_cast<uint64_t>(frequency * mixer::SamplePosition::kOneSample) /
                                              static_cast<uint64_t>(player.outputRate));
       memo.stepPeriod = channel.period;
       memo.stepOffset = channel.periodOffset;
@@ -219,17 +221,17 @@ void updateVoice(Player& player, Channel& channel, const Sample* sample) {
 }
 
 void startVoiceAt(Player& player, const Channel& channel, uint32_t frame) {
-  if (channel.voice < 0 || channel.voice >= kMixedVoiceCount) return;
-  Voice& voice = player.voiceTable[channel.voice];
+  if (channel.voice < 0 || channel.voice >= mixer::kMixedVoiceCount) return;
+  mixer::Voice& voice = player.voiceTable[channel.voice];
   if (voice.sample == nullptr) return;
   // An offset past the end of the sample leaves nothing to play.
   const uint64_t end = static_cast<uint64_t>(voice.sample->loopStart) + voice.sample->loopLength;
   if (frame >= end) {
     voice.sample = nullptr;
-    voice.position = SamplePosition{};
+    voice.position = mixer::SamplePosition{};
     return;
   }
-  voice.position = SamplePosition::ofParts(static_cast<int32_t>(frame), voice.position.fraction());
+  voice.position = mixer::SamplePosition::ofParts(static_cast<int32_t>(frame), voice.position.fraction());
 }
 
 void refreshVolumes(Player& player) {
@@ -241,3 +243,5 @@ void refreshVolumes(Player& player) {
     channel.requests = requests;
   }
 }
+
+}  // namespace music

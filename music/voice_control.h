@@ -7,13 +7,15 @@
 
 #include "music/player.h"
 
+namespace music {
+
 // Every voice slot idle, with its own index and step 1.
 void resetVoiceTable(Player& player);
 
 // Applies the channel's pending requests to its voice. `sample` is the channel's current
 // sample (EmptySample when there is none); only kStart uses it. Pitch follows the module's
 // period table and the player's output rate; volume takes in the player's global volume.
-void updateVoice(Player& player, Channel& channel, const Sample* sample);
+void updateVoice(Player& player, Channel& channel, const mixer::Sample* sample);
 
 // Moves the voice a note has just started on to `frame` of its sample (9xx); an offset at
 // or past the sample's end stops the voice.
@@ -21,3 +23,5 @@ void startVoiceAt(Player& player, const Channel& channel, uint32_t frame);
 
 // Recomputes every channel's voice volume, after the global volume changed.
 void refreshVolumes(Player& player);
+
+}  // namespace music

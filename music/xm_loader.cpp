@@ -5,7 +5,9 @@
 
 #include "base/byte_reader.h"
 
-const Sample EmptySample = {};
+namespace music {
+
+const mixer::Sample EmptySample = {};
 
 namespace {
 
@@ -349,8 +351,8 @@ void readInstrumentHeader(ByteReader& in, Instrument& instrument) {
 }
 
 // Makes a sample without a loop play to its end and stop.
-void clearLoop(Sample& sample) {
-  sample.loopMode = LoopMode::kNone;
+void clearLoop(mixer::Sample& sample) {
+  sample.loopMode = mixer::LoopMode::kNone;
   sample.loopStart = 0;
   sample.loopLength = sample.length;
 }
@@ -387,7 +389,7 @@ constexpr uint8_t kForwardLoopBit = 0x01;
 constexpr uint8_t kPingPongLoopBit = 0x02;
 constexpr uint8_t kSixteenBitData = 0x10;
 
-StoredSample readSampleHeader(ByteReader& in, Sample& sample) {
+StoredSample readSampleHeader(ByteReader& in, mixer::Sample& sample) {
   StoredSample stored;
   sample.length = in.u32le();
   stored.bytes = sample.length;
@@ -396,12 +398,12 @@ StoredSample readSampleHeader(ByteReader& in, Sample& sample) {
   sample.volume = in.u8();
   sample.finetune = static_cast<int8_t>(in.u8());
   const uint8_t type = in.u8();
-  sample.loopMode = LoopMode::kNone;
+  sample.loopMode = mixer::LoopMode::kNone;
   sample.bitsPerSample = 8;
-  if (type & kForwardLoopBit) sample.loopMode = LoopMode::kForward;
-  if (type & kPingPongLoopBit) sample.loopMode = LoopMode::kPingPong;  // both bits: ping-pong
+  if (type & kForwardLoopBit) sample.loopMode = mixer::LoopMode::kForward;
+  if (type & kPingPongLoopBit) sample.loopMode = mixer::LoopMode::kPingPong;  // both bits: ping-pong
   if (type & kSixteenBitData) sample.bitsPerSample = 16;
-  if (sample.loopMode == LoopMode::kNone) clearLoop(sample);
+  if (sample.loopMode == mixer::LoopMode::kNone) clearLoop(sample);
   if (sample.bitsPerSample == 16) {
     // Bytes to frames.
     sample.length /= 2;
@@ -420,13 +422,13 @@ StoredSample readSampleHeader(ByteReader& in, Sample& sample) {
 
 // The frames the file actually holds bound the allocation, and the loop is kept
 // inside the frames so that the loop fix-up and the mixer stay within the data.
-void fitSampleToFile(Sample& sample, int64_t bytesLeft, bool adpcm) {
+void fitSampleToFile(mixer::Sample& sample, int64_t bytesLeft, bool adpcm) {
   int64_t framesLeft = bytesLeft / (sample.bitsPerSample / 8);
   if (adpcm) framesLeft = bytesLeft > kAdpcmTableBytes ? (bytesLeft - kAdpcmTableBytes) * 2 : 0;
   if (static_cast<int64_t>(sample.length) > framesLeft) {
     sample.length = static_cast<uint32_t>(framesLeft);
   }
-  if (sample.loopMode == LoopMode::kNone || sample.loopStart >= sample.length) {
+  if (sample.loopMode == mixer::LoopMode::kNone || sample.loopStart >= sample.length) {
     clearLoop(sample);
   } else if (sample.loopLength > sample.length - sample.loopStart) {
     sample.loopLength = sample.length - sample.loopStart;
@@ -451,7 +453,7 @@ void unpackAdpcm(ByteReader packed, uint8_t* out, size_t frames) {
 
 // Reads one sample's frames and leaves the reader where the file puts the next sample's
 // data, even when a 16-bit sample is stored with an odd byte count.
-bool readSampleData(ByteReader& in, Sample& sample, const StoredSample& stored, SampleLoadHook hook,
+bool readSampleData(ByteReader& in, mixer::Sample& sample, const StoredSample& stored, SampleLoadHook hook,
                     int32_t instrumentIndex, int32_t sampleIndex) {
   const int64_t start = positionOf(in);
   fitSampleToFile(sample, static_cast<int64_t>(in.left()), stored.adpcm);
@@ -495,8 +497,8 @@ bool readSampleData(ByteReader& in, Sample& sample, const StoredSample& stored, 
 
   // The value after the loop is what the interpolation reads at the wrap or the turn.
   const uint32_t loopEnd = sample.loopStart + sample.loopLength;
-  if (sample.loopMode == LoopMode::kForward) data[loopEnd] = data[sample.loopStart];
-  if (sample.loopMode == LoopMode::kPingPong) data[loopEnd] = data[loopEnd - 1];
+  if (sample.loopMode == mixer::LoopMode::kForward) data[loopEnd] = data[sample.loopStart];
+  if (sample.loopMode == mixer::LoopMode::kPingPong) data[loopEnd] = data[loopEnd - 1];
   sample.data = data;
   return true;
 }
@@ -518,14 +520,14 @@ base::Status readInstrumentHeaders(ByteReader& in, Instrument& instrument, Store
   readInstrumentHeader(in, instrument);
   in.seek(placeIn(in, start + headerSize));
   // Owned slots are null until their record exists, so a failed load frees exactly what it made.
-  auto* slots = static_cast<const Sample**>(allocateZeroed(sampleCount, sizeof(const Sample*)));
+  auto* slots = static_cast<const mixer::Sample**>(allocateZeroed(sampleCount, sizeof(const mixer::Sample*)));
   if (!slots) return base::refuse(kOutOfMemory);
   instrument.samples = slots;
   instrument.sampleCount = sampleCount;
   *stored = static_cast<StoredSample*>(allocateZeroed(sampleCount, sizeof(StoredSample)));
   if (!*stored) return base::refuse(kOutOfMemory);
   for (int j = 0; j < sampleCount; ++j) {
-    auto* sample = static_cast<Sample*>(allocateZeroed(1, sizeof(Sample)));
+    auto* sample = static_cast<mixer::Sample*>(allocateZeroed(1, sizeof(mixer::Sample)));
     if (!sample) return base::refuse(kOutOfMemory);
     slots[j] = sample;
     (*stored)[j] = readSampleHeader(in, *sample);
@@ -543,7 +545,7 @@ base::Status readInstrumentData(ByteReader& in, const Instrument& instrument,
     dataAt += stored[j].bytes;
   }
   for (int j = 0; j < instrument.sampleCount; ++j) {
-    auto* sample = const_cast<Sample*>(instrument.samples[j]);
+    auto* sample = const_cast<mixer::Sample*>(instrument.samples[j]);
     if (!readSampleData(in, *sample, stored[j], hook, index, j)) return base::refuse(kOutOfMemory);
   }
   return {};
@@ -671,12 +673,12 @@ void freeSong(const Module* module) {
       const Instrument& instrument = module->instruments[i];
       if (!instrument.samples) continue;
       for (int32_t j = 0; j < instrument.sampleCount; ++j) {
-        const Sample* sample = instrument.samples[j];
+        const mixer::Sample* sample = instrument.samples[j];
         if (!sample) continue;
         if (sample->data) std::free(const_cast<int16_t*>(sample->data - kSampleLeadValues));
-        std::free(const_cast<Sample*>(sample));
+        std::free(const_cast<mixer::Sample*>(sample));
       }
-      std::free(const_cast<const Sample**>(instrument.samples));
+      std::free(const_cast<const mixer::Sample**>(instrument.samples));
     }
     std::free(const_cast<Instrument*>(module->instruments));
   }
@@ -694,3 +696,5 @@ base::Result<LoadedModule> loadSongBytes(std::span<const uint8_t> bytes) {
   // A memory file has no names: the one it is opened under is not looked at.
   return loadSong(memoryFileCallbacks(file), "song", nullptr);
 }
+
+}  // namespace music

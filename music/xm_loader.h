@@ -21,6 +21,8 @@
 #include "music/module.h"
 #include "music/song_stream.h"
 
+namespace music {
+
 // Asked for each sample's stored bytes instead of the stream, when given: `buffer` holds
 // length x 2 + 16 zero bytes, `byteCount` is the size of the sample's frames in the file
 // (the odd last byte of 16-bit data stored with an odd count belongs to no frame).
@@ -66,3 +68,5 @@ constexpr int kEmptyPatternRows = 64;    // rows of a pattern the orders name bu
 constexpr int kSampleGuardValues = 8;    // zero values after the frames
 constexpr int kSampleLeadValues = 1;     // zero value before the frames
 constexpr int16_t kFallbackBpm = 125;    // a header tempo of 0 BPM plays at the XM default
+
+}  // namespace music

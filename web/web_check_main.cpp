@@ -50,7 +50,7 @@ struct Request {
   std::optional<double> frame;  // --frame N
   double seed = 0;
   std::optional<double> seconds;  // --audio T
-  double rate = kStandardRate;
+  double rate = mixer::kStandardRate;
   bool bench = false;
   double frames = 1200;  // --bench FRAMES REPEATS
   double repeats = 5;

@@ -89,7 +89,7 @@ class AudioHashRun {
     if (!(seconds > 0) || seconds > 24 * 3600) return false;
     wanted_ = std::llround(seconds * framesPerSecond);
     if (wanted_ < 1) return false;
-    module_ = moduleOrNull(loadSongBytes(song));
+    module_ = music::moduleOrNull(music::loadSongBytes(song));
     return module_ != nullptr && stream_.openAudio(device_, framesPerSecond) &&
            stream_.startSong(*player_, *module_) && !stream_.feederRunning();
   }
@@ -118,9 +118,9 @@ class AudioHashRun {
   std::string finish() { return hash_.finishHex(); }
 
  private:
-  LoadedModule module_;
+  music::LoadedModule module_;
   OfflineSoundDevice device_;
-  std::unique_ptr<Player> player_ = std::make_unique<Player>();  // a few tens of KB: off the stack
+  std::unique_ptr<music::Player> player_ = std::make_unique<music::Player>();  // a few tens of KB: off the stack
   Stream stream_;  // after the device and the player, so it goes first
   Sha256 hash_;
   int64_t wanted_ = 0;

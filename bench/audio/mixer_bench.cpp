@@ -22,7 +22,7 @@ constexpr int32_t kBlockFrames = 884;
 
 struct LoopingSamples {
   std::vector<std::vector<int16_t>> data;
-  std::vector<Sample> samples;
+  std::vector<mixer::Sample> samples;
 
   LoopingSamples() {
     data.resize(8);
@@ -35,26 +35,26 @@ struct LoopingSamples {
         noise = noise * 1664525u + 1013904223u;
         data[s][i] = static_cast<int16_t>(noise >> 16);
       }
-      Sample& sample = samples[s];
+      mixer::Sample& sample = samples[s];
       sample.data = data[s].data();
       sample.length = length;
       sample.loopStart = length / 4;
       sample.loopLength = length - length / 4;
-      sample.loopMode = s % 3 == 2 ? LoopMode::kPingPong : LoopMode::kForward;
+      sample.loopMode = s % 3 == 2 ? mixer::LoopMode::kPingPong : mixer::LoopMode::kForward;
       const uint32_t loopEnd = sample.loopStart + sample.loopLength;
       data[s][loopEnd] =
-          sample.loopMode == LoopMode::kForward ? data[s][sample.loopStart] : data[s][loopEnd - 1];
+          sample.loopMode == mixer::LoopMode::kForward ? data[s][sample.loopStart] : data[s][loopEnd - 1];
     }
   }
 };
 
 // A playing voice with settled gains that differ from slot to slot, stepping `step` whole
 // samples and a slot-dependent fraction per frame.
-void startVoice(Voice& voice, int slot, const Sample* sample, int32_t step) {
+void startVoice(mixer::Voice& voice, int slot, const mixer::Sample* sample, int32_t step) {
   voice.index = slot;
   voice.sample = sample;
-  voice.direction = PlayDirection::kForward;
-  voice.step = SamplePosition::ofParts(step, 0x9E3779B9u * static_cast<uint32_t>(slot + 1));
+  voice.direction = mixer::PlayDirection::kForward;
+  voice.step = mixer::SamplePosition::ofParts(step, 0x9E3779B9u * static_cast<uint32_t>(slot + 1));
   voice.leftVolume = voice.seenLeftVolume = 20 + slot;
   voice.rightVolume = voice.seenRightVolume = 90 - slot;
   voice.rampLeft = voice.leftVolume * 256;
@@ -66,9 +66,9 @@ void startVoice(Voice& voice, int slot, const Sample* sample, int32_t step) {
 void mixSixtyFourVoices(benchmark::State& state) {
   const auto retargetEvery = static_cast<int>(state.range(0));
   static LoopingSamples samples;
-  std::vector<Voice> voiceTable(kMixedVoiceCount);
-  const RampLength ramp = rampLengthFor(44100);
-  for (int slot = 0; slot < kMixedVoiceCount; ++slot) {
+  std::vector<mixer::Voice> voiceTable(mixer::kMixedVoiceCount);
+  const mixer::RampLength ramp = mixer::rampLengthFor(44100);
+  for (int slot = 0; slot < mixer::kMixedVoiceCount; ++slot) {
     startVoice(voiceTable[slot], slot, &samples.samples[slot % samples.samples.size()],
                slot % 5 == 0 ? 1 : 0);
   }
@@ -76,16 +76,16 @@ void mixSixtyFourVoices(benchmark::State& state) {
   int run = 0;
   for (auto _ : state) {
     if (retargetEvery > 0 && ++run % retargetEvery == 0) {
-      for (int slot = 0; slot < kMixedVoiceCount; ++slot) voiceTable[slot].leftVolume = (run + slot) % 120;
+      for (int slot = 0; slot < mixer::kMixedVoiceCount; ++slot) voiceTable[slot].leftVolume = (run + slot) % 120;
     }
-    mixVoices(voiceTable.data(), ramp, out.data(), kBlockFrames);
+    mixer::mixVoices(voiceTable.data(), ramp, out.data(), kBlockFrames);
     benchmark::DoNotOptimize(out.data());
     benchmark::ClobberMemory();
   }
   state.counters["frames/s"] = benchmark::Counter(
       static_cast<double>(state.iterations()) * kBlockFrames, benchmark::Counter::kIsRate);
   state.counters["voice-frames/s"] = benchmark::Counter(
-      static_cast<double>(state.iterations()) * kBlockFrames * kMixedVoiceCount, benchmark::Counter::kIsRate);
+      static_cast<double>(state.iterations()) * kBlockFrames * mixer::kMixedVoiceCount, benchmark::Counter::kIsRate);
 }
 BENCHMARK(mixSixtyFourVoices)->Arg(0)->Arg(4)->Unit(benchmark::kMicrosecond);
 
@@ -95,28 +95,28 @@ BENCHMARK(mixSixtyFourVoices)->Arg(0)->Arg(4)->Unit(benchmark::kMicrosecond);
 void mixTinyLoops(benchmark::State& state) {
   const auto loopFrames = static_cast<uint32_t>(state.range(0));
   std::vector<std::vector<int16_t>> data(2);
-  std::vector<Sample> samples(2);
+  std::vector<mixer::Sample> samples(2);
   for (size_t s = 0; s < samples.size(); ++s) {
     data[s] = {1200, -800, 300, 0, 0, 0, 0, 0, 0, 0, 0, 0};
-    Sample& sample = samples[s];
+    mixer::Sample& sample = samples[s];
     sample.data = data[s].data();
     sample.length = 4;
     sample.loopStart = 1;
     sample.loopLength = loopFrames;
-    sample.loopMode = s == 0 ? LoopMode::kForward : LoopMode::kPingPong;
+    sample.loopMode = s == 0 ? mixer::LoopMode::kForward : mixer::LoopMode::kPingPong;
     const uint32_t loopEnd = sample.loopStart + loopFrames;
     data[s][loopEnd] = s == 0 ? data[s][sample.loopStart] : data[s][loopEnd - 1];
   }
-  std::vector<Voice> voiceTable(kMixedVoiceCount);
-  const RampLength ramp = rampLengthFor(44100);
-  for (int slot = 0; slot < kMixedVoiceCount; ++slot) {
+  std::vector<mixer::Voice> voiceTable(mixer::kMixedVoiceCount);
+  const mixer::RampLength ramp = mixer::rampLengthFor(44100);
+  for (int slot = 0; slot < mixer::kMixedVoiceCount; ++slot) {
     startVoice(voiceTable[slot], slot, &samples[static_cast<size_t>(slot % 2)],
                128 + 2 * slot - slot / 32);  // 128 .. 253 samples per frame
-    voiceTable[slot].position = SamplePosition::ofWhole(1);
+    voiceTable[slot].position = mixer::SamplePosition::ofWhole(1);
   }
   std::vector<float> out(kBlockFrames * 2);
   for (auto _ : state) {
-    mixVoices(voiceTable.data(), ramp, out.data(), kBlockFrames);
+    mixer::mixVoices(voiceTable.data(), ramp, out.data(), kBlockFrames);
     benchmark::DoNotOptimize(out.data());
     benchmark::ClobberMemory();
   }
@@ -128,13 +128,13 @@ BENCHMARK(mixTinyLoops)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 // The built-in song through startSong's pre-fill and fillBlock, 60 s of music per pass.
 void renderBuiltInSong(benchmark::State& state) {
   const std::vector<uint8_t> songBytes = builtInContent().song;
-  const LoadedModule song = moduleOrNull(loadSongBytes(songBytes));
+  const music::LoadedModule song = music::moduleOrNull(music::loadSongBytes(songBytes));
   if (song == nullptr) {
     state.SkipWithError("the built-in song did not load");
     return;
   }
   OfflineSoundDevice device;
-  std::vector<Player> player(1);
+  std::vector<music::Player> player(1);
   Stream stream;
   if (!stream.openAudio(device, 44100)) {
     state.SkipWithError("the offline output did not open");

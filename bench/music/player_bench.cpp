@@ -20,26 +20,26 @@ namespace {
 constexpr int32_t kRate = 44100;
 constexpr int64_t kPassLimit = int64_t{kRate} * 60 * 30;
 
-LoadedModule loadModule(const std::string& corpusFile) {
-  if (corpusFile.empty()) return moduleOrNull(loadSongBytes(builtInContent().song));
+music::LoadedModule loadModule(const std::string& corpusFile) {
+  if (corpusFile.empty()) return music::moduleOrNull(music::loadSongBytes(builtInContent().song));
   std::ifstream in(std::string(QUORREL_SHARED_DIR) + "/xm-corpus/" + corpusFile, std::ios::binary);
   const std::vector<uint8_t> bytes(std::istreambuf_iterator<char>(in), {});
-  return moduleOrNull(loadSongBytes(bytes));
+  return music::moduleOrNull(music::loadSongBytes(bytes));
 }
 
 // Every tick of one pass with all of its channel and voice work, nothing mixed.
 void playerTicks(benchmark::State& state, const std::string& corpusFile) {
-  const LoadedModule module = loadModule(corpusFile);
-  const int64_t passFrames = module ? onePassFrames(*module, kRate, kPassLimit) : -1;
+  const music::LoadedModule module = loadModule(corpusFile);
+  const int64_t passFrames = module ? music::onePassFrames(*module, kRate, kPassLimit) : -1;
   if (passFrames < 0) {
     state.SkipWithError("the module is absent, did not load or has no pass that ends");
     return;
   }
-  std::vector<Player> player(1);
+  std::vector<music::Player> player(1);
   for (auto _ : state) {
-    startPlayer(player[0], *module, kRate);
+    music::startPlayer(player[0], *module, kRate);
     for (int64_t frames = 0; frames < passFrames; frames += player[0].framesPerTick) {
-      playerTick(player[0]);
+      music::playerTick(player[0]);
     }
     benchmark::DoNotOptimize(player[0].voiceTable);
     benchmark::ClobberMemory();
@@ -51,14 +51,14 @@ void playerTicks(benchmark::State& state, const std::string& corpusFile) {
 
 // The length of one pass, as quorrel-render learns it before its first frame.
 void onePassLength(benchmark::State& state, const std::string& corpusFile) {
-  const LoadedModule module = loadModule(corpusFile);
+  const music::LoadedModule module = loadModule(corpusFile);
   if (module == nullptr) {
     state.SkipWithError("the module is absent or did not load");
     return;
   }
   int64_t passFrames = 0;
   for (auto _ : state) {
-    passFrames = onePassFrames(*module, kRate, kPassLimit);
+    passFrames = music::onePassFrames(*module, kRate, kPassLimit);
     benchmark::DoNotOptimize(passFrames);
   }
   state.counters["x realtime"] = benchmark::Counter(

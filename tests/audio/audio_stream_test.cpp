@@ -23,7 +23,7 @@ constexpr int32_t kRows = 256;
 
 // A module whose position counts the ticks: one channel that never plays, one tick per
 // row, 256 orders of a 256-row pattern. Its player tells how many frames it has rendered.
-LoadedModule clockModule() {
+music::LoadedModule clockModule() {
   xmtest::ModulePlan plan;
   plan.channels = 1;
   plan.tempo = 1;
@@ -36,22 +36,22 @@ LoadedModule clockModule() {
 }
 
 // Frames the player has rendered since its song started, read from its position.
-int64_t framesRendered(const Player& player) {
+int64_t framesRendered(const music::Player& player) {
   const int64_t ticks = int64_t{player.orderPosition} * kRows + player.row + 1;
   return ticks * kFramesPerTick - player.framesLeftInTick;
 }
 
-LoadedModule builtInSong() { return moduleOrNull(loadSongBytes(builtInContent().song)); }
+music::LoadedModule builtInSong() { return music::moduleOrNull(music::loadSongBytes(builtInContent().song)); }
 
 // A module playing through a stream on an offline device at 44,100 Hz, as the ring tests
 // start one. Declared so that the stream goes first, then the player, the device, the module.
 struct StartedStream {
-  explicit StartedStream(LoadedModule loaded) : module(std::move(loaded)) {
+  explicit StartedStream(music::LoadedModule loaded) : module(std::move(loaded)) {
     started = module != nullptr && stream.openAudio(device, 44100) && stream.startSong(player, *module);
   }
-  LoadedModule module;
+  music::LoadedModule module;
   OfflineSoundDevice device;
-  Player player;
+  music::Player player;
   Stream stream;
   bool started = false;
 };
@@ -115,17 +115,17 @@ TEST(AudioStream, OpenFailsWithoutADeviceOrASaneRate) {
 // The stream owns the rate: the song starts from its beginning at the rate the output was
 // opened at, whatever the player played before.
 TEST(AudioStream, StartPlaysTheSongFromItsStartAtTheOutputsRate) {
-  const LoadedModule module = clockModule();
+  const music::LoadedModule module = clockModule();
   ASSERT_NE(module, nullptr);
-  Player player;
+  music::Player player;
   OfflineSoundDevice device;
   Stream stream;
   EXPECT_FALSE(stream.startSong(player, *module));  // nothing open yet
   EXPECT_EQ(stream.pcmRing(), nullptr);
 
-  startPlayer(player, *module, 44100);
+  music::startPlayer(player, *module, 44100);
   std::vector<float> mix(5000 * 2);
-  render(player, mix.data(), 5000);  // part way into the song at another rate
+  music::render(player, mix.data(), 5000);  // part way into the song at another rate
   ASSERT_TRUE(stream.openAudio(device, 48000));
   ASSERT_TRUE(stream.startSong(player, *module));
   EXPECT_EQ(player.outputRate, 48000);
@@ -145,7 +145,7 @@ TEST(AudioStream, RingHoldsThePlayersFramesBlockAfterBlock) {
   StartedStream s(builtInSong());
   ASSERT_TRUE(s.started);
   Stream& stream = s.stream;
-  Player& player = s.player;
+  music::Player& player = s.player;
   OfflineSoundDevice& device = s.device;
   EXPECT_EQ(device.ring(), stream.pcmRing());
   EXPECT_EQ(device.ringBytes(), 88400u * 4);
@@ -154,12 +154,12 @@ TEST(AudioStream, RingHoldsThePlayersFramesBlockAfterBlock) {
   EXPECT_FALSE(stream.feederRunning());  // the offline device starts no thread
   EXPECT_EQ(player.framesLeftInTick, kFramesPerTick * 101 - 88400);
 
-  Player reference;
-  startPlayer(reference, *s.module, 44100);
+  music::Player reference;
+  music::startPlayer(reference, *s.module, 44100);
   std::vector<float> mix(884 * 2);
   std::vector<int16_t> block(884 * 2);
   for (int32_t k = 0; k < 100; ++k) {
-    render(reference, mix.data(), 884);
+    music::render(reference, mix.data(), 884);
     convertBlock(block.data(), mix.data(), 884);
     for (int32_t i = 0; i < 884 * 2; ++i) {
       ASSERT_EQ(stream.pcmRing()[k * 884 * 2 + i], block[i]) << "block " << k << " value " << i;
@@ -176,7 +176,7 @@ TEST(AudioStream, FeederRendersTheBlocksTheDeviceHasPlayed) {
   StartedStream s(clockModule());
   ASSERT_TRUE(s.started);
   Stream& stream = s.stream;
-  Player& player = s.player;
+  music::Player& player = s.player;
   OfflineSoundDevice& device = s.device;
   EXPECT_EQ(framesRendered(player), 100 * 884);  // the pre-fill
   const uint64_t blockBytes = 884 * 4;
@@ -226,7 +226,7 @@ TEST(AudioStream, FeederFollowsTheRingAcrossCounterWraps) {
   StartedStream s(clockModule());
   ASSERT_TRUE(s.started);
   Stream& stream = s.stream;
-  Player& player = s.player;
+  music::Player& player = s.player;
   OfflineSoundDevice& device = s.device;
   const uint64_t ringBytes = 88400 * 4;
   const uint64_t wrap = uint64_t{1} << 32;
@@ -290,12 +290,12 @@ class VirtualClockDevice : public SoundDevice {
 };
 
 TEST(AudioStream, StopAndRestartWhileTheFeederRuns) {
-  const LoadedModule module = clockModule();
+  const music::LoadedModule module = clockModule();
   ASSERT_NE(module, nullptr);
   VirtualClockDevice clock;
   Stream stream;
   ASSERT_TRUE(stream.openAudio(clock, 44100));
-  Player player;
+  music::Player player;
   for (int round = 0; round < 4; ++round) {
     ASSERT_TRUE(stream.startSong(player, *module));
     EXPECT_TRUE(stream.feederRunning());

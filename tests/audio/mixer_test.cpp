@@ -36,16 +36,16 @@ class MixerTest : public ::testing::Test {
     player.module = &module;
     player.outputRate = 44100;
     player.globalVolume = 64;
-    player.ramp = rampLengthFor(44100);
-    resetVoiceTable(player);
+    player.ramp = mixer::rampLengthFor(44100);
+    music::resetVoiceTable(player);
   }
 
   // Voice 0 playing `sample` forward at 1.0 with settled gains (no ramp pending).
-  Voice& play(const Sample& sample, int32_t left = 255, int32_t right = 255) {
-    Voice& voice = voiceTable[0];
+  mixer::Voice& play(const mixer::Sample& sample, int32_t left = 255, int32_t right = 255) {
+    mixer::Voice& voice = voiceTable[0];
     voice.sample = &sample;
-    voice.direction = PlayDirection::kForward;
-    voice.step = SamplePosition::ofWhole(1);
+    voice.direction = mixer::PlayDirection::kForward;
+    voice.step = mixer::SamplePosition::ofWhole(1);
     voice.leftVolume = voice.seenLeftVolume = left;
     voice.rightVolume = voice.seenRightVolume = right;
     voice.rampLeft = left * 256;
@@ -53,33 +53,33 @@ class MixerTest : public ::testing::Test {
     return voice;
   }
 
-  Voice& play(const TestSample& sample, int32_t left = 255, int32_t right = 255) {
+  mixer::Voice& play(const TestSample& sample, int32_t left = 255, int32_t right = 255) {
     return play(sample.sample, left, right);
   }
 
   std::vector<float> mix(int32_t frames) {
     std::vector<float> out(static_cast<size_t>(frames) * 2, 0.0f);
-    mixVoices(player.voiceTable, player.ramp, out.data(), frames);
+    mixer::mixVoices(player.voiceTable, player.ramp, out.data(), frames);
     return out;
   }
 
-  Module module{};
-  Player player;
-  Voice* voiceTable = player.voiceTable;
+  music::Module module{};
+  music::Player player;
+  mixer::Voice* voiceTable = player.voiceTable;
 };
 
 TEST_F(MixerTest, RampLengthFollowsTheOutputRate) {
   const int32_t cases[][2] = {{44100, 128}, {48000, 139}, {22050, 64}, {100, 1}};
   for (const auto& c : cases) {
-    const RampLength ramp = rampLengthFor(c[0]);
+    const mixer::RampLength ramp = mixer::rampLengthFor(c[0]);
     EXPECT_EQ(ramp.rampLength, c[1]);
     EXPECT_EQ(ramp.rampLengthReciprocal, 1.0f / static_cast<float>(c[1]));
   }
 }
 
 TEST_F(MixerTest, NewNoteRampsFromSilenceToItsTargetsIn128Frames) {
-  TestSample sample(constantFrames(1000, 10000), LoopMode::kNone);
-  Voice& voice = play(sample, 100, 100);
+  TestSample sample(constantFrames(1000, 10000), mixer::LoopMode::kNone);
+  mixer::Voice& voice = play(sample, 100, 100);
   voice.rampLeft = voice.rampRight = 0;
   voice.seenLeftVolume = voice.seenRightVolume = 0;
 
@@ -102,8 +102,8 @@ TEST_F(MixerTest, NewNoteRampsFromSilenceToItsTargetsIn128Frames) {
 // 78.125, 20000 in 1/(255 x 256) units; the next run plays the last 28 frames as one
 // uninterrupted run of 128 frames does.
 TEST_F(MixerTest, RampCarriesOverIntoTheNextRun) {
-  TestSample sample(constantFrames(1000, 10000), LoopMode::kNone);
-  Voice& voice = play(sample, 100, 100);
+  TestSample sample(constantFrames(1000, 10000), mixer::LoopMode::kNone);
+  mixer::Voice& voice = play(sample, 100, 100);
   voice.rampLeft = voice.rampRight = 0;
   mix(100);
   EXPECT_EQ(voice.rampFramesLeft, 28);
@@ -116,15 +116,15 @@ TEST_F(MixerTest, RampCarriesOverIntoTheNextRun) {
   EXPECT_EQ(voice.rampLeft, 25600);
 
   SetUp();
-  Voice& whole = play(sample, 100, 100);
+  mixer::Voice& whole = play(sample, 100, 100);
   whole.rampLeft = whole.rampRight = 0;
   const std::vector<float> once = mix(128);
   for (int k = 0; k < 28; ++k) EXPECT_NEAR(carried[2 * k], once[2 * (100 + k)], 0.01) << k;
 }
 
 TEST_F(MixerTest, ChangedTargetRestartsAFullRampFromTheCurrentGains) {
-  TestSample sample(constantFrames(1000, 10000), LoopMode::kNone);
-  Voice& voice = play(sample, 100, 100);
+  TestSample sample(constantFrames(1000, 10000), mixer::LoopMode::kNone);
+  mixer::Voice& voice = play(sample, 100, 100);
   voice.rampLeft = voice.rampRight = 0;
   mix(50);  // 50 of the 128 frames toward 100: both gains at 39.0625
   voice.leftVolume = 200;
@@ -142,7 +142,7 @@ TEST_F(MixerTest, ChangedTargetRestartsAFullRampFromTheCurrentGains) {
 
   // A side already at its target (in whole 1/255 steps) gets no step.
   SetUp();
-  Voice& settled = play(sample, 100, 100);
+  mixer::Voice& settled = play(sample, 100, 100);
   settled.rightVolume = 50;
   mix(1);
   EXPECT_EQ(settled.rampFramesLeft, 127);
@@ -153,11 +153,11 @@ TEST_F(MixerTest, ChangedTargetRestartsAFullRampFromTheCurrentGains) {
 // A new note on a sounding channel: the old sound fades out while the new one fades in,
 // both over one ramp, so the sum of two equal sounds moves without a step.
 TEST_F(MixerTest, HandOverCrossFadesWithoutAStep) {
-  TestSample sample(constantFrames(4000, 8000), LoopMode::kForward, 0, 4000);
-  Voice& old = play(sample, 63, 63);
+  TestSample sample(constantFrames(4000, 8000), mixer::LoopMode::kForward, 0, 4000);
+  mixer::Voice& old = play(sample, 63, 63);
   old.volume = 127;
   old.panning = 128;
-  Channel channel{};
+  music::Channel channel{};
   channel.voice = 0;
   channel.volume = 64;
   channel.envelopeVolume = 64;
@@ -165,9 +165,9 @@ TEST_F(MixerTest, HandOverCrossFadesWithoutAStep) {
   channel.panning = 128;
   channel.envelopePanning = 32;
   channel.period = 1712;
-  channel.requests = ChannelRequest::kStart | ChannelRequest::kVolume | ChannelRequest::kPanning |
-                     ChannelRequest::kFrequency;
-  updateVoice(player, channel, &sample.sample);
+  channel.requests = music::ChannelRequest::kStart | music::ChannelRequest::kVolume | music::ChannelRequest::kPanning |
+                     music::ChannelRequest::kFrequency;
+  music::updateVoice(player, channel, &sample.sample);
   ASSERT_EQ(channel.voice, 32);
 
   const std::vector<float> out = mix(200);
@@ -187,8 +187,8 @@ TEST_F(MixerTest, HandOverCrossFadesWithoutAStep) {
 }
 
 TEST_F(MixerTest, SilentVoiceAddsZerosWithoutARamp) {
-  TestSample sample(constantFrames(100, 20000), LoopMode::kForward, 0, 100);
-  Voice& voice = play(sample, 0, 0);
+  TestSample sample(constantFrames(100, 20000), mixer::LoopMode::kForward, 0, 100);
+  mixer::Voice& voice = play(sample, 0, 0);
   const std::vector<float> out = mix(300);
   for (float value : out) EXPECT_EQ(value, 0.0f);
   EXPECT_EQ(voice.rampFramesLeft, 0);
@@ -201,9 +201,9 @@ TEST_F(MixerTest, SilentVoiceAddsZerosWithoutARamp) {
 TEST_F(MixerTest, NonLoopingSampleEndsAfterItsLastFrame) {
   std::vector<int16_t> frames;
   for (int k = 0; k < 10; ++k) frames.push_back(static_cast<int16_t>(1000 * (k + 1)));
-  TestSample sample(frames, LoopMode::kNone);
-  Voice& voice = play(sample);
-  voice.step = SamplePosition::ofParts(1, kHalf);  // 1.5 samples per frame: the last frame reads the zero guard
+  TestSample sample(frames, mixer::LoopMode::kNone);
+  mixer::Voice& voice = play(sample);
+  voice.step = mixer::SamplePosition::ofParts(1, kHalf);  // 1.5 samples per frame: the last frame reads the zero guard
 
   const std::vector<float> out = mix(20);
   // Positions 0, 1.5, ... 9.0 (7 frames); 10.5 would be past the end.
@@ -219,14 +219,14 @@ TEST_F(MixerTest, NonLoopingSampleEndsAfterItsLastFrame) {
 }
 
 TEST_F(MixerTest, NonLoopingSampleAtStepOneCoversItsLength) {
-  TestSample sample(constantFrames(37, 300), LoopMode::kNone);
+  TestSample sample(constantFrames(37, 300), mixer::LoopMode::kNone);
   play(sample);
   const std::vector<float> out = mix(50);
   for (int k = 0; k < 50; ++k) EXPECT_EQ(out[2 * k], k < 37 ? 300.0f : 0.0f) << k;
 }
 
 TEST_F(MixerTest, EmptySampleEndsWithoutReadingData) {
-  Voice& voice = play(EmptySample);
+  mixer::Voice& voice = play(music::EmptySample);
   const std::vector<float> out = mix(10);
   for (float value : out) EXPECT_EQ(value, 0.0f);
   EXPECT_EQ(voice.sample, nullptr);
@@ -235,31 +235,31 @@ TEST_F(MixerTest, EmptySampleEndsWithoutReadingData) {
 TEST_F(MixerTest, ForwardLoopWrapsKeepingTheFraction) {
   std::vector<int16_t> frames(44);
   for (int k = 0; k < 44; ++k) frames[k] = static_cast<int16_t>(100 * k);
-  TestSample sample(frames, LoopMode::kForward, 2, 40);
-  Voice& voice = play(sample);
-  voice.position = SamplePosition::ofParts(41, kHalf);
-  voice.step = SamplePosition::ofParts(1, kHalf);
+  TestSample sample(frames, mixer::LoopMode::kForward, 2, 40);
+  mixer::Voice& voice = play(sample);
+  voice.position = mixer::SamplePosition::ofParts(41, kHalf);
+  voice.step = mixer::SamplePosition::ofParts(1, kHalf);
 
   // The guard after the loop repeats the loop's first value, so the wrap is seamless.
   const std::vector<float> out = mix(1);
   EXPECT_EQ(out[0], 2150.0f);
   EXPECT_EQ(voice.position.whole(), 3);
   EXPECT_EQ(voice.position.fraction(), 0u);
-  EXPECT_EQ(voice.direction, PlayDirection::kForward);
+  EXPECT_EQ(voice.direction, mixer::PlayDirection::kForward);
 }
 
 TEST_F(MixerTest, PingPongReflectsOneUnitBelowTheMirror) {
-  TestSample sample(constantFrames(30, 500), LoopMode::kPingPong, 10, 10);
-  Voice& voice = play(sample);
-  voice.position = SamplePosition::ofParts(19, kHalf);
+  TestSample sample(constantFrames(30, 500), mixer::LoopMode::kPingPong, 10, 10);
+  mixer::Voice& voice = play(sample);
+  voice.position = mixer::SamplePosition::ofParts(19, kHalf);
   mix(1);
   EXPECT_EQ(voice.position.whole(), 19);
   EXPECT_EQ(voice.position.fraction(), kHalf - 1);
-  EXPECT_EQ(voice.direction, PlayDirection::kBackward);
+  EXPECT_EQ(voice.direction, mixer::PlayDirection::kBackward);
 
   // Moving back it reaches the loop start and turns forward again.
   mix(10);
-  EXPECT_EQ(voice.direction, PlayDirection::kForward);
+  EXPECT_EQ(voice.direction, mixer::PlayDirection::kForward);
   EXPECT_EQ(voice.position.whole(), 10);
   EXPECT_EQ(voice.position.fraction(), kHalf);
 }
@@ -267,23 +267,23 @@ TEST_F(MixerTest, PingPongReflectsOneUnitBelowTheMirror) {
 TEST_F(MixerTest, PingPongTurningAtSampleZeroStaysInsideTheData) {
   // Landing exactly on a loop start of 0 leaves the position just before the data; the
   // next frame weighs that missing value by 2^-32 only.
-  TestSample sample({4000, 8000, 12000, 16000}, LoopMode::kPingPong, 0, 4);
-  Voice& voice = play(sample);
-  voice.position = SamplePosition::ofWhole(2);
-  voice.direction = PlayDirection::kBackward;
+  TestSample sample({4000, 8000, 12000, 16000}, mixer::LoopMode::kPingPong, 0, 4);
+  mixer::Voice& voice = play(sample);
+  voice.position = mixer::SamplePosition::ofWhole(2);
+  voice.direction = mixer::PlayDirection::kBackward;
   const std::vector<float> out = mix(4);
   EXPECT_EQ(out[0], 12000.0f);
   EXPECT_EQ(out[2], 8000.0f);
   EXPECT_NEAR(out[4], 4000.0, 1e-3);
   EXPECT_NEAR(out[6], 8000.0, 1e-3);
-  EXPECT_EQ(voice.direction, PlayDirection::kForward);
+  EXPECT_EQ(voice.direction, mixer::PlayDirection::kForward);
 }
 
 TEST_F(MixerTest, ShortPingPongLoopReflectsSeveralTimesPerFrame) {
-  TestSample sample({0, 1000, 2000, 3000, 4000, 5000}, LoopMode::kPingPong, 2, 1);
-  Voice& voice = play(sample);
-  voice.position = SamplePosition::ofWhole(2);
-  voice.step = SamplePosition::ofWhole(7);
+  TestSample sample({0, 1000, 2000, 3000, 4000, 5000}, mixer::LoopMode::kPingPong, 2, 1);
+  mixer::Voice& voice = play(sample);
+  voice.position = mixer::SamplePosition::ofWhole(2);
+  voice.step = mixer::SamplePosition::ofWhole(7);
   const std::vector<float> out = mix(100);
   for (int k = 0; k < 100; ++k) EXPECT_NEAR(out[2 * k], 2000.0, 1e-3) << k;
   EXPECT_EQ(voice.position.whole(), 2);
@@ -294,32 +294,32 @@ TEST_F(MixerTest, ShortPingPongLoopReflectsSeveralTimesPerFrame) {
 // settled gains: the reference the mixer must match bit for bit.
 struct SteppedVoice {
   int64_t position;  // 32.32, in SamplePosition units
-  PlayDirection direction;
+  mixer::PlayDirection direction;
 };
 
-constexpr int64_t kOne = SamplePosition::kOneSample;
+constexpr int64_t kOne = mixer::SamplePosition::kOneSample;
 
 bool pastBoundary(const SteppedVoice& v, int64_t loopStart, int64_t loopEnd) {
-  return v.direction == PlayDirection::kBackward ? v.position <= loopStart : v.position >= loopEnd;
+  return v.direction == mixer::PlayDirection::kBackward ? v.position <= loopStart : v.position >= loopEnd;
 }
 
-void wrapOneAtATime(SteppedVoice& v, int64_t loopStart, int64_t loopEnd, LoopMode mode) {
-  constexpr int kShift = SamplePosition::kFractionBits;
-  if (mode == LoopMode::kForward) {
+void wrapOneAtATime(SteppedVoice& v, int64_t loopStart, int64_t loopEnd, mixer::LoopMode mode) {
+  constexpr int kShift = mixer::SamplePosition::kFractionBits;
+  if (mode == mixer::LoopMode::kForward) {
     do {
       v.position -= loopEnd - loopStart;
     } while ((v.position >> kShift) >= (loopEnd >> kShift));
     return;
   }
-  bool atEnd = v.direction != PlayDirection::kBackward;
+  bool atEnd = v.direction != mixer::PlayDirection::kBackward;
   for (;;) {
     if (atEnd) {
       v.position = loopEnd - (v.position - loopEnd) - 1;
-      v.direction = PlayDirection::kBackward;
+      v.direction = mixer::PlayDirection::kBackward;
       if ((v.position >> kShift) >= (loopStart >> kShift)) return;
     } else {
       v.position = loopStart + (loopStart - v.position) - 1;
-      v.direction = PlayDirection::kForward;
+      v.direction = mixer::PlayDirection::kForward;
       if ((v.position >> kShift) < (loopEnd >> kShift)) return;
     }
     atEnd = !atEnd;
@@ -328,7 +328,7 @@ void wrapOneAtATime(SteppedVoice& v, int64_t loopStart, int64_t loopEnd, LoopMod
 
 // One run of `frames` frames: a frame at a boundary waits for the wrap (as often as it
 // takes), and a run that ends on a boundary wraps once, as the chunked mixer does.
-void mixStepped(SteppedVoice& v, const Sample& sample, int64_t step, float leftGain,
+void mixStepped(SteppedVoice& v, const mixer::Sample& sample, int64_t step, float leftGain,
                 float rightGain, float* out, int32_t frames) {
   const int64_t loopStart = int64_t{sample.loopStart} * kOne;
   const int64_t loopEnd = loopStart + int64_t{sample.loopLength} * kOne;
@@ -336,14 +336,14 @@ void mixStepped(SteppedVoice& v, const Sample& sample, int64_t step, float leftG
     while (pastBoundary(v, loopStart, loopEnd)) {
       wrapOneAtATime(v, loopStart, loopEnd, sample.loopMode);
     }
-    const int32_t index = SamplePosition::wholeOf(v.position);
-    const double weight = static_cast<double>(SamplePosition::fractionOf(v.position)) / static_cast<double>(kOne);
+    const int32_t index = mixer::SamplePosition::wholeOf(v.position);
+    const double weight = static_cast<double>(mixer::SamplePosition::fractionOf(v.position)) / static_cast<double>(kOne);
     const double s0 = index >= 0 ? sample.data[index] : 0.0;
     const double s1 = index + 1 >= 0 ? sample.data[index + 1] : 0.0;
     const double value = s0 + weight * (s1 - s0);
     out[2 * k] = static_cast<float>(static_cast<double>(out[2 * k]) + value * leftGain);
     out[2 * k + 1] = static_cast<float>(static_cast<double>(out[2 * k + 1]) + value * rightGain);
-    v.position += v.direction == PlayDirection::kBackward ? -step : step;
+    v.position += v.direction == mixer::PlayDirection::kBackward ? -step : step;
   }
   if (pastBoundary(v, loopStart, loopEnd)) wrapOneAtATime(v, loopStart, loopEnd, sample.loopMode);
 }
@@ -365,7 +365,7 @@ TEST_F(MixerTest, LoopWrapInOneStepMatchesTheWrapOneLengthAtATime) {
   const float leftGain = static_cast<float>(left * (1.0f / 255.0f));
   const float rightGain = static_cast<float>(right * (1.0f / 255.0f));
 
-  for (const LoopMode mode : {LoopMode::kForward, LoopMode::kPingPong}) {
+  for (const mixer::LoopMode mode : {mixer::LoopMode::kForward, mixer::LoopMode::kPingPong}) {
     for (const uint32_t loopLength : loopLengths) {
       for (const uint32_t loopStart : loopStarts) {
         std::vector<int16_t> frames(loopStart + loopLength + 3);
@@ -379,14 +379,14 @@ TEST_F(MixerTest, LoopWrapInOneStepMatchesTheWrapOneLengthAtATime) {
         const TestSample sample(frames, mode, loopStart, loopLength);
         const int64_t start = int64_t{loopStart} * kOne;
         const int64_t end = start + int64_t{loopLength} * kOne;
-        constexpr PlayDirection kForward = PlayDirection::kForward;
-        constexpr PlayDirection kBackward = PlayDirection::kBackward;
+        constexpr mixer::PlayDirection kForward = mixer::PlayDirection::kForward;
+        constexpr mixer::PlayDirection kBackward = mixer::PlayDirection::kBackward;
         struct Start {
           int64_t position;
-          PlayDirection direction;
+          mixer::PlayDirection direction;
         };
         std::vector<Start> starts = {{0, kForward}, {start + 0x9E3779B9, kForward}, {end - 1, kForward}};
-        if (mode == LoopMode::kPingPong) {
+        if (mode == mixer::LoopMode::kPingPong) {
           starts.push_back({end - 1, kBackward});
           starts.push_back({start + 0x12345678, kBackward});
           starts.push_back({start - 1, kForward});  // just turned at the start
@@ -394,14 +394,14 @@ TEST_F(MixerTest, LoopWrapInOneStepMatchesTheWrapOneLengthAtATime) {
         for (const Start& from : starts) {
           for (const int64_t step : steps) {
             SCOPED_TRACE(testing::Message()
-                         << (mode == LoopMode::kForward ? "forward" : "ping-pong") << " loop "
+                         << (mode == mixer::LoopMode::kForward ? "forward" : "ping-pong") << " loop "
                          << loopStart << "+" << loopLength << ", step " << step << ", from "
                          << from.position << " direction " << static_cast<int>(from.direction));
             SetUp();
-            Voice& voice = play(sample, left, right);
-            voice.position = SamplePosition{from.position};
+            mixer::Voice& voice = play(sample, left, right);
+            voice.position = mixer::SamplePosition{from.position};
             voice.direction = from.direction;
-            voice.step = SamplePosition{step};
+            voice.step = mixer::SamplePosition{step};
             SteppedVoice stepped{from.position, from.direction};
             for (const int32_t run : runs) {
               const std::vector<float> out = mix(run);
@@ -423,17 +423,17 @@ TEST_F(MixerTest, LoopWrapInOneStepMatchesTheWrapOneLengthAtATime) {
 
 // Every path the mixer can take on this machine, narrowest last; the widest is restored
 // when the test ends.
-constexpr MixerPaths kEveryPath[] = {MixerPaths::kBest, MixerPaths::kAvx2, MixerPaths::kPlain};
+constexpr mixer::MixerPaths kEveryPath[] = {mixer::MixerPaths::kBest, mixer::MixerPaths::kAvx2, mixer::MixerPaths::kPlain};
 
 struct PathLimit {
-  explicit PathLimit(MixerPaths widest) { limitMixerPaths(widest); }
-  ~PathLimit() { limitMixerPaths(MixerPaths::kBest); }
+  explicit PathLimit(mixer::MixerPaths widest) { mixer::limitMixerPaths(widest); }
+  ~PathLimit() { mixer::limitMixerPaths(mixer::MixerPaths::kBest); }
   PathLimit(const PathLimit&) = delete;
   PathLimit& operator=(const PathLimit&) = delete;
 };
 
-const char* pathName(MixerPaths paths) {
-  return paths == MixerPaths::kBest ? "widest paths" : paths == MixerPaths::kAvx2 ? "up to AVX2" : "plain";
+const char* pathName(mixer::MixerPaths paths) {
+  return paths == mixer::MixerPaths::kBest ? "widest paths" : paths == mixer::MixerPaths::kAvx2 ? "up to AVX2" : "plain";
 }
 
 // Long runs at settled gains, the mixer's bulk: full-scale values (the widest sample
@@ -452,17 +452,17 @@ TEST_F(MixerTest, LongSettledRunsMatchTheOneFrameFormula) {
     frames[k] = (k / 50) % 3 == 0 ? (k % 2 == 0 ? int16_t{-32768} : int16_t{32767}) : static_cast<int16_t>(noise);
   }
   // A ping-pong loop over nearly all of it, so that a voice can play backward too.
-  const TestSample sample(frames, LoopMode::kPingPong, 1, 5990);
+  const TestSample sample(frames, mixer::LoopMode::kPingPong, 1, 5990);
   const int64_t one = kOne;
   struct VoiceCase {
     int64_t position;  // 32.32
-    PlayDirection direction;
+    mixer::PlayDirection direction;
     int64_t step;  // 32.32
     int32_t left;
     int32_t right;
   };
-  constexpr PlayDirection kForward = PlayDirection::kForward;
-  constexpr PlayDirection kBackward = PlayDirection::kBackward;
+  constexpr mixer::PlayDirection kForward = mixer::PlayDirection::kForward;
+  constexpr mixer::PlayDirection kBackward = mixer::PlayDirection::kBackward;
   const VoiceCase voices[] = {{100 * one + 0xFFFFFFFF, kForward, one / 3 + 7, 255, 17},
                               {4000 * one + 0x9E3779B9, kBackward, one + 0x87654321, 64, 255},
                               {2 * one + 1, kForward, 3 * one + 0x0F0F0F0F, 508, 1},
@@ -472,22 +472,22 @@ TEST_F(MixerTest, LongSettledRunsMatchTheOneFrameFormula) {
                               {2500 * one, kBackward, 9 * one + 0xFEDCBA98, 7, 250}};
   const int32_t runs[] = {1, 3, 4, 5, 7, 8, 9, 127, 128, 129, 131, 257, 700};
 
-  for (const MixerPaths paths : kEveryPath) {
+  for (const mixer::MixerPaths paths : kEveryPath) {
     SCOPED_TRACE(pathName(paths));
     const PathLimit limit(paths);
     SetUp();
     std::vector<SteppedVoice> stepped;
     for (size_t slot = 0; slot < std::size(voices); ++slot) {
       const VoiceCase& c = voices[slot];
-      Voice& voice = voiceTable[slot];
+      mixer::Voice& voice = voiceTable[slot];
       voice.sample = &sample.sample;
       voice.leftVolume = voice.seenLeftVolume = c.left;
       voice.rightVolume = voice.seenRightVolume = c.right;
       voice.rampLeft = c.left * 256;
       voice.rampRight = c.right * 256;
-      voice.position = SamplePosition{c.position};
+      voice.position = mixer::SamplePosition{c.position};
       voice.direction = c.direction;
-      voice.step = SamplePosition{c.step};
+      voice.step = mixer::SamplePosition{c.step};
       stepped.push_back({c.position, c.direction});
     }
     for (const int32_t run : runs) {
@@ -516,7 +516,7 @@ TEST_F(MixerTest, LongSettledRunsMatchTheOneFrameFormula) {
 TEST_F(MixerTest, RampsReachTheSameGainsOnEveryPath) {
   std::vector<int16_t> frames(4000);
   for (size_t k = 0; k < frames.size(); ++k) frames[k] = static_cast<int16_t>((k * 7919) % 65536 - 32768);
-  const TestSample sample(frames, LoopMode::kForward, 10, 3980);
+  const TestSample sample(frames, mixer::LoopMode::kForward, 10, 3980);
   struct RampCase {
     int32_t rampLeft;  // starting gains x 256
     int32_t rampRight;
@@ -530,15 +530,15 @@ TEST_F(MixerTest, RampsReachTheSameGainsOnEveryPath) {
   for (const int32_t rate : rates) {
     for (const RampCase& r : ramps) {
       std::vector<std::vector<float>> outputs;
-      for (const MixerPaths paths : kEveryPath) {
+      for (const mixer::MixerPaths paths : kEveryPath) {
         const PathLimit limit(paths);
         SetUp();
-        player.ramp = rampLengthFor(rate);
-        Voice& voice = play(sample, r.left, r.right);
+        player.ramp = mixer::rampLengthFor(rate);
+        mixer::Voice& voice = play(sample, r.left, r.right);
         voice.seenLeftVolume = voice.seenRightVolume = -1;  // new targets: a ramp starts
         voice.rampLeft = r.rampLeft;
         voice.rampRight = r.rampRight;
-        voice.step = SamplePosition::ofParts(1, 0x6A09E667);
+        voice.step = mixer::SamplePosition::ofParts(1, 0x6A09E667);
         std::vector<float> all;
         for (const int32_t run : runs) {
           const std::vector<float> out = mix(run);
@@ -573,28 +573,28 @@ TEST_F(MixerTest, GroupLoadsStopAtTheWordAfterTheData) {
   for (uint32_t k = 0; k <= kLength; ++k) data[k] = static_cast<int16_t>(k * 997 % 4001 - 2000);
   const int64_t one = kOne;
   const int64_t steps[] = {one / 7, one + 0x10000, 3 * one + 0x55555555, 30 * one / 7, 5 * one + 1};
-  for (const LoopMode mode : {LoopMode::kNone, LoopMode::kPingPong}) {
-    Sample sample{};
+  for (const mixer::LoopMode mode : {mixer::LoopMode::kNone, mixer::LoopMode::kPingPong}) {
+    mixer::Sample sample{};
     sample.data = data;
     sample.length = kLength;
-    sample.loopStart = mode == LoopMode::kPingPong ? 100 : 0;
+    sample.loopStart = mode == mixer::LoopMode::kPingPong ? 100 : 0;
     sample.loopLength = kLength - sample.loopStart;
     sample.loopMode = mode;
     sample.bitsPerSample = 16;
-    for (const MixerPaths paths : kEveryPath) {
+    for (const mixer::MixerPaths paths : kEveryPath) {
       const PathLimit limit(paths);
       for (const int64_t step : steps) {
         SCOPED_TRACE(testing::Message() << pathName(paths) << ", step " << step << ", mode "
                                         << static_cast<int>(mode));
         SetUp();
-        Voice& voice = play(sample, 200, 100);
-        voice.position = SamplePosition::ofWhole(kLength - 40);
-        voice.step = SamplePosition{step};
-        SteppedVoice stepped{SamplePosition::ofWhole(kLength - 40).units, PlayDirection::kForward};
+        mixer::Voice& voice = play(sample, 200, 100);
+        voice.position = mixer::SamplePosition::ofWhole(kLength - 40);
+        voice.step = mixer::SamplePosition{step};
+        SteppedVoice stepped{mixer::SamplePosition::ofWhole(kLength - 40).units, mixer::PlayDirection::kForward};
         const int32_t run = 400;
         const std::vector<float> out = mix(run);
         std::vector<float> want(static_cast<size_t>(run) * 2, 0.0f);
-        if (mode == LoopMode::kPingPong) {
+        if (mode == mixer::LoopMode::kPingPong) {
           mixStepped(stepped, sample, step, 200 * (1.0f / 255.0f), 100 * (1.0f / 255.0f), want.data(), run);
         } else {
           // Without a loop the voice sounds until it reaches the sample's end.
@@ -622,18 +622,18 @@ TEST(MixerPathsTest, EveryPathRendersTheCorpusSongsAlike) {
   for (const auto& entry : std::filesystem::directory_iterator(songs)) {
     std::ifstream file(entry.path(), std::ios::binary);
     const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    const LoadedModule module = moduleOrNull(loadSongBytes(bytes));
+    const music::LoadedModule module = music::moduleOrNull(music::loadSongBytes(bytes));
     if (module == nullptr) continue;
     std::vector<float> widest;
-    for (const MixerPaths paths : kEveryPath) {
+    for (const mixer::MixerPaths paths : kEveryPath) {
       const PathLimit limit(paths);
-      auto player = std::make_unique<Player>();
-      startPlayer(*player, *module, 44100);
+      auto player = std::make_unique<music::Player>();
+      music::startPlayer(*player, *module, 44100);
       std::vector<float> out(static_cast<size_t>(kBlock) * 2 * kBlocks);
       for (int32_t block = 0; block < kBlocks; ++block) {
-        render(*player, out.data() + static_cast<size_t>(block) * kBlock * 2, kBlock);
+        music::render(*player, out.data() + static_cast<size_t>(block) * kBlock * 2, kBlock);
       }
-      if (paths == MixerPaths::kBest) {
+      if (paths == mixer::MixerPaths::kBest) {
         widest = std::move(out);
         continue;
       }
@@ -650,14 +650,14 @@ TEST(MixerPathsTest, EveryPathRendersTheCorpusSongsAlike) {
 // Voice control never sends a voice backward through a forward loop, but a voice handed
 // to the mixer that way must not stall it: it plays on forward inside the loop.
 TEST_F(MixerTest, ForwardLoopEnteredBackwardGoesOnForward) {
-  TestSample sample(constantFrames(20, 500), LoopMode::kForward, 4, 3);
-  Voice& voice = play(sample);
-  voice.position = SamplePosition::ofWhole(6);
-  voice.direction = PlayDirection::kBackward;
-  voice.step = SamplePosition::ofWhole(2);
+  TestSample sample(constantFrames(20, 500), mixer::LoopMode::kForward, 4, 3);
+  mixer::Voice& voice = play(sample);
+  voice.position = mixer::SamplePosition::ofWhole(6);
+  voice.direction = mixer::PlayDirection::kBackward;
+  voice.step = mixer::SamplePosition::ofWhole(2);
   const std::vector<float> out = mix(50);
   EXPECT_EQ(out[98], 500.0f);
-  EXPECT_EQ(voice.direction, PlayDirection::kForward);
+  EXPECT_EQ(voice.direction, mixer::PlayDirection::kForward);
   EXPECT_GE(voice.position.whole(), 4);
   EXPECT_LT(voice.position.whole(), 7);
 }
@@ -666,19 +666,19 @@ TEST_F(MixerTest, ForwardLoopEnteredBackwardGoesOnForward) {
 // mixed exactly once.
 TEST_F(MixerTest, LoopsAndRampsTogetherLoseNoFrames) {
   struct Case {
-    LoopMode loopMode;
+    mixer::LoopMode loopMode;
     uint32_t loopLength;
     uint32_t stepFraction;
-  } cases[] = {{LoopMode::kForward, 3, 0xB3333333u},
-               {LoopMode::kPingPong, 3, 0xB3333333u},
-               {LoopMode::kForward, 1, 0x10000000u},
-               {LoopMode::kPingPong, 5, 0xFFFFFFFFu}};
+  } cases[] = {{mixer::LoopMode::kForward, 3, 0xB3333333u},
+               {mixer::LoopMode::kPingPong, 3, 0xB3333333u},
+               {mixer::LoopMode::kForward, 1, 0x10000000u},
+               {mixer::LoopMode::kPingPong, 5, 0xFFFFFFFFu}};
   for (const Case& c : cases) {
     SetUp();
     TestSample sample(constantFrames(8, 1000), c.loopMode, 2, c.loopLength);
-    Voice& voice = play(sample, 100, 50);
+    mixer::Voice& voice = play(sample, 100, 50);
     voice.rampLeft = voice.rampRight = 0;
-    voice.step = SamplePosition::ofParts(0, c.stepFraction);
+    voice.step = mixer::SamplePosition::ofParts(0, c.stepFraction);
 
     std::vector<float> out;
     for (int run = 0; run < 4; ++run) {
@@ -698,31 +698,31 @@ TEST_F(MixerTest, LoopsAndRampsTogetherLoseNoFrames) {
 }
 
 TEST_F(MixerTest, VoicesAddInSlotOrderAndOnlyTheMixedOnesSound) {
-  TestSample sample(constantFrames(100, 1000), LoopMode::kNone);
+  TestSample sample(constantFrames(100, 1000), mixer::LoopMode::kNone);
   // A table one voice longer than the mixed ones: the mixer must leave the extra one alone.
-  std::vector<Voice> table(kMixedVoiceCount + 1);
-  for (int slot : {0, 40, kMixedVoiceCount - 1, kMixedVoiceCount}) {
-    Voice& voice = table[slot];
+  std::vector<mixer::Voice> table(mixer::kMixedVoiceCount + 1);
+  for (int slot : {0, 40, mixer::kMixedVoiceCount - 1, mixer::kMixedVoiceCount}) {
+    mixer::Voice& voice = table[slot];
     voice.index = slot;
     voice.sample = &sample.sample;
-    voice.step = SamplePosition::ofWhole(1);
+    voice.step = mixer::SamplePosition::ofWhole(1);
     voice.leftVolume = voice.seenLeftVolume = 255;
     voice.rampLeft = 255 * 256;
   }
   std::vector<float> out(20, 0.0f);
-  mixVoices(table.data(), player.ramp, out.data(), 10);
+  mixer::mixVoices(table.data(), player.ramp, out.data(), 10);
   EXPECT_EQ(out[0], 3000.0f);
   EXPECT_EQ(out[1], 0.0f);
-  EXPECT_EQ(table[kMixedVoiceCount].position.whole(), 0);
-  EXPECT_EQ(table[kMixedVoiceCount - 1].position.whole(), 10);
+  EXPECT_EQ(table[mixer::kMixedVoiceCount].position.whole(), 0);
+  EXPECT_EQ(table[mixer::kMixedVoiceCount - 1].position.whole(), 10);
 }
 
 TEST_F(MixerTest, LongRunStopsAtTheEndOfAHugeSample) {
   // 2^24 samples and more lie beyond what one block can reach; a caller's run far longer
   // than a block must still end the voice at its last sample.
-  TestSample sample(constantFrames((1u << 24) + 1000, 100), LoopMode::kNone);
-  Voice& voice = play(sample);
-  voice.step = SamplePosition::ofWhole(255);
+  TestSample sample(constantFrames((1u << 24) + 1000, 100), mixer::LoopMode::kNone);
+  mixer::Voice& voice = play(sample);
+  voice.step = mixer::SamplePosition::ofWhole(255);
   const std::vector<float> out = mix(70000);
   const int32_t sounding = static_cast<int32_t>(((1u << 24) + 1000 + 254) / 255);
   EXPECT_EQ(out[2 * (sounding - 1)], 100.0f);
@@ -731,20 +731,20 @@ TEST_F(MixerTest, LongRunStopsAtTheEndOfAHugeSample) {
 }
 
 TEST_F(MixerTest, LoopBeyondTheDataIsNotPlayed) {
-  TestSample sample(constantFrames(10, 1000), LoopMode::kForward, 4, 4);
+  TestSample sample(constantFrames(10, 1000), mixer::LoopMode::kForward, 4, 4);
   sample.sample.loopLength = 100;  // would read far past the data
-  Voice& voice = play(sample);
+  mixer::Voice& voice = play(sample);
   const std::vector<float> out = mix(10);
   for (float value : out) EXPECT_EQ(value, 0.0f);
   EXPECT_EQ(voice.sample, nullptr);
 }
 
 TEST_F(MixerTest, NothingHappensForEmptyRuns) {
-  TestSample sample(constantFrames(10, 1000), LoopMode::kNone);
-  Voice& voice = play(sample);
+  TestSample sample(constantFrames(10, 1000), mixer::LoopMode::kNone);
+  mixer::Voice& voice = play(sample);
   float out[2] = {1.0f, 2.0f};
-  mixVoices(voiceTable, player.ramp, out, 0);
-  mixVoices(voiceTable, player.ramp, out, -5);
+  mixer::mixVoices(voiceTable, player.ramp, out, 0);
+  mixer::mixVoices(voiceTable, player.ramp, out, -5);
   EXPECT_EQ(out[0], 1.0f);
   EXPECT_EQ(voice.position.whole(), 0);
 }

@@ -43,10 +43,10 @@ class RefusingDevice : public OfflineSoundDevice {
   bool open(int32_t) override { return false; }
 };
 
-LoadedModule builtInSong() {
+music::LoadedModule builtInSong() {
   const std::vector<uint8_t> bytes = builtInContent().song;
-  MemoryFile song = memoryFileOver(bytes);
-  return moduleOrNull(loadSong(memoryFileCallbacks(song), "IDR_RT_RCDATA1", nullptr));
+  music::MemoryFile song = music::memoryFileOver(bytes);
+  return music::moduleOrNull(music::loadSong(music::memoryFileCallbacks(song), "IDR_RT_RCDATA1", nullptr));
 }
 
 // The built-in song from its start through the ring, as the intro plays it: the hash of
@@ -60,7 +60,7 @@ struct Rendered {
 
 Rendered renderBuiltInSong(int64_t frames) {
   Rendered out;
-  const LoadedModule song = builtInSong();
+  const music::LoadedModule song = builtInSong();
   if (song == nullptr) return out;
   renderModuleBlocks(*song, 44100, [&](const int16_t* block, int32_t count) {
     const int64_t take = std::min<int64_t>(count, frames - out.frames);
@@ -91,7 +91,7 @@ TEST(BuiltInSong, FirstTenSecondsRenderTheSameFrames) {
 TEST(IntroMusic, PlaysTheBuiltInSongFromItsStart) {
   OfflineSoundDevice device;
   IntroMusic music;
-  ASSERT_TRUE(music.start(device, builtInContent(), kStandardRate));
+  ASSERT_TRUE(music.start(device, builtInContent(), mixer::kStandardRate));
   ASSERT_NE(music.module(), nullptr);
   EXPECT_EQ(music.module()->channelCount, 4);
   EXPECT_EQ(device.framesPerSecond(), 44100);
@@ -105,7 +105,7 @@ TEST(IntroMusic, PlaysTheBuiltInSongFromItsStart) {
 TEST(IntroMusic, GivesUpWhenTheOutputCannotOpen) {
   RefusingDevice device;
   IntroMusic music;
-  EXPECT_FALSE(music.start(device, builtInContent(), kStandardRate));
+  EXPECT_FALSE(music.start(device, builtInContent(), mixer::kStandardRate));
   EXPECT_EQ(music.module(), nullptr);  // nothing loaded for nothing to play on
 }
 

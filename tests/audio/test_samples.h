@@ -9,10 +9,10 @@
 
 struct TestSample {
   std::vector<int16_t> values;  // length + 8 guard values
-  Sample sample{};
+  mixer::Sample sample{};
 
   // A sample without a loop spans its length.
-  TestSample(std::vector<int16_t> frames, LoopMode loopMode, uint32_t loopStart = 0,
+  TestSample(std::vector<int16_t> frames, mixer::LoopMode loopMode, uint32_t loopStart = 0,
              uint32_t loopLength = 0)
       : values(frames) {
     const auto length = static_cast<uint32_t>(frames.size());
@@ -20,13 +20,13 @@ struct TestSample {
     sample.data = values.data();
     sample.length = length;
     sample.loopMode = loopMode;
-    const bool loops = loopMode == LoopMode::kForward || loopMode == LoopMode::kPingPong;
+    const bool loops = loopMode == mixer::LoopMode::kForward || loopMode == mixer::LoopMode::kPingPong;
     sample.loopStart = loops ? loopStart : 0;
     sample.loopLength = loops ? loopLength : length;
     sample.bitsPerSample = 16;
     const uint32_t loopEnd = sample.loopStart + sample.loopLength;
-    if (loopMode == LoopMode::kForward) values[loopEnd] = values[sample.loopStart];
-    if (loopMode == LoopMode::kPingPong) values[loopEnd] = values[loopEnd - 1];
+    if (loopMode == mixer::LoopMode::kForward) values[loopEnd] = values[sample.loopStart];
+    if (loopMode == mixer::LoopMode::kPingPong) values[loopEnd] = values[loopEnd - 1];
   }
   TestSample(const TestSample&) = delete;
   TestSample& operator=(const TestSample&) = delete;

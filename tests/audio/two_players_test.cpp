@@ -17,7 +17,7 @@ namespace {
 constexpr int64_t kFrames = 20 * 44100;
 
 // FNV-1a over the 16-bit frames.
-uint64_t renderHash(const Module& module) {
+uint64_t renderHash(const music::Module& module) {
   uint64_t hash = 14695981039346656037ull;
   int64_t frames = 0;
   renderModuleBlocks(module, 44100, [&](const int16_t* block, int32_t count) {
@@ -32,9 +32,9 @@ uint64_t renderHash(const Module& module) {
   return hash;
 }
 
-LoadedModule load(std::vector<uint8_t>& bytes) {
-  MemoryFile file{bytes.data(), static_cast<int32_t>(bytes.size()), 0};
-  return moduleOrNull(loadSong(memoryFileCallbacks(file), "test", nullptr));
+music::LoadedModule load(std::vector<uint8_t>& bytes) {
+  music::MemoryFile file{bytes.data(), static_cast<int32_t>(bytes.size()), 0};
+  return music::moduleOrNull(music::loadSong(music::memoryFileCallbacks(file), "test", nullptr));
 }
 
 TEST(TwoPlayers, OnTheirOwnThreadsRenderWhatTheyRenderAlone) {
@@ -44,8 +44,8 @@ TEST(TwoPlayers, OnTheirOwnThreadsRenderWhatTheyRenderAlone) {
   ASSERT_GT(otherBytes.size(), 80u);
   otherBytes[74] = 1;    // flags: linear periods
   otherBytes[78] = 140;  // default BPM
-  const LoadedModule first = load(songBytes);
-  const LoadedModule second = load(otherBytes);
+  const music::LoadedModule first = load(songBytes);
+  const music::LoadedModule second = load(otherBytes);
   ASSERT_NE(first, nullptr);
   ASSERT_NE(second, nullptr);
 

@@ -19,17 +19,17 @@ constexpr int kFramesPerTick = 8;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > INT32_MAX) return 0;
-  MemoryFile input{data, static_cast<int32_t>(size), 0};
-  const LoadedModule module = moduleOrNull(loadSong(memoryFileCallbacks(input), "fuzz", nullptr));
+  music::MemoryFile input{data, static_cast<int32_t>(size), 0};
+  const music::LoadedModule module = music::moduleOrNull(music::loadSong(music::memoryFileCallbacks(input), "fuzz", nullptr));
   if (!module) return 0;
   // The player is large; the heap keeps it off the fuzzer's stack.
-  std::vector<Player> player(1);
-  startPlayer(player[0], *module, 44100);
+  std::vector<music::Player> player(1);
+  music::startPlayer(player[0], *module, 44100);
   float mix[2 * kFramesPerTick];
   for (int t = 0; t < kTicks; ++t) {
-    playerTick(player[0]);
+    music::playerTick(player[0]);
     for (float& v : mix) v = 0.0f;
-    mixVoices(player[0].voiceTable, player[0].ramp, mix, kFramesPerTick);
+    mixer::mixVoices(player[0].voiceTable, player[0].ramp, mix, kFramesPerTick);
   }
   return 0;
 }

@@ -35,18 +35,18 @@ const std::vector<uint8_t>& builtInBytes() {
 uint32_t builtInByteCount() { return static_cast<uint32_t>(builtInBytes().size()); }
 const uint8_t* builtInModule() { return builtInBytes().data(); }
 
-LoadedModule loadBuiltInSong(SampleLoadHook hook = nullptr) {
-  MemoryFile song = memoryFileOver(builtInBytes());
-  return moduleOrNull(loadSong(memoryFileCallbacks(song), "IDR_RT_RCDATA1", hook));
+music::LoadedModule loadBuiltInSong(music::SampleLoadHook hook = nullptr) {
+  music::MemoryFile song = music::memoryFileOver(builtInBytes());
+  return music::moduleOrNull(music::loadSong(music::memoryFileCallbacks(song), "IDR_RT_RCDATA1", hook));
 }
 
 struct BuiltInSong {
-  LoadedModule module = loadBuiltInSong();
-  const Module* song = module.get();
+  music::LoadedModule module = loadBuiltInSong();
+  const music::Module* song = module.get();
 };
 
-Cell cellAt(const Module* song, int pattern, int row, int channel) {
-  Cell c;
+music::Cell cellAt(const music::Module* song, int pattern, int row, int channel) {
+  music::Cell c;
   std::memcpy(&c, song->patterns[pattern].cells + (row * song->channelCount + channel) * 5, 5);
   return c;
 }
@@ -112,7 +112,7 @@ TEST(BuiltInSong, IsOneWellFormedModuleWithNothingMissingOrLeftOver) {
 
 TEST(BuiltInSong, LoadsWithItsHeader) {
   BuiltInSong loaded;
-  const Module* song = loaded.song;
+  const music::Module* song = loaded.song;
   ASSERT_NE(song, nullptr);
   EXPECT_EQ(song->channelCount, kChannels);
   EXPECT_EQ(song->patternCount, kPatterns);
@@ -130,15 +130,15 @@ TEST(BuiltInSong, LoadsWithItsHeader) {
 
 TEST(BuiltInSong, HasItsInstrumentsAndSamples) {
   BuiltInSong loaded;
-  const Module* song = loaded.song;
+  const music::Module* song = loaded.song;
   ASSERT_NE(song, nullptr);
   ASSERT_EQ(song->instrumentCount, kInstruments);
   for (int i = 1; i <= kInstruments; ++i) {
     SCOPED_TRACE(testing::Message() << "instrument " << i);
-    const Instrument& instrument = song->instruments[i - 1];
+    const music::Instrument& instrument = song->instruments[i - 1];
     EXPECT_EQ(instrument.fadeout, 0);
-    EXPECT_EQ(instrument.volumeEnvelopeMode, EnvelopeMode{});
-    EXPECT_EQ(instrument.panningEnvelopeMode, EnvelopeMode{});
+    EXPECT_EQ(instrument.volumeEnvelopeMode, music::EnvelopeMode{});
+    EXPECT_EQ(instrument.panningEnvelopeMode, music::EnvelopeMode{});
     if (kEmptyInstruments.count(i)) {
       EXPECT_EQ(instrument.sampleCount, 0);
       EXPECT_EQ(instrument.samples, nullptr);
@@ -148,10 +148,10 @@ TEST(BuiltInSong, HasItsInstrumentsAndSamples) {
     EXPECT_EQ(instrument.volumePointCount, 6);
     EXPECT_EQ(instrument.panningPointCount, 6);
     for (uint8_t slot : instrument.keymap) ASSERT_EQ(slot, 0);
-    const Sample& sample = *instrument.samples[0];
+    const mixer::Sample& sample = *instrument.samples[0];
     ASSERT_NE(sample.data, nullptr);
     EXPECT_GT(sample.length, 0u);
-    EXPECT_EQ(sample.loopMode, kLoopingInstruments.count(i) ? LoopMode::kForward : LoopMode::kNone);
+    EXPECT_EQ(sample.loopMode, kLoopingInstruments.count(i) ? mixer::LoopMode::kForward : mixer::LoopMode::kNone);
     EXPECT_LE(sample.loopStart + sample.loopLength, sample.length);
     EXPECT_EQ(sample.finetune, i == 2 ? -48 : 0);
     EXPECT_EQ(sample.panning, 128);
@@ -180,13 +180,13 @@ TEST(BuiltInSong, StoresEveryOneOfItsSamplesAsEightBitData) {
 // with F03 and F7F setting the main part's speed and tempo.
 TEST(BuiltInSong, PlaysOnlyWhatTheReplayerSupports) {
   BuiltInSong loaded;
-  const Module* song = loaded.song;
+  const music::Module* song = loaded.song;
   ASSERT_NE(song, nullptr);
   std::set<int> notes, instruments, effects, speedAndTempo;
   for (int p = 0; p < song->patternCount; ++p) {
     for (int r = 0; r < song->patterns[p].rowCount; ++r) {
       for (int c = 0; c < song->channelCount; ++c) {
-        const Cell cell = cellAt(song, p, r, c);
+        const music::Cell cell = cellAt(song, p, r, c);
         SCOPED_TRACE(testing::Message() << "pattern " << p << " row " << r << " channel " << c);
         EXPECT_EQ(cell.volume, 0) << "no volume column";
         if (cell.note) notes.insert(cell.note);

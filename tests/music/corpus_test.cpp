@@ -79,14 +79,14 @@ std::string hex(uint64_t value) {
 
 // Ticks until the song has played its last order entry once; false when the cap came
 // first. A few frames are mixed per tick so the voices read the loaded sample data.
-bool playOnePass(const Module& module) {
-  Player player;
-  startPlayer(player, module, 44100);
+bool playOnePass(const music::Module& module) {
+  music::Player player;
+  music::startPlayer(player, module, 44100);
   std::vector<float> mix(2 * kFramesPerTick);
   for (int ticks = 1; ticks <= kTickCap; ++ticks) {
-    playerTick(player);
+    music::playerTick(player);
     std::fill(mix.begin(), mix.end(), 0.0f);
-    mixVoices(player.voiceTable, player.ramp, mix.data(), kFramesPerTick);
+    mixer::mixVoices(player.voiceTable, player.ramp, mix.data(), kFramesPerTick);
     // The pass ends where the next row start goes back in the order list: the restart
     // after the last order, or a position jump (Bxx) back to an earlier order.
     const bool goesBack = player.tick == 0 && player.nextOrderPosition >= 0 &&
@@ -100,20 +100,20 @@ bool playOnePass(const Module& module) {
 
 // The song from its start at 44,100 Hz: each tick mixed as its whole framesPerTick
 // frames and converted as the ring converts, one digest per window of ticks.
-std::vector<uint64_t> renderCheckpoints(const Module& module) {
-  Player player;
-  startPlayer(player, module, kGoldenRate);
+std::vector<uint64_t> renderCheckpoints(const music::Module& module) {
+  music::Player player;
+  music::startPlayer(player, module, kGoldenRate);
   std::vector<float> mix;
   std::vector<int16_t> frames;
   std::vector<uint64_t> checkpoints;
   for (int window = 0; window < kCheckpoints; ++window) {
     Digest digest;
     for (int tick = 0; tick < kCheckpointTicks; ++tick) {
-      playerTick(player);
+      music::playerTick(player);
       const int32_t count = player.framesPerTick;
       mix.assign(static_cast<size_t>(count) * 2, 0.0f);
       frames.resize(mix.size());
-      mixVoices(player.voiceTable, player.ramp, mix.data(), count);
+      mixer::mixVoices(player.voiceTable, player.ramp, mix.data(), count);
       convertBlock(frames.data(), mix.data(), count);
       digest.add(frames.data(), frames.size());
     }
@@ -173,7 +173,7 @@ TEST(ModuleCorpus, EveryFileIsRefusedWithAReasonOrPlaysThroughItsOrders) {
   std::map<std::string, int> refused;
   for (const fs::path& path : files) {
     SCOPED_TRACE(path.string());
-    base::Result<LoadedModule> result = xmtest::loadResult(readFile(path));
+    base::Result<music::LoadedModule> result = xmtest::loadResult(readFile(path));
     // Vorbis-compressed samples are named as such, whatever else the file holds.
     if (path.extension() == ".oxm") {
       EXPECT_EQ(result.reason(), "its samples are Ogg Vorbis compressed (.oxm), which this player does not decode");
@@ -190,7 +190,7 @@ TEST(ModuleCorpus, EveryFileIsRefusedWithAReasonOrPlaysThroughItsOrders) {
       std::cout << "refused " << fs::relative(path, corpus).string() << ": " << reason << "\n";
       continue;
     }
-    const LoadedModule module = std::move(result).value();
+    const music::LoadedModule module = std::move(result).value();
     ++loaded;
     EXPECT_TRUE(playOnePass(*module)) << "the order list never came round to its restart";
   }
@@ -211,15 +211,15 @@ TEST(ModuleCorpus, OnePassOfThePatternLoopTestPlaysEveryLoop) {
   if (!fs::is_regular_file(path)) {
     GTEST_SKIP() << "no module corpus: " << path.string() << " is absent, so no pass was timed";
   }
-  const LoadedModule module = xmtest::loadBytes(readFile(path));
+  const music::LoadedModule module = xmtest::loadBytes(readFile(path));
   ASSERT_NE(module, nullptr);
-  const int64_t frames = onePassFrames(*module, kGoldenRate, int64_t{kGoldenRate} * 60);
+  const int64_t frames = music::onePassFrames(*module, kGoldenRate, int64_t{kGoldenRate} * 60);
   EXPECT_GE(frames, int64_t{kGoldenRate} * 11);
   EXPECT_LE(frames, int64_t{kGoldenRate} * 25 / 2);
 }
 
 // What decides where a player is and how long its ticks last.
-std::array<int64_t, 10> flowOf(const Player& player) {
+std::array<int64_t, 10> flowOf(const music::Player& player) {
   return {player.tick,        player.row,        player.orderPosition,    player.nextRow,
           player.nextOrderPosition, player.speed, player.bpm,             player.framesPerTick,
           player.patternDelayRows,  player.carriedLoopRow};
@@ -242,26 +242,26 @@ TEST(ModuleCorpus, OnePassTimingFollowsAFullPlayerTickForTick) {
   constexpr int64_t kLimit = int64_t{kGoldenRate} * 60 * 10;
   int compared = 0;
   for (const fs::path& path : filesUnder(corpus)) {
-    const LoadedModule module = xmtest::loadBytes(readFile(path));
+    const music::LoadedModule module = xmtest::loadBytes(readFile(path));
     if (!module) continue;
     SCOPED_TRACE(fs::relative(path, corpus).string());
-    Player full;
-    startPlayer(full, *module, kGoldenRate);
-    Player timing;
-    startPlayer(timing, *module, kGoldenRate);
+    music::Player full;
+    music::startPlayer(full, *module, kGoldenRate);
+    music::Player timing;
+    music::startPlayer(timing, *module, kGoldenRate);
     timing.timingOnly = true;
     // The pass as a full player plays it: up to the row start that enters an order already played.
-    bool played[kMaxOrders] = {};
+    bool played[music::kMaxOrders] = {};
     played[0] = true;
     int64_t frames = 0;
     for (;;) {
       if (full.tick == 0 && full.patternDelayRows <= 0 && full.nextOrderPosition >= 0) {
         const auto order = static_cast<size_t>(full.nextOrderPosition);
-        if (order >= kMaxOrders || played[order]) break;
+        if (order >= music::kMaxOrders || played[order]) break;
         played[order] = true;
       }
-      playerTick(full);
-      playerTick(timing);
+      music::playerTick(full);
+      music::playerTick(timing);
       if (flowOf(full) != flowOf(timing)) {
         ADD_FAILURE() << "after frame " << frames << " the flow went" << flowText(flowOf(full))
                       << " with all the work, but" << flowText(flowOf(timing)) << " without";
@@ -273,7 +273,7 @@ TEST(ModuleCorpus, OnePassTimingFollowsAFullPlayerTickForTick) {
         break;
       }
     }
-    EXPECT_EQ(onePassFrames(*module, kGoldenRate, kLimit), frames);
+    EXPECT_EQ(music::onePassFrames(*module, kGoldenRate, kLimit), frames);
     ++compared;
   }
   std::cout << compared << " corpus modules: one pass as long timed as played\n";
@@ -293,7 +293,7 @@ TEST(ModuleCorpus, SongsRenderTheirPinnedFrames) {
   for (const fs::path& path : filesUnder(songs)) {
     const std::string name = path.filename().string();
     const std::vector<uint8_t> bytes = readFile(path);
-    const LoadedModule module = xmtest::loadBytes(bytes);
+    const music::LoadedModule module = xmtest::loadBytes(bytes);
     if (!module) continue;  // refusals are the test above's concern
     GoldenEntry& entry = actual[name];
     Digest moduleDigest;

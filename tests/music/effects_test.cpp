@@ -9,7 +9,7 @@
 #include "tests/music/replay_fixture.h"
 
 using namespace xmtest;
-using enum ChannelRequest;
+using enum music::ChannelRequest;
 
 namespace {
 
@@ -110,7 +110,7 @@ TEST(Effects, TickEffectsCutDelayAndRelease) {
 TEST(Effects, RetriggerAndNoteDelayStartTheSample) {
   struct StartCase {
     const char* name;
-    Cell cell;
+    music::Cell cell;
     std::vector<bool> starts;  // kStart requested on ticks 0..5
   };
   const StartCase cases[] = {
@@ -363,23 +363,23 @@ TEST(Effects, RulesFollowTheSongsMaker) {
   struct RuleCase {
     const char* tracker;
     std::vector<uint8_t> trailer;
-    TrackerFamily family;
+    music::TrackerFamily family;
     bool coarseFinetune;
   };
   const RuleCase cases[] = {
-      {"Quorrel song tool", {}, TrackerFamily::kSongTool, false},
-      {"FastTracker v2.00", {}, TrackerFamily::kFastTracker, true},
-      {"FastTracker v2.00", other, TrackerFamily::kFastTracker, true},
-      {"FastTracker v2.00", text, TrackerFamily::kModPlug, false},
-      {"Quorrel song tool", text, TrackerFamily::kSongTool, false},
-      {"*Converted MOD-Fil", {}, TrackerFamily::kFastTracker, true},
-      {"*MRHPx produktions*", text, TrackerFamily::kFastTracker, true},
-      {"FastTracker v2.0", text, TrackerFamily::kFastTracker, true},
-      {"", {}, TrackerFamily::kFastTracker, true},
-      {"MilkyTracker 1.05.01", {}, TrackerFamily::kMilkyTracker, false},
-      {"MilkyTracker", text, TrackerFamily::kMilkyTracker, false},
-      {"OpenMPT 1.28.09.00", {}, TrackerFamily::kModPlug, false},
-      {"ModPlug Tracker 1.16", {}, TrackerFamily::kModPlug, false},
+      {"Quorrel song tool", {}, music::TrackerFamily::kSongTool, false},
+      {"FastTracker v2.00", {}, music::TrackerFamily::kFastTracker, true},
+      {"FastTracker v2.00", other, music::TrackerFamily::kFastTracker, true},
+      {"FastTracker v2.00", text, music::TrackerFamily::kModPlug, false},
+      {"Quorrel song tool", text, music::TrackerFamily::kSongTool, false},
+      {"*Converted MOD-Fil", {}, music::TrackerFamily::kFastTracker, true},
+      {"*MRHPx produktions*", text, music::TrackerFamily::kFastTracker, true},
+      {"FastTracker v2.0", text, music::TrackerFamily::kFastTracker, true},
+      {"", {}, music::TrackerFamily::kFastTracker, true},
+      {"MilkyTracker 1.05.01", {}, music::TrackerFamily::kMilkyTracker, false},
+      {"MilkyTracker", text, music::TrackerFamily::kMilkyTracker, false},
+      {"OpenMPT 1.28.09.00", {}, music::TrackerFamily::kModPlug, false},
+      {"ModPlug Tracker 1.16", {}, music::TrackerFamily::kModPlug, false},
   };
   struct Tune {
     int8_t finetune;
@@ -403,8 +403,8 @@ TEST(Effects, RulesFollowTheSongsMaker) {
   // ADPCM samples are ModPlug's, in a file under the name it saves with.
   SamplePlan packed = plainSample();
   packed.reserved = 0xAD;
-  for (const auto& [tracker, family] : {std::pair{"FastTracker v2.00", TrackerFamily::kModPlug},
-                                        std::pair{"*MRHPx produktions*", TrackerFamily::kFastTracker}}) {
+  for (const auto& [tracker, family] : {std::pair{"FastTracker v2.00", music::TrackerFamily::kModPlug},
+                                        std::pair{"*MRHPx produktions*", music::TrackerFamily::kFastTracker}}) {
     ModulePlan plan = oneChannelModule({{0, 0, cell(49, 1)}}, 4, 6, packed);
     plan.tracker = tracker;
     Replay replay(plan);
@@ -428,15 +428,15 @@ TEST(Effects, TrackerQuirksFollowTheSongsMaker) {
   jump.channels = 2;
   jump.songLength = 2;
   jump.orders = {0, 1};
-  jump.patterns[0].cells = {{0, 0, cell(0, 0, Effect::kPatternBreak, 0x02)},
-                            {0, 1, cell(0, 0, Effect::kPositionJump, 0x01)}};
+  jump.patterns[0].cells = {{0, 0, cell(0, 0, music::Effect::kPatternBreak, 0x02)},
+                            {0, 1, cell(0, 0, music::Effect::kPositionJump, 0x01)}};
   jump.patterns.push_back(PatternPlan{});
   // The volume column's tone portamento and 3xx on one row share the speed memory.
   ModulePlan speeds = oneChannelModule(
-      {{0, 0, cell(49, 1)}, {1, 0, cellWithColumn(61, 0, 0xF1, Effect::kTonePorta, 0x01)}}, 4, 2);
+      {{0, 0, cell(49, 1)}, {1, 0, cellWithColumn(61, 0, 0xF1, music::Effect::kTonePorta, 0x01)}}, 4, 2);
   // A tone portamento note slides to the channel's finetune (E5F's here), not the sample's.
   ModulePlan tuned = oneChannelModule(
-      {{0, 0, cell(49, 1, Effect::kExtended, 0x5F)}, {1, 0, cell(49, 0, Effect::kTonePorta, 0x01)}}, 4, 2);
+      {{0, 0, cell(49, 1, music::Effect::kExtended, 0x5F)}, {1, 0, cell(49, 0, music::Effect::kTonePorta, 0x01)}}, 4, 2);
   tuned.flags = 1;
   const QuirkCase cases[] = {
       {"Bxx after Dxx", jump, 2, [](Replay& r) { return r.player().orderPosition * 100 + r.player().row; },
@@ -454,7 +454,7 @@ TEST(Effects, TrackerQuirksFollowTheSongsMaker) {
       Replay replay(plan);
       ASSERT_NE(replay.module(), nullptr);
       replay.run(c.ticks);
-      const bool ours = replay.module()->rules.family == TrackerFamily::kSongTool;
+      const bool ours = replay.module()->rules.family == music::TrackerFamily::kSongTool;
       EXPECT_EQ(c.read(replay), ours ? c.songTool : c.tracker);
     }
   }
@@ -463,7 +463,7 @@ TEST(Effects, TrackerQuirksFollowTheSongsMaker) {
 TEST(Effects, SpeedAndTempo) {
   struct TempoCase {
     const char* name;
-    Cell cell;
+    music::Cell cell;
     std::vector<int> rows;  // row of each of 7 ticks
     int framesPerTick;
   };
@@ -492,9 +492,9 @@ TEST(Effects, PortamentoDownPlaysOnBelowAHundredHertz) {
   std::vector<uint64_t> hertz;
   for (int t = 0; t < 12; ++t) {
     replay.step();
-    const Voice& v = replay.player().voiceTable[replay.channel().voice];
+    const mixer::Voice& v = replay.player().voiceTable[replay.channel().voice];
     const auto step = static_cast<uint64_t>(v.step.units);
-    hertz.push_back((step * 44100 + SamplePosition::kOneSample / 2) >> SamplePosition::kFractionBits);
+    hertz.push_back((step * 44100 + mixer::SamplePosition::kOneSample / 2) >> mixer::SamplePosition::kFractionBits);
   }
   // Period 9708 on tick 5 is 83 Hz; from 16848 on the rate stops at 1 Hz, not at 100.
   EXPECT_EQ(hertz[5], 83u);

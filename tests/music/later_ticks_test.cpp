@@ -10,7 +10,7 @@
 #include "tests/music/replay_fixture.h"
 
 using namespace xmtest;
-using enum ChannelRequest;
+using enum music::ChannelRequest;
 
 namespace {
 
@@ -53,7 +53,7 @@ TEST(LaterTicks, ArpeggioStepsThroughThreeNotesInBothTables) {
 TEST(LaterTicks, NothingRequestedWithoutAnEffect) {
   Replay replay(oneChannelModule({{0, 0, cell(49, 1, 0x0, 0x00)}, {1, 0, cell(0, 0, 0x8, 0x80)}}, 4, 3));
   const std::vector<TickState> ticks = replay.run(6);
-  for (int t : {1, 2, 4, 5}) EXPECT_EQ(ticks[t].requests, ChannelRequests{}) << t;
+  for (int t : {1, 2, 4, 5}) EXPECT_EQ(ticks[t].requests, music::ChannelRequests{}) << t;
 }
 
 TEST(LaterTicks, PortamentoSlidesWithinItsLimits) {
@@ -69,8 +69,8 @@ TEST(LaterTicks, PortamentoSlidesWithinItsLimits) {
       {"down has no musical limit", {{0, 0, cell(49, 1, 0x2, 0x40)}}, 0, {1712, 1968, 2224, 2480}},
       {"down stops before overflowing",
        {{0, 0, cell(49, 1, 0x2, 0x40)}},
-       kMaximumPortaPeriod - 100,
-       {1712, kMaximumPortaPeriod, kMaximumPortaPeriod, kMaximumPortaPeriod}},
+       music::kMaximumPortaPeriod - 100,
+       {1712, music::kMaximumPortaPeriod, music::kMaximumPortaPeriod, music::kMaximumPortaPeriod}},
       {"up with no speed yet stays", {{0, 0, cell(49, 1, 0x1, 0x00)}}, 0, {1712, 1712, 1712, 1712}},
       {"down with no speed yet stays", {{0, 0, cell(49, 1, 0x2, 0x00)}}, 0, {1712, 1712, 1712, 1712}},
   };
@@ -92,7 +92,7 @@ TEST(LaterTicks, PortamentoSlidesWithinItsLimits) {
 TEST(LaterTicks, TrackerPortamentoFollowsItsSixteenBitPeriod) {
   struct Case {
     const char* name;
-    Cell cell;
+    music::Cell cell;
     int startPeriod;
     std::vector<int> periods;
   };
@@ -120,13 +120,13 @@ TEST(LaterTicks, TonePortamentoStopsOnItsTarget) {
   EXPECT_EQ(periods(ticks), (std::vector<int>{1712, 1648, 1615, 1615}));
   for (int t = 1; t < 4; ++t) EXPECT_EQ(ticks[t].requests, kFrequency);
 
-  Channel up{};
+  music::Channel up{};
   up.period = 100;
   up.tonePortaTarget = 130;
   up.tonePortaSpeed = 5;
-  slideToNote(up);
+  music::slideToNote(up);
   EXPECT_EQ(up.period, 120);
-  slideToNote(up);
+  music::slideToNote(up);
   EXPECT_EQ(up.period, 130);
 }
 
@@ -213,17 +213,17 @@ TEST(LaterTicks, InstrumentVibratoSwingsByItsDepthInPeriodUnits) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "type " << int(c.type) << " depth " << int(c.depth));
-    Instrument instrument{};
-    instrument.vibratoWaveform = static_cast<AutoVibratoWaveform>(c.type);
+    music::Instrument instrument{};
+    instrument.vibratoWaveform = static_cast<music::AutoVibratoWaveform>(c.type);
     instrument.vibratoSweep = c.sweep;
     instrument.vibratoDepth = c.depth;
     instrument.vibratoRate = c.rate;
-    Channel channel{};
-    restartInstrument(channel, instrument);
+    music::Channel channel{};
+    music::restartInstrument(channel, instrument);
     std::vector<int> got;
     for (int t = 0; t < 5; ++t) {
       channel.periodOffset = 0;
-      instrumentTick(channel, instrument, playRulesFor(TrackerFamily::kFastTracker));
+      music::instrumentTick(channel, instrument, music::playRulesFor(music::TrackerFamily::kFastTracker));
       got.push_back(channel.periodOffset);
     }
     EXPECT_EQ(got, c.offsets);

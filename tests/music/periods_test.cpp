@@ -6,11 +6,11 @@ namespace {
 
 TEST(NotePeriods, AmigaTable) {
   const int octave[] = {1712, 1615, 1525, 1439, 1358, 1282, 1210, 1142, 1078, 1017, 960, 906, 856};
-  for (int k = 0; k <= 12; ++k) EXPECT_EQ(amigaPeriod(48 + k, 0), octave[k]) << 48 + k;
-  EXPECT_EQ(amigaPeriod(0, 0), 27392);
-  EXPECT_EQ(amigaPeriod(132, 0), 13);
-  EXPECT_GT(amigaPeriod(176, 0), 0);
-  for (int k = 177; k <= 270; ++k) ASSERT_EQ(amigaPeriod(k, 0), 0) << k;
+  for (int k = 0; k <= 12; ++k) EXPECT_EQ(music::amigaPeriod(48 + k, 0), octave[k]) << 48 + k;
+  EXPECT_EQ(music::amigaPeriod(0, 0), 27392);
+  EXPECT_EQ(music::amigaPeriod(132, 0), 13);
+  EXPECT_GT(music::amigaPeriod(176, 0), 0);
+  for (int k = 177; k <= 270; ++k) ASSERT_EQ(music::amigaPeriod(k, 0), 0) << k;
 
   struct Case { int note, finetune, period; };
   const Case finetuned[] = {
@@ -20,7 +20,7 @@ TEST(NotePeriods, AmigaTable) {
       {0, -128, 28930},
   };
   for (const Case& c : finetuned) {
-    EXPECT_EQ(amigaPeriod(c.note, c.finetune), c.period) << c.note << " " << c.finetune;
+    EXPECT_EQ(music::amigaPeriod(c.note, c.finetune), c.period) << c.note << " " << c.finetune;
   }
 }
 
@@ -29,16 +29,16 @@ TEST(NotePeriods, LinearTable) {
   const Case cases[] = {
       {0, 0, 7680}, {48, 0, 4608}, {49, 0, 4544}, {48, -1, 4608}, {48, -3, 4609}, {48, 127, 4545},
   };
-  for (const Case& c : cases) EXPECT_EQ(linearPeriod(c.note, c.finetune), c.period);
+  for (const Case& c : cases) EXPECT_EQ(music::linearPeriod(c.note, c.finetune), c.period);
 }
 
 TEST(Vibrato, SineTable) {
   const int quarter[] = {0,   25,  49,  74,  97,  120, 142, 162, 181,
                          197, 212, 225, 236, 244, 251, 254, 255};
-  for (int p = 0; p <= 16; ++p) EXPECT_EQ(vibratoSine(p), quarter[p]) << p;
-  for (int p = 17; p <= 31; ++p) EXPECT_EQ(vibratoSine(p), vibratoSine(32 - p)) << p;
-  for (int p = 1; p <= 31; ++p) EXPECT_EQ(vibratoSine(-p), vibratoSine(p)) << p;
-  EXPECT_EQ(vibratoSine(-32), 0);
+  for (int p = 0; p <= 16; ++p) EXPECT_EQ(music::vibratoSine(p), quarter[p]) << p;
+  for (int p = 17; p <= 31; ++p) EXPECT_EQ(music::vibratoSine(p), music::vibratoSine(32 - p)) << p;
+  for (int p = 1; p <= 31; ++p) EXPECT_EQ(music::vibratoSine(-p), music::vibratoSine(p)) << p;
+  EXPECT_EQ(music::vibratoSine(-32), 0);
 }
 
 // The E4x / E7x waveforms by their low two bits; the bit above them only keeps the
@@ -55,10 +55,10 @@ TEST(Vibrato, WaveformsByControlValue) {
       {"the position-keeping bit leaves the square", 6, 3, 255},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(waveformAt(waveControlOf(c.waveform).waveform, c.position), c.value) << c.name;
+    EXPECT_EQ(music::waveformAt(music::waveControlOf(c.waveform).waveform, c.position), c.value) << c.name;
   }
-  EXPECT_TRUE(waveControlOf(6).keepsPosition);
-  EXPECT_FALSE(waveControlOf(3).keepsPosition);
+  EXPECT_TRUE(music::waveControlOf(6).keepsPosition);
+  EXPECT_FALSE(music::waveControlOf(3).keepsPosition);
 }
 
 // Our own song tool's songs hold the swing to a multiple of 4 periods below it; the
@@ -73,17 +73,17 @@ TEST(Vibrato, OffsetFollowsWaveformPositionAndDepth) {
   };
   for (const Case& c : cases) {
     for (const bool tracker : {false, true}) {
-      Channel channel{};
-      channel.vibratoWaveform = waveControlOf(c.waveform).waveform;
+      music::Channel channel{};
+      channel.vibratoWaveform = music::waveControlOf(c.waveform).waveform;
       channel.vibratoPosition = static_cast<int8_t>(c.position);
       channel.vibratoDepth = static_cast<uint8_t>(c.depth);
-      PlayRules rules{};
+      music::PlayRules rules{};
       rules.exactVibratoDepth = tracker;
-      applyVibrato(channel, rules);
+      music::applyVibrato(channel, rules);
       EXPECT_EQ(channel.periodOffset, tracker ? c.trackerOffset : c.offset)
           << "waveform " << int(c.waveform) << " position " << c.position << " depth " << c.depth
           << (tracker ? " (tracker)" : "");
-      EXPECT_EQ(channel.requests, ChannelRequest::kFrequency);
+      EXPECT_EQ(channel.requests, music::ChannelRequest::kFrequency);
       EXPECT_EQ(channel.vibratoPosition, c.position);
     }
   }

@@ -22,7 +22,7 @@ struct TickState {
   int period;
   int periodOffset;
   int volume;
-  ChannelRequests requests;
+  music::ChannelRequests requests;
   bool operator==(const TickState&) const = default;
 };
 
@@ -78,18 +78,18 @@ inline InstrumentPlan sustainedInstrument(uint16_t fadeout = 0) {
 class Replay {
  public:
   explicit Replay(const ModulePlan& plan) : module_(loadBytes(writeModule(plan))) {
-    if (module_) startPlayer(player_, *module_, 44100);
+    if (module_) music::startPlayer(player_, *module_, 44100);
   }
 
-  const Module* module() const { return module_.get(); }
-  Player& player() { return player_; }
-  Channel& channel(int index = 0) { return player_.channelTable[index]; }
+  const music::Module* module() const { return module_.get(); }
+  music::Player& player() { return player_; }
+  music::Channel& channel(int index = 0) { return player_.channelTable[index]; }
 
   // Runs one tick and returns the state of `channel` after it.
   TickState step(int channel = 0) {
     const int tickBefore = player_.tick;
-    playerTick(player_);
-    const Channel& c = player_.channelTable[channel];
+    music::playerTick(player_);
+    const music::Channel& c = player_.channelTable[channel];
     return TickState{player_.orderPosition, player_.row, tickBefore, c.period, c.periodOffset,
                      c.volume, c.requests};
   }
@@ -101,8 +101,8 @@ class Replay {
   }
 
  private:
-  LoadedModule module_;
-  Player player_;
+  music::LoadedModule module_;
+  music::Player player_;
 };
 
 }  // namespace xmtest

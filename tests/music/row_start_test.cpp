@@ -7,14 +7,14 @@
 #include "tests/music/replay_fixture.h"
 
 using namespace xmtest;
-using enum ChannelRequest;
+using enum music::ChannelRequest;
 
 TEST(RowStart, PlainNoteWithSetVolume) {
   SamplePlan sample = plainSample();
   sample.panning = 100;
   Replay replay(oneChannelModule({{0, 0, cell(49, 1, 0xC, 0x20)}}, 4, 6, sample));
   const TickState s = replay.step();
-  const Channel& c = replay.channel();
+  const music::Channel& c = replay.channel();
   EXPECT_EQ(c.instrument, 0);
   EXPECT_EQ(c.note, 48);
   EXPECT_EQ(c.effectiveNote, 48);
@@ -38,7 +38,7 @@ TEST(RowStart, TonePortamentoTakesTheNoteAsTargetOnly) {
   Replay replay(plan);
   replay.run(6);
   const TickState s = replay.step();
-  const Channel& c = replay.channel();
+  const music::Channel& c = replay.channel();
   EXPECT_EQ(c.note, 48);
   EXPECT_EQ(c.instrument, 0);
   EXPECT_EQ(s.period, 1712);
@@ -59,10 +59,10 @@ TEST(RowStart, TonePortamentoTakesTheNoteAsTargetOnly) {
 TEST(RowStart, KeyOffSilencesOrReleasesTheEnvelope) {
   struct Case {
     const char* name;
-    Cell second;
+    music::Cell second;
     bool envelope;
     int volume, envelopeVolume, fadeVolume;
-    ChannelRequests requests;
+    music::ChannelRequests requests;
   };
   const Case cases[] = {
       {"key-off note without envelope: volume 0", cell(255), false, 0, 0, 65536,
@@ -115,8 +115,8 @@ TEST(RowStart, MissingInstrumentIsSilent) {
   EXPECT_TRUE(first.requests.has(kStart));
   missing.step();
   EXPECT_EQ(missing.channel().fadeVolume, 65536);  // EmptyInstrument fades by 0
-  EXPECT_EQ(EmptyInstrument.fadeout, 0);
-  EXPECT_EQ(EmptyInstrument.sampleCount, 0);
+  EXPECT_EQ(music::EmptyInstrument.fadeout, 0);
+  EXPECT_EQ(music::EmptyInstrument.sampleCount, 0);
 }
 
 TEST(RowStart, FindSampleFollowsTheKeymap) {
@@ -128,23 +128,23 @@ TEST(RowStart, FindSampleFollowsTheKeymap) {
   two.keymap[2] = 16;  // beyond the slots
   plan.instruments.push_back(two);
   Replay replay(plan);
-  const Module& module = *replay.module();
-  Channel channel{};
+  const music::Module& module = *replay.module();
+  music::Channel channel{};
   channel.instrument = 1;
   struct Case { uint8_t note; int volume; };
   const Case cases[] = {{0, 20}, {1, -1}, {2, -1}, {3, 10}, {200, -1}};
   for (const Case& c : cases) {
     channel.note = c.note;
-    const SampleChoice choice = findSample(module, channel);
+    const music::SampleChoice choice = music::findSample(module, channel);
     EXPECT_EQ(choice.instrument, &module.instruments[1]);
     if (c.volume < 0) {
-      EXPECT_EQ(choice.sample, &EmptySample) << int(c.note);
+      EXPECT_EQ(choice.sample, &music::EmptySample) << int(c.note);
     } else {
       EXPECT_EQ(choice.sample->volume, c.volume) << int(c.note);
     }
   }
   channel.instrument = 2;
-  EXPECT_EQ(findSample(module, channel).instrument, &EmptyInstrument);
+  EXPECT_EQ(music::findSample(module, channel).instrument, &music::EmptyInstrument);
 }
 
 TEST(RowStart, EffectMemoriesSurviveZeroParametersAndTriggers) {

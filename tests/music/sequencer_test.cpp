@@ -36,20 +36,20 @@ ModulePlan orderModule(uint16_t songLength, uint16_t restart, std::vector<uint16
 }  // namespace
 
 TEST(Sequencer, TickLengthIsTwoAndAHalfSecondsPerBpmInWholeFrames) {
-  Player player;
+  music::Player player;
   player.outputRate = 44100;
   const std::pair<int, int> worked[] = {{125, 882}, {32, 3445}, {255, 432}};
   for (auto [bpm, frames] : worked) {
-    setBpm(player, bpm);
+    music::setBpm(player, bpm);
     EXPECT_EQ(player.bpm, bpm);
     EXPECT_EQ(player.framesPerTick, frames) << bpm;
   }
   for (int bpm = 1; bpm <= 255; ++bpm) {
-    setBpm(player, bpm);
+    music::setBpm(player, bpm);
     ASSERT_EQ(player.framesPerTick, 110250 / bpm) << bpm;
   }
   player.outputRate = 48000;
-  setBpm(player, 125);
+  music::setBpm(player, 125);
   EXPECT_EQ(player.framesPerTick, 960);
 }
 
@@ -58,11 +58,11 @@ TEST(Sequencer, ResetStartsAtTheFirstRowWithCleanChannels) {
   plan.channels = 3;
   plan.bpm = 140;
   Replay replay(plan);
-  Player& player = replay.player();
+  music::Player& player = replay.player();
   replay.run(7);
   player.channelTable[1].volume = 99;
-  player.voiceTable[40].sample = &EmptySample;
-  startPlayer(player, *replay.module(), 44100);
+  player.voiceTable[40].sample = &music::EmptySample;
+  music::startPlayer(player, *replay.module(), 44100);
   EXPECT_EQ(player.nextOrderPosition, -1);
   EXPECT_EQ(player.nextRow, -1);
   EXPECT_EQ(player.speed, 6);
@@ -140,12 +140,12 @@ TEST(Sequencer, RenderRunsATickEverySamplesPerTickFramesHoweverSplit) {
   };
   for (const std::vector<int>& split : splits) {
     Replay replay(orderModule(1, 0, {256}, 1));  // one row per tick: the row counts the ticks
-    Player& player = replay.player();
+    music::Player& player = replay.player();
     std::vector<float> out;
     int64_t frames = 0;
     for (int run : split) {
       out.assign(static_cast<size_t>(run) * 2, 1.0f);
-      render(player, out.data(), run);
+      music::render(player, out.data(), run);
       frames += run;
       const int64_t ticks = (frames + 881) / 882;
       ASSERT_EQ(player.row + 1, ticks) << frames;
@@ -186,15 +186,15 @@ TEST(Sequencer, OnePassEndsOnlyAtAJumpBackToAnOrderAlreadyPlayed) {
     for (const CellPlan& at : c.cells) {
       plan.patterns[static_cast<size_t>(at.row / 4)].cells.push_back({at.row % 4, at.channel, at.cell});
     }
-    const LoadedModule module = loadBytes(writeModule(plan));
+    const music::LoadedModule module = loadBytes(writeModule(plan));
     ASSERT_NE(module, nullptr) << c.name;
-    EXPECT_EQ(onePassFrames(*module, 44100, 1 << 30), c.rows * kRowFrames) << c.name;
+    EXPECT_EQ(music::onePassFrames(*module, 44100, 1 << 30), c.rows * kRowFrames) << c.name;
   }
 }
 
 TEST(Sequencer, OnePassLongerThanTheLimitIsCut) {
-  const LoadedModule module = loadBytes(writeModule(orderModule(2, 0, {64, 64})));
+  const music::LoadedModule module = loadBytes(writeModule(orderModule(2, 0, {64, 64})));
   ASSERT_NE(module, nullptr);
-  EXPECT_EQ(onePassFrames(*module, 44100, 128 * 882), 128 * 882);
-  EXPECT_EQ(onePassFrames(*module, 44100, 128 * 882 - 1), -1);
+  EXPECT_EQ(music::onePassFrames(*module, 44100, 128 * 882), 128 * 882);
+  EXPECT_EQ(music::onePassFrames(*module, 44100, 128 * 882 - 1), -1);
 }

@@ -21,59 +21,59 @@ int32_t tellStub(void*) { return 0; }
 
 const uint8_t kBytes[] = {10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29};
 
-MemoryFile fileOverBytes() { return MemoryFile{kBytes, sizeof(kBytes), 0}; }
+music::MemoryFile fileOverBytes() { return music::MemoryFile{kBytes, sizeof(kBytes), 0}; }
 
 }  // namespace
 
 TEST(SongStream, OpensOnlyOverAllFiveCallbacks) {
   int context = 0;
-  const FileCallbacks all{&context, openStub, closeStub, readStub, seekStub, tellStub};
-  EXPECT_TRUE(callbacksComplete(all));
+  const music::FileCallbacks all{&context, openStub, closeStub, readStub, seekStub, tellStub};
+  EXPECT_TRUE(music::callbacksComplete(all));
   opens = 0;
-  SongStream* stream = openSongStream(all, "IDR_RT_RCDATA1");
+  music::SongStream* stream = music::openSongStream(all, "IDR_RT_RCDATA1");
   ASSERT_NE(stream, nullptr);
   EXPECT_EQ(stream->handle, &context);  // the context reached open
-  closeSongStream(stream);
+  music::closeSongStream(stream);
 
-  const FileCallbacks missing[] = {
+  const music::FileCallbacks missing[] = {
       {&context, nullptr, closeStub, readStub, seekStub, tellStub},
       {&context, openStub, nullptr, readStub, seekStub, tellStub},
       {&context, openStub, closeStub, nullptr, seekStub, tellStub},
       {&context, openStub, closeStub, readStub, nullptr, tellStub},
       {&context, openStub, closeStub, readStub, seekStub, nullptr},
   };
-  for (const FileCallbacks& callbacks : missing) {
-    EXPECT_FALSE(callbacksComplete(callbacks));
-    EXPECT_EQ(openSongStream(callbacks, "IDR_RT_RCDATA1"), nullptr);
+  for (const music::FileCallbacks& callbacks : missing) {
+    EXPECT_FALSE(music::callbacksComplete(callbacks));
+    EXPECT_EQ(music::openSongStream(callbacks, "IDR_RT_RCDATA1"), nullptr);
   }
   EXPECT_EQ(opens, 1);  // never asked to open over an incomplete set
-  const FileCallbacks refusing{nullptr, openStub, closeStub, readStub, seekStub, tellStub};
-  EXPECT_EQ(openSongStream(refusing, "IDR_RT_RCDATA1"), nullptr);  // open returned null
+  const music::FileCallbacks refusing{nullptr, openStub, closeStub, readStub, seekStub, tellStub};
+  EXPECT_EQ(music::openSongStream(refusing, "IDR_RT_RCDATA1"), nullptr);  // open returned null
 }
 
 TEST(SongStream, NullStreamIsHarmless) {
   uint8_t byte = 7;
-  EXPECT_EQ(readSongStream(&byte, 1, nullptr), 0);
+  EXPECT_EQ(music::readSongStream(&byte, 1, nullptr), 0);
   EXPECT_EQ(byte, 7);
-  EXPECT_EQ(tellSongStream(nullptr), 0);
-  seekSongStream(nullptr, 3, 0);
-  closeSongStream(nullptr);
+  EXPECT_EQ(music::tellSongStream(nullptr), 0);
+  music::seekSongStream(nullptr, 3, 0);
+  music::closeSongStream(nullptr);
 }
 
 TEST(SongStream, MemoryFileReadsUpToTheEnd) {
-  MemoryFile file = fileOverBytes();
+  music::MemoryFile file = fileOverBytes();
   uint8_t out[32];
   std::memset(out, 0xEE, sizeof(out));
-  EXPECT_EQ(readMemoryFile(file, out, 0), 0);
+  EXPECT_EQ(music::readMemoryFile(file, out, 0), 0);
   EXPECT_EQ(file.filePosition, 0);
   EXPECT_EQ(out[0], 0xEE);
 
-  seekMemoryFile(file, 16, 0);
-  EXPECT_EQ(readMemoryFile(file, out, 10), 4);
+  music::seekMemoryFile(file, 16, 0);
+  EXPECT_EQ(music::readMemoryFile(file, out, 10), 4);
   EXPECT_EQ(out[3], 29);
   EXPECT_EQ(out[4], 0xEE);  // not written
   EXPECT_EQ(file.filePosition, 20);
-  EXPECT_EQ(readMemoryFile(file, out, 10), 0);
+  EXPECT_EQ(music::readMemoryFile(file, out, 10), 0);
 }
 
 TEST(SongStream, MemoryFileSeeks) {
@@ -92,51 +92,51 @@ TEST(SongStream, MemoryFileSeeks) {
       {"no wrap near the 32-bit limit", 5, INT32_MAX, 1, 20},
   };
   for (const Case& c : cases) {
-    MemoryFile file = fileOverBytes();
+    music::MemoryFile file = fileOverBytes();
     file.filePosition = c.start;
-    seekMemoryFile(file, c.offset, c.mode);
+    music::seekMemoryFile(file, c.offset, c.mode);
     EXPECT_EQ(file.filePosition, c.position) << c.name;
   }
 }
 
 TEST(SongStream, BuiltInSongFileRewindsOnEveryOpen) {
   const std::vector<uint8_t> bytes = builtInContent().song;
-  MemoryFile song = memoryFileOver(bytes);
-  const FileCallbacks callbacks = memoryFileCallbacks(song);
-  SongStream* stream = openSongStream(callbacks, "IDR_RT_RCDATA1");
+  music::MemoryFile song = music::memoryFileOver(bytes);
+  const music::FileCallbacks callbacks = music::memoryFileCallbacks(song);
+  music::SongStream* stream = music::openSongStream(callbacks, "IDR_RT_RCDATA1");
   ASSERT_NE(stream, nullptr);
-  seekSongStream(stream, 0, 2);
-  const int32_t size = tellSongStream(stream);
+  music::seekSongStream(stream, 0, 2);
+  const int32_t size = music::tellSongStream(stream);
   EXPECT_GE(size, 0);
-  seekSongStream(stream, 100000000, 0);
-  EXPECT_EQ(tellSongStream(stream), size);
-  closeSongStream(stream);
-  SongStream* again = openSongStream(callbacks, "anything");
+  music::seekSongStream(stream, 100000000, 0);
+  EXPECT_EQ(music::tellSongStream(stream), size);
+  music::closeSongStream(stream);
+  music::SongStream* again = music::openSongStream(callbacks, "anything");
   ASSERT_NE(again, nullptr);
-  EXPECT_EQ(tellSongStream(again), 0);
+  EXPECT_EQ(music::tellSongStream(again), 0);
   if (size >= 17) {
     char id[17];
-    EXPECT_EQ(readSongStream(id, 17, again), 17);
+    EXPECT_EQ(music::readSongStream(id, 17, again), 17);
     EXPECT_EQ(std::memcmp(id, "Extended Module: ", 17), 0);
   }
-  closeSongStream(again);
+  music::closeSongStream(again);
 }
 
 TEST(SongStream, TwoMemoryFilesKeepTheirOwnPositions) {
-  MemoryFile first = fileOverBytes();
-  MemoryFile second = fileOverBytes();
-  SongStream* a = openSongStream(memoryFileCallbacks(first), "a");
-  SongStream* b = openSongStream(memoryFileCallbacks(second), "b");
+  music::MemoryFile first = fileOverBytes();
+  music::MemoryFile second = fileOverBytes();
+  music::SongStream* a = music::openSongStream(music::memoryFileCallbacks(first), "a");
+  music::SongStream* b = music::openSongStream(music::memoryFileCallbacks(second), "b");
   ASSERT_NE(a, nullptr);
   ASSERT_NE(b, nullptr);
   uint8_t byte = 0;
-  seekSongStream(a, 5, 0);
-  EXPECT_EQ(readSongStream(&byte, 1, b), 1);
+  music::seekSongStream(a, 5, 0);
+  EXPECT_EQ(music::readSongStream(&byte, 1, b), 1);
   EXPECT_EQ(byte, 10);
-  EXPECT_EQ(readSongStream(&byte, 1, a), 1);
+  EXPECT_EQ(music::readSongStream(&byte, 1, a), 1);
   EXPECT_EQ(byte, 15);
-  EXPECT_EQ(tellSongStream(a), 6);
-  EXPECT_EQ(tellSongStream(b), 1);
-  closeSongStream(a);
-  closeSongStream(b);
+  EXPECT_EQ(music::tellSongStream(a), 6);
+  EXPECT_EQ(music::tellSongStream(b), 1);
+  music::closeSongStream(a);
+  music::closeSongStream(b);
 }

@@ -11,19 +11,19 @@
 #include "music/player.h"
 #include "tests/audio/test_samples.h"
 
-using enum ChannelRequest;
+using enum music::ChannelRequest;
 
 namespace {
 
 class VoiceControlTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    module = Module{};
+    module = music::Module{};
     player.module = &module;
     player.outputRate = 44100;
     player.globalVolume = 64;
-    resetVoiceTable(player);
-    channel = Channel{};
+    music::resetVoiceTable(player);
+    channel = music::Channel{};
     channel.voice = 3;
     channel.volume = 64;
     channel.envelopeVolume = 64;
@@ -32,24 +32,24 @@ class VoiceControlTest : public ::testing::Test {
     channel.envelopePanning = 32;
   }
 
-  void request(ChannelRequests requests, const Sample* sample = &EmptySample) {
+  void request(music::ChannelRequests requests, const mixer::Sample* sample = &music::EmptySample) {
     channel.requests = requests;
-    updateVoice(player, channel, sample);
+    music::updateVoice(player, channel, sample);
   }
 
-  uint64_t fullStep(const Voice& voice) const {
+  uint64_t fullStep(const mixer::Voice& voice) const {
     return static_cast<uint64_t>(voice.step.units);
   }
 
-  Module module{};
-  Player player;
-  Voice* voiceTable = player.voiceTable;
-  Channel channel{};
+  music::Module module{};
+  music::Player player;
+  mixer::Voice* voiceTable = player.voiceTable;
+  music::Channel channel{};
 };
 
 TEST_F(VoiceControlTest, NewNotesAlternateBetweenHomeAndPartnerSlots) {
-  TestSample first(constantFrames(100, 1), LoopMode::kNone), second(constantFrames(100, 2), LoopMode::kNone),
-      third(constantFrames(100, 3), LoopMode::kNone);
+  TestSample first(constantFrames(100, 1), mixer::LoopMode::kNone), second(constantFrames(100, 2), mixer::LoopMode::kNone),
+      third(constantFrames(100, 3), mixer::LoopMode::kNone);
 
   // Idle voice: the sound starts in place, fading in from silence; no partner copy.
   request(kStart | kVolume | kPanning, &first.sample);
@@ -60,7 +60,7 @@ TEST_F(VoiceControlTest, NewNotesAlternateBetweenHomeAndPartnerSlots) {
   EXPECT_EQ(voiceTable[35].sample, nullptr);
 
   // Still sounding: the channel moves on and the old sound keeps playing to fade out.
-  voiceTable[3].position = SamplePosition::ofParts(77, 5);
+  voiceTable[3].position = mixer::SamplePosition::ofParts(77, 5);
   voiceTable[3].rampLeft = 63 * 256;
   request(kStart | kVolume | kPanning, &second.sample);
   EXPECT_EQ(channel.voice, 35);
@@ -90,8 +90,8 @@ TEST_F(VoiceControlTest, NewNotesAlternateBetweenHomeAndPartnerSlots) {
 
 TEST_F(VoiceControlTest, EmptySampleMakesTheVoiceActive) {
   request(kStart);
-  EXPECT_EQ(voiceTable[3].sample, &EmptySample);
-  EXPECT_EQ(voiceTable[3].direction, PlayDirection::kForward);
+  EXPECT_EQ(voiceTable[3].sample, &music::EmptySample);
+  EXPECT_EQ(voiceTable[3].direction, mixer::PlayDirection::kForward);
 }
 
 TEST_F(VoiceControlTest, VolumeCombinesChannelEnvelopeFadeAndGlobal) {
@@ -205,14 +205,14 @@ TEST_F(VoiceControlTest, ARequestSetsTheVoiceAsOnAChannelWithoutAPast) {
   };
   for (const auto& step : steps) {
     step.apply();
-    Player clean = player;
-    Channel cleanChannel = channel;
-    cleanChannel.voiceMemo = VoiceMemo{};
+    music::Player clean = player;
+    music::Channel cleanChannel = channel;
+    cleanChannel.voiceMemo = music::VoiceMemo{};
     cleanChannel.requests = kFrequency | kVolume | kPanning;
-    updateVoice(clean, cleanChannel, &EmptySample);
+    music::updateVoice(clean, cleanChannel, &music::EmptySample);
     request(kFrequency | kVolume | kPanning);
-    const Voice& kept = voiceTable[3];
-    const Voice& fresh = clean.voiceTable[3];
+    const mixer::Voice& kept = voiceTable[3];
+    const mixer::Voice& fresh = clean.voiceTable[3];
     EXPECT_EQ(fullStep(kept), fullStep(fresh)) << step.change;
     EXPECT_EQ(kept.volume, fresh.volume) << step.change;
     EXPECT_EQ(kept.panning, fresh.panning) << step.change;
@@ -292,23 +292,23 @@ TEST_F(VoiceControlTest, ExtremeNotesAreHeldBelow256SamplesPerFrame) {
 }
 
 TEST_F(VoiceControlTest, ZeroEffectivePeriodKeepsTheStep) {
-  voiceTable[3].step = SamplePosition::ofParts(2, 7);
+  voiceTable[3].step = mixer::SamplePosition::ofParts(2, 7);
   channel.period = 300;
   channel.periodOffset = -300;
   request(kFrequency | kVolume);
   EXPECT_EQ(channel.requests, kVolume);
-  EXPECT_EQ(voiceTable[3].step, SamplePosition::ofParts(2, 7));
+  EXPECT_EQ(voiceTable[3].step, mixer::SamplePosition::ofParts(2, 7));
 }
 
 TEST(VoiceTable, ResetLeavesEveryVoiceIdleWithItsOwnIndex) {
-  Player player;
-  constexpr int kLast = kMixedVoiceCount - 1;
-  player.voiceTable[kLast].sample = &EmptySample;
+  music::Player player;
+  constexpr int kLast = mixer::kMixedVoiceCount - 1;
+  player.voiceTable[kLast].sample = &music::EmptySample;
   player.voiceTable[kLast].rampLeft = 5;
-  resetVoiceTable(player);
-  for (int slot = 0; slot < kMixedVoiceCount; ++slot) {
+  music::resetVoiceTable(player);
+  for (int slot = 0; slot < mixer::kMixedVoiceCount; ++slot) {
     EXPECT_EQ(player.voiceTable[slot].index, slot);
-    EXPECT_EQ(player.voiceTable[slot].step, SamplePosition::ofWhole(1));
+    EXPECT_EQ(player.voiceTable[slot].step, mixer::SamplePosition::ofWhole(1));
     EXPECT_EQ(player.voiceTable[slot].sample, nullptr);
   }
   EXPECT_EQ(player.voiceTable[kLast].rampLeft, 0);

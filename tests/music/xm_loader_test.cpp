@@ -17,11 +17,11 @@ namespace {
 
 struct LoadedSong {
   std::string reason;  // empty when the module loaded
-  LoadedModule module;
-  const Module* song = nullptr;
+  music::LoadedModule module;
+  const music::Module* song = nullptr;
   explicit LoadedSong(const ModulePlan& plan) : LoadedSong(writeModule(plan)) {}
   explicit LoadedSong(const std::vector<uint8_t>& bytes) {
-    base::Result<LoadedModule> loaded = loadResult(bytes);
+    base::Result<music::LoadedModule> loaded = loadResult(bytes);
     if (loaded) {
       module = std::move(loaded).value();
     } else {
@@ -29,7 +29,7 @@ struct LoadedSong {
     }
     song = module.get();
   }
-  const Module* operator->() const { return song; }
+  const music::Module* operator->() const { return song; }
 };
 
 // The reasons a refusal gives, as the tools print them after the file's name.
@@ -42,20 +42,20 @@ constexpr char kTooManyInstruments[] = "the module declares more than 128 instru
 constexpr char kTooManySamples[] = "an instrument declares more than 256 samples";
 constexpr char kVorbisSamples[] = "its samples are Ogg Vorbis compressed (.oxm), which this player does not decode";
 
-Cell cellAt(const Module* song, int pattern, int row, int channel) {
-  Cell c;
+music::Cell cellAt(const music::Module* song, int pattern, int row, int channel) {
+  music::Cell c;
   std::memcpy(&c, song->patterns[pattern].cells + (row * song->channelCount + channel) * 5, 5);
   return c;
 }
 
-bool patternIsEmpty(const Module* song, int pattern) {
-  const Pattern& p = song->patterns[pattern];
+bool patternIsEmpty(const music::Module* song, int pattern) {
+  const music::Pattern& p = song->patterns[pattern];
   for (int k = 0; k < p.rowCount * song->channelCount * 5; ++k)
     if (p.cells[k] != 0) return false;
   return true;
 }
 
-const Sample& sampleOf(const Module* song, int instrument, int slot = 0) {
+const mixer::Sample& sampleOf(const music::Module* song, int instrument, int slot = 0) {
   return *song->instruments[instrument].samples[slot];
 }
 
@@ -82,10 +82,10 @@ TEST(XmLoader, RefusesWhatIsNotAnExtendedModule) {
 
 TEST(XmLoader, RefusesWithoutAStream) {
   const std::vector<uint8_t> bytes = builtInContent().song;
-  MemoryFile song = memoryFileOver(bytes);
-  FileCallbacks callbacks = memoryFileCallbacks(song);
+  music::MemoryFile song = music::memoryFileOver(bytes);
+  music::FileCallbacks callbacks = music::memoryFileCallbacks(song);
   callbacks.seek = nullptr;
-  const base::Result<LoadedModule> loaded = loadSong(callbacks, "IDR_RT_RCDATA1", nullptr);
+  const base::Result<music::LoadedModule> loaded = music::loadSong(callbacks, "IDR_RT_RCDATA1", nullptr);
   ASSERT_FALSE(loaded);
   EXPECT_EQ(loaded.reason(), kCannotOpen);
 }
@@ -147,13 +147,13 @@ TEST(XmLoader, UnpacksCells) {
   plan.patterns = {p};
   LoadedSong song(plan);
   ASSERT_NE(song.song, nullptr);
-  struct Expect { int row, channel; Cell cell; };
+  struct Expect { int row, channel; music::Cell cell; };
   const Expect cases[] = {
       {0, 0, {0, 0, 0, 0, 0}},     {0, 1, {0, 1, 2, 3, 4}},       {1, 0, {255, 128, 0, 0, 0}},
       {1, 1, {0, 0, 0, 0x0C, 0x20}}, {2, 0, {0, 0, 0, 0, 0x7F}}, {2, 1, {49, 1, 0x10, 0x0F, 3}},
   };
   for (const Expect& e : cases) {
-    const Cell c = cellAt(song.song, 0, e.row, e.channel);
+    const music::Cell c = cellAt(song.song, 0, e.row, e.channel);
     SCOPED_TRACE(testing::Message() << "row " << e.row << " channel " << e.channel);
     EXPECT_EQ(0, std::memcmp(&c, &e.cell, 5));
   }
@@ -174,7 +174,7 @@ TEST(XmLoader, PatternWithoutDataIsEmptyAndConsumesNothing) {
   ASSERT_NE(song.song, nullptr);
   EXPECT_EQ(song->patterns[0].rowCount, 17);
   EXPECT_TRUE(patternIsEmpty(song.song, 0));
-  const Cell c = cellAt(song.song, 1, 1, 0);
+  const music::Cell c = cellAt(song.song, 1, 1, 0);
   EXPECT_EQ(c.note, 30);
   EXPECT_EQ(c.parameter, 0x0F);
 }
@@ -215,11 +215,11 @@ TEST(XmLoader, EachPatternIsDecodedFromExactlyItsStoredBytes) {
     ASSERT_NE(song.song, nullptr);
     ASSERT_EQ(song->patterns[0].rowCount, 3);
     for (int row = 0; row < 3; ++row) {
-      const Cell got = cellAt(song.song, 0, row, 0);
+      const music::Cell got = cellAt(song.song, 0, row, 0);
       EXPECT_EQ(got.note, c.notes[static_cast<size_t>(row)]) << "row " << row;
       EXPECT_EQ(got.instrument, 0) << "row " << row;
     }
-    const Cell after = cellAt(song.song, 1, 0, 0);
+    const music::Cell after = cellAt(song.song, 1, 0, 0);
     EXPECT_EQ(0, std::memcmp(&after, &next.cells[0].cell, 5));
     ASSERT_EQ(song->instrumentCount, 1);
     ASSERT_EQ(sampleOf(song.song, 0).length, 3u);
@@ -248,26 +248,26 @@ TEST(XmLoader, InstrumentsWithNoneOrManySamples) {
   plan.instruments = {none, full};
   LoadedSong song(plan);
   ASSERT_NE(song.song, nullptr);
-  const Instrument& a = song->instruments[0];
+  const music::Instrument& a = song->instruments[0];
   EXPECT_EQ(a.sampleCount, 0);
   EXPECT_EQ(a.samples, nullptr);
   for (uint8_t k : a.keymap) EXPECT_EQ(k, 0);
-  const Instrument& b = song->instruments[1];
+  const music::Instrument& b = song->instruments[1];
   EXPECT_EQ(b.sampleCount, 23);
   EXPECT_EQ(b.samples[22]->length, 23u);
   EXPECT_EQ(b.keymap[22], 22);
-  EXPECT_EQ(b.volumeEnvelopeMode, EnvelopeMode{});  // one point is no envelope
+  EXPECT_EQ(b.volumeEnvelopeMode, music::EnvelopeMode{});  // one point is no envelope
   EXPECT_EQ(b.fadeout, 0x1FFE);
 
-  Channel channel{};
+  music::Channel channel{};
   channel.instrument = 1;
-  for (const auto& [key, want] : {std::pair{22, b.samples[22]}, std::pair{40, &EmptySample},
-                                  std::pair{41, &EmptySample}}) {
+  for (const auto& [key, want] : {std::pair{22, b.samples[22]}, std::pair{40, &music::EmptySample},
+                                  std::pair{41, &music::EmptySample}}) {
     channel.note = static_cast<uint8_t>(key);
-    EXPECT_EQ(findSample(*song.song, channel).sample, want) << "key " << key;
+    EXPECT_EQ(music::findSample(*song.song, channel).sample, want) << "key " << key;
   }
   channel.instrument = 0;
-  EXPECT_EQ(findSample(*song.song, channel).sample, &EmptySample);
+  EXPECT_EQ(music::findSample(*song.song, channel).sample, &music::EmptySample);
 
   plan.instruments[1].samples.resize(257);
   LoadedSong tooMany(plan);
@@ -281,16 +281,16 @@ TEST(XmLoader, SampleFramesLoopsAndGuards) {
     uint8_t type;
     uint32_t loopStart, loopLength;  // bytes as stored
     uint32_t wantStart, wantLength;  // frames
-    LoopMode wantMode;
+    mixer::LoopMode wantMode;
   };
   const Case cases[] = {
-      {"16-bit forward loop", 0x11, 200, 400, 100, 200, LoopMode::kForward},
-      {"loop bit without length", 0x11, 200, 0, 0, 500, LoopMode::kNone},
-      {"both loop bits", 0x13, 200, 400, 100, 200, LoopMode::kPingPong},
-      {"no loop ignores loop fields", 0x10, 200, 400, 0, 500, LoopMode::kNone},
-      {"loop past the data is cut at the end", 0x11, 600, 800, 300, 200, LoopMode::kForward},
-      {"loop starting past the data is none", 0x11, 1200, 8, 0, 500, LoopMode::kNone},
-      {"ping-pong from the first frame", 0x12, 0, 1000, 0, 500, LoopMode::kPingPong},
+      {"16-bit forward loop", 0x11, 200, 400, 100, 200, mixer::LoopMode::kForward},
+      {"loop bit without length", 0x11, 200, 0, 0, 500, mixer::LoopMode::kNone},
+      {"both loop bits", 0x13, 200, 400, 100, 200, mixer::LoopMode::kPingPong},
+      {"no loop ignores loop fields", 0x10, 200, 400, 0, 500, mixer::LoopMode::kNone},
+      {"loop past the data is cut at the end", 0x11, 600, 800, 300, 200, mixer::LoopMode::kForward},
+      {"loop starting past the data is none", 0x11, 1200, 8, 0, 500, mixer::LoopMode::kNone},
+      {"ping-pong from the first frame", 0x12, 0, 1000, 0, 500, mixer::LoopMode::kPingPong},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -301,7 +301,7 @@ TEST(XmLoader, SampleFramesLoopsAndGuards) {
     s.loopLength = c.loopLength;
     LoadedSong song(moduleWithSample(s));
     ASSERT_NE(song.song, nullptr);
-    const Sample& out = sampleOf(song.song, 0);
+    const mixer::Sample& out = sampleOf(song.song, 0);
     EXPECT_EQ(out.length, 500u);
     EXPECT_EQ(out.bitsPerSample, 16);
     EXPECT_EQ(out.loopStart, c.wantStart);
@@ -309,13 +309,13 @@ TEST(XmLoader, SampleFramesLoopsAndGuards) {
     EXPECT_EQ(out.loopMode, c.wantMode);
     const uint32_t end = out.loopStart + out.loopLength;
     ASSERT_LE(end, out.length);
-    if (out.loopMode == LoopMode::kForward) {
+    if (out.loopMode == mixer::LoopMode::kForward) {
       EXPECT_EQ(out.data[end], out.data[out.loopStart]);
     }
-    if (out.loopMode == LoopMode::kPingPong) {
+    if (out.loopMode == mixer::LoopMode::kPingPong) {
       EXPECT_EQ(out.data[end], out.data[end - 1]);
     }
-    if (out.loopMode == LoopMode::kNone) {
+    if (out.loopMode == mixer::LoopMode::kNone) {
       EXPECT_EQ(out.data[out.length], 0);
     }
     EXPECT_EQ(out.data[-1], 0);  // the spare value before the frames
@@ -338,12 +338,12 @@ TEST(XmLoader, OddByteCountOf16BitSampleLeavesTheNextSampleInPlace) {
   plan.instruments = {both, instrumentWith(next)};
   LoadedSong song(plan);
   ASSERT_NE(song.song, nullptr);
-  const Sample& sixteen = sampleOf(song.song, 0, 0);
+  const mixer::Sample& sixteen = sampleOf(song.song, 0, 0);
   ASSERT_EQ(sixteen.length, 2u);
   EXPECT_EQ(sixteen.data[0], 0x1000);
   EXPECT_EQ(sixteen.data[1], 0x2000);
   EXPECT_EQ(sixteen.data[2], 0);  // the odd byte is no frame
-  for (const Sample* eight : {&sampleOf(song.song, 0, 1), &sampleOf(song.song, 1)}) {
+  for (const mixer::Sample* eight : {&sampleOf(song.song, 0, 1), &sampleOf(song.song, 1)}) {
     ASSERT_EQ(eight->length, 2u);
     EXPECT_EQ(eight->data[0], 0x1000);
     EXPECT_EQ(eight->data[1], 0x2000);
@@ -368,13 +368,13 @@ TEST(XmLoader, DecodesAdpcmPackedSamples) {
   plan.instruments = {ins};
   LoadedSong song(plan);
   ASSERT_NE(song.song, nullptr);
-  const Sample& s = sampleOf(song.song, 0, 0);
+  const mixer::Sample& s = sampleOf(song.song, 0, 0);
   ASSERT_EQ(s.length, 5u);
   // Indexes 1, 2, 15, 8, 3: deltas +1, +2, -128, -1, +3.
   const int8_t want[] = {1, 3, -125, -126, -123};
   for (int k = 0; k < 5; ++k) EXPECT_EQ(s.data[k], want[k] * 256) << "frame " << k;
   // The next sample's data starts right after the packed bytes.
-  const Sample& next = sampleOf(song.song, 0, 1);
+  const mixer::Sample& next = sampleOf(song.song, 0, 1);
   ASSERT_EQ(next.length, 2u);
   EXPECT_EQ(next.data[0], 9 * 256);
   EXPECT_EQ(next.data[1], 10 * 256);
@@ -415,7 +415,7 @@ TEST(XmLoader, ReadsTheOldLayouts) {
     plan.songLength = 2;
     PatternPlan first;
     first.rows = 3;
-    first.cells = {{2, 0, cell(49, 2, Effect::kSetVolume, 0x20)}};
+    first.cells = {{2, 0, cell(49, 2, music::Effect::kSetVolume, 0x20)}};
     PatternPlan second;
     second.rows = 256;
     second.cells = {{255, 0, cell(13, 1)}};
@@ -431,7 +431,7 @@ TEST(XmLoader, ReadsTheOldLayouts) {
     EXPECT_EQ(song->patterns[0].rowCount, 3);
     EXPECT_EQ(song->patterns[1].rowCount, 256);
     EXPECT_EQ(cellAt(song.song, 0, 2, 0).note, 49);
-    EXPECT_EQ(effectOf(cellAt(song.song, 0, 2, 0)), Effect::kSetVolume);
+    EXPECT_EQ(music::effectOf(cellAt(song.song, 0, 2, 0)), music::Effect::kSetVolume);
     EXPECT_EQ(cellAt(song.song, 1, 255, 0).note, 13);
     ASSERT_EQ(sampleOf(song.song, 0).length, 2u);
     EXPECT_EQ(sampleOf(song.song, 0).data[1], 10 * 256);
@@ -485,7 +485,7 @@ TEST(XmLoader, DecodesDeltas) {
   eight.bytes = {0x10, 0xF0, 0x20};
   LoadedSong a(moduleWithSample(eight));
   ASSERT_NE(a.song, nullptr);
-  const Sample& s8 = sampleOf(a.song, 0);
+  const mixer::Sample& s8 = sampleOf(a.song, 0);
   ASSERT_EQ(s8.length, 3u);
   EXPECT_EQ(s8.data[0], 0x1000);
   EXPECT_EQ(s8.data[1], 0x0000);
@@ -496,7 +496,7 @@ TEST(XmLoader, DecodesDeltas) {
   sixteen.bytes = {0x00, 0x7F, 0x00, 0x02, 0xFF, 0xFF};  // 0x7F00, +0x0200 wraps, -1
   LoadedSong b(moduleWithSample(sixteen));
   ASSERT_NE(b.song, nullptr);
-  const Sample& s16 = sampleOf(b.song, 0);
+  const mixer::Sample& s16 = sampleOf(b.song, 0);
   ASSERT_EQ(s16.length, 3u);
   EXPECT_EQ(s16.data[0], 0x7F00);
   EXPECT_EQ(s16.data[1], static_cast<int16_t>(0x8100));
@@ -522,10 +522,10 @@ TEST(XmLoader, SampleHookSuppliesDataWithoutDeltaDecoding) {
   s.loopStart = 1;
   s.loopLength = 2;
   hookCalls = 0;
-  const LoadedModule module = loadBytes(writeModule(moduleWithSample(s)), fillWithRamp);
+  const music::LoadedModule module = loadBytes(writeModule(moduleWithSample(s)), fillWithRamp);
   ASSERT_NE(module, nullptr);
   EXPECT_EQ(hookCalls, 1);
-  const Sample& out = sampleOf(module.get(), 0);
+  const mixer::Sample& out = sampleOf(module.get(), 0);
   // Values as the hook gave them (a running sum would give 0x0300 at index 1) ...
   EXPECT_EQ(out.data[0], 0x0100);
   EXPECT_EQ(out.data[1], 0x0200);
@@ -671,9 +671,9 @@ TEST(XmLoader, ModuleCutShortLoadsWithWhatIsThere) {
   bytes.resize(bytes.size() - 70);  // 30 of the 100 sample bytes remain
   LoadedSong song(bytes);
   ASSERT_NE(song.song, nullptr);
-  const Sample& s = sampleOf(song.song, 0);
+  const mixer::Sample& s = sampleOf(song.song, 0);
   EXPECT_EQ(s.length, 30u);
-  EXPECT_EQ(s.loopMode, LoopMode::kNone);  // the loop lay in the missing part
+  EXPECT_EQ(s.loopMode, mixer::LoopMode::kNone);  // the loop lay in the missing part
   EXPECT_EQ(s.loopLength, 30u);
 
   // A sample header that claims gigabytes allocates only what the file holds.

@@ -21,9 +21,9 @@ void putZeros(std::vector<uint8_t>& out, size_t n) { out.insert(out.end(), n, 0)
 void writePattern(std::vector<uint8_t>& out, const PatternPlan& p, int channels, bool byteRows) {
   std::vector<uint8_t> data = p.raw;
   if (data.empty() && !p.noData) {
-    std::vector<Cell> grid(static_cast<size_t>(p.rows) * channels, Cell{});
+    std::vector<music::Cell> grid(static_cast<size_t>(p.rows) * channels, music::Cell{});
     for (const CellPlan& c : p.cells) grid[static_cast<size_t>(c.row) * channels + c.channel] = c.cell;
-    for (const Cell& c : grid) {
+    for (const music::Cell& c : grid) {
       const uint8_t fields[5] = {c.note, c.instrument, c.volume, c.effect, c.parameter};
       uint8_t mask = 0x80;
       for (int k = 0; k < 5; ++k)
@@ -66,9 +66,9 @@ void writeInstrument(std::vector<uint8_t>& out, const InstrumentPlan& ins, bool 
   }
   put32(out, 40);
   out.insert(out.end(), ins.keymap, ins.keymap + 96);
-  for (const std::vector<EnvelopePoint>* envelope : {&ins.volumeEnvelope, &ins.panningEnvelope}) {
+  for (const std::vector<music::EnvelopePoint>* envelope : {&ins.volumeEnvelope, &ins.panningEnvelope}) {
     for (size_t i = 0; i < 12; ++i) {
-      const EnvelopePoint p = i < envelope->size() ? (*envelope)[i] : EnvelopePoint{0, 0};
+      const music::EnvelopePoint p = i < envelope->size() ? (*envelope)[i] : music::EnvelopePoint{0, 0};
       put16(out, p.x);
       put16(out, p.y);
     }
@@ -140,22 +140,22 @@ InstrumentPlan instrumentWith(const SamplePlan& sample, uint16_t fadeout) {
   return ins;
 }
 
-base::Result<LoadedModule> loadResult(const std::vector<uint8_t>& bytes, SampleLoadHook hook) {
-  MemoryFile file{bytes.data(), static_cast<int32_t>(bytes.size()), 0};
-  return loadSong(memoryFileCallbacks(file), "test", hook);
+base::Result<music::LoadedModule> loadResult(const std::vector<uint8_t>& bytes, music::SampleLoadHook hook) {
+  music::MemoryFile file{bytes.data(), static_cast<int32_t>(bytes.size()), 0};
+  return music::loadSong(music::memoryFileCallbacks(file), "test", hook);
 }
 
-LoadedModule loadBytes(const std::vector<uint8_t>& bytes, SampleLoadHook hook) {
-  return moduleOrNull(loadResult(bytes, hook));
+music::LoadedModule loadBytes(const std::vector<uint8_t>& bytes, music::SampleLoadHook hook) {
+  return music::moduleOrNull(loadResult(bytes, hook));
 }
 
-Cell cell(uint8_t note, uint8_t instrument, uint8_t effect, uint8_t parameter) {
-  return Cell{note, instrument, 0, effect, parameter};
+music::Cell cell(uint8_t note, uint8_t instrument, uint8_t effect, uint8_t parameter) {
+  return music::Cell{note, instrument, 0, effect, parameter};
 }
 
-Cell cellWithColumn(uint8_t note, uint8_t instrument, uint8_t column, uint8_t effect,
+music::Cell cellWithColumn(uint8_t note, uint8_t instrument, uint8_t column, uint8_t effect,
                     uint8_t parameter) {
-  return Cell{note, instrument, column, effect, parameter};
+  return music::Cell{note, instrument, column, effect, parameter};
 }
 
 }  // namespace xmtest

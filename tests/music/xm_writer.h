@@ -33,8 +33,8 @@ struct InstrumentPlan {
   uint8_t volumePoints = 0;
   uint8_t volumeType = 0;
   // Envelopes: up to 12 (x, y) points each; sustain and loop are point indexes.
-  std::vector<EnvelopePoint> volumeEnvelope;   // written as stored; volumePoints counts them
-  std::vector<EnvelopePoint> panningEnvelope;
+  std::vector<music::EnvelopePoint> volumeEnvelope;   // written as stored; volumePoints counts them
+  std::vector<music::EnvelopePoint> panningEnvelope;
   uint8_t panningPoints = 0;
   uint8_t panningType = 0;
   uint8_t volumeSustain = 0, volumeLoopStart = 0, volumeLoopEnd = 0;
@@ -45,7 +45,7 @@ struct InstrumentPlan {
 struct CellPlan {
   int row;
   int channel;
-  Cell cell;
+  music::Cell cell;
 };
 
 struct PatternPlan {
@@ -86,22 +86,22 @@ std::vector<uint8_t> writeModule(const ModulePlan& plan);
 InstrumentPlan instrumentWith(const SamplePlan& sample, uint16_t fadeout = 0);
 
 // Loads `bytes` as a module through a memory file: the module, or why it was refused.
-base::Result<LoadedModule> loadResult(const std::vector<uint8_t>& bytes, SampleLoadHook hook = nullptr);
+base::Result<music::LoadedModule> loadResult(const std::vector<uint8_t>& bytes, music::SampleLoadHook hook = nullptr);
 
 // The same where only the module matters: null when refused.
-LoadedModule loadBytes(const std::vector<uint8_t>& bytes, SampleLoadHook hook = nullptr);
+music::LoadedModule loadBytes(const std::vector<uint8_t>& bytes, music::SampleLoadHook hook = nullptr);
 
-Cell cell(uint8_t note, uint8_t instrument = 0, uint8_t effect = 0, uint8_t parameter = 0);
+music::Cell cell(uint8_t note, uint8_t instrument = 0, uint8_t effect = 0, uint8_t parameter = 0);
 
 // A cell with a volume-column byte.
-Cell cellWithColumn(uint8_t note, uint8_t instrument, uint8_t column, uint8_t effect = 0,
+music::Cell cellWithColumn(uint8_t note, uint8_t instrument, uint8_t column, uint8_t effect = 0,
                     uint8_t parameter = 0);
 
 // The same with a named effect.
-inline Cell cell(uint8_t note, uint8_t instrument, Effect effect, uint8_t parameter = 0) {
+inline music::Cell cell(uint8_t note, uint8_t instrument, music::Effect effect, uint8_t parameter = 0) {
   return cell(note, instrument, static_cast<uint8_t>(effect), parameter);
 }
-inline Cell cellWithColumn(uint8_t note, uint8_t instrument, uint8_t column, Effect effect,
+inline music::Cell cellWithColumn(uint8_t note, uint8_t instrument, uint8_t column, music::Effect effect,
                            uint8_t parameter = 0) {
   return cellWithColumn(note, instrument, column, static_cast<uint8_t>(effect), parameter);
 }

@@ -23,8 +23,8 @@ constexpr int32_t kRate = 44100;
 // The reference: the render tool's path, the ring's 16-bit frames block by block.
 std::vector<int16_t> renderedFrames(int64_t frameCount, int32_t rate = kRate,
                                     const std::vector<uint8_t>& bytes = builtInContent().song) {
-  MemoryFile file = memoryFileOver(bytes);
-  const LoadedModule module = moduleOrNull(loadSong(memoryFileCallbacks(file), "IDR_RT_RCDATA1", nullptr));
+  music::MemoryFile file = music::memoryFileOver(bytes);
+  const music::LoadedModule module = music::moduleOrNull(music::loadSong(music::memoryFileCallbacks(file), "IDR_RT_RCDATA1", nullptr));
   EXPECT_NE(module, nullptr);
   std::vector<int16_t> samples;
   renderModuleBlocks(*module, rate, [&](const int16_t* frames, int32_t count) {

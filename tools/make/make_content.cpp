@@ -79,7 +79,7 @@ bool importLogoFile(const MakeOptions& options, LogoContent& logo, Refusal& refu
 // The song as quorrel-render takes it: whatever the replayer's loader accepts.
 bool readSong(const std::string& path, std::vector<uint8_t>& song, Refusal& refusal) {
   if (!readInput(path, kMaxPackSongBytes, song, refusal)) return false;
-  const base::Result<LoadedModule> module = loadSongBytes(song);
+  const base::Result<music::LoadedModule> module = music::loadSongBytes(song);
   if (!module) return refuse(refusal, path, module.reason());
   return true;
 }

@@ -5,10 +5,10 @@
 
 namespace {
 
-const char* loopName(LoopMode loopMode) {
+const char* loopName(mixer::LoopMode loopMode) {
   switch (loopMode) {
-    case LoopMode::kForward: return "forward loop";
-    case LoopMode::kPingPong: return "ping-pong loop";
+    case mixer::LoopMode::kForward: return "forward loop";
+    case mixer::LoopMode::kPingPong: return "ping-pong loop";
     default: return "no loop";
   }
 }
@@ -16,18 +16,18 @@ const char* loopName(LoopMode loopMode) {
 // Effect numbers as trackers show them: 0-9, then A-Z.
 char effectDigit(int effect) { return static_cast<char>(effect < 10 ? '0' + effect : 'A' + effect - 10); }
 
-void printEffectsUsed(std::FILE* out, const Module& module) {
+void printEffectsUsed(std::FILE* out, const music::Module& module) {
   constexpr int kEffectTypes = 36;
   uint32_t uses[kEffectTypes] = {};
   uint32_t otherEffects = 0, notes = 0, keyOffs = 0, volumeColumn = 0;
   int lowestNote = 255, highestNote = 0;
   for (int32_t p = 0; p < module.patternCount; ++p) {
-    const Pattern& pattern = module.patterns[p];
+    const music::Pattern& pattern = module.patterns[p];
     if (pattern.cells == nullptr || pattern.rowCount <= 0 || module.channelCount <= 0) continue;
     const int64_t cellCount = static_cast<int64_t>(pattern.rowCount) * module.channelCount;
     for (int64_t c = 0; c < cellCount; ++c) {
-      Cell cell;
-      std::memcpy(&cell, pattern.cells + c * sizeof(Cell), sizeof(Cell));
+      music::Cell cell;
+      std::memcpy(&cell, pattern.cells + c * sizeof(music::Cell), sizeof(music::Cell));
       if (cell.note == 255) ++keyOffs;
       if (cell.note >= 1 && cell.note <= 96) {
         ++notes;
@@ -55,7 +55,7 @@ void printEffectsUsed(std::FILE* out, const Module& module) {
 
 }  // namespace
 
-void printModuleInfo(std::FILE* out, const Module& module) {
+void printModuleInfo(std::FILE* out, const music::Module& module) {
   std::fprintf(out, "channels: %d\n", module.channelCount);
   std::fprintf(out, "orders: %d, restart at %d:", module.songLength, module.restartPosition);
   for (int i = 0; i < module.songLength && i < 256; ++i) std::fprintf(out, " %u", module.orderTable[i]);
@@ -66,14 +66,14 @@ void printModuleInfo(std::FILE* out, const Module& module) {
                module.defaultTempo, module.defaultBpm);
   std::fprintf(out, "instruments: %d\n", module.instrumentCount);
   for (int i = 0; i < module.instrumentCount; ++i) {
-    const Instrument& instrument = module.instruments[i];
+    const music::Instrument& instrument = module.instruments[i];
     std::fprintf(out, "  %2d: %d sample%s, fadeout %u\n", i + 1, instrument.sampleCount,
                  instrument.sampleCount == 1 ? "" : "s", instrument.fadeout);
     for (int s = 0; s < instrument.sampleCount; ++s) {
-      const Sample* sample = instrument.samples[s];
+      const mixer::Sample* sample = instrument.samples[s];
       if (sample == nullptr) continue;
       std::fprintf(out, "      sample %d: %u frames, %s", s, sample->length, loopName(sample->loopMode));
-      if (sample->loopMode == LoopMode::kForward || sample->loopMode == LoopMode::kPingPong) {
+      if (sample->loopMode == mixer::LoopMode::kForward || sample->loopMode == mixer::LoopMode::kPingPong) {
         std::fprintf(out, " %u..%u", sample->loopStart, sample->loopStart + sample->loopLength);
       }
       std::fprintf(out, ", volume %u, finetune %d, relative note %d, panning %d\n", sample->volume,

@@ -5,4 +5,4 @@
 
 #include "music/module.h"
 
-void printModuleInfo(std::FILE* out, const Module& module);
+void printModuleInfo(std::FILE* out, const music::Module& module);

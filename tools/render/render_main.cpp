@@ -54,7 +54,7 @@ struct Options {
   std::string module;  // empty: the built-in song or the pack's
   std::string pack;    // empty: no pack
   double seconds = 0;  // 0: one pass through the order list
-  int32_t rate = kStandardRate;  // frames per second, kLowestOutputRate..kHighestOutputRate
+  int32_t rate = mixer::kStandardRate;  // frames per second, kLowestOutputRate..kHighestOutputRate
   bool info = false;
 };
 
@@ -157,7 +157,7 @@ std::vector<std::string> inputFiles(const Options& options) {
   return inputs;
 }
 
-int render(const Module& module, const Options& options) {
+int render(const music::Module& module, const Options& options) {
   WavFile wav;
   std::string reason;
   const bool fixedLength = options.seconds > 0;
@@ -165,7 +165,7 @@ int render(const Module& module, const Options& options) {
   bool cut = false;
   if (!fixedLength) {
     const int64_t maximumPassFrames = kMaximumPassSeconds * options.rate;
-    limit = onePassFrames(module, options.rate, maximumPassFrames);
+    limit = music::onePassFrames(module, options.rate, maximumPassFrames);
     cut = limit < 0;
     if (cut) limit = maximumPassFrames;
   }
@@ -242,12 +242,12 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
-  base::Result<LoadedModule> loaded = loadSongBytes(moduleBytes);
+  base::Result<music::LoadedModule> loaded = music::loadSongBytes(moduleBytes);
   if (!loaded) {
     std::fprintf(stderr, "quorrel-render: %s: %s\n", shownName.c_str(), loaded.reason().c_str());
     return 1;
   }
-  const LoadedModule module = std::move(loaded).value();
+  const music::LoadedModule module = std::move(loaded).value();
   int result = 0;
   if (options.info) {
     printModuleInfo(stdout, *module);

@@ -10,12 +10,12 @@
 
 bool writeSoundTrack(FfmpegEncoder& encoder, std::span<const uint8_t> song, int32_t rate, int64_t firstFrame,
                      int64_t frameCount, std::string* reason) {
-  base::Result<LoadedModule> loaded = loadSongBytes(song);
+  base::Result<music::LoadedModule> loaded = music::loadSongBytes(song);
   if (!loaded) {
     *reason = "the song: " + loaded.reason();
     return false;
   }
-  const LoadedModule module = std::move(loaded).value();
+  const music::LoadedModule module = std::move(loaded).value();
   int64_t position = 0;  // frames of the song rendered so far
   const int64_t end = firstFrame + frameCount;
   bool written = true;

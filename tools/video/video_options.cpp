@@ -105,6 +105,6 @@ base::Status planVideoRequest(const VideoOptions& options, VideoContainer contai
     request.lastFrame = static_cast<uint32_t>(std::llround(seconds * kVideoFramesPerSecond)) - 1;
   }
   request.seed = options.seed;
-  request.soundRate = options.rate > 0 ? options.rate : kStandardRate;
+  request.soundRate = options.rate > 0 ? options.rate : mixer::kStandardRate;
   return {};
 }
