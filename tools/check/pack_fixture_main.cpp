@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "files/exe_pack.h"
 #include "files/file_bytes.h"
 #include "assets/built_in_content.h"
 #include "assets/pack.h"
@@ -51,7 +52,7 @@ int main(int argc, char** argv) {
     } else if (option == "--carry") {
       stock = value;
     } else if (option == "--song") {
-      if (!readFileBytes(value, kMaxPackSongBytes, content.song, reason)) {
+      if (!readFileBytes(value, kMaxSongBytes, content.song, reason)) {
         std::fprintf(stderr, "quorrel-pack-fixture: %s: %s\n", value, reason.c_str());
         return 1;
       }
@@ -63,18 +64,19 @@ int main(int argc, char** argv) {
     std::fputs(kUsage, stderr);
     return 2;
   }
-  std::string reason;
-  if (!checkIntroContent(content, reason) || !checkPackLimits(content, reason)) {
-    std::fprintf(stderr, "quorrel-pack-fixture: %s\n", reason.c_str());
+  if (const base::Status checked = checkIntroContent(content); !checked) {
+    std::fprintf(stderr, "quorrel-pack-fixture: %s\n", checked.reason().c_str());
     return 2;
   }
   const std::vector<uint8_t> pack = writePack(content);
   if (stock.empty()) return writeBytes(out, pack) ? 0 : 1;
   std::vector<uint8_t> stockExe;
-  std::vector<uint8_t> exe;
-  if (!readFileBytes(stock, kMaxExeBytes, stockExe, reason) || !carryPack(stockExe, pack, exe, reason)) {
-    std::fprintf(stderr, "quorrel-pack-fixture: %s: %s\n", stock.c_str(), reason.c_str());
+  std::string reason;
+  base::Result<std::vector<uint8_t>> exe =
+      readFileBytes(stock, kMaxExeBytes, stockExe, reason) ? carryPack(stockExe, pack) : base::refuse(reason);
+  if (!exe) {
+    std::fprintf(stderr, "quorrel-pack-fixture: %s: %s\n", stock.c_str(), exe.reason().c_str());
     return 1;
   }
-  return writeBytes(out, exe) ? 0 : 1;
+  return writeBytes(out, *exe) ? 0 : 1;
 }

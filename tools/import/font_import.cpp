@@ -5,7 +5,7 @@
 #include <charconv>
 
 #include "assets/built_in_content.h"
-#include "assets/pack.h"
+#include "assets/content.h"
 #include "tools/import/content_import.h"
 #include "tools/import/quantise.h"
 #include "base/utf8.h"
@@ -175,7 +175,7 @@ bool readGlyphTable(std::string_view table, FontContent& font, std::string& reas
 bool importFont(std::span<const uint8_t> png, std::string_view glyphTable, FontContent& font,
                 std::string& reason) {
   RgbaImage image;
-  if (!decodePng(png, image, reason, {kMaxPackSheetWidth, kMaxPackSheetHeight, "font sheet"})) return false;
+  if (!decodePng(png, image, reason, {kMaxFontSheetWidth, kMaxFontSheetHeight, "font sheet"})) return false;
   FontContent made;
   if (!quantiseSheet(image, made)) return refuse(reason, "font sheet is all black or transparent: no glyph would show");
   if (!readGlyphTable(glyphTable, made, reason)) return false;

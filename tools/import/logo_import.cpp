@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "assets/pack.h"
+#include "assets/content.h"
 #include "tools/import/content_import.h"
 #include "tools/import/quantise.h"
 
@@ -68,7 +68,7 @@ bool parseLogoKey(std::string_view text, LogoOptions& options, std::string& reas
 bool importLogo(std::span<const uint8_t> png, const LogoOptions& options, LogoContent& logo,
                 LogoReport& report, std::string& reason) {
   RgbaImage image;
-  if (!decodePng(png, image, reason, {kMaxPackLogoWidth, kMaxPackLogoHeight, "logo"})) return false;
+  if (!decodePng(png, image, reason, {kMaxLogoWidth, kMaxLogoHeight, "logo"})) return false;
 
   // 1. Which pixels show, and their colours.
   const size_t count = size_t(image.width) * size_t(image.height);

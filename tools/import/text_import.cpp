@@ -3,7 +3,7 @@
 #include <array>
 #include <set>
 
-#include "assets/pack.h"
+#include "assets/content.h"
 #include "tools/import/content_import.h"
 #include "base/utf8.h"
 
@@ -50,7 +50,7 @@ class MissingCharacters {
 
 bool importText(std::span<const uint8_t> utf8, const FontContent& font, std::string& scrollText,
                 std::string& reason) {
-  if (utf8.size() > kMaxPackTextBytes) {
+  if (utf8.size() > kMaxScrollTextBytes) {
     return refuse(reason, "text is " + std::to_string(utf8.size()) + " bytes, larger than 64 KiB");
   }
   std::array<bool, 256> drawn{};
