@@ -177,9 +177,11 @@ int loadDesktopContent(const DesktopOptions& options, IntroContent& content, std
               (read ? " (not a pack; the intro plays a pack given alone or after --pack)" : ": " + reason);
     return 2;
   }
-  if (!read || !readPack(bytes, content, reason)) {
-    problem = shown(options.packPath, std::string::npos) + ": " + reason;
+  base::Result<IntroContent> pack = read ? readPack(bytes) : base::refuse(reason);
+  if (!pack) {
+    problem = shown(options.packPath, std::string::npos) + ": " + pack.reason();
     return 1;
   }
+  content = std::move(*pack);
   return 0;
 }

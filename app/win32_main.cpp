@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "base/wide_text_win32.h"
+#include "files/exe_pack.h"
 #include "files/file_bytes.h"
 #include "intro/intro_main.h"
 #include "intro/performance_clock_win32.h"
@@ -83,28 +84,35 @@ std::vector<uint8_t> packArgument(const std::string& path) {
   return bytes;
 }
 
+// The pack's content into content; false with the reason when the pack cannot be played.
+bool playablePack(std::span<const uint8_t> pack, IntroContent& content, std::string& reason) {
+  base::Result<IntroContent> read = readPack(pack);
+  if (!read) {
+    reason = read.reason();
+    return false;
+  }
+  content = std::move(*read);
+  return true;
+}
+
 // The content to show; false with the one line to show when a pack is there but cannot be
 // played. file is then the pack's or the exe's path, in UTF-8.
 bool chooseContent(const std::string& argument, IntroContent& content, std::string& file, std::string& reason) {
   content = builtInContent();
   file = argument;
-  if (const std::vector<uint8_t> pack = packArgument(file); !pack.empty()) return readPack(pack, content, reason);
+  if (const std::vector<uint8_t> pack = packArgument(file); !pack.empty()) return playablePack(pack, content, reason);
   file = base::utf8FromWide(ownPath());
   std::vector<uint8_t> exe;
   if (file.empty() || !readFileBytes(file, kMaxExeBytes, exe, reason)) {
     // The exe cannot read itself (an odd file system): it can still show what it has built in.
     return true;
   }
-  std::span<const uint8_t> carried;
-  switch (findCarriedPack(exe, carried, reason)) {
-    case CarriedPack::kNone:
-      return true;
-    case CarriedPack::kFound:
-      return readPack(carried, content, reason);
-    case CarriedPack::kBroken:
-      return false;
+  const base::Result<std::span<const uint8_t>> carried = findCarriedPack(exe);
+  if (!carried) {
+    reason = carried.reason();
+    return false;
   }
-  return false;
+  return carried->empty() || playablePack(*carried, content, reason);
 }
 
 // The file name at the end of a full path, after its last folder separator.

@@ -1,99 +1,96 @@
 #include "assets/content.h"
 
 #include <array>
-#include <utility>
+
+using base::refuse;
+using base::Status;
 
 namespace {
 
-bool refuse(std::string& reason, std::string why) {
-  reason = std::move(why);
-  return false;
-}
-
 // A palette of whole B, G, R triples, 1..256 of them.
-bool checkPalette(const std::vector<uint8_t>& palette, const char* owner, std::string& reason) {
+Status checkPalette(const std::vector<uint8_t>& palette, const char* owner) {
   if (palette.empty() || palette.size() % 3 != 0 || palette.size() / 3 > kMaxPaletteColours) {
-    return refuse(reason,
-                  std::string(owner) + " palette must hold 1 to 256 colours of 3 bytes each");
+    return refuse(std::string(owner) + " palette must hold 1 to 256 colours of 3 bytes each");
   }
-  return true;
+  return {};
 }
 
 // Every index of an indexed image names a colour of its palette.
-bool checkIndices(const std::vector<uint8_t>& image, size_t colours, const char* owner,
-                  std::string& reason) {
+Status checkIndices(const std::vector<uint8_t>& image, size_t colours, const char* owner) {
   for (size_t i = 0; i < image.size(); ++i) {
     if (image[i] >= colours) {
-      return refuse(reason, std::string(owner) + " pixel " + std::to_string(i) + " has colour " +
-                                std::to_string(image[i]) + ", outside its " +
-                                std::to_string(colours) + "-colour palette");
+      return refuse(std::string(owner) + " pixel " + std::to_string(i) + " has colour " +
+                    std::to_string(image[i]) + ", outside its " + std::to_string(colours) +
+                    "-colour palette");
     }
   }
-  return true;
+  return {};
 }
 
-bool checkGlyph(const FontContent& font, size_t n, std::string& reason) {
+Status checkGlyph(const FontContent& font, size_t n) {
   const GlyphRect& g = font.glyphs[n];
   const std::string name = "glyph " + std::to_string(n);
-  if (g.w < 1 || g.h < 1) return refuse(reason, name + " has no width or no height");
+  if (g.w < 1 || g.h < 1) return refuse(name + " has no width or no height");
   // y counts from 1 at the sheet's top row, so the glyph's last row is y + h - 1.
   if (g.y < 1 || g.x + g.w > font.sheetWidth || g.y + g.h - 1 > font.sheetHeight) {
-    return refuse(reason, name + " lies outside the font sheet");
+    return refuse(name + " lies outside the font sheet");
   }
-  if (g.yOffset > kMaxGlyphYOffset)
-    return refuse(reason, name + " sits more than 255 rows below the text line");
-  return true;
+  if (g.yOffset > kMaxGlyphYOffset) {
+    return refuse(name + " sits more than 255 rows below the text line");
+  }
+  return {};
 }
 
-bool checkFont(const FontContent& font, std::string& reason) {
-  if (font.sheetWidth < 1 || font.sheetHeight < 1 || font.sheetWidth > kMaxFontSheetSide ||
-      font.sheetHeight > kMaxFontSheetSide) {
-    return refuse(reason, "font sheet must be 1x1 to 2048x2048 pixels");
+Status checkFont(const FontContent& font) {
+  if (font.sheetWidth < 1 || font.sheetHeight < 1 || font.sheetWidth > kMaxFontSheetWidth ||
+      font.sheetHeight > kMaxFontSheetHeight) {
+    return refuse("font sheet must be 1x1 to 320x256 pixels");
   }
   if (font.sheet.size() !=
       static_cast<size_t>(font.sheetWidth) * static_cast<size_t>(font.sheetHeight)) {
-    return refuse(reason, "font sheet holds " + std::to_string(font.sheet.size()) +
-                              " pixels, not width x height");
+    return refuse("font sheet holds " + std::to_string(font.sheet.size()) +
+                  " pixels, not width x height");
   }
-  if (!checkPalette(font.palette, "font", reason)) return false;
-  if (!checkIndices(font.sheet, font.palette.size() / 3, "font sheet", reason)) return false;
+  if (Status s = checkPalette(font.palette, "font"); !s) return s;
+  if (Status s = checkIndices(font.sheet, font.palette.size() / 3, "font sheet"); !s) return s;
   if (font.glyphs.empty() || font.glyphs.size() > kMaxGlyphCount) {
-    return refuse(reason, "font must have 1 to 256 glyphs");
+    return refuse("font must have 1 to 256 glyphs");
   }
   std::array<bool, 256> taken{};
   for (size_t n = 0; n < font.glyphs.size(); ++n) {
-    if (!checkGlyph(font, n, reason)) return false;
+    if (Status s = checkGlyph(font, n); !s) return s;
     const uint8_t c = font.glyphs[n].character;
-    if (taken[c])
-      return refuse(reason, "glyph " + std::to_string(n) + " draws a byte an earlier glyph draws");
+    if (taken[c]) {
+      return refuse("glyph " + std::to_string(n) + " draws a byte an earlier glyph draws");
+    }
     taken[c] = true;
   }
-  return true;
+  return {};
 }
 
-bool checkLogo(const LogoContent& logo, std::string& reason) {
+Status checkLogo(const LogoContent& logo) {
   if (logo.width < 1 || logo.height < 1 || logo.width > kMaxLogoWidth ||
       logo.height > kMaxLogoHeight) {
-    return refuse(reason, "logo must be 1x1 to 640x480 pixels");
+    return refuse("logo must be 1x1 to 640x300 pixels");
   }
   if (logo.image.size() != static_cast<size_t>(logo.width) * static_cast<size_t>(logo.height)) {
-    return refuse(
-        reason, "logo holds " + std::to_string(logo.image.size()) + " pixels, not width x height");
+    return refuse("logo holds " + std::to_string(logo.image.size()) +
+                  " pixels, not width x height");
   }
-  if (!checkPalette(logo.palette, "logo", reason)) return false;
-  return checkIndices(logo.image, logo.palette.size() / 3, "logo", reason);
+  if (Status s = checkPalette(logo.palette, "logo"); !s) return s;
+  return checkIndices(logo.image, logo.palette.size() / 3, "logo");
 }
 
 // 1..kMaxTitleBytes of well-formed UTF-8 without control characters: a window title and a
 // page title take it as it stands.
-bool checkTitle(const std::string& title, std::string& reason) {
+Status checkTitle(const std::string& title) {
   if (title.empty() || title.size() > kMaxTitleBytes) {
-    return refuse(reason, "title must be 1 to 100 bytes long");
+    return refuse("title must be 1 to 100 bytes long");
   }
   size_t i = 0;
   while (i < title.size()) {
     const auto lead = static_cast<uint8_t>(title[i]);
-    if (lead < 0x20 || lead == 0x7f) return refuse(reason, "title holds a control character");
+    if (lead < 0x20 || lead == 0x7f) return refuse("title holds a control character");
     size_t length = 1;
     uint32_t codePoint = lead;
     if (lead >= 0xf0 && lead <= 0xf4) {
@@ -106,36 +103,34 @@ bool checkTitle(const std::string& title, std::string& reason) {
       length = 2;
       codePoint = lead & 0x1fu;
     } else if (lead >= 0x80) {
-      return refuse(reason, "title is not UTF-8");
+      return refuse("title is not UTF-8");
     }
-    if (i + length > title.size()) return refuse(reason, "title is not UTF-8");
+    if (i + length > title.size()) return refuse("title is not UTF-8");
     for (size_t k = 1; k < length; ++k) {
       const auto next = static_cast<uint8_t>(title[i + k]);
-      if ((next & 0xc0u) != 0x80u) return refuse(reason, "title is not UTF-8");
+      if ((next & 0xc0u) != 0x80u) return refuse("title is not UTF-8");
       codePoint = codePoint << 6 | (next & 0x3fu);
     }
     // Overlong forms, surrogates, values past U+10FFFF and the C1 controls.
     const uint32_t lowest[] = {0, 0, 0x80, 0x800, 0x10000};
     if (codePoint < lowest[length] || (codePoint >= 0xd800 && codePoint <= 0xdfff) ||
         codePoint > 0x10ffff) {
-      return refuse(reason, "title is not UTF-8");
+      return refuse("title is not UTF-8");
     }
-    if (codePoint >= 0x80 && codePoint < 0xa0) return refuse(reason, "title holds a control character");
+    if (codePoint >= 0x80 && codePoint < 0xa0) return refuse("title holds a control character");
     i += length;
   }
-  return true;
+  return {};
 }
 
 }  // namespace
 
-bool checkIntroContent(const IntroContent& content, std::string& reason) {
-  if (!checkFont(content.font, reason)) return false;
-  if (!checkLogo(content.logo, reason)) return false;
-  if (content.scrollText.size() > kMaxScrollTextLength) {
-    return refuse(reason, "scroll text is longer than 100000 characters");
+Status checkIntroContent(const IntroContent& content) {
+  if (Status s = checkFont(content.font); !s) return s;
+  if (Status s = checkLogo(content.logo); !s) return s;
+  if (content.scrollText.size() > kMaxScrollTextBytes) {
+    return refuse("scroll text is over the 64 KiB limit");
   }
-  if (content.song.size() > kMaxSongBytes) return refuse(reason, "song is larger than 64 MiB");
-  if (!checkTitle(content.title, reason)) return false;
-  reason.clear();
-  return true;
+  if (content.song.size() > kMaxSongBytes) return refuse("song is larger than 16 MiB");
+  return checkTitle(content.title);
 }

@@ -1,6 +1,7 @@
 #include "files/pack_file.h"
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "files/file_bytes.h"
@@ -8,5 +9,12 @@
 
 bool readPackFile(const std::string& path, IntroContent& content, std::string& reason) {
   std::vector<uint8_t> bytes;
-  return readFileBytes(path, kMaxPackBytes, bytes, reason) && readPack(bytes, content, reason);
+  if (!readFileBytes(path, kMaxPackBytes, bytes, reason)) return false;
+  base::Result<IntroContent> read = readPack(bytes);
+  if (!read) {
+    reason = read.reason();
+    return false;
+  }
+  content = std::move(*read);
+  return true;
 }

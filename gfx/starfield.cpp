@@ -46,14 +46,12 @@ void projectStars(std::span<Star> stars) {
 void drawStars(std::span<const Star> stars, Surface& frame, int32_t minX, int32_t minY, int32_t maxX,
                int32_t maxY) {
   if (frame.pixels == nullptr) return;
-  // Row offsets come from the table's row for the frame's width; the bounds may not
-  // reach beyond the frame or the table.
-  if (frame.width >= kRowOffsetRows) return;
+  // The bounds may not reach beyond the frame.
   maxX = std::min(maxX, frame.width);
-  maxY = std::min({maxY, frame.height, kRowOffsetColumns});
+  maxY = std::min(maxY, frame.height);
   minX = std::max(minX, -1);
   minY = std::max(minY, 0);
-  const int32_t* rowOffset = RowOffsetTable[frame.width];
+  const size_t rowBytes = static_cast<size_t>(frame.width) * 4;
   auto* pixels = reinterpret_cast<unsigned char*>(frame.pixels);
   for (const Star& star : stars) {
     int32_t sx = star.screenX;
@@ -62,8 +60,9 @@ void drawStars(std::span<const Star> stars, Surface& frame, int32_t minX, int32_
     int32_t z = std::clamp(star.z, 1, kDeepestStar);
     uint32_t colour = DepthShadeTable[z];
     uint32_t block[2] = {colour, colour};
-    std::memcpy(pixels + static_cast<size_t>(rowOffset[sy] + sx) * 4, block, sizeof block);
-    std::memcpy(pixels + static_cast<size_t>(rowOffset[sy + 1] + sx) * 4, block, sizeof block);
+    unsigned char* top = pixels + static_cast<size_t>(sy) * rowBytes + static_cast<size_t>(sx) * 4;
+    std::memcpy(top, block, sizeof block);
+    std::memcpy(top + rowBytes, block, sizeof block);
   }
 }
 

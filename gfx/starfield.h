@@ -18,7 +18,7 @@ struct Star {
   int32_t screenY = 0;  // projected row of the current frame
 };
 
-// Makes sure RowOffsetTable and DepthShadeTable are built, then places the stars with
+// Makes sure DepthShadeTable is built, then places the stars with
 // random's rand() draws, depths 1, 2, 3, ... in star order.
 void buildStarfield(std::span<Star> stars, RuntimeRandom& random);
 // Perspective projection of every star around the frame's centre (320, 240).

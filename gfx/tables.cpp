@@ -32,12 +32,6 @@ constexpr std::array<GradientColour, kGradientTableSize> makeGradientTable() {
   return table;
 }
 
-void buildRowOffsetTable() {
-  for (int r = 0; r < kRowOffsetRows; ++r) {
-    for (int k = 0; k < kRowOffsetColumns; ++k) RowOffsetTable[r][k] = r * k;
-  }
-}
-
 void buildDepthShadeTable() {
   // The constant is single precision on purpose: 1.2749999761581421 rather than
   // 1.275 decides the shade at several depths (z 40 and 41 among them).
@@ -57,14 +51,12 @@ void buildDepthShadeTable() {
 const std::array<int32_t, kSineTableSize> SineTable = makeSineTable();
 constinit const std::array<GradientColour, kGradientTableSize> GradientTable = makeGradientTable();
 
-int32_t RowOffsetTable[kRowOffsetRows][kRowOffsetColumns];
 uint32_t DepthShadeTable[kDeepestStar + 1];
 
 void buildStarfieldTables() {
   // The guard of a function-local static: built by the first caller, waited for by any
   // other that comes meanwhile.
   static const bool built = [] {
-    buildRowOffsetTable();
     buildDepthShadeTable();
     return true;
   }();

@@ -1,6 +1,5 @@
 // Tables of the picture engine that follow a rule: the sine and colour cycles built
-// in, and the starfield's row offsets and depth shades computed once before the first
-// frame. Written once and only read afterwards, so any number of pictures share them.
+// in, and the starfield's depth shades computed once before the first frame. Written once and only read afterwards, so any number of pictures share them.
 #pragma once
 
 #include <array>
@@ -9,8 +8,6 @@
 constexpr int kSineTableSize = 400;  // entries per full turn
 constexpr int kSineAmplitude = 1000;
 constexpr int kGradientTableSize = 250;
-constexpr int kRowOffsetRows = 650;
-constexpr int kRowOffsetColumns = 490;
 constexpr int kDeepestStar = 200;  // star depths run 1..200, small is near
 
 // Sine of a full turn, amplitude 1000, truncated toward zero. Entry (i + 100) mod 400
@@ -32,12 +29,10 @@ struct GradientColour {
 // Red -> green -> yellow -> blue -> magenta -> red in five runs of 50.
 extern const std::array<GradientColour, kGradientTableSize> GradientTable;
 
-// Entry [r][k] = r * k. The starfield reads row 640: the pixel offset of frame row k.
-extern int32_t RowOffsetTable[kRowOffsetRows][kRowOffsetColumns];
 // Star colour by depth z (1..200; entry 0 is unused and stays 0): a pixel 0xAARRGGBB
 // with R = G = bright, B = blue, A = 0.
 extern uint32_t DepthShadeTable[kDeepestStar + 1];
 
-// Fills RowOffsetTable, then DepthShadeTable, the first time it is called in the process;
+// Fills DepthShadeTable the first time it is called in the process;
 // later calls, from any thread, find them built and return at once.
 void buildStarfieldTables();

@@ -85,8 +85,7 @@ void triggerNextScene(Intro& intro) {
 
 bool startIntroPicture(Intro& intro, const IntroContent& content, uint32_t tickCountMs) {
   intro = Intro{};
-  std::string reason;
-  if (!checkIntroContent(content, reason)) return false;
+  if (!checkIntroContent(content)) return false;
   bool ok = createSurfaces(intro, content);
   intro.scrollLine = layOutScrollText(content.scrollText, content.font, intro.glyphImages);
   intro.sceneMode = kLissajousTrails;

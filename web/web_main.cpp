@@ -167,7 +167,13 @@ int32_t quorrel_web_use_pack(const uint8_t* bytes, int32_t length) {
     p.packReason = "the pack is empty";
     return 0;
   }
-  return readPack(std::span<const uint8_t>(bytes, static_cast<size_t>(length)), p.content, p.packReason) ? 1 : 0;
+  base::Result<IntroContent> read = readPack(std::span<const uint8_t>(bytes, static_cast<size_t>(length)));
+  if (!read) {
+    p.packReason = read.reason();
+    return 0;
+  }
+  p.content = std::move(*read);
+  return 1;
 }
 
 const char* quorrel_web_pack_reason() {

@@ -29,9 +29,8 @@ uint8_t glyphPixel(const GlyphRect& g, int j, int i) {
 }
 
 TEST(BuiltInContent, PassesItsOwnChecks) {
-  std::string reason = "not cleared";
-  EXPECT_TRUE(checkIntroContent(builtIn(), reason)) << reason;
-  EXPECT_EQ(reason, "");
+  const base::Status checked = checkIntroContent(builtIn());
+  EXPECT_TRUE(checked) << checked.reason();
 }
 
 TEST(FontSheet, UsesOnlyTheTenFontColours) {

@@ -11,9 +11,8 @@
 namespace {
 
 TEST(ContentCheck, PassesASmallContentOfItsOwn) {
-  std::string reason = "not cleared";
-  EXPECT_TRUE(checkIntroContent(tinyContent(), reason)) << reason;
-  EXPECT_EQ(reason, "");
+  const base::Status checked = checkIntroContent(tinyContent());
+  EXPECT_TRUE(checked) << checked.reason();
 }
 
 // Each case spoils one part of the small content; the check must refuse it and say why.
@@ -43,7 +42,9 @@ TEST(ContentCheck, RefusesWhatWouldDrawOutsideItsParts) {
       {"two glyphs for one byte", [](IntroContent& c) { c.font.glyphs[1].character = 'H'; },
        "glyph 1 draws a byte"},
       {"sheet of no width", [](IntroContent& c) { c.font.sheetWidth = 0; }, "font sheet must be"},
-      {"oversized sheet", [](IntroContent& c) { c.font.sheetHeight = 2049; }, "font sheet must be"},
+      {"sheet too wide", [](IntroContent& c) { c.font.sheetWidth = 321; },
+       "font sheet must be 1x1 to 320x256"},
+      {"sheet too tall", [](IntroContent& c) { c.font.sheetHeight = 257; }, "font sheet must be"},
       {"sheet shorter than its size", [](IntroContent& c) { c.font.sheet.pop_back(); },
        "11 pixels, not width x height"},
       {"sheet colour past the palette", [](IntroContent& c) { c.font.sheet[5] = 2; },
@@ -51,14 +52,14 @@ TEST(ContentCheck, RefusesWhatWouldDrawOutsideItsParts) {
       {"empty font palette", [](IntroContent& c) { c.font.palette.clear(); }, "font palette"},
       {"font palette of part colours", [](IntroContent& c) { c.font.palette.push_back(7); },
        "font palette"},
-      {"oversized logo",
+      {"logo too wide",
        [](IntroContent& c) {
          c.logo = {641, 1, std::vector<uint8_t>(641), {0, 0, 0}};
        },
-       "logo must be"},
-      {"logo taller than the frame",
+       "logo must be 1x1 to 640x300"},
+      {"logo too tall",
        [](IntroContent& c) {
-         c.logo = {1, 481, std::vector<uint8_t>(481), {0, 0, 0}};
+         c.logo = {1, 301, std::vector<uint8_t>(301), {0, 0, 0}};
        },
        "logo must be"},
       {"empty logo",
@@ -72,8 +73,10 @@ TEST(ContentCheck, RefusesWhatWouldDrawOutsideItsParts) {
        "logo pixel 4 has colour 3"},
       {"logo palette of 257 colours", [](IntroContent& c) { c.logo.palette.resize(257 * 3); },
        "logo palette"},
-      {"text too long", [](IntroContent& c) { c.scrollText.assign(100001, 'H'); }, "scroll text"},
-      {"song too large", [](IntroContent& c) { c.song.resize(64u * 1024 * 1024 + 1); }, "song"},
+      {"text too long", [](IntroContent& c) { c.scrollText.assign(64 * 1024 + 1, 'H'); },
+       "scroll text is over the 64 KiB limit"},
+      {"song too large", [](IntroContent& c) { c.song.resize(16u * 1024 * 1024 + 1); },
+       "song is larger than 16 MiB"},
       {"empty title", [](IntroContent& c) { c.title.clear(); }, "title must be"},
       {"title too long", [](IntroContent& c) { c.title.assign(101, 'Q'); }, "title must be"},
       {"title with a line feed", [](IntroContent& c) { c.title = "Two\nlines"; }, "control"},
@@ -85,22 +88,27 @@ TEST(ContentCheck, RefusesWhatWouldDrawOutsideItsParts) {
   for (const Case& c : cases) {
     IntroContent content = tinyContent();
     c.spoil(content);
-    std::string reason;
-    EXPECT_FALSE(checkIntroContent(content, reason)) << c.name;
-    EXPECT_NE(reason.find(c.reason), std::string::npos) << c.name << ": " << reason;
+    const base::Status checked = checkIntroContent(content);
+    ASSERT_FALSE(checked) << c.name;
+    EXPECT_NE(checked.reason().find(c.reason), std::string::npos)
+        << c.name << ": " << checked.reason();
   }
 }
 
 // The limits themselves are allowed: the check refuses only past them.
 TEST(ContentCheck, AcceptsContentAtItsLimits) {
   IntroContent content = tinyContent();
-  content.logo = {640, 480, std::vector<uint8_t>(640 * 480, 255), std::vector<uint8_t>(256 * 3)};
+  content.logo = {640, 300, std::vector<uint8_t>(640 * 300, 255), std::vector<uint8_t>(256 * 3)};
+  content.font.sheetWidth = 320;
+  content.font.sheetHeight = 256;
+  content.font.sheet.assign(320 * 256, 1);
   content.font.glyphs[1].yOffset = 255;
-  content.font.glyphs[0] = {'H', 0, 1, 4, 3, 0};  // the whole sheet
-  content.scrollText.assign(100000, 'I');
+  content.font.glyphs[0] = {'H', 0, 1, 320, 256, 0};  // the whole sheet
+  content.scrollText.assign(64 * 1024, 'I');
+  content.song.resize(16u * 1024 * 1024);
   content.title = std::string(97, 'Q') + "\xe2\x82\xac";  // 100 bytes, ending in a euro sign
-  std::string reason;
-  EXPECT_TRUE(checkIntroContent(content, reason)) << reason;
+  const base::Status checked = checkIntroContent(content);
+  EXPECT_TRUE(checked) << checked.reason();
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
-// Packs: the byte layout outside writers follow, reading back what was written, refusing
-// every kind of bad pack without touching the content, and finding a pack an exe carries.
+// Packs: the byte layout outside writers follow, reading back what was written, and refusing
+// every kind of bad pack.
 #include "assets/pack.h"
 
 #include <gtest/gtest.h>
@@ -14,7 +14,7 @@
 
 #include "assets/built_in_content.h"
 #include "tests/assets/pack_seal.h"
-#include "tests/assets/pe_fixture.h"
+#include "tests/files/pe_fixture.h"
 #include "tests/assets/tiny_content.h"
 
 namespace {
@@ -128,13 +128,6 @@ Bytes& payloadOf(std::vector<Chunk>& chunks, const std::string& tag) {
   throw std::logic_error("no chunk " + tag);
 }
 
-// A content that is clearly not any pack's, to show a refusal left it alone.
-IntroContent untouched() {
-  IntroContent content;
-  content.title = "untouched";
-  return content;
-}
-
 // ---- The layout and the round trip -----------------------------------------------------
 
 TEST(PackLayout, ReferenceChecksumIsCrc32) {
@@ -147,22 +140,30 @@ TEST(PackLayout, WriterMakesExactlyTheHandBuiltBytes) {
 }
 
 TEST(PackLayout, HandBuiltPackReadsAsTheContentItEncodes) {
-  IntroContent content;
-  std::string reason;
-  ASSERT_TRUE(readPack(sealPack(smallChunks()), content, reason)) << reason;
-  expectSameContent(content, smallContent());
+  const base::Result<IntroContent> content = readPack(sealPack(smallChunks()));
+  ASSERT_TRUE(content) << content.reason();
+  expectSameContent(*content, smallContent());
+}
+
+// The built-in show is at the picture limits; the largest content adds every other part at
+// its limit, the largest pack there is, which must still be under the whole-pack limit.
+IntroContent largestContent() {
+  IntroContent content = builtInContent();
+  content.scrollText.assign(kMaxScrollTextBytes, 'H');
+  content.song.assign(kMaxSongBytes, 0x5a);
+  content.title = std::string(kMaxTitleBytes - 2, 'Q') + "\xc3\x84";
+  return content;
 }
 
 TEST(PackRoundTrip, GivesBackTheSameContentAndTheSameBytes) {
-  for (const IntroContent& original : {builtInContent(), smallContent()}) {
+  for (const IntroContent& original : {builtInContent(), smallContent(), largestContent()}) {
     const Bytes pack = writePack(original);
     ASSERT_FALSE(pack.empty());
-    IntroContent read;
-    std::string reason = "not cleared";
-    ASSERT_TRUE(readPack(pack, read, reason)) << reason;
-    EXPECT_EQ(reason, "");
-    expectSameContent(read, original);
-    EXPECT_EQ(writePack(read), pack);
+    EXPECT_LE(pack.size(), kMaxPackBytes);
+    const base::Result<IntroContent> read = readPack(pack);
+    ASSERT_TRUE(read) << read.reason();
+    expectSameContent(*read, original);
+    EXPECT_EQ(writePack(*read), pack);
   }
 }
 
@@ -174,68 +175,48 @@ TEST(PackRead, TakesChunksInAnyOrderAndSkipsUnknownOnes) {
   std::swap(chunks[1], chunks[3]);
   chunks.insert(chunks.begin() + 2, {"XTRA", {1, 2, 3}});
   chunks.push_back({"TITl", {}});
-  IntroContent content;
-  std::string reason;
-  ASSERT_TRUE(readPack(sealPack(chunks), content, reason)) << reason;
-  expectSameContent(content, smallContent());
+  const base::Result<IntroContent> content = readPack(sealPack(chunks));
+  ASSERT_TRUE(content) << content.reason();
+  expectSameContent(*content, smallContent());
 }
 
-TEST(PackWrite, RefusesContentOverThePackLimits) {
+// What a reader would refuse is never written.
+TEST(PackWrite, RefusesContentOverTheLimits) {
   struct Case {
     const char* name;
     std::function<void(IntroContent&)> spoil;
-    const char* reason;
   };
   const Case cases[] = {
-      {"long text", [](IntroContent& c) { c.scrollText.assign(64 * 1024 + 1, 'H'); },
-       "scroll text"},
-      {"wide logo",
-       [](IntroContent& c) {
-         c.logo = {641, 1, Bytes(641), {0, 0, 0}};
-       },
-       "logo"},
-      {"tall logo",
-       [](IntroContent& c) {
-         c.logo = {1, 301, Bytes(301), {0, 0, 0}};
-       },
-       "logo"},
+      {"long text", [](IntroContent& c) { c.scrollText.assign(64 * 1024 + 1, 'H'); }},
+      {"wide logo", [](IntroContent& c) { c.logo = {641, 1, Bytes(641), {0, 0, 0}}; }},
+      {"tall logo", [](IntroContent& c) { c.logo = {1, 301, Bytes(301), {0, 0, 0}}; }},
       {"wide sheet",
        [](IntroContent& c) {
          c.font.sheetWidth = 321;
          c.font.sheet.assign(321 * 3, 1);
-       },
-       "font sheet"},
+       }},
       {"tall sheet",
        [](IntroContent& c) {
          c.font.sheetHeight = 257;
          c.font.sheet.assign(4 * 257, 1);
-       },
-       "font sheet"},
-      {"large song", [](IntroContent& c) { c.song.resize(16 * 1024 * 1024 + 1); }, "song"},
+       }},
+      {"large song", [](IntroContent& c) { c.song.resize(16 * 1024 * 1024 + 1); }},
+      {"empty title", [](IntroContent& c) { c.title.clear(); }},
   };
   for (const Case& c : cases) {
     IntroContent content = smallContent();
     c.spoil(content);
-    std::string reason;
-    EXPECT_FALSE(checkPackLimits(content, reason)) << c.name;
-    EXPECT_NE(reason.find(c.reason), std::string::npos) << c.name << ": " << reason;
     EXPECT_TRUE(writePack(content).empty()) << c.name;
   }
-  IntroContent badTitle = smallContent();
-  badTitle.title.clear();
-  EXPECT_TRUE(writePack(badTitle).empty());
 }
 
 // ---- Refusals ----------------------------------------------------------------------------
 
 void expectRefused(const Bytes& pack, const std::string& part, const std::string& name) {
-  IntroContent content = untouched();
-  std::string reason;
-  EXPECT_FALSE(readPack(pack, content, reason)) << name;
-  EXPECT_NE(reason.find(part), std::string::npos) << name << ": " << reason;
-  EXPECT_EQ(reason.find('\n'), std::string::npos) << name << ": " << reason;
-  EXPECT_EQ(content.title, "untouched") << name;
-  EXPECT_TRUE(content.song.empty() && content.logo.image.empty()) << name;
+  const base::Result<IntroContent> content = readPack(pack);
+  ASSERT_FALSE(content) << name;
+  EXPECT_NE(content.reason().find(part), std::string::npos) << name << ": " << content.reason();
+  EXPECT_EQ(content.reason().find('\n'), std::string::npos) << name << ": " << content.reason();
 }
 
 TEST(PackRefusal, EveryCutOffLength) {
@@ -393,135 +374,12 @@ TEST(PackMagic, TellsAPackFromOtherFiles) {
   EXPECT_FALSE(
       looksLikePack(Bytes{'Q', 'P', 'A', 'C', 'K', 0x0a, 0x1a, 0}));  // line ends rewritten
   EXPECT_FALSE(looksLikePack(pe_fixture::minimalExe()));
-}
-
-// ---- Packs carried by an exe ---------------------------------------------------------------
-
-Bytes carried(const Bytes& stock, const Bytes& pack) {
-  Bytes exe;
-  std::string reason;
-  EXPECT_TRUE(carryPack(stock, pack, exe, reason)) << reason;
-  return exe;
-}
-
-TEST(CarriedPack, ExeIsTheStockThenThePackThenTheTrailer) {
-  const Bytes stock = pe_fixture::minimalExe();
-  const Bytes pack = writePack(smallContent());
-  Bytes expected = stock;
-  expected.insert(expected.end(), pack.begin(), pack.end());
-  for (char c : std::string("QPACKEND")) expected.push_back(static_cast<uint8_t>(c));
-  add32(expected, static_cast<uint32_t>(pack.size()));
-  add32(expected, 0);
-  EXPECT_EQ(carried(stock, pack), expected);
-}
-
-TEST(CarriedPack, FindsTellsApartNoneFoundAndBroken) {
-  using pe_fixture::kImageEnd;
-  const Bytes stock = pe_fixture::minimalExe();
-  const Bytes withSymbols = pe_fixture::minimalExe(true);
-  const Bytes pack = writePack(smallContent());
-  const Bytes exe = carried(stock, pack);
-  const Bytes exeWithSymbols = carried(withSymbols, pack);
-  auto cut = [](const Bytes& b, size_t n) { return Bytes(b.begin(), b.begin() + n); };
-  auto spoilt = [](Bytes b, size_t at, uint8_t v) {
-    b[at] = v;
-    return b;
-  };
-  auto trailerLength = [&](uint64_t length) {
-    Bytes b = exe;
-    for (int k = 0; k < 8; ++k) b[b.size() - 8 + k] = static_cast<uint8_t>(length >> (8 * k));
-    return b;
-  };
-  Bytes foreign = stock;
-  foreign.resize(stock.size() + 100, 0);
-  Bytes oddExe(0x200, 0);
-  oddExe[0] = 'M';
-  oddExe[1] = 'Z';
-  struct Case {
-    const char* name;
-    Bytes exe;
-    CarriedPack expected;
-    const char* reason;
-  };
-  const Case cases[] = {
-      {"stock", stock, CarriedPack::kNone, ""},
-      {"stock with symbols", withSymbols, CarriedPack::kNone, ""},
-      {"carrying", exe, CarriedPack::kFound, ""},
-      {"carrying after symbols", exeWithSymbols, CarriedPack::kFound, ""},
-      {"cut inside the image", cut(stock, kImageEnd - 1), CarriedPack::kBroken, "own image"},
-      {"cut inside the string table", cut(withSymbols, withSymbols.size() - 1),
-       CarriedPack::kBroken, "own image"},
-      {"cut inside the section table", cut(stock, pe_fixture::kSectionTableAt + 50),
-       CarriedPack::kBroken, "own image"},
-      {"cut in the pack's magic", cut(exe, kImageEnd + 3), CarriedPack::kBroken,
-       "its pack is cut off"},
-      {"cut in the pack", cut(exe, kImageEnd + pack.size() / 2), CarriedPack::kBroken,
-       "its pack is cut off"},
-      {"cut in the trailer's magic", cut(exe, exe.size() - 9), CarriedPack::kBroken,
-       "its pack is cut off"},
-      {"cut in the trailer's length", cut(exe, exe.size() - 1), CarriedPack::kBroken,
-       "its pack is cut off"},
-      {"trailer one byte long", trailerLength(pack.size() + 1), CarriedPack::kBroken,
-       "trailer names"},
-      {"trailer one byte short", trailerLength(pack.size() - 1), CarriedPack::kBroken,
-       "trailer names"},
-      {"trailer past any file", trailerLength(~uint64_t{0}), CarriedPack::kBroken, "trailer names"},
-      {"carrying what is not a pack", spoilt(exe, kImageEnd, 'X'), CarriedPack::kBroken,
-       "not a pack"},
-      {"something else after the image", foreign, CarriedPack::kBroken,
-       "100 bytes after its image"},
-      {"empty", {}, CarriedPack::kBroken, "not a Windows exe"},
-      {"a pack", pack, CarriedPack::kBroken, "not a Windows exe"},
-      {"DOS header alone", oddExe, CarriedPack::kBroken, "not a Windows exe"},
-      {"PE signature past the end", spoilt(stock, 0x3f, 0xff), CarriedPack::kBroken,
-       "not a Windows exe"},
-      {"no PE signature", spoilt(stock, pe_fixture::kPeAt + 1, 'F'), CarriedPack::kBroken,
-       "not a Windows exe"},
-      {"section table past the end", spoilt(stock, pe_fixture::kCoffAt + 3, 0xff),
-       CarriedPack::kBroken, "own image"},
-      {"section data past the end", spoilt(stock, pe_fixture::kSectionTableAt + 23, 0x80),
-       CarriedPack::kBroken, "own image"},
-      {"symbols past the end", spoilt(withSymbols, pe_fixture::kCoffAt + 11, 0x10),
-       CarriedPack::kBroken, "own image"},
-  };
-  for (const Case& c : cases) {
-    std::span<const uint8_t> found;
-    std::string reason = "not cleared";
-    EXPECT_EQ(findCarriedPack(c.exe, found, reason), c.expected) << c.name << ": " << reason;
-    if (c.expected == CarriedPack::kBroken) {
-      EXPECT_NE(reason.find(c.reason), std::string::npos) << c.name << ": " << reason;
-      EXPECT_TRUE(found.empty()) << c.name;
-    } else {
-      EXPECT_EQ(reason, "") << c.name;
-    }
-    if (c.expected == CarriedPack::kFound) {
-      EXPECT_EQ(Bytes(found.begin(), found.end()), pack) << c.name;
-    }
-  }
-}
-
-TEST(CarriedPack, CarryRefusesWhatCannotCarryAPack) {
-  const Bytes stock = pe_fixture::minimalExe();
-  const Bytes pack = writePack(smallContent());
-  Bytes foreign = stock;
-  foreign.push_back(0);
-  const std::pair<Bytes, const char*> stocks[] = {
-      {pack, "not a Windows exe"},
-      {Bytes(stock.begin(), stock.end() - 1), "cut off"},
-      {carried(stock, pack), "already carries"},
-      {foreign, "already carries"},
-  };
-  for (const auto& [bytes, why] : stocks) {
-    Bytes exe = {1, 2, 3};
-    std::string reason;
-    EXPECT_FALSE(carryPack(bytes, pack, exe, reason)) << why;
-    EXPECT_NE(reason.find(why), std::string::npos) << reason;
-    EXPECT_EQ(exe, (Bytes{1, 2, 3})) << why;
-  }
-  Bytes exe;
-  std::string reason;
-  EXPECT_FALSE(carryPack(stock, stock, exe, reason));
-  EXPECT_NE(reason.find("not a pack"), std::string::npos) << reason;
+  // As far as the bytes go: a pack cut inside its magic still starts as one.
+  EXPECT_TRUE(startsAsPack(Bytes{'Q', 'P', 'A'}));
+  EXPECT_TRUE(startsAsPack(writePack(smallContent())));
+  EXPECT_FALSE(startsAsPack(Bytes{}));
+  EXPECT_FALSE(startsAsPack(Bytes{'Q', 'P', 'A', 'C', 'K', 0x0a}));
+  EXPECT_FALSE(startsAsPack(pe_fixture::minimalExe()));
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "assets/pack.h"
+#include "files/exe_pack.h"
 #include "tests/assets/pack_seal.h"
 #include "tests/assets/tiny_content.h"
 
@@ -17,14 +18,12 @@ namespace {
 
 // Reads bytes as a pack; a pack that reads must survive writing and reading again.
 void readAndRewrite(std::span<const uint8_t> bytes) {
-  IntroContent content;
-  std::string reason;
-  if (!readPack(bytes, content, reason)) return;
-  const std::vector<uint8_t> again = writePack(content);
-  IntroContent reread;
-  if (again.empty() || !readPack(again, reread, reason) || writePack(reread) != again) {
-    __builtin_trap();
-  }
+  const base::Result<IntroContent> content = readPack(bytes);
+  if (!content) return;
+  const std::vector<uint8_t> again = writePack(*content);
+  if (again.empty()) __builtin_trap();
+  const base::Result<IntroContent> reread = readPack(again);
+  if (!reread || writePack(*reread) != again) __builtin_trap();
 }
 
 }  // namespace
@@ -36,27 +35,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     readAndRewrite(pack_seal::seal(std::vector<uint8_t>(data, data + size - 4)));
   }
 
-  std::span<const uint8_t> pack;
-  std::string reason;
-  switch (findCarriedPack(bytes, pack, reason)) {
-    case CarriedPack::kFound:
-      if (pack.data() < data || pack.data() + pack.size() > data + size) __builtin_trap();
-      readAndRewrite(pack);
-      break;
-    case CarriedPack::kNone: {
-      // An exe that carries nothing can carry a pack, and then carries exactly that one.
-      static const std::vector<uint8_t> small = writePack(tinyContent());
-      std::vector<uint8_t> exe;
-      std::span<const uint8_t> found;
-      if (!carryPack(bytes, small, exe, reason) ||
-          findCarriedPack(exe, found, reason) != CarriedPack::kFound ||
-          !std::equal(found.begin(), found.end(), small.begin(), small.end())) {
-        __builtin_trap();
-      }
-      break;
-    }
-    case CarriedPack::kBroken:
-      break;
+  const base::Result<std::span<const uint8_t>> pack = findCarriedPack(bytes);
+  if (!pack) return 0;
+  if (!pack->empty()) {
+    if (pack->data() < data || pack->data() + pack->size() > data + size) __builtin_trap();
+    readAndRewrite(*pack);
+    return 0;
+  }
+  // An exe that carries nothing can carry a pack, and then carries exactly that one.
+  static const std::vector<uint8_t> small = writePack(tinyContent());
+  const base::Result<std::vector<uint8_t>> exe = carryPack(bytes, small);
+  if (!exe) __builtin_trap();
+  const base::Result<std::span<const uint8_t>> found = findCarriedPack(*exe);
+  if (!found || !std::equal(found->begin(), found->end(), small.begin(), small.end())) {
+    __builtin_trap();
   }
   return 0;
 }

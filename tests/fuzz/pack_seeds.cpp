@@ -6,11 +6,13 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "assets/built_in_content.h"
 #include "assets/pack.h"
-#include "tests/assets/pe_fixture.h"
+#include "files/exe_pack.h"
+#include "tests/files/pe_fixture.h"
 #include "tests/assets/tiny_content.h"
 #include "tools/import/content_import.h"
 
@@ -60,13 +62,13 @@ int main(int argc, char** argv) {
   const std::string folder = argv[1];
   const std::vector<uint8_t> builtIn = writePack(builtInContent());
   const std::vector<uint8_t> small = writePack(tinyContent());
-  std::vector<uint8_t> exe;
-  std::string reason;
-  if (builtIn.empty() || small.empty() ||
-      !carryPack(pe_fixture::minimalExe(true), small, exe, reason)) {
-    std::fprintf(stderr, "pack_seeds: cannot make the seeds: %s\n", reason.c_str());
+  base::Result<std::vector<uint8_t>> carried = carryPack(pe_fixture::minimalExe(true), small);
+  if (builtIn.empty() || small.empty() || !carried) {
+    std::fprintf(stderr, "pack_seeds: cannot make the seeds: %s\n", carried.reason().c_str());
     return 1;
   }
+  std::vector<uint8_t> exe = std::move(*carried);
+  std::string reason;
   if (!save(folder + "/built-in.qpack", builtIn) || !save(folder + "/small.qpack", small) ||
       !save(folder + "/small-carried.exe", exe)) {
     std::fprintf(stderr, "pack_seeds: %s: cannot write the seeds\n", folder.c_str());
@@ -74,11 +76,16 @@ int main(int argc, char** argv) {
   }
   if (argc == 3) {
     std::vector<uint8_t> example;
-    if (!examplePack(argv[2], example, reason) ||
-        !carryPack(pe_fixture::minimalExe(true), example, exe, reason)) {
+    if (!examplePack(argv[2], example, reason)) {
       std::fprintf(stderr, "pack_seeds: %s: %s\n", argv[2], reason.c_str());
       return 1;
     }
+    carried = carryPack(pe_fixture::minimalExe(true), example);
+    if (!carried) {
+      std::fprintf(stderr, "pack_seeds: %s: %s\n", argv[2], carried.reason().c_str());
+      return 1;
+    }
+    exe = std::move(*carried);
     const std::vector<uint8_t> cut(example.begin(), example.begin() + example.size() / 2);
     const std::vector<uint8_t> cutExe(exe.begin(), exe.end() - 1000);
     if (!save(folder + "/example.qpack", example) || !save(folder + "/example-cut.qpack", cut) ||

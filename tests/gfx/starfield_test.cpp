@@ -72,6 +72,24 @@ TEST_F(StarfieldTest, ShadesByDepthAndLaterStarsCoverEarlierOnes) {
   EXPECT_EQ(pixel(11, 10), DepthShadeTable[1]);
 }
 
+// A frame of another width steps its own rows: the block lands on the star's row and the
+// next, nowhere else.
+TEST(StarfieldDraw, StepsRowsOfTheFramesOwnWidth) {
+  buildStarfieldTables();
+  Surface narrow;
+  ASSERT_TRUE(narrow.create(33, 7, 0));
+  narrow.fill(0, 0, 0, 0);
+  std::array<Star, 1> stars{Star{0, 0, 1, 5, 4}};
+  drawStars(stars, narrow, 0, 0, 33, 7);
+  auto* pixels = reinterpret_cast<const uint32_t*>(narrow.pixels);
+  for (int y = 0; y < 7; ++y) {
+    for (int x = 0; x < 33; ++x) {
+      const bool inBlock = (x == 5 || x == 6) && (y == 4 || y == 5);
+      EXPECT_EQ(pixels[y * 33 + x], inBlock ? DepthShadeTable[1] : 0u) << x << "," << y;
+    }
+  }
+}
+
 TEST_F(StarfieldTest, BoundsBeyondTheFrameAreCutToIt) {
   std::array<Star, 2> stars{Star{0, 0, 1, 639, 479}, Star{0, 0, 1, 700, 10}};
   drawStars(stars, frame, -100, -100, 10000, 10000);
@@ -107,8 +125,7 @@ TEST(StarfieldBuild, PlacesStarsOffTheAxesWithDepthsInStarOrder) {
     EXPECT_GE(stars[i].y, -240);
     EXPECT_LE(stars[i].y, 239);
   }
-  // The tables come with the stars.
-  EXPECT_EQ(RowOffsetTable[640][479], 640 * 479);
+  // The shades come with the stars.
   EXPECT_EQ(DepthShadeTable[100], 0x808080u);
 }
 

@@ -59,21 +59,6 @@ TEST(DepthShadeTable, UsesTheSinglePrecisionShadeStep) {
   EXPECT_EQ(bytes[3], 0);
 }
 
-TEST(RowOffsetTable, HoldsRowTimesColumn) {
-  buildStarfieldTables();
-  // Worked by hand: the last frame row's offset in a 640-wide frame, and the table's corner.
-  EXPECT_EQ(RowOffsetTable[640][479], 306560);
-  EXPECT_EQ(RowOffsetTable[649][489], 317361);
-  // Every row counts up from 0 in steps of its own number (r x k as k additions of r), so
-  // the starfield's row 640 steps one frame row of pixels at a time.
-  for (int r = 0; r < kRowOffsetRows; ++r) {
-    ASSERT_EQ(RowOffsetTable[r][0], 0) << "row " << r;
-    for (int k = 1; k < kRowOffsetColumns; ++k) {
-      ASSERT_EQ(RowOffsetTable[r][k] - RowOffsetTable[r][k - 1], r) << "row " << r << ", column " << k;
-    }
-  }
-}
-
 TEST(RandomTable, HasTheFixedEndsAndSpread) {
   const int32_t head[] = {882, 115, 244, 143, 124, 130, 11, 964, 93, 41};
   EXPECT_TRUE(std::equal(std::begin(head), std::end(head), RandomTable));

@@ -55,9 +55,8 @@ TEST(FontImport, BuiltInFontComesBack) {
   }
   IntroContent content = builtInContent();
   content.font = font;
-  std::string reason;
-  EXPECT_TRUE(checkIntroContent(content, reason)) << reason;
-  EXPECT_TRUE(checkPackLimits(content, reason)) << reason;
+  const base::Status checked = checkIntroContent(content);
+  EXPECT_TRUE(checked) << checked.reason();
 }
 
 // The character column: the character itself in UTF-8, or U+XXXX (the only way to write

@@ -43,9 +43,8 @@ TEST(LogoImport, BuiltInLogoComesBackAsTheSamePicture) {
   const LogoReport& report = imported->report;
   IntroContent content = builtInContent();
   content.logo = logo;
-  std::string reason;
-  ASSERT_TRUE(checkIntroContent(content, reason)) << reason;
-  EXPECT_TRUE(checkPackLimits(content, reason)) << reason;
+  const base::Status checked = checkIntroContent(content);
+  ASSERT_TRUE(checked) << checked.reason();
   ASSERT_EQ(logo.width, builtIn.width);
   ASSERT_EQ(logo.height, builtIn.height);
   for (int32_t y = 0; y < builtIn.height; ++y) {

@@ -1,6 +1,6 @@
 #include "tests/make/make_fixtures.h"
 
-#include "tests/assets/pe_fixture.h"
+#include "tests/files/pe_fixture.h"
 
 #include <zlib.h>
 

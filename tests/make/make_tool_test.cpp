@@ -13,10 +13,12 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "assets/built_in_content.h"
 #include "assets/pack.h"
+#include "files/exe_pack.h"
 #include "tests/make/make_fixtures.h"
 #include "tests/music/xm_writer.h"
 #include "tools/import/content_import.h"
@@ -136,10 +138,9 @@ class MakeTool : public ::testing::Test {
   }
 
   IntroContent readMadePack(const std::string& name) const {
-    IntroContent content;
-    std::string reason;
-    EXPECT_TRUE(readPack(readFile(path(name)), content, reason)) << reason;
-    return content;
+    base::Result<IntroContent> content = readPack(readFile(path(name)));
+    EXPECT_TRUE(content) << content.reason();
+    return content ? std::move(*content) : IntroContent{};
   }
 
   fs::path work_;
@@ -235,10 +236,9 @@ TEST_F(MakeTool, ExeIsTheChosenStockExeCarryingThePack) {
     const std::vector<uint8_t> stockExe = readFile(stock(std::string("QuorrelCracktro-") + arch + ".exe"));
     ASSERT_GT(exe.size(), stockExe.size());
     EXPECT_TRUE(std::equal(stockExe.begin(), stockExe.end(), exe.begin()));
-    std::span<const uint8_t> carried;
-    std::string reason;
-    ASSERT_EQ(findCarriedPack(exe, carried, reason), CarriedPack::kFound) << reason;
-    EXPECT_TRUE(std::equal(carried.begin(), carried.end(), pack.begin(), pack.end()));
+    const base::Result<std::span<const uint8_t>> carried = findCarriedPack(exe);
+    ASSERT_TRUE(carried) << carried.reason();
+    EXPECT_TRUE(std::equal(carried->begin(), carried->end(), pack.begin(), pack.end()));
   }
   // The exe is a starting point as good as the pack: a new title, the rest as it was.
   ASSERT_EQ(run({"--pack", path("mine.exe"), "--title", "Renamed", "--out", path("renamed.qpack")}).status, 0);
@@ -268,9 +268,9 @@ TEST_F(MakeTool, PageCarriesThePackAndTheEscapedTitle) {
   const std::string opening = R"(<script type="application/octet-stream" id="quorrel-pack">)";
   const std::string encoded = between(page, opening, "</script>");
   // The pack differs from the .qpack only by the title.
-  IntroContent content;
-  std::string reason;
-  ASSERT_TRUE(readPack(base64Decode(encoded), content, reason)) << reason;
+  base::Result<IntroContent> read = readPack(base64Decode(encoded));
+  ASSERT_TRUE(read) << read.reason();
+  IntroContent content = std::move(*read);
   EXPECT_EQ(content.title, "Tom & \"Jerry\" <3 'em");
   content.title = "QuorrelCracktro";
   EXPECT_EQ(writePack(content), readFile(path("mine.qpack")));
@@ -371,10 +371,10 @@ TEST_F(MakeTool, BadInputsGiveOneLineStatusTwoAndNothingWritten) {
        path("next.qpack"), "newer"},
       {"an exe whose pack was cut off",
        [&] {
-         std::vector<uint8_t> exe;
-         std::string reason;
-         const std::vector<uint8_t> pack = builtInPack();
-         EXPECT_TRUE(carryPack(maketest::stockExe(0x86), pack, exe, reason));
+         const base::Result<std::vector<uint8_t>> carried =
+             carryPack(maketest::stockExe(0x86), builtInPack());
+         EXPECT_TRUE(carried) << carried.reason();
+         std::vector<uint8_t> exe = carried ? *carried : std::vector<uint8_t>{};
          exe.resize(exe.size() - 10);
          writeFile(path("cut.exe"), exe);
          return std::vector<std::string>{"--pack", path("cut.exe"), "--out", out("x.qpack")};

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "files/exe_pack.h"
 #include "files/file_bytes.h"
 #include "files/options.h"
 #include "assets/built_in_content.h"
@@ -54,21 +55,22 @@ int main(int argc, char** argv) {
                              .required = {"--out"}};
   if (const std::optional<int> status = readCommandLine(table, argumentsOf(argc, argv))) return *status;
   std::string reason;
-  if (!song.empty() && !readFileBytes(song, kMaxPackSongBytes, content.song, reason)) {
+  if (!song.empty() && !readFileBytes(song, kMaxSongBytes, content.song, reason)) {
     std::fprintf(stderr, "quorrel-pack-fixture: %s: %s\n", song.c_str(), reason.c_str());
     return 1;
   }
-  if (!checkIntroContent(content, reason) || !checkPackLimits(content, reason)) {
-    std::fprintf(stderr, "quorrel-pack-fixture: %s\n", reason.c_str());
+  if (const base::Status checked = checkIntroContent(content); !checked) {
+    std::fprintf(stderr, "quorrel-pack-fixture: %s\n", checked.reason().c_str());
     return 2;
   }
   const std::vector<uint8_t> pack = writePack(content);
   if (stock.empty()) return writeBytes(out, pack) ? 0 : 1;
   std::vector<uint8_t> stockExe;
-  std::vector<uint8_t> exe;
-  if (!readFileBytes(stock, kMaxExeBytes, stockExe, reason) || !carryPack(stockExe, pack, exe, reason)) {
-    std::fprintf(stderr, "quorrel-pack-fixture: %s: %s\n", stock.c_str(), reason.c_str());
+  base::Result<std::vector<uint8_t>> exe =
+      readFileBytes(stock, kMaxExeBytes, stockExe, reason) ? carryPack(stockExe, pack) : base::refuse(reason);
+  if (!exe) {
+    std::fprintf(stderr, "quorrel-pack-fixture: %s: %s\n", stock.c_str(), exe.reason().c_str());
     return 1;
   }
-  return writeBytes(out, exe) ? 0 : 1;
+  return writeBytes(out, *exe) ? 0 : 1;
 }

@@ -5,7 +5,7 @@
 #include <charconv>
 
 #include "assets/built_in_content.h"
-#include "assets/pack.h"
+#include "assets/content.h"
 #include "tools/import/content_import.h"
 #include "tools/import/quantise.h"
 #include "base/utf8.h"
@@ -167,7 +167,7 @@ base::Status readGlyphTable(std::string_view table, FontContent& font) {
 }  // namespace
 
 base::Result<FontContent> importFont(std::span<const uint8_t> png, std::string_view glyphTable) {
-  const base::Result<RgbaImage> image = decodePng(png, {kMaxPackSheetWidth, kMaxPackSheetHeight, "font sheet"});
+  const base::Result<RgbaImage> image = decodePng(png, {kMaxFontSheetWidth, kMaxFontSheetHeight, "font sheet"});
   if (!image) return base::refuse(image.reason());
   FontContent made;
   if (!quantiseSheet(*image, made)) return base::refuse("font sheet is all black or transparent: no glyph would show");

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "assets/pack.h"
+#include "assets/content.h"
 #include "tools/import/content_import.h"
 #include "tools/import/quantise.h"
 
@@ -60,7 +60,7 @@ base::Result<uint32_t> parseLogoKey(std::string_view text) {
 }
 
 base::Result<ImportedLogo> importLogo(std::span<const uint8_t> png, const LogoOptions& options) {
-  base::Result<RgbaImage> decoded = decodePng(png, {kMaxPackLogoWidth, kMaxPackLogoHeight, "logo"});
+  base::Result<RgbaImage> decoded = decodePng(png, {kMaxLogoWidth, kMaxLogoHeight, "logo"});
   if (!decoded) return base::refuse(decoded.reason());
   const RgbaImage& image = *decoded;
 

@@ -3,7 +3,7 @@
 #include <array>
 #include <set>
 
-#include "assets/pack.h"
+#include "assets/content.h"
 #include "tools/import/content_import.h"
 #include "base/utf8.h"
 
@@ -44,7 +44,7 @@ class MissingCharacters {
 }  // namespace
 
 base::Result<std::string> importText(std::span<const uint8_t> utf8, const FontContent& font) {
-  if (utf8.size() > kMaxPackTextBytes) {
+  if (utf8.size() > kMaxScrollTextBytes) {
     return base::refuse("text is " + std::to_string(utf8.size()) + " bytes, larger than 64 KiB");
   }
   std::array<bool, 256> drawn{};

@@ -6,6 +6,7 @@
 
 #include "assets/built_in_content.h"
 #include "assets/pack.h"
+#include "files/exe_pack.h"
 #include "music/xm_loader.h"
 #include "tools/import/content_import.h"
 #include "tools/make/native_files.h"
@@ -29,17 +30,17 @@ bool readStartingPack(const std::string& path, IntroContent& content, Refusal& r
   std::vector<uint8_t> bytes;
   if (!readInput(path, kMaxInputFileBytes, bytes, refusal)) return false;
   std::span<const uint8_t> pack(bytes);
-  std::string reason;
   if (!looksLikePack(pack)) {
     const bool exe = bytes.size() >= 2 && bytes[0] == 'M' && bytes[1] == 'Z';
     if (!exe) return refuse(refusal, path, "neither a pack nor a Windows exe carrying one");
-    switch (findCarriedPack(bytes, pack, reason)) {
-      case CarriedPack::kFound: break;
-      case CarriedPack::kBroken: return refuse(refusal, path, reason);
-      case CarriedPack::kNone: return refuse(refusal, path, "an exe that carries no pack (a stock exe?)");
-    }
+    const base::Result<std::span<const uint8_t>> carried = findCarriedPack(bytes);
+    if (!carried) return refuse(refusal, path, carried.reason());
+    if (carried->empty()) return refuse(refusal, path, "an exe that carries no pack (a stock exe?)");
+    pack = *carried;
   }
-  if (!readPack(pack, content, reason)) return refuse(refusal, path, reason);
+  base::Result<IntroContent> read = readPack(pack);
+  if (!read) return refuse(refusal, path, read.reason());
+  content = std::move(*read);
   return true;
 }
 
@@ -78,7 +79,7 @@ bool importLogoFile(const MakeOptions& options, LogoContent& logo, Refusal& refu
 
 // The song as quorrel-render takes it: whatever the replayer's loader accepts.
 bool readSong(const std::string& path, std::vector<uint8_t>& song, Refusal& refusal) {
-  if (!readInput(path, kMaxPackSongBytes, song, refusal)) return false;
+  if (!readInput(path, kMaxSongBytes, song, refusal)) return false;
   const base::Result<music::LoadedModule> module = music::loadSongBytes(song);
   if (!module) return refuse(refusal, path, module.reason());
   return true;
@@ -123,10 +124,9 @@ bool gatherContent(const MakeOptions& options, IntroContent& content, Refusal& r
   if (!options.song.empty() && !readSong(options.song, content.song, refusal)) return false;
   if (options.title) content.title = *options.title;
   // 4. The whole as a pack holds it.
-  std::string reason;
-  if (!checkIntroContent(content, reason) || !checkPackLimits(content, reason)) {
-    const bool title = options.title && reason.find("title") != std::string::npos;
-    return refuse(refusal, title ? "--title" : "the content", reason);
+  if (const base::Status checked = checkIntroContent(content); !checked) {
+    const bool title = options.title && checked.reason().find("title") != std::string::npos;
+    return refuse(refusal, title ? "--title" : "the content", checked.reason());
   }
   return true;
 }

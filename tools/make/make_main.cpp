@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "files/exe_pack.h"
 #include "assets/pack.h"
 #include "audio/audio_stream.h"
 #include "gfx/frame.h"
@@ -96,7 +97,9 @@ int makeFromStock(const MakeOptions& options, const std::string& stockPath, std:
   std::string reason;
   if (!readWholeFile(stockPath, kMaxInputFileBytes, stock, reason)) return refuse(stockPath, reason);
   if (options.kind == OutputKind::kExe) {
-    if (!carryPack(stock, pack, made, reason)) return refuse(stockPath, reason);
+    base::Result<std::vector<uint8_t>> carrying = carryPack(stock, pack);
+    if (!carrying) return refuse(stockPath, carrying.reason());
+    made = std::move(*carrying);
     return 0;
   }
   const std::string_view stockPage(reinterpret_cast<const char*>(stock.data()), stock.size());
