@@ -136,9 +136,9 @@ bool parseDesktopOptions(int argc, const char* const* argv, DesktopOptions& opti
       options.version = true;
     } else if (argument == "--scale") {
       if (value != nullptr && std::strcmp(value, "fit") == 0) {
-        options.scale = PictureScale::fit;
+        options.scale = PictureScale::kFit;
       } else if (value != nullptr && std::strcmp(value, "integer") == 0) {
-        options.scale = PictureScale::integer;
+        options.scale = PictureScale::kInteger;
       } else {
         problem = value == nullptr ? "--scale: needs a value, fit or integer"
                                    : "--scale " + shown(value) + ": want fit or integer";
