@@ -180,7 +180,8 @@ bool endsTheLoop(Presented outcome) {
   return outcome == Presented::kQuit || outcome == Presented::kWindowRequested;
 }
 
-// The three kinds of pass, each a step of the one loop. The loop's state across passes.
+// What the frame loop keeps from one pass to the next. Each pass is one of three kinds:
+// one step per flip, the steps due by the clock, or paused.
 struct LoopState {
   bool showing = true;     // the last present reached the screen
   int64_t firstStep = 0;   // when the run's first pass began (clock pacing)
