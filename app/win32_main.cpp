@@ -158,7 +158,8 @@ int runGdiIntro(const WindowsLaunch& launch, const IntroContent& content) {
   // The silent output takes the song's first ring and plays nothing: nothing refills it.
   OfflineSoundDevice silence;
   Win32ThreadRunner feeder;
-  const IntroDevices devices = silent ? IntroDevices{*display, silence} : IntroDevices{*display, waveOutSoundDevice(), &feeder};
+  const IntroDevices devices = silent ? IntroDevices{*display, silence}
+                                      : IntroDevices{*display, waveOutSoundDevice(), &feeder};
   PerformanceClock clock(launch.mode == LaunchMode::preview ? kPreviewSlowdown : 1);
   PacingStats stats;
   return introMain(devices, content, static_cast<uint32_t>(GetTickCount()), Pacing::kClock, clock, stats);

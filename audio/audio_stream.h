@@ -81,9 +81,9 @@ class Stream {
   bool allocateMixBuffer();
   void releaseMixBuffer();
 
-  SoundDevice* device_ = nullptr;  // the open output; null while closed
-  FeederRunner* feeder_ = nullptr; // where each song's feeder thread runs; null: the caller feeds
-  Player* player_ = nullptr;       // the player being streamed; null when stopped
+  SoundDevice* device_ = nullptr;   // the open output; null while closed
+  FeederRunner* feeder_ = nullptr;  // where each song's feeder thread runs; null: the caller feeds
+  Player* player_ = nullptr;        // the player being streamed; null when stopped
 
   int32_t outputRate_ = 0;   // frames per second of the open output, kLowestOutputRate..kHighestOutputRate
   int32_t blockFrames_ = 0;  // frames per block: 20 ms, rounded up to a multiple of 4 (884)

@@ -178,8 +178,8 @@ TEST(IntroMain, FrameLoopPollsEveryPassUntilTheUserEndsIt) {
     device.calls.clear();
     UnaskedClock clock;
     PacingStats stats;
-    EXPECT_FALSE(runFrameLoop(running.display, running.intro, FrameLoop{Pacing::kPerFlip, clock}, stats).windowRequested)
-        << c.what;
+    const FrameLoop loop{Pacing::kPerFlip, clock};
+    EXPECT_FALSE(runFrameLoop(running.display, running.intro, loop, stats).windowRequested) << c.what;
     Calls expected;
     for (int pass = 0; pass < 3; ++pass) {
       expected.insert(expected.end(), c.pass.begin(), c.pass.end());
