@@ -117,7 +117,7 @@ CommandLine desktopCommandLine(DesktopOptions& options) {
                   {.name = "--window", .value = setFlag(options.window)},
                   {.name = "--scale",
                    .value = readChoice<PictureScale>(options.scale,
-                                                     {{"fit", PictureScale::fit}, {"integer", PictureScale::integer}},
+                                                     {{"fit", PictureScale::kFit}, {"integer", PictureScale::kInteger}},
                                                      "want fit or integer")},
                   {.name = "--display",
                    .value = readWholeNumber(options.displayIndex, 0, 999,

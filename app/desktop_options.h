@@ -12,7 +12,7 @@
 
 struct DesktopOptions {
   bool window = false;  // start in a window instead of full screen
-  PictureScale scale = PictureScale::fit;
+  PictureScale scale = PictureScale::kFit;
   int32_t displayIndex = 0;  // the monitor, counted from 0
   bool stats = false;        // the pacing figures on standard error at exit
   std::string packPath;           // empty: the built-in show

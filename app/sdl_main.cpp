@@ -21,14 +21,11 @@
 #include "files/version.h"
 #include "audio/offline_sound_device.h"
 #include "audio/sdl_sound_device.h"
+#include "audio/std_thread_runner.h"
 #include "display/sdl_display_device.h"
 #include "display/x11_root_window.h"
 
 namespace {
-
-// How long the exit waits for a reopen of a lost sound output before leaving SDL's sound
-// to the end of the process.
-constexpr uint32_t kExitWaitMs = 200;
 
 // The machine's steady clock.
 class SteadyFrameClock final : public FrameClock {
@@ -99,24 +96,25 @@ uint64_t screenSaverWindow(const DesktopOptions& options, std::string& problem) 
 
 // A screen saver run: the picture in someone else's window, with no sound device at all
 // (the song is loaded, but nothing plays it), until SIGTERM or the window's owner ends it.
-[[noreturn]] void runScreenSaver(const DesktopOptions& options, const IntroContent& content, FILE* messages) {
+// Returns the program's status.
+int runScreenSaver(const DesktopOptions& options, const IntroContent& content, FILE* messages) {
   std::string problem;
   const uint64_t window = screenSaverWindow(options, problem);
   if (window == 0) {
     std::fprintf(messages, "quorrel-intro: %s\n", problem.c_str());
     std::fflush(messages);
-    endSdlProgram(1, false);
+    return 1;
   }
   // Only SDL's X11 video can draw into an X window it did not make.
   SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
   SdlDisplayOptions displayOptions = displayOptionsFor(options);
   displayOptions.foreignWindow = window;
   displayOptions.endRequested = &endRequested;
-  static SdlDisplayDevice display(displayOptions);
-  static OfflineSoundDevice silence;
+  SdlDisplayDevice display(displayOptions);
+  OfflineSoundDevice silence;
   SteadyFrameClock clock;
   PacingStats stats;
-  const int status = introMain(display, silence, content, SDL_GetTicks(), clock, stats);
+  const int status = introMain(IntroDevices{display, silence}, content, SDL_GetTicks(), Pacing::kClock, clock, stats);
   if (status != 0) {
     std::fputs("quorrel-intro: the window could not be drawn into\n", messages);
     std::fflush(messages);
@@ -124,7 +122,49 @@ uint64_t screenSaverWindow(const DesktopOptions& options, std::string& problem) 
     std::fprintf(messages, "quorrel-intro: %s\n", describePacing(stats).c_str());
     std::fflush(messages);
   }
-  endSdlProgram(status);
+  return status;
+}
+
+// The intro in a window of its own, or full screen, with its music. Returns the program's
+// status: 0 once the user has ended it, 2 for a monitor that is not there, 1 when a device
+// or the intro could not be started (with the line that says which). The devices go
+// before the return: the sound device's watcher is joined, and the display's window and
+// SDL's video are given back.
+int runDesktopIntro(const DesktopOptions& options, const IntroContent& content, FILE* messages) {
+  SdlDisplayDevice display(displayOptionsFor(options));
+  SdlSoundDevice sound;
+  sound.setLossReport(&reportSoundLost, messages);
+  StdThreadRunner feeder(&raiseSdlFeederPriority);
+  SteadyFrameClock clock;
+  PacingStats stats;
+  const int status =
+      introMain(IntroDevices{display, sound, &feeder}, content, SDL_GetTicks(), Pacing::kClock, clock, stats);
+  // Escape or a closed window: the display is closed already, and the music has stopped.
+  if (status == 0) {
+    if (options.stats) {
+      std::fprintf(messages, "quorrel-intro: %s\n", describePacing(stats).c_str());
+      std::fflush(messages);
+    }
+    return 0;
+  }
+
+  // Otherwise the intro could not start. The display is opened first and the sound only once
+  // the display is up.
+  if (display.chosenDisplayMissing()) {
+    std::fprintf(messages, "quorrel-intro: %s\n",
+                 describeMissingDisplay(options.displayIndex, display.displayCount()).c_str());
+    std::fflush(messages);
+    return 2;
+  }
+  if (!sound.openAttempted()) {
+    std::fputs("quorrel-intro: no display could be opened\n", messages);
+  } else if (!sound.wasOpened()) {
+    std::fputs("quorrel-intro: no sound device could be opened\n", messages);
+  } else {
+    std::fputs("quorrel-intro: the music or the picture could not be started\n", messages);
+  }
+  std::fflush(messages);
+  return status;
 }
 
 }  // namespace
@@ -152,39 +192,9 @@ int main(int argc, char** argv) {
   SDL_SetMainReady();
   FILE* messages = silenceStandardError();
   SDL_LogSetOutputFunction(&discardLog, nullptr);
-  if (options.root || options.windowId != 0) runScreenSaver(options, content, messages);
-  // Both devices live until the process ends.
-  static SdlDisplayDevice display(displayOptionsFor(options));
-  static SdlSoundDevice sound;
-  sound.setLossReport(&reportSoundLost, messages);
-  SteadyFrameClock clock;
-  PacingStats stats;
-  const int status = introMain(display, sound, content, SDL_GetTicks(), clock, stats);
-  // Escape or a closed window: the display is closed already, and the music ends with the process.
-  if (status == 0) {
-    if (options.stats) {
-      std::fprintf(messages, "quorrel-intro: %s\n", describePacing(stats).c_str());
-      std::fflush(messages);
-    }
-    endSdlProgram(0, sound.stopWatching(kExitWaitMs));
-  }
-
-  // Otherwise the intro could not start. The display is opened first and the sound only once
-  // the display is up.
-  if (display.chosenDisplayMissing()) {
-    std::fprintf(messages, "quorrel-intro: %s\n",
-                 describeMissingDisplay(options.displayIndex, display.displayCount()).c_str());
-    std::fflush(messages);
-    endSdlProgram(2, sound.stopWatching(kExitWaitMs));
-  }
-  if (!sound.openAttempted()) {
-    std::fputs("quorrel-intro: no display could be opened\n", messages);
-  } else if (!sound.wasOpened()) {
-    std::fputs("quorrel-intro: no sound device could be opened\n", messages);
-  } else {
-    std::fputs("quorrel-intro: the music or the picture could not be started\n", messages);
-  }
-  std::fflush(messages);
-  // Shutting SDL down puts the desktop back: the display opened before the music is left open.
-  endSdlProgram(status, sound.stopWatching(kExitWaitMs));
+  const int status = options.root || options.windowId != 0 ? runScreenSaver(options, content, messages)
+                                                           : runDesktopIntro(options, content, messages);
+  // Every device has gone: shutting SDL down gives the desktop (and its screen saver) back.
+  SDL_Quit();
+  return status;
 }

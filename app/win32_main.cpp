@@ -36,6 +36,7 @@
 #include "assets/pack.h"
 #include "audio/offline_sound_device.h"
 #include "audio/waveout_sound_device.h"
+#include "audio/win32_thread_runner.h"
 #include "display/ddraw_device.h"
 #include "display/ddraw_win32.h"
 #include "display/gdi_display_device_win32.h"
@@ -137,9 +138,9 @@ void showRefusal(const std::string& file, const std::string& reason) {
 // said so.
 int runGdiIntro(const WindowsLaunch& launch, const IntroContent& content) {
   GdiDisplayOptions options;
-  options.kind = launch.mode == LaunchMode::window    ? GdiScreenKind::window
-                 : launch.mode == LaunchMode::preview ? GdiScreenKind::preview
-                                                      : GdiScreenKind::saver;
+  options.kind = launch.mode == LaunchMode::window    ? GdiScreenKind::kWindow
+                 : launch.mode == LaunchMode::preview ? GdiScreenKind::kPreview
+                                                      : GdiScreenKind::kSaver;
   options.parentWindow = launch.window;
   options.wholeFactor = launch.wholeFactor;
   const std::unique_ptr<DisplayDevice> display = gdiDisplayDevice(options);
@@ -147,12 +148,14 @@ int runGdiIntro(const WindowsLaunch& launch, const IntroContent& content) {
   // A machine without a wave output still shows the picture.
   const bool silent = launch.mode == LaunchMode::preview || (launch.mode == LaunchMode::saver && !saverPlaysMusic()) ||
                       waveOutGetNumDevs() == 0;
-  // The silent output takes the song's first ring and plays nothing.
+  // The silent output takes the song's first ring and plays nothing: nothing refills it.
   OfflineSoundDevice silence;
-  SoundDevice& sound = silent ? static_cast<SoundDevice&>(silence) : waveOutSoundDevice();
+  Win32ThreadRunner feeder;
+  const IntroDevices devices = silent ? IntroDevices{*display, silence}
+                                      : IntroDevices{*display, waveOutSoundDevice(), &feeder};
   PerformanceClock clock(launch.mode == LaunchMode::preview ? kPreviewSlowdown : 1);
   PacingStats stats;
-  return introMain(*display, sound, content, static_cast<uint32_t>(GetTickCount()), clock, stats);
+  return introMain(devices, content, static_cast<uint32_t>(GetTickCount()), Pacing::kClock, clock, stats);
 }
 
 // The window's performance clock, made when the window first asks it the time: making it
@@ -187,16 +190,19 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     return 1;
   }
   if (launch.mode != LaunchMode::intro) return runGdiIntro(launch, content);
-  // The display lives until the process ends from inside its window procedure, unless
-  // Alt+Enter moves the intro to a window as --window shows it, paced there the same way.
-  // That window's Alt+Enter takes it to the whole monitor through GDI, not back to
-  // DirectDraw.
+  // One step per flip of the full screen until Escape or a close request, which come back
+  // here as the intro's status; or Alt+Enter moves the intro to a window as --window shows
+  // it, paced there by the window's clock. That window's Alt+Enter takes it to the whole
+  // monitor through GDI, not back to DirectDraw. As before, the wave output is opened once
+  // the full screen is up, then the ring is filled, started and fed.
   const std::unique_ptr<DirectDrawCalls> directDraw = win32DirectDrawCalls();
   DirectDrawDevice display(*directDraw);
   GdiDisplayOptions windowOptions;
   windowOptions.wholeFactor = launch.wholeFactor;
   const std::unique_ptr<DisplayDevice> windowDisplay = gdiDisplayDevice(windowOptions);
   WindowClock clock;
-  const WindowToGoOn window{*windowDisplay, clock};
-  return introMain(display, waveOutSoundDevice(), content, static_cast<uint32_t>(GetTickCount()), &window);
+  Win32ThreadRunner feeder;
+  PacingStats stats;
+  return introMain(IntroDevices{display, waveOutSoundDevice(), &feeder, windowDisplay.get()}, content,
+                   static_cast<uint32_t>(GetTickCount()), Pacing::kPerFlip, clock, stats);
 }

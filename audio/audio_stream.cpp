@@ -1,4 +1,4 @@
-// Audio streaming. After startSong returns, only the feeder thread touches the player,
+// Audio streaming. After startSong returns with a feeder thread, only it touches the player,
 // the mix buffer, the ring, the block cursor and the followed play position; the main
 // thread's one hand-off is the stop request, and stopSong joins the thread before it
 // touches any of them again.
@@ -77,11 +77,12 @@ inline void fourToSixteenBits(int16_t* destination, const float* source) {
 
 Stream::~Stream() { closeAudio(); }
 
-bool Stream::openAudio(SoundDevice& device, int32_t rate) {
+bool Stream::openAudio(SoundDevice& device, int32_t rate, FeederRunner* feeder) {
   closeAudio();
   if (rate < kLowestOutputRate || rate > kHighestOutputRate) return false;
   if (!device.open(rate)) return false;
   device_ = &device;
+  feeder_ = feeder;
   outputRate_ = rate;
   blockFrames_ = (outputRate_ * kBlockMilliseconds / 1000 + 3) / 4 * 4;
   ringFrames_ = kRingMilliseconds / kBlockMilliseconds * blockFrames_;
@@ -96,11 +97,11 @@ void Stream::closeAudio() {
   if (device_ == nullptr) return;
   device_->close();
   device_ = nullptr;
+  feeder_ = nullptr;
   // The device is reset and closed: nothing reads the ring any more.
   std::free(pcmRing_);
   pcmRing_ = nullptr;
   ringAllocatedFrames_ = 0;
-  ringPrepared_ = false;
 }
 
 bool Stream::startSong(music::Player& player, const music::Module& module) {
@@ -112,8 +113,6 @@ bool Stream::startSong(music::Player& player, const music::Module& module) {
     return false;
   }
   player_ = &player;
-  device_->prepareRing(pcmRing_, static_cast<uint32_t>(ringFrames_) * kBytesPerFrame);
-  ringPrepared_ = true;
 
   // Pre-render the whole ring before anything plays.
   blockCursor_ = 0;
@@ -123,23 +122,24 @@ bool Stream::startSong(music::Player& player, const music::Module& module) {
   // The device counts from 0 at the start of the ring.
   lastBytesPlayed_ = 0;
   ringBytePosition_ = 0;
-  device_->playRing();
+  device_->play(pcmRing_, static_cast<uint32_t>(ringFrames_) * kBytesPerFrame);
+  ringPlaying_ = true;
 
   stopRequested_.store(false);
-  feederStarted_ = device_->startThread(&Stream::runFeeder, this);
+  feederStarted_ = feeder_ != nullptr && feeder_->start(&Stream::runFeeder, this);
   return true;
 }
 
 void Stream::stopSong() {
   if (feederStarted_) {
     stopRequested_.store(true);
-    device_->joinThread();
+    feeder_->join();
     feederStarted_ = false;
   }
   releaseMixBuffer();
-  if (ringPrepared_ && device_ != nullptr) {
-    device_->unprepareRing();
-    ringPrepared_ = false;
+  if (ringPlaying_ && device_ != nullptr) {
+    device_->stop();
+    ringPlaying_ = false;
   }
   player_ = nullptr;
 }
@@ -160,7 +160,7 @@ void Stream::feedPlayedBlocks() {
   // ring it would jump (by 40 blocks at 44,100 Hz) at the wrap. Its change since the last
   // poll, an unsigned difference, is right through the wrap: the place in the ring moves
   // on by that much.
-  const uint32_t bytes = device_->bytesPlayed();
+  const uint32_t bytes = device_->position();
   const uint32_t advance = bytes - lastBytesPlayed_;
   lastBytesPlayed_ = bytes;
   const uint32_t ringBytes = static_cast<uint32_t>(ringFrames_) * kBytesPerFrame;
@@ -173,7 +173,7 @@ void Stream::feedPlayedBlocks() {
 void Stream::feederThread() {
   while (!stopRequested_.load()) {
     feedPlayedBlocks();
-    device_->sleepMilliseconds(kFeederPollMilliseconds);
+    feeder_->sleepMilliseconds(kFeederPollMilliseconds);
   }
 }
 

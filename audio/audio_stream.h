@@ -1,14 +1,23 @@
-// Audio streaming: the looping output ring, the block filler and the feeder thread.
+// Audio streaming: the looping output ring, the block filler and how it is fed.
 //
 // The device plays one ring of `blockCount` blocks of `blockFrames` 16-bit stereo frames
-// for ever. The feeder re-renders each block right after the device has played it, so a
-// block sounds one ring length (about 2 s) after it is rendered. The stream sits above
-// the player: a block is the player's render, converted into its place in the ring.
+// for ever. Each block is re-rendered right after the device has played it, so a block
+// sounds one ring length (about 2 s) after it is rendered. The stream sits above the
+// player: a block is the player's render, converted into its place in the ring.
+//
+// The stream is fed one of three ways, chosen when it is opened:
+// - a feeder thread, on the runner it is given (waveOut on Windows, SDL on the desktop):
+//   a poll of the device's position every 5 ms, refilling what it has played;
+// - pulled: no runner, and the device's owner calls feedPlayedBlocks after each pull of
+//   frames from the ring (the page's AudioWorklet);
+// - offline: no runner, and the caller renders block after block with fillBlock (the render
+//   tool, the page's hash, tests).
 #pragma once
 
 #include <atomic>
 #include <cstdint>
 
+#include "audio/feeder_runner.h"
 #include "audio/sound_device.h"
 #include "music/module.h"
 #include "music/player.h"
@@ -26,22 +35,23 @@ class Stream {
   Stream& operator=(const Stream&) = delete;
 
   // Opens `device` at `rate` and derives the block and ring sizes. This is the one place
-  // the rate is set: every song the stream plays is rendered at it. False when the device
-  // fails or the rate is outside kLowestOutputRate..kHighestOutputRate. The device must
-  // outlive the stream, or its closeAudio.
-  bool openAudio(SoundDevice& device, int32_t rate);
+  // the rate is set: every song the stream plays is rendered at it. Each song's feeder
+  // thread runs on `feeder`; without one the caller feeds the ring (pulled or offline).
+  // False when the device fails or the rate is outside kLowestOutputRate..kHighestOutputRate.
+  // The device and the runner must outlive the stream, or its closeAudio.
+  bool openAudio(SoundDevice& device, int32_t rate, FeederRunner* feeder = nullptr);
   // Stops any song, resets and closes the device and releases the ring; harmless when
   // nothing is open.
   void closeAudio();
 
   // Plays `module` from its start on `player`, which is set up at this stream's rate:
-  // pre-renders the whole ring, hands it to the device and starts the feeder thread.
-  // Until stopSong the feeder alone touches the player. False when no device is open or
-  // memory runs out. The module must stay loaded until stopSong.
+  // pre-renders the whole ring, has the device play it and starts the feeder thread where
+  // there is a runner. Until stopSong the feeder alone touches the player. False when no
+  // device is open or memory runs out. The module must stay loaded until stopSong.
   bool startSong(music::Player& player, const music::Module& module);
   // Ends the feeder thread (it is joined, so nothing of the stream or the player is in use
-  // afterwards) and releases the mix buffer. The device keeps looping the ring until
-  // closeAudio. Harmless when nothing plays.
+  // afterwards), has the device let go of the ring and releases the mix buffer. The ring
+  // itself is kept for the next song until closeAudio. Harmless when nothing plays.
   void stopSong();
 
   // Renders block blockCursor into the ring and advances the cursor.
@@ -50,7 +60,8 @@ class Stream {
   // device is playing now, which it finds by how far the device's byte counter has moved
   // since the last poll.
   void feedPlayedBlocks();
-  // The feeder thread's body: a poll every 5 ms until stopSong asks it to end.
+  // The feeder thread's body: a poll every 5 ms (the runner's sleep) until stopSong asks it
+  // to end.
   void feederThread();
 
   int32_t outputRate() const { return outputRate_; }
@@ -70,8 +81,9 @@ class Stream {
   bool allocateMixBuffer();
   void releaseMixBuffer();
 
-  SoundDevice* device_ = nullptr;  // the open output; null while closed
-  music::Player* player_ = nullptr;       // the player being streamed; null when stopped
+  SoundDevice* device_ = nullptr;   // the open output; null while closed
+  FeederRunner* feeder_ = nullptr;  // where each song's feeder thread runs; null: the caller feeds
+  music::Player* player_ = nullptr;        // the player being streamed; null when stopped
 
   int32_t outputRate_ = 0;   // frames per second of the open output, kLowestOutputRate..kHighestOutputRate
   int32_t blockFrames_ = 0;  // frames per block: 20 ms, rounded up to a multiple of 4 (884)
@@ -85,7 +97,7 @@ class Stream {
   // The ring the device plays: ringFrames frames of left, right; null until a song starts.
   int16_t* pcmRing_ = nullptr;
   int32_t ringAllocatedFrames_ = 0;  // frames pcmRing was allocated for
-  bool ringPrepared_ = false;        // the device holds the ring
+  bool ringPlaying_ = false;         // the device plays the ring
   // The float mix area, 16-byte aligned inside its allocation; block k is mixed in the
   // same frames it occupies in pcmRing. Null while no song plays.
   float* MixBuffer_ = nullptr;

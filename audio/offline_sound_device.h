@@ -1,6 +1,6 @@
-// A sound device with no output: it holds the ring and reports whatever play position
-// it is told. The render tool drives the block filler with it directly, and tests move
-// its position by hand. It starts no thread, so nothing runs behind the caller's back.
+// A sound device with no output: it holds the ring and reports whatever play position it
+// is told. The render tool drives the block filler with it directly (a stream fed offline),
+// and tests move its position by hand.
 #pragma once
 
 #include <cstdint>
@@ -14,18 +14,15 @@ class OfflineSoundDevice : public SoundDevice {
     return true;
   }
   void close() override { ring_ = nullptr; }
-  void prepareRing(int16_t* ring, uint32_t byteCount) override {
+  void play(int16_t* ring, uint32_t byteCount) override {
     ring_ = ring;
     ringBytes_ = byteCount;
+    position_ = 0;
   }
-  void playRing() override { bytesPlayed_ = 0; }
-  uint32_t bytesPlayed() override { return bytesPlayed_; }
-  void unprepareRing() override { ring_ = nullptr; }
-  bool startThread(void (*)(void*), void*) override { return false; }
-  void joinThread() override {}
-  void sleepMilliseconds(uint32_t) override {}
+  void stop() override { ring_ = nullptr; }
+  uint32_t position() override { return position_; }
 
-  void setBytesPlayed(uint32_t bytes) { bytesPlayed_ = bytes; }
+  void setPosition(uint32_t bytes) { position_ = bytes; }
   const int16_t* ring() const { return ring_; }
   uint32_t ringBytes() const { return ringBytes_; }
   int32_t framesPerSecond() const { return framesPerSecond_; }
@@ -33,6 +30,6 @@ class OfflineSoundDevice : public SoundDevice {
  private:
   int16_t* ring_ = nullptr;
   uint32_t ringBytes_ = 0;
-  uint32_t bytesPlayed_ = 0;
+  uint32_t position_ = 0;
   int32_t framesPerSecond_ = 0;
 };

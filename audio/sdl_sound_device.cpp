@@ -26,10 +26,7 @@ int64_t steadyMicroseconds() {
 
 }  // namespace
 
-SdlSoundDevice::~SdlSoundDevice() {
-  if (thread_.joinable()) thread_.join();
-  close();
-}
+SdlSoundDevice::~SdlSoundDevice() { close(); }
 
 void SdlSoundDevice::setLossReport(void (*report)(void* context), void* context) {
   lossReport_ = report;
@@ -91,21 +88,13 @@ void SdlSoundDevice::close() {
   }
 }
 
-void SdlSoundDevice::prepareRing(int16_t* ring, uint32_t byteCount) {
-  if (!subsystemStarted_) return;
-  const std::lock_guard<std::mutex> lock(mutex_);
-  if (deviceId_ != 0) SDL_LockAudioDevice(deviceId_);
-  ring_ = reinterpret_cast<const uint8_t*>(ring);
-  ringBytes_ = ring == nullptr ? 0 : byteCount - byteCount % kBytesPerFrame;
-  playing_ = false;
-  if (deviceId_ != 0) SDL_UnlockAudioDevice(deviceId_);
-}
-
-void SdlSoundDevice::playRing() {
+void SdlSoundDevice::play(int16_t* ring, uint32_t byteCount) {
   if (!subsystemStarted_) return;
   const std::lock_guard<std::mutex> lock(mutex_);
   const int64_t now = steadyMicroseconds();
   if (deviceId_ != 0) SDL_LockAudioDevice(deviceId_);
+  ring_ = reinterpret_cast<const uint8_t*>(ring);
+  ringBytes_ = ring == nullptr ? 0 : byteCount - byteCount % kBytesPerFrame;
   ringReadAt_ = 0;
   bytesPlayed_.store(firstCount_);
   lastCallbackMicroseconds_.store(now);
@@ -115,7 +104,7 @@ void SdlSoundDevice::playRing() {
   lostAtMicroseconds_ = now;
 }
 
-uint32_t SdlSoundDevice::bytesPlayed() {
+uint32_t SdlSoundDevice::position() {
   if (!lost_.load()) return bytesPlayed_.load();
   const std::lock_guard<std::mutex> lock(mutex_);
   return lost_.load() ? positionWhileLost(steadyMicroseconds()) : bytesPlayed_.load();
@@ -136,7 +125,7 @@ uint32_t SdlSoundDevice::positionWhileLost(int64_t nowMicroseconds) const {
   return lostAtBytes_ + static_cast<uint32_t>(static_cast<uint64_t>(frames) * kBytesPerFrame);
 }
 
-void SdlSoundDevice::unprepareRing() {
+void SdlSoundDevice::stop() {
   if (!subsystemStarted_) return;
   // The ring's owner may free it next, so the callback lets go of it first.
   const std::lock_guard<std::mutex> lock(mutex_);
@@ -147,21 +136,7 @@ void SdlSoundDevice::unprepareRing() {
   if (deviceId_ != 0) SDL_UnlockAudioDevice(deviceId_);
 }
 
-bool SdlSoundDevice::startThread(void (*body)(void* context), void* context) {
-  if (body == nullptr || thread_.joinable()) return false;
-  thread_ = std::thread([body, context] {
-    // Refused without the right privileges; the feeder then runs at normal priority.
-    SDL_SetThreadPriority(SDL_THREAD_PRIORITY_TIME_CRITICAL);
-    body(context);
-  });
-  return true;
-}
-
-void SdlSoundDevice::joinThread() {
-  if (thread_.joinable()) thread_.join();
-}
-
-void SdlSoundDevice::sleepMilliseconds(uint32_t milliseconds) { SDL_Delay(milliseconds); }
+void raiseSdlFeederPriority() { SDL_SetThreadPriority(SDL_THREAD_PRIORITY_TIME_CRITICAL); }
 
 void SdlSoundDevice::audioCallback(void* self, uint8_t* stream, int length) {
   static_cast<SdlSoundDevice*>(self)->play(stream, length);
@@ -233,18 +208,6 @@ void SdlSoundDevice::stopWatcher() {
   if (watcher_.joinable()) watcher_.join();
 }
 
-bool SdlSoundDevice::stopWatching(uint32_t waitMs) {
-  {
-    const std::lock_guard<std::mutex> lock(watchMutex_);
-    stopWatching_.store(true);
-  }
-  watchWake_.notify_all();
-  // Once this lock has been had, the watcher sees the stop before any further SDL call.
-  if (!sdlCalls_.try_lock_for(std::chrono::milliseconds(waitMs))) return false;
-  sdlCalls_.unlock();
-  return true;
-}
-
 void SdlSoundDevice::watch() {
   std::unique_lock<std::mutex> lock(watchMutex_);
   while (!stopWatching_.load()) {
@@ -267,7 +230,6 @@ void SdlSoundDevice::watch() {
 void SdlSoundDevice::loseOutput() {
   int64_t now = 0;
   {
-    const std::lock_guard<std::timed_mutex> sdl(sdlCalls_);
     if (stopWatching_.load()) return;
     const std::lock_guard<std::mutex> lock(mutex_);
     if (deviceId_ == 0 || SDL_GetAudioDeviceStatus(deviceId_) != SDL_AUDIO_STOPPED) return;
@@ -286,7 +248,6 @@ void SdlSoundDevice::loseOutput() {
 // Tries the default output again; when one opens, it plays on from the position the clock
 // has reached, read from the ring where the feeder has kept it filled.
 void SdlSoundDevice::reopenOutput() {
-  const std::lock_guard<std::timed_mutex> sdl(sdlCalls_);
   if (stopWatching_.load()) return;
   const uint32_t id = openOutput();
   if (id == 0) return;

@@ -1,9 +1,11 @@
 // The sound device on Linux and macOS desktops: SDL2 audio playing the one looping ring.
 //
 // The output can go away while the song plays (headphones unplugged, a USB device
-// removed). The play position then goes on with the steady clock, so the feeder keeps the
-// ring filled in time; a watcher thread reopens the default output when one appears and
-// plays on from that position, the music where it would have been had it never stopped.
+// removed). The play position then goes on with the steady clock, so the stream's feeder
+// thread keeps the ring filled in time; a watcher thread reopens the default output when one
+// appears and plays on from that position, the music where it would have been had it never
+// stopped. The feeder runs beside the device on a StdThreadRunner started with
+// raiseSdlFeederPriority: SDL's callback only copies from the ring, never renders.
 #pragma once
 
 #include <atomic>
@@ -23,15 +25,11 @@ class SdlSoundDevice final : public SoundDevice {
 
   bool open(int32_t framesPerSecond) override;
   void close() override;
-  void prepareRing(int16_t* ring, uint32_t byteCount) override;
-  void playRing() override;
-  // Bytes handed to the output since playRing; while the output is gone, what would have
-  // been played by now.
-  uint32_t bytesPlayed() override;
-  void unprepareRing() override;
-  bool startThread(void (*body)(void* context), void* context) override;
-  void joinThread() override;
-  void sleepMilliseconds(uint32_t milliseconds) override;
+  void play(int16_t* ring, uint32_t byteCount) override;
+  // Bytes handed to the output since play; while the output is gone, what would have been
+  // played by now.
+  uint32_t position() override;
+  void stop() override;
   // Scales what the callback hands to SDL; the ring stays as rendered.
   void setOutputGain(float gain) override;
   // Pauses SDL's device (it plays silence meanwhile) and the position with it, also while
@@ -48,13 +46,9 @@ class SdlSoundDevice final : public SoundDevice {
   void setLossReport(void (*report)(void* context), void* context);
   // The output has gone away and not been reopened yet.
   bool outputLost() const { return lost_.load(); }
-  // Stops the watcher before the program ends: true once it is out of SDL's sound calls for
-  // good, so SDL may shut down; false when a reopen was still under way after waitMs (SDL's
-  // sound is then left to the end of the process). Nothing is closed.
-  bool stopWatching(uint32_t waitMs);
 
   // The byte counter's value when the ring starts playing: 0, unless a test starts it just
-  // before its wrap at 2^32 bytes (6 h 45 min of sound at 44,100 Hz). Set before playRing.
+  // before its wrap at 2^32 bytes (6 h 45 min of sound at 44,100 Hz). Set before play.
   void startCountingAt(uint32_t bytes) { firstCount_ = bytes; }
 
   // The byte of a ring of ringBytes that plays once the counter reads `count`, given that
@@ -79,7 +73,7 @@ class SdlSoundDevice final : public SoundDevice {
   bool wasOpened_ = false;
   int32_t framesPerSecond_ = 0;
 
-  // Guards the output and the ring between the main thread (prepare, play, take back), the
+  // Guards the output and the ring between the main thread (play, stop), the
   // watcher (lose, reopen) and the feeder (the position while lost). The callback never
   // takes it: whoever changes what it reads holds SDL's lock on the device as well.
   mutable std::mutex mutex_;
@@ -88,8 +82,8 @@ class SdlSoundDevice final : public SoundDevice {
   uint32_t ringBytes_ = 0;   // whole stereo frames, x4
   uint32_t ringReadAt_ = 0;  // next byte of the ring the callback plays, 0..ringBytes_-1
   bool playing_ = false;
-  uint32_t firstCount_ = 0;  // the counter's value at playRing
-  // Bytes handed to SDL since playRing; wraps at 2^32 like the ring's position counter.
+  uint32_t firstCount_ = 0;  // the counter's value at play
+  // Bytes handed to SDL since play; wraps at 2^32 like the ring's position counter.
   std::atomic<uint32_t> bytesPlayed_{0};
   std::atomic<int64_t> lastCallbackMicroseconds_{0};  // steady clock, at the last hand-over
   // While the output is gone: the position when it went and the clock then.
@@ -102,18 +96,18 @@ class SdlSoundDevice final : public SoundDevice {
   std::mutex watchMutex_;
   std::condition_variable watchWake_;
   std::atomic<bool> stopWatching_{false};
-  // Held by the watcher around each of its SDL calls, so that the program can tell when SDL
-  // may be shut down under it.
-  std::timed_mutex sdlCalls_;
   void (*lossReport_)(void*) = nullptr;
   void* lossReportContext_ = nullptr;
   bool lossReported_ = false;           // watcher only: this loss was reported
   int64_t reopenedAtMicroseconds_ = 0;  // watcher only: when the output last came back
-
-  std::thread thread_;  // the feeder
 
   // The listening keys' state: the gain the callback applies, and the user's pause (under
   // mutex_).
   std::atomic<float> gain_{1.0f};
   bool paused_ = false;
 };
+
+// The first step of the desktop's feeder thread (StdThreadRunner's atStart): SDL's highest
+// thread priority, which the system refuses without the right privileges (the feeder then
+// runs at normal priority).
+void raiseSdlFeederPriority();

@@ -8,7 +8,10 @@ StdThreadRunner::~StdThreadRunner() { join(); }
 bool StdThreadRunner::start(void (*body)(void* context), void* context) {
   if (body == nullptr || thread_.joinable()) return false;
   try {
-    thread_ = std::thread(body, context);
+    thread_ = std::thread([atStart = atStart_, body, context] {
+      if (atStart != nullptr) atStart();
+      body(context);
+    });
   } catch (const std::system_error&) {
     return false;  // no thread could be created: the caller plays nothing
   }
@@ -19,6 +22,6 @@ void StdThreadRunner::join() {
   if (thread_.joinable()) thread_.join();
 }
 
-void StdThreadRunner::sleepMilliseconds(unsigned milliseconds) {
+void StdThreadRunner::sleepMilliseconds(uint32_t milliseconds) {
   std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
 }

@@ -1,23 +1,25 @@
-// Runs a sound device's feeder body on a std::thread, for desktop devices that have
-// threads in the standard library. Its priority is left to the platform: the feeder
-// sleeps 5 ms between polls and renders about 2 s ahead.
+// Runs a stream's feeder on a std::thread, for platforms with threads in the standard
+// library (the desktop, the tests). Its priority is the platform's default unless the
+// program hands in a step that raises it, run first on the new thread: the feeder sleeps
+// 5 ms between polls and renders about 2 s ahead.
 #pragma once
 
 #include <thread>
 
-class StdThreadRunner {
+#include "audio/feeder_runner.h"
+
+class StdThreadRunner final : public FeederRunner {
  public:
-  StdThreadRunner() = default;
-  ~StdThreadRunner();
+  explicit StdThreadRunner(void (*atStart)() = nullptr) : atStart_(atStart) {}
+  ~StdThreadRunner() override;
   StdThreadRunner(const StdThreadRunner&) = delete;
   StdThreadRunner& operator=(const StdThreadRunner&) = delete;
 
-  // Starts body(context) on a new thread; false when one is still held or it cannot start.
-  bool start(void (*body)(void* context), void* context);
-  // Waits for the thread to end and forgets it; harmless when none runs.
-  void join();
-  void sleepMilliseconds(unsigned milliseconds);
+  bool start(void (*body)(void* context), void* context) override;
+  void join() override;
+  void sleepMilliseconds(uint32_t milliseconds) override;
 
  private:
+  void (*atStart_)();  // run first on each new thread; null for none
   std::thread thread_;
 };

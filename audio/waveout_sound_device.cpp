@@ -42,26 +42,36 @@ class WaveOutSoundDevice final : public SoundDevice {
 
   void close() override {
     if (output_ == nullptr) return;
+    stop();
     waveOutReset(output_);
     waveOutClose(output_);
     output_ = nullptr;
   }
 
-  void prepareRing(int16_t* ring, uint32_t byteCount) override {
+  // The header is prepared and written in one go: preparing reads nothing of the ring, so
+  // the ring, filled before, starts playing as soon as it is written.
+  void play(int16_t* ring, uint32_t byteCount) override {
+    if (output_ == nullptr) return;
+    stop();
     header_ = WAVEHDR{};
     header_.lpData = reinterpret_cast<LPSTR>(ring);
     header_.dwBufferLength = byteCount;
     header_.dwFlags = WHDR_BEGINLOOP | WHDR_ENDLOOP;  // the buffer is a loop by itself
     header_.dwLoops = loopForever;
     waveOutPrepareHeader(output_, &header_, sizeof header_);
-  }
-
-  void playRing() override {
     pastLag_ = false;
     waveOutWrite(output_, &header_, sizeof header_);
   }
 
-  uint32_t bytesPlayed() override {
+  // The loop ends only when the output is reset; then its header can be taken back.
+  void stop() override {
+    if (output_ == nullptr || header_.lpData == nullptr) return;
+    waveOutReset(output_);
+    waveOutUnprepareHeader(output_, &header_, sizeof header_);
+    header_ = WAVEHDR{};
+  }
+
+  uint32_t position() override {
     MMTIME position{};
     position.wType = TIME_BYTES;
     waveOutGetPosition(output_, &position, sizeof position);
@@ -84,52 +94,18 @@ class WaveOutSoundDevice final : public SoundDevice {
     waveOutSetVolume(output_, level | (level << 16));
   }
 
-  // waveOut holds its position while paused, so bytesPlayed stands still with it.
+  // waveOut holds its position while paused, so position stands still with it.
   void setPaused(bool paused) override {
     if (output_ == nullptr) return;
     if (paused) waveOutPause(output_);
     else waveOutRestart(output_);
   }
 
-  void unprepareRing() override {
-    if (header_.lpData == nullptr) return;
-    waveOutUnprepareHeader(output_, &header_, sizeof header_);
-    header_.dwFlags &= ~static_cast<DWORD>(WHDR_PREPARED);
-  }
-
-  bool startThread(void (*body)(void* context), void* context) override {
-    if (thread_ != nullptr) return false;
-    threadBody_ = body;
-    threadContext_ = context;
-    thread_ = CreateThread(nullptr, 0, runThreadBody, this, 0, nullptr);
-    if (thread_ == nullptr) return false;
-    SetThreadPriority(thread_, THREAD_PRIORITY_TIME_CRITICAL);
-    return true;
-  }
-
-  void joinThread() override {
-    if (thread_ == nullptr) return;
-    WaitForSingleObject(thread_, INFINITE);
-    CloseHandle(thread_);
-    thread_ = nullptr;
-  }
-
-  void sleepMilliseconds(uint32_t milliseconds) override { Sleep(milliseconds); }
-
  private:
-  static DWORD WINAPI runThreadBody(LPVOID self) {
-    auto* device = static_cast<WaveOutSoundDevice*>(self);
-    device->threadBody_(device->threadContext_);
-    return 0;
-  }
-
   HWAVEOUT output_ = nullptr;
-  WAVEHDR header_{};
-  HANDLE thread_ = nullptr;
-  void (*threadBody_)(void*) = nullptr;  // what the thread runs, with its context
-  void* threadContext_ = nullptr;
+  WAVEHDR header_{};       // the ring's header while it plays; lpData null otherwise
   uint32_t lagBytes_ = 0;  // positionLagMilliseconds of output, in bytes
-  bool pastLag_ = false;   // the position has reached lagBytes_ since playRing
+  bool pastLag_ = false;   // the position has reached lagBytes_ since play
 };
 
 }  // namespace

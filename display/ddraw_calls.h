@@ -98,6 +98,4 @@ class DirectDrawCalls {
   virtual void releaseDirectDraw() = 0;
   virtual void destroyWindow() = 0;
   virtual void freeLibrary() = 0;
-  // Ends the process at once (the real calls never return; the fake records it).
-  virtual void exitProcess(int32_t exitCode) = 0;
 };

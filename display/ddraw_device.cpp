@@ -95,8 +95,8 @@ bool DirectDrawDevice::open(const char* title, int32_t width, int32_t height, Op
 void DirectDrawDevice::takeOver() { calls_.setScreenSaverActive(false); }
 
 DisplayEvents DirectDrawDevice::pollEvents() {
-  // The window procedure runs in here and may end the process. Activations that came while
-  // the display was opening are reported with the first poll.
+  // The window procedure runs in here. Activations that came while the display was opening
+  // are reported with the first poll.
   calls_.pumpMessages();
   const DisplayEvents events = pending_;
   pending_ = DisplayEvents{};
@@ -142,11 +142,6 @@ void DirectDrawDevice::close() {
   calls_.setScreenSaverActive(true);
 }
 
-void DirectDrawDevice::endProgram() {
-  close();
-  calls_.exitProcess(0);
-}
-
 intptr_t DirectDrawDevice::windowProc(uint32_t message, uintptr_t wParam, intptr_t lParam) {
   switch (message) {
     case WM_ACTIVATEAPP_MESSAGE:
@@ -157,7 +152,7 @@ intptr_t DirectDrawDevice::windowProc(uint32_t message, uintptr_t wParam, intptr
       calls_.hideCursor();
       return 0;
     case WM_KEYDOWN_MESSAGE:
-      if ((wParam & keyCodeMask) == ESCAPE_KEY) endProgram();
+      if ((wParam & keyCodeMask) == ESCAPE_KEY) pending_.quit = true;
       noteListeningKey(pending_, static_cast<uint32_t>(wParam & keyCodeMask), (lParam & KEY_WAS_DOWN) != 0);
       return 0;
     case WM_SYSKEYDOWN_MESSAGE:
@@ -173,7 +168,9 @@ intptr_t DirectDrawDevice::windowProc(uint32_t message, uintptr_t wParam, intptr
       if ((wParam & keyCodeMask) == RETURN_KEY) return 0;  // Alt+Enter is ours: no beep
       return calls_.defaultWindowProc(message, wParam, lParam);
     case WM_CLOSE_MESSAGE:
-      endProgram();
+      // Not handed on: the default handling would destroy the window under the display,
+      // which closes it once the frame loop has ended.
+      pending_.quit = true;
       return 0;
     default:
       return calls_.defaultWindowProc(message, wParam, lParam);

@@ -1,6 +1,6 @@
 // The Windows display device: an exclusive full-screen DirectDraw mode with a flip chain,
-// and the program's one window, whose procedure ends the program on Escape or a close
-// request. Written over DirectDrawCalls, so it builds and is tested on every platform; the
+// and the program's one window, whose procedure reports Escape or a close request as a
+// quit. Written over DirectDrawCalls, so it builds and is tested on every platform; the
 // Windows program gives it the real calls (ddraw_win32.h).
 #pragma once
 
@@ -18,7 +18,7 @@ class DirectDrawDevice final : public DisplayDevice, public WindowMessageHandler
   bool open(const char* title, int32_t width, int32_t height, OpenedScreen& screen) override;
   // Switches the screen saver off.
   void takeOver() override;
-  // Pumps the window's messages; the window procedure may end the process in there.
+  // Pumps the window's messages, and reports what the window procedure saw.
   DisplayEvents pollEvents() override;
   void waitWhileInactive() override;
   // Restores a surface lost while switched away, then locks the back buffer.
@@ -29,15 +29,12 @@ class DirectDrawDevice final : public DisplayDevice, public WindowMessageHandler
   // the library and switches the screen saver on, whatever it was before.
   void close() override;
 
-  // The window procedure: reports activation, the listening keys and Alt+Enter (a request
-  // for a window), hides the cursor, and on Escape or a close request closes the display
-  // and ends the process with exit code 0. Other messages go to the platform's default
-  // handling.
+  // The window procedure: reports activation, the listening keys, Alt+Enter (a request for
+  // a window) and Escape or a close request (a quit: the window stays until close), and
+  // hides the cursor. Other messages go to the platform's default handling.
   intptr_t windowProc(uint32_t message, uintptr_t wParam, intptr_t lParam) override;
 
  private:
-  void endProgram();
-
   DirectDrawCalls& calls_;
   bool directDrawCreated_ = false;      // the DirectDraw object exists (released at close)
   bool primarySurfaceCreated_ = false;  // the flip chain exists (released at close)

@@ -131,7 +131,6 @@ class Win32DirectDrawCalls final : public DirectDrawCalls {
     if (ddrawLibrary_ != nullptr) FreeLibrary(ddrawLibrary_);
     ddrawLibrary_ = nullptr;
   }
-  void exitProcess(int32_t exitCode) override { ExitProcess(static_cast<UINT>(exitCode)); }
 
  private:
   // The class's window procedure: hands each message to the handler of the calls object

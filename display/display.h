@@ -28,8 +28,8 @@ struct Display {
 bool openDisplay(Display& display, DisplayDevice& device, const char* windowName, int32_t width,
                  int32_t height);
 
-// Takes the user's doings from the device since the last poll (the device may end the
-// process in here): a quit, the program switched to or away from, another screen. A frame
+// Takes the user's doings from the device since the last poll: a quit, the program switched
+// to or away from, another screen. A frame
 // loop polls once per pass, whether or not it has a frame to present. Returns what the
 // device reported, for the keys the frame loop acts on itself.
 DisplayEvents pollDisplay(Display& display);

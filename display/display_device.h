@@ -60,8 +60,8 @@ class DisplayDevice {
   // run (keeps the screen saver away, for one).
   virtual void takeOver() = 0;
 
-  // Takes what the user did since the last poll. A device may also end the process in here
-  // itself, as the Windows one does on Escape or a close request.
+  // Takes what the user did since the last poll. A device never ends the process: Escape or
+  // a close request comes back as quit, and the caller unwinds to the program's entry.
   virtual DisplayEvents pollEvents() = 0;
   // Called instead of presenting while the program is not the active application: a short
   // wait, so the frame loop does not spin.

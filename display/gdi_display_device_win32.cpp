@@ -44,9 +44,9 @@ class GdiDisplayDevice final : public DisplayDevice {
 
     const std::wstring name = base::wideFromUtf8(title != nullptr ? title : "");
     switch (options_.kind) {
-      case GdiScreenKind::window: openWindow(name); break;
-      case GdiScreenKind::saver: openSaver(name); break;
-      case GdiScreenKind::preview: openPreview(name); break;
+      case GdiScreenKind::kWindow: openWindow(name); break;
+      case GdiScreenKind::kSaver: openSaver(name); break;
+      case GdiScreenKind::kPreview: openPreview(name); break;
     }
     if (window_ == nullptr) return false;
     // BI_RGB's 32-bit layout: blue in the low byte, the top byte unused.
@@ -56,7 +56,7 @@ class GdiDisplayDevice final : public DisplayDevice {
 
   // Keeps the display awake while the window shows, without touching the screen-saver setting.
   void takeOver() override {
-    if (options_.kind == GdiScreenKind::window) SetThreadExecutionState(ES_CONTINUOUS | ES_DISPLAY_REQUIRED);
+    if (options_.kind == GdiScreenKind::kWindow) SetThreadExecutionState(ES_CONTINUOUS | ES_DISPLAY_REQUIRED);
   }
 
   DisplayEvents pollEvents() override {
@@ -66,7 +66,7 @@ class GdiDisplayDevice final : public DisplayDevice {
       TranslateMessage(&message);
       DispatchMessageW(&message);
     }
-    if (options_.kind == GdiScreenKind::preview) followParent();
+    if (options_.kind == GdiScreenKind::kPreview) followParent();
     if (window_ == nullptr) pending_.quit = true;
     const DisplayEvents events = pending_;
     pending_ = DisplayEvents{};
@@ -99,7 +99,7 @@ class GdiDisplayDevice final : public DisplayDevice {
     }
     if (cursorHidden_) ShowCursor(TRUE);
     cursorHidden_ = false;
-    if (options_.kind == GdiScreenKind::window) SetThreadExecutionState(ES_CONTINUOUS);
+    if (options_.kind == GdiScreenKind::kWindow) SetThreadExecutionState(ES_CONTINUOUS);
   }
 
  private:
@@ -265,7 +265,7 @@ class GdiDisplayDevice final : public DisplayDevice {
   }
 
   LRESULT handle(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    const bool saver = options_.kind == GdiScreenKind::saver;
+    const bool saver = options_.kind == GdiScreenKind::kSaver;
     switch (message) {
       case WM_PAINT: {
         PAINTSTRUCT paintStruct;
@@ -284,7 +284,7 @@ class GdiDisplayDevice final : public DisplayDevice {
         }
         break;
       case WM_SIZE:
-        if (window == window_ && options_.kind == GdiScreenKind::window) {
+        if (window == window_ && options_.kind == GdiScreenKind::kWindow) {
           const bool minimised = wParam == SIZE_MINIMIZED;
           if (minimised == active_) {
             active_ = !minimised;
@@ -299,7 +299,7 @@ class GdiDisplayDevice final : public DisplayDevice {
           pending_.quit = true;
           return 0;
         }
-        if (options_.kind == GdiScreenKind::window) {
+        if (options_.kind == GdiScreenKind::kWindow) {
           windowKey(message, wParam, lParam);
           if (message == WM_KEYDOWN || wParam == VK_RETURN) return 0;
         }

@@ -13,16 +13,16 @@
 enum class GdiScreenKind {
   // A resizable window, 640x480 times the largest whole factor that fits the work area;
   // Alt+Enter or F11 switch it to the whole monitor and back. Escape or closing it quits.
-  window,
+  kWindow,
   // The screen saver: the primary monitor, the others blanked, the pointer hidden. Any key,
   // a click or the mouse moving more than a few pixels quits.
-  saver,
+  kSaver,
   // A child of another program's window, filling its client area; quits when that window goes.
-  preview,
+  kPreview,
 };
 
 struct GdiDisplayOptions {
-  GdiScreenKind kind = GdiScreenKind::window;
+  GdiScreenKind kind = GdiScreenKind::kWindow;
   bool wholeFactor = false;    // scaled by whole factors only, else as large as it fits
   uintptr_t parentWindow = 0;  // preview: the window (HWND) to draw into
 };

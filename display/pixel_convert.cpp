@@ -24,7 +24,7 @@ static_assert(std::endian::native == std::endian::little, "converters assume a l
 namespace {
 
 // Lowered by tests to check the narrower paths on processors that have more.
-PixelConverterPaths pathLimit = PixelConverterPaths::best;
+PixelConverterPaths pathLimit = PixelConverterPaths::kBest;
 
 #if defined(QUORREL_SSSE3_PATHS)
 bool useSsse3() {
@@ -32,7 +32,7 @@ bool useSsse3() {
     __builtin_cpu_init();
     return __builtin_cpu_supports("ssse3") != 0;
   }();
-  return has && pathLimit != PixelConverterPaths::sse2;
+  return has && pathLimit != PixelConverterPaths::kSse2;
 }
 #endif
 
@@ -42,7 +42,7 @@ bool useAvx2() {
     __builtin_cpu_init();
     return __builtin_cpu_supports("avx2") != 0;
   }();
-  return has && pathLimit == PixelConverterPaths::best;
+  return has && pathLimit == PixelConverterPaths::kBest;
 }
 #endif
 

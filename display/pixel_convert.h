@@ -33,9 +33,9 @@ void convertToX1B5G5R5(const uint8_t* source, uint8_t* destination, uint32_t pix
 // The converters use the widest paths the processor has; tests narrow them to check every
 // path on one machine. Results are the same whichever paths run.
 enum class PixelConverterPaths {
-  sse2,   // what every x86 build here may assume
-  ssse3,  // byte shuffles
-  best,   // everything the processor has (AVX2 off Windows)
+  kSse2,   // what every x86 build here may assume
+  kSsse3,  // byte shuffles
+  kBest,   // everything the processor has (AVX2 off Windows)
 };
 void limitPixelConverterPaths(PixelConverterPaths widest);
 

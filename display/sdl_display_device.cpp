@@ -163,7 +163,7 @@ bool SdlDisplayDevice::open(const char* title, int32_t width, int32_t height, Op
 bool SdlDisplayDevice::setUpPicture() {
   if (SDL_RenderSetLogicalSize(renderer_, pictureWidth_, pictureHeight_) != 0) return false;
   SDL_RenderSetIntegerScale(renderer_,
-                            options_.scale == PictureScale::integer ? SDL_TRUE : SDL_FALSE);
+                            options_.scale == PictureScale::kInteger ? SDL_TRUE : SDL_FALSE);
   if (texture_ == nullptr) {
     texture_ = SDL_CreateTexture(renderer_, options_.screenFormat, SDL_TEXTUREACCESS_STREAMING,
                                  pictureWidth_, pictureHeight_);
@@ -362,13 +362,4 @@ void SdlDisplayDevice::releaseScreen() {
 // desktop window like any other.
 void SdlDisplayDevice::showCursorAsModeWants() {
   if (videoStarted_ && options_.foreignWindow == 0) SDL_ShowCursor(fullScreen_ ? SDL_DISABLE : SDL_ENABLE);
-}
-
-void endSdlProgram(int exitCode, bool quitSdl) {
-  if (quitSdl) {
-    SDL_Quit();
-  } else if (SDL_WasInit(SDL_INIT_VIDEO) != 0) {
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
-  }
-  std::_Exit(exitCode);
 }

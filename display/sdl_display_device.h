@@ -18,8 +18,8 @@ struct SDL_Texture;
 
 // How the picture fills the window.
 enum class PictureScale {
-  fit,      // as large as it goes with its shape kept, black bars beside it
-  integer,  // the largest whole factor that fits, centred: every source pixel the same size
+  kFit,      // as large as it goes with its shape kept, black bars beside it
+  kInteger,  // the largest whole factor that fits, centred: every source pixel the same size
 };
 
 struct SdlDisplayOptions {
@@ -27,7 +27,7 @@ struct SdlDisplayOptions {
   // layout the converters know can be chosen, so each converter can be run on a desktop.
   uint32_t screenFormat;
   bool fullScreen = true;  // false: a window, 640x480 times the largest whole factor that fits
-  PictureScale scale = PictureScale::fit;
+  PictureScale scale = PictureScale::kFit;
   int32_t displayIndex = 0;  // the monitor, counted from 0; open refuses one that is not there
   // An X window someone else made (a screen saver's, the root window) to draw into instead of
   // a window of our own, the picture scaled to its size; 0 for none. Needs SDL's X11 video.
@@ -119,8 +119,3 @@ class SdlDisplayDevice final : public DisplayDevice {
   std::unique_ptr<X11WindowSizes> foreignSizes_;
   int32_t pollsSinceSizeAsked_ = 0;
 };
-
-// Ends the desktop program at once with exitCode: SDL_Quit (only when quitSdl) closes the
-// sound device and gives the screen saver back, then _Exit ends every thread, the feeder's
-// included, without running destructors that might wait on it.
-[[noreturn]] void endSdlProgram(int exitCode, bool quitSdl = true);

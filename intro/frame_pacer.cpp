@@ -29,7 +29,7 @@ constexpr int64_t kJudgedRunMicroseconds = 500'000;
 constexpr int32_t kSlowRunsAllowed = 3;
 
 const char* modeName(PacingMode mode) {
-  return mode == PacingMode::vsync ? "vsync" : "clock";
+  return mode == PacingMode::kVsync ? "vsync" : "clock";
 }
 
 }  // namespace
@@ -91,7 +91,7 @@ void FramePacer::useScreen(const ScreenTiming& timing) {
   const int64_t nearest = int64_t{multiple} * kStepsPerSecond;
   const bool wholeMultiple =
       multiple >= 1 && std::llabs(refreshHz_ - nearest) * kRefreshToleranceDivisor <= nearest;
-  mode_ = timing.vsync && wholeMultiple ? PacingMode::vsync : PacingMode::clock;
+  mode_ = timing.vsync && wholeMultiple ? PacingMode::kVsync : PacingMode::kClock;
   refreshesPerStep_ = multiple >= 1 ? multiple : 1;
   flipsCounted_ = false;
   judgedFlips_ = -kWarmUpFlips;
@@ -138,7 +138,7 @@ void FramePacer::presented(int64_t nowMicroseconds, bool shown) {
     judgedFlips_ = -kWarmUpFlips;
     return;
   }
-  if (mode_ == PacingMode::vsync) judgeFlip(nowMicroseconds);
+  if (mode_ == PacingMode::kVsync) judgeFlip(nowMicroseconds);
 }
 
 // Whether presenting waits for the refresh: a run of presents is counted against the
@@ -169,68 +169,115 @@ void FramePacer::judgeFlip(int64_t nowMicroseconds) {
     judgeStartMicroseconds_ = nowMicroseconds;
     judgedFlips_ = 0;
   }
-  if (!waits) mode_ = PacingMode::clock;
+  if (!waits) mode_ = PacingMode::kClock;
 }
 
-void runPacedLoop(FramePacer& pacer, PacedScreen& screen, PacingStats& stats) {
+namespace {
+
+using Presented = PacedScreen::Presented;
+
+bool endsTheLoop(Presented outcome) {
+  return outcome == Presented::kQuit || outcome == Presented::kWindowRequested;
+}
+
+// What the frame loop keeps from one pass to the next. Each pass is one of three kinds:
+// one step per flip, the steps due by the clock, or paused.
+struct LoopState {
+  bool showing = true;     // the last present reached the screen
+  int64_t firstStep = 0;   // when the run's first pass began (clock pacing)
+  bool stepped = false;    // a pass has begun
+  bool held = false;       // the last pass was paused
+  int64_t heldSince = 0;   // when the pause began (clock pacing)
+};
+
+// One step, then a present whose flip waits for the screen: nothing to time.
+Presented perFlipPass(PacedScreen& screen, PacingStats& stats) {
+  screen.runSteps(1);
+  const Presented outcome = screen.present();
+  if (endsTheLoop(outcome)) return outcome;
+  stats.steps += 1;
+  if (outcome != Presented::kShown) stats.skippedSteps += 1;
+  return outcome;
+}
+
+// The steps due on the schedule, a present, and a wait for the next step unless the
+// present itself waited for the refresh.
+Presented clockPass(PacedScreen& screen, FramePacer& pacer, PacingStats& stats, LoopState& state, int64_t now) {
+  if (state.held) {
+    // Resumed: the schedule starts again from now, so the picture goes on from the step
+    // it held instead of catching up with the pause; the pause is no part of the run's time.
+    state.held = false;
+    pacer.restart();
+    state.firstStep += now - state.heldSince;
+  }
+  // Refreshes are counted only while presents reach the screen; otherwise the clock rules.
+  const bool countFlips = state.showing && pacer.mode() == PacingMode::kVsync;
+  const int32_t steps = countFlips ? pacer.stepsBeforeFlip(now) : pacer.stepsDue(now);
+  if (steps > 0) screen.runSteps(steps);
+
+  const Presented outcome = screen.present();
+  const int64_t after = screen.nowMicroseconds();
+  // The steps of the pass that saw the end were never meant for the screen.
+  if (endsTheLoop(outcome)) {
+    stats.microseconds = after - state.firstStep;
+    return outcome;
+  }
+  stats.steps += steps;
+  state.showing = outcome == Presented::kShown;
+  // A present shows the last step run; the ones before it were never on screen.
+  if (steps > 0) stats.skippedSteps += state.showing ? steps - 1 : steps;
+  pacer.presented(after, state.showing);
+  // Vsync presents wait for the screen; anything else waits for the next step.
+  if (!state.showing || pacer.mode() == PacingMode::kClock) screen.sleepUntil(pacer.nextStepMicroseconds());
+  return outcome;
+}
+
+// The picture holds its step: shown again while the keys are watched. Per flip the flip
+// waits; by the clock the pass waits a step's time, and paused presents are no measure of
+// the screen's pacing.
+Presented pausedPass(PacedScreen& screen, Pacing pacing, FramePacer& pacer, PacingStats& stats, LoopState& state,
+                     int64_t now) {
+  if (!state.held) state.heldSince = now;
+  state.held = true;
+  const Presented outcome = screen.present();
+  if (pacing == Pacing::kPerFlip) return outcome;
+  if (endsTheLoop(outcome)) {
+    stats.microseconds = state.heldSince - state.firstStep;
+    return outcome;
+  }
+  const int64_t after = screen.nowMicroseconds();
+  pacer.presented(after, false);
+  screen.sleepUntil(after + kMicrosecondsPerSecond / kStepsPerSecond);
+  return outcome;
+}
+
+}  // namespace
+
+Presented runFrameLoop(PacedScreen& screen, Pacing pacing, FramePacer& pacer, PacingStats& stats) {
   stats = PacingStats{};
-  bool showing = true;  // the last present reached the screen
-  int64_t firstStep = 0;
-  bool stepped = false;
-  bool held = false;        // the last pass was paused
-  int64_t heldSince = 0;    // when the pause began
+  LoopState state;
   for (;;) {
+    const bool byClock = pacing == Pacing::kClock;
     ScreenTiming timing;
-    if (screen.screenChanged(timing)) {
+    if (byClock && screen.screenChanged(timing)) {
       pacer.useScreen(timing);
       stats.refreshHz = timing.refreshHz;
     }
-    const int64_t now = screen.nowMicroseconds();
-    if (!stepped) firstStep = now;
-    stepped = true;
+    const int64_t now = byClock ? screen.nowMicroseconds() : 0;
+    if (!state.stepped) state.firstStep = now;
+    state.stepped = true;
+    Presented outcome;
     if (screen.paused()) {
-      if (!held) heldSince = now;
-      held = true;
-      // The picture holds its step: shown again while the keys are watched, a step's time
-      // apart. Paused presents are no measure of the screen's pacing.
-      const PacedScreen::Presented outcome = screen.present();
-      const int64_t after = screen.nowMicroseconds();
-      if (outcome == PacedScreen::Presented::quit) {
-        stats.microseconds = heldSince - firstStep;
-        stats.mode = pacer.mode();
-        return;
-      }
-      pacer.presented(after, false);
-      screen.sleepUntil(after + kMicrosecondsPerSecond / kStepsPerSecond);
-      continue;
+      outcome = pausedPass(screen, pacing, pacer, stats, state, now);
+    } else if (byClock) {
+      outcome = clockPass(screen, pacer, stats, state, now);
+    } else {
+      state.held = false;
+      outcome = perFlipPass(screen, stats);
     }
-    if (held) {
-      // Resumed: the schedule starts again from now, so the picture goes on from the step
-      // it held instead of catching up with the pause; the pause is no part of the run's time.
-      held = false;
-      pacer.restart();
-      firstStep += now - heldSince;
-    }
-    // Refreshes are counted only while presents reach the screen; otherwise the clock rules.
-    const bool countFlips = showing && pacer.mode() == PacingMode::vsync;
-    const int32_t steps = countFlips ? pacer.stepsBeforeFlip(now) : pacer.stepsDue(now);
-    if (steps > 0) screen.runSteps(steps);
-
-    const PacedScreen::Presented outcome = screen.present();
-    const int64_t after = screen.nowMicroseconds();
-    // The steps of the pass that saw the quit were never meant for the screen.
-    if (outcome == PacedScreen::Presented::quit) {
-      stats.microseconds = after - firstStep;
+    if (endsTheLoop(outcome)) {
       stats.mode = pacer.mode();
-      return;
+      return outcome;
     }
-    stats.steps += steps;
-    showing = outcome == PacedScreen::Presented::shown;
-    // A present shows the last step run; the ones before it were never on screen.
-    if (steps > 0) stats.skippedSteps += showing ? steps - 1 : steps;
-    pacer.presented(after, showing);
-    // Vsync presents wait for the screen; anything else waits for the next step.
-    if (!showing || pacer.mode() == PacingMode::clock)
-      screen.sleepUntil(pacer.nextStepMicroseconds());
   }
 }

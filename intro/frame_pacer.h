@@ -1,10 +1,11 @@
-// The picture's clock: 60 steps per second of wall time on any screen.
+// The picture's clock (60 steps per second of wall time on any screen) and the one frame
+// loop every front end with a screen runs, paced one of two ways (Pacing).
 //
 // Steps fall on an absolute schedule counted from the start, so rounding never adds up to
 // drift, and after a stall the schedule starts again from the present instead of racing to
 // catch up. A front end either samples it (the web page asks before each animation frame
-// how many steps are due) or lets runPacedLoop drive its screen, which picks one of two
-// ways of presenting:
+// how many steps are due) or lets runFrameLoop drive its screen by the clock, which picks
+// one of two ways of presenting:
 //
 // - vsync: the screen refreshes at a whole multiple n of 60 Hz (within 0.5%) and presenting
 //   really waits for the refresh. Every present is one refresh and each step is shown for n
@@ -23,8 +24,8 @@
 #include "display/display_device.h"
 
 enum class PacingMode {
-  vsync,  // one step per n refreshes, counted in presents
-  clock,  // one present per step, at the schedule's times
+  kVsync,  // one step per n refreshes, counted in presents
+  kClock,  // one present per step, at the schedule's times
 };
 
 // What the picture did over a run, for the user's report.
@@ -33,7 +34,7 @@ struct PacingStats {
   int64_t skippedSteps = 0;  // steps run that never reached the screen
   int64_t microseconds = 0;  // from the first step to the end of the run
   int32_t refreshHz = 0;     // the screen's refresh rate as reported; 0 when unknown
-  PacingMode mode = PacingMode::clock;
+  PacingMode mode = PacingMode::kClock;
 };
 
 // "600 steps in 10.00 s = 60.00 steps/s, refresh 144 Hz, pacing clock, 0 skipped".
@@ -81,7 +82,7 @@ class FramePacer {
   int64_t stepsRun_ = 0;           // steps handed out since startMicroseconds_
 
   // Vsync presenting.
-  PacingMode mode_ = PacingMode::clock;
+  PacingMode mode_ = PacingMode::kClock;
   int32_t refreshHz_ = 0;         // the screen's reported refresh rate; 0 unknown
   int32_t refreshesPerStep_ = 1;  // n, with mode_ vsync
   // The picture's place in refreshes since startMicroseconds_: step stepsRun_ is on screen
@@ -98,10 +99,27 @@ class FramePacer {
   int32_t slowRuns_ = 0;      // runs in a row that missed many refreshes
 };
 
-// What runPacedLoop drives: a clock, the picture's steps and a screen.
+// How the frame loop paces the picture's steps, chosen by the front end for its screen.
+// Whatever the pacing, a pass the user has paused runs no step and shows the held frame
+// again: the flip waits for it per flip, the clock a step's time.
+enum class Pacing {
+  // One step per present, the present waiting for the screen's flip: the Windows full
+  // screen, whose exclusive mode flips at the refresh. The clock is never asked.
+  kPerFlip,
+  // 60 steps per second of the front end's clock on any screen, presented in vsync or
+  // clock mode as the FramePacer judges the screen; hidden, the schedule goes on.
+  kClock,
+};
+
+// What runFrameLoop drives: a clock, the picture's steps and a screen.
 class PacedScreen {
  public:
-  enum class Presented { shown, notShown, quit };
+  enum class Presented {
+    kShown,            // the picture reached the screen
+    kNotShown,         // hidden, or the screen's memory could not be had
+    kQuit,             // the user asked to end: nothing was shown
+    kWindowRequested,  // the user asked for the picture in a window: nothing was shown
+  };
 
   virtual ~PacedScreen() = default;
   virtual int64_t nowMicroseconds() = 0;  // any monotonic clock
@@ -109,12 +127,15 @@ class PacedScreen {
   // True once after the screen changed (and at the start), with what it is like now.
   virtual bool screenChanged(ScreenTiming& timing) = 0;
   virtual void runSteps(int32_t steps) = 0;
-  // Shows the picture as the last step left it, waiting as the screen paces presents.
-  // notShown: hidden, or the screen's memory could not be had; quit: the user asked to end.
+  // Takes the user's doings, then shows the picture as the last step left it, waiting as
+  // the screen paces presents.
   virtual Presented present() = 0;
   // The user has paused the picture: no steps run, and the schedule starts afresh on resume.
   virtual bool paused() { return false; }
 };
 
-// Steps and presents until the screen reports a quit; the run's figures in stats.
-void runPacedLoop(FramePacer& pacer, PacedScreen& screen, PacingStats& stats);
+// The frame loop: steps and presents as pacing says until the screen reports a quit or a
+// request for a window, which it returns; the run's figures in stats (its time only with
+// Pacing::kClock: per flip the loop asks no clock). It never ends the process itself: the
+// caller unwinds to the program's entry, which returns the status.
+PacedScreen::Presented runFrameLoop(PacedScreen& screen, Pacing pacing, FramePacer& pacer, PacingStats& stats);

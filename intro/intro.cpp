@@ -25,24 +25,24 @@ void moveCentrePoint(Intro& intro) {
 }
 
 void switchEmitter(Intro& intro, TrailEmitter& emitter) {
-  emitter.init(intro.sceneMode, intro.random);
+  emitter.init(static_cast<int32_t>(intro.sceneMode), intro.random);
   emitter.setFade(false);
 }
 
 void drawScene(Intro& intro) {
-  if (intro.sceneMode == kStarfield) {
+  if (intro.sceneMode == EffectMode::kStarfield) {
     projectStars(intro.stars);
     drawStars(intro.stars, intro.frame, 0, 0, kFrameWidth, kFrameHeight);
     moveStars(intro.stars);
     if (intro.pendingMode != intro.sceneMode) {
       intro.sceneMode = intro.pendingMode;
-      for (TrailEmitter& emitter : intro.emitters) switchEmitter(intro, emitter);
+      for (TrailEmitter& emitter : intro.emitters) emitter.init(static_cast<int32_t>(intro.sceneMode), intro.random);
     }
     return;
   }
   // Every emitter moves in the mode the frame began with, even after an earlier one
   // has ended its fade-out and switched the scene.
-  const int32_t mode = intro.sceneMode;
+  const auto mode = static_cast<int32_t>(intro.sceneMode);
   for (TrailEmitter& emitter : intro.emitters) {
     if (emitter.advance(mode, intro.centreX, intro.centreY)) {
       intro.sceneMode = intro.pendingMode;
@@ -64,16 +64,16 @@ void renderFrame(Intro& intro) {
 
 void triggerNextScene(Intro& intro) {
   switch (intro.sceneMode) {
-    case kLissajousTrails:
-      intro.pendingMode = kFlyOutTrails;
+    case EffectMode::kLissajousTrails:
+      intro.pendingMode = EffectMode::kFlyOutTrails;
       for (TrailEmitter& emitter : intro.emitters) emitter.setFade(true);
       break;
-    case kFlyOutTrails:
-      intro.pendingMode = kStarfield;
+    case EffectMode::kFlyOutTrails:
+      intro.pendingMode = EffectMode::kStarfield;
       for (TrailEmitter& emitter : intro.emitters) emitter.setFade(true);
       break;
-    case kStarfield:
-      intro.pendingMode = kLissajousTrails;  // the starfield ends without a fade
+    case EffectMode::kStarfield:
+      intro.pendingMode = EffectMode::kLissajousTrails;  // the starfield ends without a fade
       break;
     default:
       break;
@@ -88,10 +88,10 @@ bool startIntroPicture(Intro& intro, const IntroContent& content, uint32_t tickC
   if (!checkIntroContent(content)) return false;
   bool ok = createSurfaces(intro, content);
   intro.scrollLine = layOutScrollText(content.scrollText, content.font, intro.glyphImages);
-  intro.sceneMode = kLissajousTrails;
+  intro.sceneMode = EffectMode::kLissajousTrails;
   intro.random.randomCursor = static_cast<int32_t>(tickCountMs % kRandomTableSize);
   // No fade: the first scene starts at full colour.
-  for (TrailEmitter& emitter : intro.emitters) emitter.init(kLissajousTrails, intro.random);
+  for (TrailEmitter& emitter : intro.emitters) emitter.init(static_cast<int32_t>(intro.sceneMode), intro.random);
   buildStarfield(intro.stars, intro.starRandom);
   intro.started = ok;
   return ok;

@@ -16,8 +16,9 @@
 #include "gfx/surface.h"
 #include "gfx/trails.h"
 
-// The scenes, by their EffectMode numbers.
-enum EffectMode : int32_t {
+// The scenes, by their numbers (the trail emitters take the number of the scene they move in).
+enum class EffectMode : int32_t {
+  kNone = 0,  // before start-up, and no scene pending before the first trigger
   kLissajousTrails = 1,
   kFlyOutTrails = 2,
   kStarfield = 3,
@@ -33,8 +34,8 @@ struct Intro {
   std::array<Star, kStarCount> stars;                // scene 3
 
   // Scene timeline.
-  int32_t sceneMode = 0;    // EffectMode now running: 1, 2 or 3; 0 before start-up
-  int32_t pendingMode = 0;  // the scene after the current one, set at each trigger; 0 until the first
+  EffectMode sceneMode = EffectMode::kNone;    // the scene now running
+  EffectMode pendingMode = EffectMode::kNone;  // the scene after the current one, set at each trigger
   int32_t sceneFrame = 0;   // frames since the last scene trigger, 0..400
 
   // The centre point the fly-out trails leave from, circling the frame's centre.

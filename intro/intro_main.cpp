@@ -9,17 +9,18 @@
 
 namespace {
 
-// The paced loop's view of the display: the intro's steps, the display's presents and
+// The frame loop's view of the display: the intro's steps, the display's presents and
 // reports, and the front end's clock.
 class IntroScreen final : public PacedScreen {
  public:
   // The picture goes on from the frame a pass last drew, if one has.
-  IntroScreen(Display& display, Intro& intro, FrameClock& clock, SoundDevice* sound, const ListeningControls& controls)
+  IntroScreen(Display& display, Intro& intro, const FrameLoop& loop)
       : display_(display),
         intro_(intro),
-        clock_(clock),
-        sound_(sound),
-        controls_(controls),
+        clock_(loop.clock),
+        sound_(loop.sound),
+        controls_(loop.controls),
+        windowCanGoOn_(loop.windowCanGoOn),
         frame_(intro.started && intro.sceneFrame > 0 ? intro.frame.pixels : nullptr) {}
 
   int64_t nowMicroseconds() override { return clock_.nowMicroseconds(); }
@@ -38,13 +39,16 @@ class IntroScreen final : public PacedScreen {
   // The user's doings are taken once a pass, right before the present; a frame no step has
   // changed since it was shown is shown again as the device has it.
   Presented present() override {
-    applyListeningKeys(controls_, pollDisplay(display_), sound_);
-    if (display_.quitRequested) return Presented::quit;
+    const DisplayEvents events = pollDisplay(display_);
+    applyListeningKeys(controls_, events, sound_);
+    if (events.windowRequested && windowCanGoOn_) return Presented::kWindowRequested;
+    if (display_.quitRequested) return Presented::kQuit;
     const bool ok = stepped_ ? presentFrame(display_, frame_) : presentFrameAgain(display_, frame_);
     stepped_ = false;
-    return ok && display_.active ? Presented::shown : Presented::notShown;
+    return ok && display_.active ? Presented::kShown : Presented::kNotShown;
   }
   bool paused() override { return controls_.paused; }
+  const ListeningControls& controls() const { return controls_; }
 
  private:
   Display& display_;
@@ -52,17 +56,18 @@ class IntroScreen final : public PacedScreen {
   FrameClock& clock_;
   SoundDevice* sound_;
   ListeningControls controls_;
+  bool windowCanGoOn_;
   int32_t screenChangesSeen_ = -1;  // the screen as opened counts as a change
   const uint8_t* frame_ = nullptr;  // the last step's frame; null before one or when none was drawn
   bool stepped_ = true;             // the frame has changed since the last present
 };
 
 // Display, music and picture, in this order; false when one of them cannot be started.
-// The display stays as it is after a failure: the process ends right after.
-bool startIntro(Display& display, DisplayDevice& device, IntroMusic& music, SoundDevice& sound,
-                Intro& intro, const IntroContent& content, uint32_t tickCountMs) {
-  if (!openDisplay(display, device, content.title.c_str(), kFrameWidth, kFrameHeight)) return false;
-  if (!music.start(sound, content, mixer::kStandardRate)) return false;
+// The display stays as it is after a failure: the program ends right after.
+bool startIntro(Display& display, IntroMusic& music, Intro& intro, const IntroDevices& devices,
+                const IntroContent& content, uint32_t tickCountMs) {
+  if (!openDisplay(display, devices.display, content.title.c_str(), kFrameWidth, kFrameHeight)) return false;
+  if (!music.start(devices.sound, devices.feeder, content, mixer::kStandardRate)) return false;
   return startIntroPicture(intro, content, tickCountMs);
 }
 
@@ -89,60 +94,28 @@ void applyListeningKeys(ListeningControls& controls, const DisplayEvents& events
   if (gainChanged && sound != nullptr) sound->setOutputGain(listeningGain(controls));
 }
 
-int introMain(DisplayDevice& device, SoundDevice& sound, const IntroContent& content, uint32_t tickCountMs,
-              const WindowToGoOn* window) {
-  Display display;
-  IntroMusic music;
-  Intro intro;
-  if (!startIntro(display, device, music, sound, intro, content, tickCountMs)) return 1;
-  if (window == nullptr) return runFrameLoop(display, intro, &sound);
-  LoopHandOver handOver;
-  const int status = runFrameLoop(display, intro, &sound, &handOver);
-  if (!handOver.windowRequested) return status;
-  // The full screen is given back; the music has played on meanwhile and goes on as it is.
-  if (!openDisplay(display, window->device, content.title.c_str(), kFrameWidth, kFrameHeight)) return 1;
-  PacingStats stats;
-  return runPacedFrameLoop(display, intro, window->clock, stats, &sound, handOver.controls);
-}
-
-int introMain(DisplayDevice& device, SoundDevice& sound, const IntroContent& content, uint32_t tickCountMs,
+int introMain(const IntroDevices& devices, const IntroContent& content, uint32_t tickCountMs, Pacing pacing,
               FrameClock& clock, PacingStats& stats) {
-  Display display;
-  IntroMusic music;
+  // Declared so that the picture goes last and the music before it: leaving, the frame
+  // loop has closed the display, then the music stops (its feeder joined, the output closed).
   Intro intro;
-  if (!startIntro(display, device, music, sound, intro, content, tickCountMs)) return 1;
-  return runPacedFrameLoop(display, intro, clock, stats, &sound);
-}
-
-int runFrameLoop(Display& display, Intro& intro, SoundDevice* sound, LoopHandOver* handOver) {
-  ListeningControls controls;
-  const uint8_t* frame = nullptr;
-  while (!display.quitRequested) {
-    // A pass that starts paused holds the picture: the frame it stopped at is shown again.
-    const bool held = controls.paused;
-    if (!held) frame = runFramePass(intro);
-    const DisplayEvents events = pollDisplay(display);
-    applyListeningKeys(controls, events, sound);
-    if (events.windowRequested && handOver != nullptr) {
-      handOver->controls = controls;
-      handOver->windowRequested = true;
-      break;
-    }
-    if (held) {
-      presentFrameAgain(display, frame);
-    } else {
-      presentFrame(display, frame);
-    }
-  }
-  closeDisplay(display);
+  IntroMusic music;
+  Display display;
+  if (!startIntro(display, music, intro, devices, content, tickCountMs)) return 1;
+  const bool windowCanGoOn = pacing == Pacing::kPerFlip && devices.window != nullptr;
+  const FrameLoopEnd end =
+      runFrameLoop(display, intro, FrameLoop{pacing, clock, &devices.sound, {}, windowCanGoOn}, stats);
+  if (!end.windowRequested) return 0;
+  // The full screen is given back; the music has played on meanwhile and goes on as it is.
+  if (!openDisplay(display, *devices.window, content.title.c_str(), kFrameWidth, kFrameHeight)) return 1;
+  runFrameLoop(display, intro, FrameLoop{Pacing::kClock, clock, &devices.sound, end.controls}, stats);
   return 0;
 }
 
-int runPacedFrameLoop(Display& display, Intro& intro, FrameClock& clock, PacingStats& stats,
-                      SoundDevice* sound, const ListeningControls& controls) {
+FrameLoopEnd runFrameLoop(Display& display, Intro& intro, const FrameLoop& loop, PacingStats& stats) {
   FramePacer pacer;
-  IntroScreen screen(display, intro, clock, sound, controls);
-  runPacedLoop(pacer, screen, stats);
+  IntroScreen screen(display, intro, loop);
+  const PacedScreen::Presented outcome = runFrameLoop(screen, loop.pacing, pacer, stats);
   closeDisplay(display);
-  return 0;
+  return FrameLoopEnd{outcome == PacedScreen::Presented::kWindowRequested, screen.controls()};
 }

@@ -1,12 +1,13 @@
 // The intro's main routine, shared by every platform entry: the platform hands in its
-// display and sound devices and a millisecond tick count for the random start; a front end
-// that keeps its own time also hands in its clock.
+// display and sound devices, the runner of the music's feeder, a millisecond tick count for
+// the random start and how the frames are paced, and gets the program's status back.
 #pragma once
 
 #include <cstdint>
 
 #include "intro/frame_pacer.h"
 #include "assets/content.h"
+#include "audio/feeder_runner.h"
 #include "audio/sound_device.h"
 #include "display/display.h"
 #include "display/display_device.h"
@@ -22,25 +23,32 @@ class FrameClock {
   virtual void sleepUntil(int64_t microseconds) = 0;
 };
 
-// A window the full-screen intro can go on in: its device, not yet opened, and the clock
-// that paces it.
-struct WindowToGoOn {
-  DisplayDevice& device;
-  FrameClock& clock;
+// What a platform entry runs the intro on. The devices are not yet opened; introMain opens
+// and closes them.
+struct IntroDevices {
+  DisplayDevice& display;
+  SoundDevice& sound;
+  // Where the music's feeder thread runs; null for an output nothing refills (the silent
+  // one, which plays only the song's first ring, to nobody).
+  FeederRunner* feeder = nullptr;
+  // With Pacing::kPerFlip: the window the picture goes on in when the user asks for one
+  // (Alt+Enter in the full screen), paced by the clock; null: the request is ignored.
+  DisplayDevice* window = nullptr;
 };
 
-// Opens the 640x480 display named by the content's title, starts the content's song, builds the picture
-// from the content and runs the frame loop: one step per flip, the screen pacing them. Returns 1 when the
-// display, the music or the picture's surfaces cannot be started, and 0 once the user has
-// asked a display that reports it to end (the Windows display ends the process itself
-// instead, and never comes back). Given a window, a request for one (Alt+Enter) closes the
-// display and the same picture and music go on in the window through the paced frame loop,
-// the listening keys as they were; 1 when the window cannot be opened.
-int introMain(DisplayDevice& display, SoundDevice& sound, const IntroContent& content, uint32_t tickCountMs,
-              const WindowToGoOn* window = nullptr);
-// The same with the paced frame loop: 60 steps per second of clock time on any screen. The
-// run's figures are in stats once it returns 0.
-int introMain(DisplayDevice& display, SoundDevice& sound, const IntroContent& content, uint32_t tickCountMs,
+// Opens the 640x480 display named by the content's title, starts the content's song, builds
+// the picture from the content and runs the frame loop, paced as `pacing` says by `clock`
+// (which a per-flip run asks only once it has gone on in a window). Returns 1 when the
+// display, the music or the picture's surfaces cannot be started (whatever was opened stays
+// open: the program ends right after), and 0 once the user has asked to end (Escape, the
+// window closed), with the run's figures in stats. Given a window, a request for one closes
+// the display and the same picture and music go on in the window by the clock, the
+// listening keys as they were; 1 when the window cannot be opened.
+//
+// On the way out the display is closed first, at once, and the music stops after it, as
+// the music goes: the screen is the user's again without waiting on the sound, which the
+// feeder's join and the output's reset end within a few milliseconds more.
+int introMain(const IntroDevices& devices, const IntroContent& content, uint32_t tickCountMs, Pacing pacing,
               FrameClock& clock, PacingStats& stats);
 
 // What the listening keys have set: the picture and music paused together, the music muted,
@@ -59,25 +67,26 @@ float listeningGain(const ListeningControls& controls);
 // within its steps; set while muted, it is heard once unmuted.
 void applyListeningKeys(ListeningControls& controls, const DisplayEvents& events, SoundDevice* sound);
 
-// What the frame loop hands to the loop that goes on with the same picture and music.
-struct LoopHandOver {
-  ListeningControls controls;    // the listening keys as the loop left them
-  bool windowRequested = false;  // the loop ended on the user's request for a window
+// One run of the frame loop over an open display and a started picture.
+struct FrameLoop {
+  Pacing pacing;
+  FrameClock& clock;              // the schedule's time with Pacing::kClock; per flip never asked
+  SoundDevice* sound = nullptr;   // follows the listening keys; may be null
+  ListeningControls controls{};   // the listening keys as the run starts
+  bool windowCanGoOn = false;     // a request for a window ends the run; otherwise it is ignored
 };
 
-// The frame loop: each pass renders a frame, takes the user's doings from the display and
-// presents the frame, until the user asks to end; then the display is closed. Returns 0,
-// the program's status then. While the user has paused, no pass moves the picture on and
-// the frame it stopped at is shown again; sound (may be null) follows the listening keys.
-// Given handOver, a request for a window ends the loop as well (the display closed, the
-// frame of that pass not shown) and handOver says so and holds the listening keys' state;
-// without, the request is ignored.
-int runFrameLoop(Display& display, Intro& intro, SoundDevice* sound = nullptr, LoopHandOver* handOver = nullptr);
-// The paced frame loop (runPacedLoop over the display): steps at 60 per second of clock
-// time, while the picture is hidden as well, until the user asks to end; then the display
-// is closed. Returns 0, the program's status then. A pause holds the picture's step; on
-// resume the schedule starts afresh from it, so picture and music go on together. The
-// listening keys start as controls says; a picture that goes on paused shows the frame it
-// stopped at.
-int runPacedFrameLoop(Display& display, Intro& intro, FrameClock& clock, PacingStats& stats,
-                      SoundDevice* sound = nullptr, const ListeningControls& controls = ListeningControls{});
+// How a run of the frame loop ended.
+struct FrameLoopEnd {
+  bool windowRequested = false;  // on the user's request for a window, not a quit
+  ListeningControls controls;    // the listening keys as the run left them
+};
+
+// The frame loop over the intro (runFrameLoop over the display): each pass runs the steps
+// due, takes the user's doings from the display and presents the frame, until the user asks
+// to end (or for a window, where one can go on); then the display is closed. While the user
+// has paused, no pass moves the picture on and the frame it stopped at is shown again; on
+// resume a clock's schedule starts afresh from it, so picture and music go on together. A
+// picture that goes on paused shows the frame it stopped at. The pass that sees the end
+// shows nothing. The run's figures are in stats.
+FrameLoopEnd runFrameLoop(Display& display, Intro& intro, const FrameLoop& loop, PacingStats& stats);

@@ -2,8 +2,9 @@
 
 #include "music/xm_loader.h"
 
-bool IntroMusic::start(SoundDevice& sound, const IntroContent& content, int32_t framesPerSecond) {
-  if (!stream_.openAudio(sound, framesPerSecond)) return false;
+bool IntroMusic::start(SoundDevice& sound, FeederRunner* feeder, const IntroContent& content,
+                       int32_t framesPerSecond) {
+  if (!stream_.openAudio(sound, framesPerSecond, feeder)) return false;
   module_ = music::moduleOrNull(music::loadSongBytes(content.song));
   if (module_ == nullptr) return false;
   return stream_.startSong(player_, *module_);

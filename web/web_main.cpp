@@ -30,7 +30,9 @@ constexpr float kSampleScale = 1.0f / 32768.0f;  // exact: every 16-bit value st
 // --- The music ---
 
 // The page's sound output: the script pulls frames as it plays them, and the position it
-// has reached is what the block filler refills behind, as it does for a sound card.
+// has reached is what the block filler refills behind, as it does for a sound card. The
+// stream is fed by the pull (no threads in the page): quorrel_web_pull_audio refills what
+// each pull has played.
 class PageSoundDevice final : public SoundDevice {
  public:
   bool open(int32_t) override {
@@ -41,27 +43,20 @@ class PageSoundDevice final : public SoundDevice {
     open_ = false;
     ring_ = nullptr;
   }
-  void prepareRing(int16_t* ring, uint32_t byteCount) override {
+  void play(int16_t* ring, uint32_t byteCount) override {
     ring_ = ring;
     ringFrames_ = byteCount / 4;
     position_ = 0;
-  }
-  void playRing() override {
-    position_ = 0;
     bytesPlayed_ = 0;
   }
-  uint32_t bytesPlayed() override { return bytesPlayed_; }
-  void unprepareRing() override { ring_ = nullptr; }
-  // No threads in the page: the pull itself refills what it has played.
-  bool startThread(void (*)(void*), void*) override { return false; }
-  void joinThread() override {}
-  void sleepMilliseconds(uint32_t) override {}
+  void stop() override { ring_ = nullptr; }
+  uint32_t position() override { return bytesPlayed_; }
 
   bool isOpen() const { return open_; }
   bool playing() const { return ring_ != nullptr && ringFrames_ > 0; }
 
   // Copies the next frames into planar floats and moves the play position past them.
-  void play(float* left, float* right, int32_t frameCount) {
+  void pull(float* left, float* right, int32_t frameCount) {
     for (int32_t i = 0; i < frameCount; ++i) {
       left[i] = ring_[position_ * 2] * kSampleScale;
       right[i] = ring_[position_ * 2 + 1] * kSampleScale;
@@ -75,7 +70,7 @@ class PageSoundDevice final : public SoundDevice {
   const int16_t* ring_ = nullptr;
   uint32_t ringFrames_ = 0;
   uint32_t position_ = 0;     // the next frame to play, 0 .. ringFrames_-1
-  uint32_t bytesPlayed_ = 0;  // bytes played since playRing, counting on through the loops
+  uint32_t bytesPlayed_ = 0;  // bytes played since play, counting on through the loops
 };
 
 // A song hash being worked out in slices: the render tool's block filler on a device with
@@ -248,7 +243,7 @@ int32_t quorrel_web_start_music(int32_t framesPerSecond) {
   Page& p = page();
   p.music.reset();
   p.music = std::make_unique<IntroMusic>();
-  if (p.music->start(p.sound, p.content, framesPerSecond)) return 1;
+  if (p.music->start(p.sound, nullptr, p.content, framesPerSecond)) return 1;
   p.music.reset();
   return 0;
 }
@@ -267,7 +262,7 @@ const float* quorrel_web_pull_audio(int32_t frameCount) {
     std::memset(p.pulledSamples, 0, sizeof(float) * 2 * static_cast<size_t>(frameCount));
     return p.pulledSamples;
   }
-  p.sound.play(left, right, frameCount);
+  p.sound.pull(left, right, frameCount);
   p.music->stream().feedPlayedBlocks();
   return p.pulledSamples;
 }

@@ -116,8 +116,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
 int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
-    if (arg == "--paths=sse2") limitPixelConverterPaths(PixelConverterPaths::sse2);
-    if (arg == "--paths=ssse3") limitPixelConverterPaths(PixelConverterPaths::ssse3);
+    if (arg == "--paths=sse2") limitPixelConverterPaths(PixelConverterPaths::kSse2);
+    if (arg == "--paths=ssse3") limitPixelConverterPaths(PixelConverterPaths::kSsse3);
   }
   for (const Named& c : converters) {
     benchmark::RegisterBenchmark((std::string("row/") + c.name).c_str(), benchmarkRow, &c);

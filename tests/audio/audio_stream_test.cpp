@@ -197,7 +197,7 @@ TEST(AudioStream, FeederRendersTheBlocksTheDeviceHasPlayed) {
   };
   for (const Step& step : steps) {
     const int64_t before = framesRendered(player);
-    device.setBytesPlayed(static_cast<uint32_t>(step.bytesPlayed));
+    device.setPosition(static_cast<uint32_t>(step.bytesPlayed));
     stream.feedPlayedBlocks();
     EXPECT_EQ(stream.blockCursor(), playingBlock(step.bytesPlayed)) << step.bytesPlayed;
     EXPECT_EQ(stream.blockCursor(), step.cursorAfter) << step.bytesPlayed;
@@ -206,10 +206,11 @@ TEST(AudioStream, FeederRendersTheBlocksTheDeviceHasPlayed) {
   stream.stopSong();
   EXPECT_EQ(stream.mixBuffer(), nullptr);
   EXPECT_EQ(stream.currentPlayer(), nullptr);
-  EXPECT_NE(stream.pcmRing(), nullptr);  // the device may still loop it
+  EXPECT_EQ(device.ring(), nullptr) << "the device let go of the ring";
+  EXPECT_NE(stream.pcmRing(), nullptr);  // kept for the next song
   const int64_t stopped = framesRendered(player);
   const int32_t cursor = stream.blockCursor();
-  device.setBytesPlayed(50 * blockBytes);
+  device.setPosition(50 * blockBytes);
   stream.feedPlayedBlocks();  // nothing plays: renders nothing
   stream.fillBlock();
   EXPECT_EQ(framesRendered(player), stopped);
@@ -238,7 +239,7 @@ TEST(AudioStream, FeederFollowsTheRingAcrossCounterWraps) {
     const int32_t before = playingBlock(bytesPlayed);
     const int64_t framesBefore = framesRendered(player);
     bytesPlayed = to;
-    device.setBytesPlayed(static_cast<uint32_t>(bytesPlayed));
+    device.setPosition(static_cast<uint32_t>(bytesPlayed));
     stream.feedPlayedBlocks();
     const int32_t playing = playingBlock(bytesPlayed);
     const int32_t finished = (playing - before + 100) % 100;
@@ -261,22 +262,22 @@ TEST(AudioStream, FeederFollowsTheRingAcrossCounterWraps) {
   EXPECT_GT(blocksPlayed, 3 * 2 * 100);  // two rings around each wrap, block by block
 }
 
-// The device's clock moves only when someone sleeps: each feeder poll plays 5 ms.
-class VirtualClockDevice : public SoundDevice {
+// An output whose clock moves only when the feeder sleeps between its polls, each of which
+// then plays 5 ms; the feeder itself runs on a real thread. Output and runner in one, so
+// the sleep can move the position.
+class VirtualClockOutput final : public SoundDevice, public FeederRunner {
  public:
   bool open(int32_t framesPerSecond) override {
     bytesPerMillisecond_ = static_cast<uint32_t>(framesPerSecond) * 4 / 1000;
     return true;
   }
   void close() override {}
-  void prepareRing(int16_t*, uint32_t) override {}
-  void playRing() override { bytes_.store(0); }
-  uint32_t bytesPlayed() override { return bytes_.load(); }
-  void unprepareRing() override {}
-  bool startThread(void (*body)(void*), void* context) override {
-    return runner_.start(body, context);
-  }
-  void joinThread() override { runner_.join(); }
+  void play(int16_t*, uint32_t) override { bytes_.store(0); }
+  void stop() override {}
+  uint32_t position() override { return bytes_.load(); }
+
+  bool start(void (*body)(void*), void* context) override { return runner_.start(body, context); }
+  void join() override { runner_.join(); }
   void sleepMilliseconds(uint32_t milliseconds) override {
     bytes_.fetch_add(milliseconds * bytesPerMillisecond_);
     std::this_thread::yield();
@@ -289,12 +290,30 @@ class VirtualClockDevice : public SoundDevice {
   StdThreadRunner runner_;
 };
 
+// Without a runner nothing feeds the ring behind the caller's back, whatever the device.
+TEST(AudioStream, OnlyARunnerStartsAFeederThread) {
+  const music::LoadedModule module = clockModule();
+  ASSERT_NE(module, nullptr);
+  VirtualClockOutput output;
+  music::Player player;
+  Stream stream;
+  ASSERT_TRUE(stream.openAudio(output, 44100));
+  ASSERT_TRUE(stream.startSong(player, *module));
+  EXPECT_FALSE(stream.feederRunning());
+  stream.stopSong();
+  ASSERT_TRUE(stream.openAudio(output, 44100, &output));
+  ASSERT_TRUE(stream.startSong(player, *module));
+  EXPECT_TRUE(stream.feederRunning());
+  stream.closeAudio();
+  EXPECT_FALSE(stream.feederRunning());
+}
+
 TEST(AudioStream, StopAndRestartWhileTheFeederRuns) {
   const music::LoadedModule module = clockModule();
   ASSERT_NE(module, nullptr);
-  VirtualClockDevice clock;
+  VirtualClockOutput clock;
   Stream stream;
-  ASSERT_TRUE(stream.openAudio(clock, 44100));
+  ASSERT_TRUE(stream.openAudio(clock, 44100, &clock));
   music::Player player;
   for (int round = 0; round < 4; ++round) {
     ASSERT_TRUE(stream.startSong(player, *module));
@@ -318,6 +337,35 @@ TEST(AudioStream, StopAndRestartWhileTheFeederRuns) {
   }
   stream.closeAudio();
   EXPECT_EQ(stream.pcmRing(), nullptr);
+}
+
+// The runner starts the body with its context on a thread of its own, after the step that
+// raises its priority; one thread at a time, and a join is harmless when none runs.
+TEST(StdThreadRunner, RunsTheBodyOnItsOwnThreadAfterItsFirstStep) {
+  static std::atomic<int> steps{0};
+  static std::thread::id stepThread;
+  steps.store(0);
+  StdThreadRunner runner([] {
+    stepThread = std::this_thread::get_id();
+    steps.fetch_add(1);
+  });
+  struct Seen {
+    std::thread::id thread;
+    int stepsBefore = -1;
+  } seen;
+  const auto body = [](void* context) {
+    auto* s = static_cast<Seen*>(context);
+    s->thread = std::this_thread::get_id();
+    s->stepsBefore = steps.load();
+  };
+  ASSERT_TRUE(runner.start(body, &seen));
+  EXPECT_FALSE(runner.start(body, &seen)) << "one feeder at a time";
+  runner.join();
+  EXPECT_EQ(seen.stepsBefore, 1);
+  EXPECT_EQ(seen.thread, stepThread);
+  EXPECT_NE(seen.thread, std::this_thread::get_id());
+  runner.join();  // harmless when none runs
+  EXPECT_FALSE(runner.start(nullptr, nullptr));
 }
 
 }  // namespace

@@ -91,7 +91,7 @@ TEST(BuiltInSong, FirstTenSecondsRenderTheSameFrames) {
 TEST(IntroMusic, PlaysTheBuiltInSongFromItsStart) {
   OfflineSoundDevice device;
   IntroMusic music;
-  ASSERT_TRUE(music.start(device, builtInContent(), mixer::kStandardRate));
+  ASSERT_TRUE(music.start(device, nullptr, builtInContent(), mixer::kStandardRate));
   ASSERT_NE(music.module(), nullptr);
   EXPECT_EQ(music.module()->channelCount, 4);
   EXPECT_EQ(device.framesPerSecond(), 44100);
@@ -105,7 +105,7 @@ TEST(IntroMusic, PlaysTheBuiltInSongFromItsStart) {
 TEST(IntroMusic, GivesUpWhenTheOutputCannotOpen) {
   RefusingDevice device;
   IntroMusic music;
-  EXPECT_FALSE(music.start(device, builtInContent(), mixer::kStandardRate));
+  EXPECT_FALSE(music.start(device, nullptr, builtInContent(), mixer::kStandardRate));
   EXPECT_EQ(music.module(), nullptr);  // nothing loaded for nothing to play on
 }
 

@@ -27,7 +27,7 @@ TEST(DesktopOptions, ReadsEveryOption) {
   std::string problem;
   ASSERT_TRUE(parse({}, options, problem));
   EXPECT_FALSE(options.window);
-  EXPECT_EQ(options.scale, PictureScale::fit);
+  EXPECT_EQ(options.scale, PictureScale::kFit);
   EXPECT_EQ(options.displayIndex, 0);
   EXPECT_FALSE(options.stats);
 
@@ -35,7 +35,7 @@ TEST(DesktopOptions, ReadsEveryOption) {
       parse({"--window", "--scale", "integer", "--display", "2", "--stats"}, options, problem))
       << problem;
   EXPECT_TRUE(options.window);
-  EXPECT_EQ(options.scale, PictureScale::integer);
+  EXPECT_EQ(options.scale, PictureScale::kInteger);
   EXPECT_EQ(options.displayIndex, 2);
   EXPECT_TRUE(options.stats);
 

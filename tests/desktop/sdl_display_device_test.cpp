@@ -1,15 +1,13 @@
 // The SDL display device under SDL's headless video driver: each screen layout reaches its
 // converter and shows the frame it was given; window events arrive as quit and activity
-// reports; ending the program is immediate even with another thread busy.
+// reports.
 #include "display/sdl_display_device.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cstdlib>
 #include <ostream>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -306,7 +304,7 @@ TEST(SdlDisplayDevice, OpensAWindowAWholeFactorOfThePicture) {
 // the picture, each pixel is 2x2 and the picture sits in the middle on black.
 TEST(SdlDisplayDevice, IntegerScaleEnlargesByAWholeFactor) {
   SdlDisplayOptions options = headlessOptions(SDL_PIXELFORMAT_XRGB8888);
-  options.scale = PictureScale::integer;
+  options.scale = PictureScale::kInteger;
   SdlDisplayDevice device(options);
   Display display;
   ASSERT_TRUE(openDisplay(display, device, "QuorrelCracktro", 640, 480)) << SDL_GetError();
@@ -340,24 +338,6 @@ TEST(SdlDisplayDevice, IntegerScaleEnlargesByAWholeFactor) {
     }
   }
   closeDisplay(display);
-}
-
-TEST(SdlDisplayDeviceDeathTest, EndingTheProcessDoesNotWaitForOtherThreads) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(
-      {
-        SdlDisplayDevice device(headlessOptions(SDL_PIXELFORMAT_XRGB8888));
-        Display display;
-        if (!openDisplay(display, device, "QuorrelCracktro", 640, 480)) std::abort();
-        // Stands for the feeder thread, which never ends by itself.
-        static std::atomic<bool> spin{true};
-        std::thread busy([] {
-          while (spin.load()) std::this_thread::yield();
-        });
-        closeDisplay(display);
-        endSdlProgram(0);
-      },
-      ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

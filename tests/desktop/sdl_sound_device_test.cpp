@@ -40,12 +40,11 @@ TEST(SdlSoundDevice, PlaysTheRingFromItsStartInAGaplessLoop) {
   {
     SdlSoundDevice device;
     ASSERT_TRUE(device.open(44100)) << SDL_GetError();
-    device.prepareRing(ring.data(), ringFrames * 4);
-    device.sleepMilliseconds(50);  // some silence before the ring starts
-    device.playRing();
-    while (device.bytesPlayed() < 3u * ringFrames * 4) device.sleepMilliseconds(5);
-    device.unprepareRing();
-    played = device.bytesPlayed();
+    SDL_Delay(50);  // some silence before the ring starts
+    device.play(ring.data(), ringFrames * 4);
+    while (device.position() < 3u * ringFrames * 4) SDL_Delay(5);
+    device.stop();
+    played = device.position();
     device.close();
   }
 
@@ -60,7 +59,7 @@ TEST(SdlSoundDevice, PlaysTheRingFromItsStartInAGaplessLoop) {
   ASSERT_LT(start, frameCount) << "nothing but silence reached the output";
   size_t ringFramesOut = 0;
   for (size_t f = start; f < frameCount; ++f, ++ringFramesOut) {
-    if (frames[2 * f] == 0 && frames[2 * f + 1] == 0) break;  // after unprepareRing
+    if (frames[2 * f] == 0 && frames[2 * f + 1] == 0) break;  // after stop
     const size_t expected = ringFramesOut % ringFrames;
     ASSERT_EQ(frames[2 * f], ring[2 * expected]) << "output frame " << f;
     ASSERT_EQ(frames[2 * f + 1], ring[2 * expected + 1]) << "output frame " << f;
@@ -93,18 +92,17 @@ TEST(SdlSoundDevice, GainScalesTheOutputAndAPauseHoldsThePosition) {
   {
     SdlSoundDevice device;
     ASSERT_TRUE(device.open(44100)) << SDL_GetError();
-    device.prepareRing(ring.data(), ringFrames * 4);
-    device.playRing();
-    while (device.bytesPlayed() < 8000u * 4) device.sleepMilliseconds(2);
+    device.play(ring.data(), ringFrames * 4);
+    while (device.position() < 8000u * 4) SDL_Delay(2);
     device.setOutputGain(0.5f);
-    while (device.bytesPlayed() < 16000u * 4) device.sleepMilliseconds(2);
+    while (device.position() < 16000u * 4) SDL_Delay(2);
     device.setPaused(true);
-    heldAt = device.bytesPlayed();
-    device.sleepMilliseconds(250);
-    heldLater = device.bytesPlayed();
+    heldAt = device.position();
+    SDL_Delay(250);
+    heldLater = device.position();
     device.setPaused(false);
-    while (device.bytesPlayed() < 40000u * 4) device.sleepMilliseconds(2);
-    device.unprepareRing();
+    while (device.position() < 40000u * 4) SDL_Delay(2);
+    device.stop();
     device.close();
   }
   EXPECT_EQ(heldLater, heldAt) << "the position moved while paused";
@@ -133,17 +131,6 @@ TEST(SdlSoundDevice, GainScalesTheOutputAndAPauseHoldsThePosition) {
   EXPECT_EQ(next, 40000u) << "the output did not play the ring on after the pause";
   EXPECT_TRUE(halved);
   EXPECT_GE(longestSilence, 44100u / 5) << "the pause was not silent for its 250 ms";
-}
-
-TEST(SdlSoundDevice, RunsTheFeederBodyOnItsOwnThreadWithItsContext) {
-  std::atomic<int> runs{0};
-  SdlSoundDevice device;
-  const auto countRun = [](void* context) { static_cast<std::atomic<int>*>(context)->fetch_add(1); };
-  ASSERT_TRUE(device.startThread(countRun, &runs));
-  EXPECT_FALSE(device.startThread([](void*) {}, nullptr));  // one feeder at a time
-  device.joinThread();
-  EXPECT_EQ(runs.load(), 1);
-  device.joinThread();  // harmless when none runs
 }
 
 // The place in the ring follows the byte counter's changes, which stay right through its
@@ -206,10 +193,9 @@ TEST(SdlSoundDevice, PlaysOnInTimeAfterTheOutputGoesAndComesBack) {
   device.setLossReport([](void* count) { static_cast<std::atomic<int>*>(count)->fetch_add(1); },
                        &reports);
   ASSERT_TRUE(device.open(44100)) << SDL_GetError();
-  device.prepareRing(ring.data(), ringFrames * 4);
   device.startCountingAt(startCount);
   const Clock::time_point start = Clock::now();
-  device.playRing();
+  device.play(ring.data(), ringFrames * 4);
   const auto elapsed = [&] { return std::chrono::duration<double>(Clock::now() - start).count(); };
   ASSERT_TRUE(waitFor([&] { return device.outputLost(); }, 2000))
       << "the failed writes did not lose the output";
@@ -217,9 +203,9 @@ TEST(SdlSoundDevice, PlaysOnInTimeAfterTheOutputGoesAndComesBack) {
   // While the output is gone the position follows the clock. It is compared over the gap
   // itself: before the loss it followed what the output took, which a loaded machine's
   // file output lets fall behind the clock.
-  const double playedAtLoss = secondsPlayed(device.bytesPlayed()), lostAt = elapsed();
+  const double playedAtLoss = secondsPlayed(device.position()), lostAt = elapsed();
   std::this_thread::sleep_for(std::chrono::milliseconds(700));
-  EXPECT_NEAR(secondsPlayed(device.bytesPlayed()) - playedAtLoss, elapsed() - lostAt, 0.05)
+  EXPECT_NEAR(secondsPlayed(device.position()) - playedAtLoss, elapsed() - lostAt, 0.05)
       << "the position while the output is gone";
 
   // An output can be had again.
@@ -228,11 +214,11 @@ TEST(SdlSoundDevice, PlaysOnInTimeAfterTheOutputGoesAndComesBack) {
   fs::rename(folder / "sound_output.next", output);
   ASSERT_TRUE(waitFor([&] { return !device.outputLost(); }, 3000))
       << "the output was not opened again";
-  const double backAt = secondsPlayed(device.bytesPlayed());
-  EXPECT_LT(device.bytesPlayed(), startCount) << "the counter did not wrap while the output was gone";
+  const double backAt = secondsPlayed(device.position());
+  EXPECT_LT(device.position(), startCount) << "the counter did not wrap while the output was gone";
   // A tenth of a second of the new output, however slowly a loaded machine writes it.
   waitFor([&] { return fs::file_size(capture) >= 8820u * 4u; }, 3000);
-  device.unprepareRing();
+  device.stop();
   device.close();
   EXPECT_EQ(reports.load(), 1);
 

@@ -200,12 +200,13 @@ TEST_F(DirectDrawDeviceTest, LockWithoutMemoryIsUnlockedAndSkipped) {
   EXPECT_EQ(calls.calls.back(), "unlockBackBuffer locked");
 }
 
-// Escape (by its low 8 bits) and a close request shut the display down and end the process
-// with exit code 0 from inside the pump; other keys are swallowed.
-TEST_F(DirectDrawDeviceTest, EscapeOrCloseEndsTheProgramFromThePump) {
+// Escape (by its low 8 bits) and a close request come back from the pump as a quit, and
+// nothing more is shown; the display is left for its owner to close (the window staying
+// till then). Other keys are swallowed.
+TEST_F(DirectDrawDeviceTest, EscapeOrCloseIsReportedAsAQuit) {
   struct Case {
     QueuedMessage message;
-    bool ends;
+    bool quits;
   };
   const Case cases[] = {
       {{WM_KEYDOWN_MESSAGE, 0x1B, 0}, true},   {{WM_KEYDOWN_MESSAGE, 0x11B, 0}, true},
@@ -221,14 +222,15 @@ TEST_F(DirectDrawDeviceTest, EscapeOrCloseEndsTheProgramFromThePump) {
     calls.calls.clear();
     calls.queue.push_back(c.message);
     pollAndPresent(frame);
-    Calls expected{"pumpMessages"};
-    if (c.ends) {
+    EXPECT_EQ(display.quitRequested, c.quits);
+    // The open left the program inactive: a frame that is not shown only waits.
+    EXPECT_EQ(calls.calls, (c.quits ? Calls{"pumpMessages"} : Calls{"pumpMessages", "sleep 1"}));
+    if (c.quits) {
+      closeDisplay(display);
+      Calls expected{"pumpMessages"};
       expected.insert(expected.end(), shutdownCalls.begin(), shutdownCalls.end());
-      expected.push_back("exitProcess 0");
-    } else {
-      expected.push_back("sleep 1");
+      EXPECT_EQ(calls.calls, expected);
     }
-    EXPECT_EQ(calls.calls, expected);
   }
 }
 

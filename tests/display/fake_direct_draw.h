@@ -39,7 +39,6 @@ class FakeDirectDraw : public DirectDrawCalls {
 
   std::deque<QueuedMessage> queue;
   std::vector<std::string> calls;
-  bool exited = false;
 
   bool loadDirectDraw() override { return record("loadDirectDraw", directDrawLoads); }
   void createWindow(const char* windowName, WindowMessageHandler& handler) override {
@@ -82,7 +81,7 @@ class FakeDirectDraw : public DirectDrawCalls {
   void flip() override { record("flip"); }
   void pumpMessages() override {
     record("pumpMessages");
-    while (!queue.empty() && !exited && windowHandler != nullptr) {
+    while (!queue.empty() && windowHandler != nullptr) {
       const QueuedMessage m = queue.front();
       queue.pop_front();
       windowHandler->windowProc(m.message, m.wParam, m.lParam);
@@ -100,17 +99,13 @@ class FakeDirectDraw : public DirectDrawCalls {
   void releaseDirectDraw() override { record("releaseDirectDraw"); }
   void destroyWindow() override { record("destroyWindow"); }
   void freeLibrary() override { record("freeLibrary"); }
-  void exitProcess(int32_t exitCode) override {
-    record("exitProcess " + std::to_string(exitCode));
-    exited = true;
-  }
 
  private:
   bool chainHasBackBuffer = false;
   WindowMessageHandler* windowHandler = nullptr;  // given with the window
 
   bool record(const std::string& call, bool result = true) {
-    if (!exited) calls.push_back(call);
+    calls.push_back(call);
     return result;
   }
   static std::string hex(uint32_t value) {

@@ -82,13 +82,14 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   SetTimer(host, kCloseTimer, static_cast<UINT>(seconds > 0 ? seconds : 1) * 1000, nullptr);
 
   GdiDisplayOptions options;
-  options.kind = GdiScreenKind::preview;
+  options.kind = GdiScreenKind::kPreview;
   options.parentWindow = reinterpret_cast<uintptr_t>(littleScreen);
   const std::unique_ptr<DisplayDevice> display = gdiDisplayDevice(options);
   OfflineSoundDevice silence;
   PerformanceClock clock(1);
   PacingStats stats;
-  const int status = introMain(*display, silence, builtInContent(), GetTickCount(), clock, stats);
+  const int status =
+      introMain(IntroDevices{*display, silence}, builtInContent(), GetTickCount(), Pacing::kClock, clock, stats);
 
   std::printf("preview filled the little screen: %s\n", findings.fitted ? "yes" : "no");
   std::printf("lit pixels %d of %d\n", findings.lit, findings.looked);

@@ -28,13 +28,20 @@ class MissingSoundDevice : public SoundDevice {
     return false;
   }
   void close() override {}
-  void prepareRing(int16_t*, uint32_t) override {}
-  void playRing() override {}
-  uint32_t bytesPlayed() override { return 0; }
-  void unprepareRing() override {}
-  bool startThread(void (*)(void*), void*) override { return false; }
-  void joinThread() override {}
-  void sleepMilliseconds(uint32_t) override {}
+  void play(int16_t*, uint32_t) override {}
+  void stop() override {}
+  uint32_t position() override { return 0; }
+};
+
+// The clock of a run paced per flip, which must never be asked: the Windows full screen
+// would set the system's timer resolution for nothing.
+class UnaskedClock final : public FrameClock {
+ public:
+  int64_t nowMicroseconds() override {
+    ADD_FAILURE() << "a run paced per flip asked the time";
+    return 0;
+  }
+  void sleepUntil(int64_t) override { ADD_FAILURE() << "a run paced per flip slept on the clock"; }
 };
 
 // A sound output that records what the listening keys ask of it and, given a clock, plays
@@ -136,15 +143,18 @@ TEST(IntroMain, StartUpEndsWithOneAtThePartThatCannotStart) {
     FakeDisplayDevice display;
     display.opens = c.displayOpens;
     MissingSoundDevice sound;
-    EXPECT_EQ(introMain(display, sound, builtInContent(), 0), 1) << c.displayOpens;
+    UnaskedClock clock;
+    PacingStats stats;
+    EXPECT_EQ(introMain(IntroDevices{display, sound}, builtInContent(), 0, Pacing::kPerFlip, clock, stats), 1)
+        << c.displayOpens;
     EXPECT_EQ(sound.opens, c.soundOpens) << c.displayOpens;
     EXPECT_EQ(display.calls, c.displayCalls) << c.displayOpens;
   }
 }
 
-// Every pass takes the user's doings once, whether it has a frame to show (active), only
-// waits (switched away) or has none (the picture could not start); the pass that sees
-// Escape shows nothing, and the loop then closes the display and gives the status, 0.
+// Paced per flip, every pass runs one step and takes the user's doings once, whether it has
+// a frame to show (active), only waits (switched away) or has none (the picture could not
+// start); the pass that sees Escape shows nothing, and the loop then closes the display.
 TEST(IntroMain, FrameLoopPollsEveryPassUntilTheUserEndsIt) {
   using Calls = std::vector<std::string>;
   struct Case {
@@ -166,7 +176,10 @@ TEST(IntroMain, FrameLoopPollsEveryPassUntilTheUserEndsIt) {
     device.events.resize(3);  // three passes with nothing happening, then Escape
     device.events.push_back(DisplayEvents{true, false, false});
     device.calls.clear();
-    EXPECT_EQ(runFrameLoop(running.display, running.intro), 0) << c.what;
+    UnaskedClock clock;
+    PacingStats stats;
+    const FrameLoop loop{Pacing::kPerFlip, clock};
+    EXPECT_FALSE(runFrameLoop(running.display, running.intro, loop, stats).windowRequested) << c.what;
     Calls expected;
     for (int pass = 0; pass < 3; ++pass) {
       expected.insert(expected.end(), c.pass.begin(), c.pass.end());
@@ -177,8 +190,8 @@ TEST(IntroMain, FrameLoopPollsEveryPassUntilTheUserEndsIt) {
   }
 }
 
-// The unpaced loop: a paused pass moves the picture not at all and shows the frame it
-// stopped at once more; the sound is held and resumed with it.
+// Per flip, a paused pass moves the picture not at all and shows the frame it stopped at
+// once more; the sound is held and resumed with it.
 TEST(IntroMain, FrameLoopHoldsThePictureWhilePaused) {
   RunningIntro running;
   ASSERT_TRUE(running.opened);
@@ -192,7 +205,9 @@ TEST(IntroMain, FrameLoopHoldsThePictureWhilePaused) {
   device.events.push_back(DisplayEvents{true, false, false});
   device.calls.clear();
   ListeningSoundDevice sound;
-  EXPECT_EQ(runFrameLoop(running.display, running.intro, &sound), 0);
+  UnaskedClock clock;
+  PacingStats stats;
+  runFrameLoop(running.display, running.intro, FrameLoop{Pacing::kPerFlip, clock, &sound}, stats);
   // Passes 7..17 started paused; the other ten moved the picture, the one that quit too.
   EXPECT_EQ(running.intro.sceneFrame, 10);
   EXPECT_EQ(countCalls(device, "presentAgain"), 11);
@@ -200,7 +215,7 @@ TEST(IntroMain, FrameLoopHoldsThePictureWhilePaused) {
   EXPECT_EQ(sound.calls, (std::vector<std::string>{"pause", "resume"}));
 }
 
-// A request for a window ends the unpaced loop only where the caller can go on in one: the
+// A request for a window ends the loop only where the caller can go on in one: the
 // pass that sees it shows nothing, the display is closed, and the listening keys are
 // handed over. Elsewhere the loop runs on until the user quits.
 TEST(IntroMain, FrameLoopHandsOverOnARequestForAWindow) {
@@ -217,8 +232,10 @@ TEST(IntroMain, FrameLoopHandsOverOnARequestForAWindow) {
     device.events.resize(6);
     device.events.push_back(DisplayEvents{true, false, false});
     device.calls.clear();
-    LoopHandOver handOver;
-    EXPECT_EQ(runFrameLoop(running.display, running.intro, nullptr, canGoOn ? &handOver : nullptr), 0);
+    UnaskedClock clock;
+    PacingStats stats;
+    const FrameLoopEnd handOver =
+        runFrameLoop(running.display, running.intro, FrameLoop{Pacing::kPerFlip, clock, nullptr, {}, canGoOn}, stats);
     EXPECT_EQ(handOver.windowRequested, canGoOn);
     EXPECT_EQ(countCalls(device, "unlockRows lent"), canGoOn ? 3 : 6);
     EXPECT_EQ(running.intro.sceneFrame, canGoOn ? 4 : 7);
@@ -259,14 +276,14 @@ TEST(IntroMain, PacedFrameLoopStepsByTheClockShownOrHidden) {
 
   SteppedClock clock;
   PacingStats stats;
-  EXPECT_EQ(runPacedFrameLoop(display, intro, clock, stats), 0);
+  EXPECT_FALSE(runFrameLoop(display, intro, FrameLoop{Pacing::kClock, clock}, stats).windowRequested);
   EXPECT_EQ(device.calls.back(), "close");
   EXPECT_EQ(countCalls(device, "pollEvents"), 181) << "one poll a pass, the hidden ones too";
   EXPECT_EQ(countCalls(device, "unlockRows lent"), 120);
   EXPECT_EQ(countCalls(device, "waitWhileInactive"), 60);
   EXPECT_EQ(stats.steps, 180);
   EXPECT_EQ(stats.skippedSteps, 60) << "the hidden steps were never shown";
-  EXPECT_EQ(stats.mode, PacingMode::clock) << "the fake screen says nothing of its refresh";
+  EXPECT_EQ(stats.mode, PacingMode::kClock) << "the fake screen says nothing of its refresh";
   EXPECT_NEAR(static_cast<double>(stats.microseconds), 3e6, 1e6 / 60)
       << "180 steps take three seconds";
   EXPECT_EQ(intro.sceneFrame, 181);  // the pass that saw the quit still moved the picture on
@@ -291,10 +308,10 @@ TEST(IntroMain, PacedFrameLoopFollowsTheScreenTheDeviceReports) {
     display.quitRequested = false;
     SteppedClock clock;
     PacingStats stats;
-    runPacedFrameLoop(display, intro, clock, stats);
+    runFrameLoop(display, intro, FrameLoop{Pacing::kClock, clock}, stats);
     EXPECT_EQ(stats.refreshHz, moveFirst ? 75 : 120);
     // A screen whose presents return at once is no vsync screen, whatever it claims.
-    EXPECT_EQ(stats.mode, PacingMode::clock);
+    EXPECT_EQ(stats.mode, PacingMode::kClock);
   }
 }
 
@@ -343,8 +360,8 @@ TEST(IntroMain, PacedFrameLoopShowsEachStepForTwoRefreshesAt120Hz) {
   device.events.push_back(DisplayEvents{true, false, false});
   device.calls.clear();
   PacingStats stats;
-  EXPECT_EQ(runPacedFrameLoop(display, intro, clock, stats), 0);
-  EXPECT_EQ(stats.mode, PacingMode::vsync);
+  runFrameLoop(display, intro, FrameLoop{Pacing::kClock, clock}, stats);
+  EXPECT_EQ(stats.mode, PacingMode::kVsync);
   EXPECT_EQ(stats.steps, 120);
   EXPECT_EQ(countCalls(device, "unlockRows lent"), 120);
   EXPECT_EQ(countCalls(device, "presentAgain"), 120);
@@ -380,7 +397,7 @@ TEST(IntroMain, PacedFrameLoopKeepsPictureAndMusicInStepAcrossPauses) {
     }
     device.events.back() = DisplayEvents{true, false, false};
     PacingStats stats;
-    EXPECT_EQ(runPacedFrameLoop(display, intro, clock, stats, &sound), 0);
+    runFrameLoop(display, intro, FrameLoop{Pacing::kClock, clock, &sound}, stats);
     EXPECT_EQ(sound.calls, (std::vector<std::string>{"pause", "resume", "pause", "resume"}));
     const double musicSteps = static_cast<double>(sound.played(false)) * 60 / 1e6;
     EXPECT_NEAR(static_cast<double>(stats.steps), musicSteps, 1.5) << "vsync " << vsync;
@@ -416,9 +433,9 @@ class RecordingSoundDevice final : public OfflineSoundDevice {
     calls.push_back("open");
     return OfflineSoundDevice::open(framesPerSecond);
   }
-  void playRing() override {
-    calls.push_back("playRing");
-    OfflineSoundDevice::playRing();
+  void play(int16_t* ring, uint32_t byteCount) override {
+    calls.push_back("play");
+    OfflineSoundDevice::play(ring, byteCount);
   }
   void setOutputGain(float gain) override { calls.push_back("gain " + std::to_string(gain).substr(0, 3)); }
   void setPaused(bool paused) override { calls.push_back(paused ? "pause" : "resume"); }
@@ -469,13 +486,15 @@ TEST(IntroMain, FullScreenGoesOnInAWindowWithThePictureAndMusicAsTheyWere) {
     window.events.push_back(DisplayEvents{true, false, false});
     SteppedClock clock;
     RecordingSoundDevice sound;
-    const WindowToGoOn goOn{window, clock};
-    EXPECT_EQ(introMain(fullScreen, sound, builtInContent(), 0, &goOn), 0);
+    PacingStats stats;
+    EXPECT_EQ(introMain(IntroDevices{fullScreen, sound, nullptr, &window}, builtInContent(), 0, Pacing::kPerFlip, clock,
+                        stats),
+              0);
 
     EXPECT_EQ(fullScreen.calls.back(), "close");
     EXPECT_EQ(window.calls.front(), "open QuorrelCracktro 640x480");
     EXPECT_EQ(window.calls.back(), "close");
-    std::vector<std::string> expectedSound{"open", "playRing"};
+    std::vector<std::string> expectedSound{"open", "play"};
     expectedSound.insert(expectedSound.end(), c.sound.begin(), c.sound.end());
     EXPECT_EQ(sound.calls, expectedSound);
     ASSERT_FALSE(window.shown.empty());

@@ -95,15 +95,15 @@ TEST_P(PixelConverterTest, WorkedPixelHasTheScreenLayout) {
 // processor's widest paths and with each narrower set.
 TEST_P(PixelConverterTest, RowsMatchOnePixelFormulaAndStayInsideBothRows) {
   const std::pair<PixelConverterPaths, const char*> pathSets[] = {
-      {PixelConverterPaths::best, "widest paths"},
-      {PixelConverterPaths::ssse3, "up to SSSE3"},
-      {PixelConverterPaths::sse2, "SSE2 only"}};
+      {PixelConverterPaths::kBest, "widest paths"},
+      {PixelConverterPaths::kSsse3, "up to SSSE3"},
+      {PixelConverterPaths::kSse2, "SSE2 only"}};
   for (const auto& [paths, name] : pathSets) {
     SCOPED_TRACE(name);
     limitPixelConverterPaths(paths);
     checkRows(GetParam());
   }
-  limitPixelConverterPaths(PixelConverterPaths::best);
+  limitPixelConverterPaths(PixelConverterPaths::kBest);
 }
 
 void checkRows(const ConverterCase& c) {

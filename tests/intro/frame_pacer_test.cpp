@@ -126,7 +126,7 @@ TEST(FramePacer, RestartBeginsANewScheduleAtTheNextCall) {
   EXPECT_EQ(pacer.stepsDue(kSecond / 20 + kSecond / 60), 1);
 }
 
-// --- Presenting through runPacedLoop on a simulated screen ---
+// --- Presenting through the frame loop by the clock on a simulated screen ---
 
 constexpr int64_t kMusicFramesPerSecond = 44100;
 constexpr int64_t kMusicFramesPerStep = kMusicFramesPerSecond / FramePacer::kStepsPerSecond;  // 735
@@ -178,13 +178,13 @@ class SimulatedScreen final : public PacedScreen {
     advanceTo(now_ + 1000 * count);
   }
   Presented present() override {
-    if (now_ >= duration_) return Presented::quit;
+    if (now_ >= duration_) return Presented::kQuit;
     steps = stepsRun_;
     noteDrift();
     ++presents;
     if (now_ >= hiddenFrom && now_ < hiddenUntil) {
       ++hiddenPresents;
-      return Presented::notShown;
+      return Presented::kNotShown;
     }
     pendingStep_ = steps - 1;
     pendingSince_ = now_;
@@ -200,7 +200,7 @@ class SimulatedScreen final : public PacedScreen {
       stallAt = -1;
     }
     advanceTo(returns);
-    return Presented::shown;
+    return Presented::kShown;
   }
 
  private:
@@ -257,7 +257,7 @@ struct PresentedRun {
   PresentedRun(const ScreenModel& model, int64_t duration) : screen(model, duration) {}
   void run() {
     FramePacer pacer;
-    runPacedLoop(pacer, screen, stats);
+    runFrameLoop(screen, Pacing::kClock, pacer, stats);
   }
 };
 
@@ -283,7 +283,7 @@ PacingMode expectedMode(const ScreenModel& model) {
   const double multiple = std::round(model.hz / 60);
   const bool wholeMultiple =
       multiple >= 1 && std::abs(model.hz - 60 * multiple) <= 0.005 * 60 * multiple;
-  return model.waits && wholeMultiple ? PacingMode::vsync : PacingMode::clock;
+  return model.waits && wholeMultiple ? PacingMode::kVsync : PacingMode::kClock;
 }
 
 TEST(PacedLoop, RunsSixtyStepsPerSecondShowingEachForAsManyRefreshesAsTheScreenAllows) {
@@ -322,7 +322,7 @@ TEST(PacedLoop, FallsBackOnTheClockWhereClaimedVsyncDoesNotWait) {
   for (const ScreenModel& model : models) {
     PresentedRun run(model, 10 * kSecond);
     run.run();
-    EXPECT_EQ(run.stats.mode, PacingMode::clock) << model.hz;
+    EXPECT_EQ(run.stats.mode, PacingMode::kClock) << model.hz;
     EXPECT_NEAR(run.screen.steps, 600, 1) << model.hz;
     // Presents beyond one per step and the judging second would mean counting went on.
     EXPECT_LT(run.screen.presents, 600 + 2 * model.hz) << model.hz;
@@ -337,7 +337,7 @@ TEST(PacedLoop, CountsRefreshesWhereTheFirstPresentsFillADriversQueue) {
     PresentedRun run(model, 10 * kSecond);
     run.screen.queuedPresents = 3;
     run.run();
-    EXPECT_EQ(run.stats.mode, PacingMode::vsync) << describe(model);
+    EXPECT_EQ(run.stats.mode, PacingMode::kVsync) << describe(model);
     EXPECT_NEAR(run.screen.steps, 600, 1) << describe(model);
     const std::vector<int32_t>& shown = run.screen.refreshesShown;
     const auto perStep = static_cast<int32_t>(model.hz / 60);
@@ -390,13 +390,13 @@ TEST(PacedLoop, ReportsItsFiguresInOneLine) {
   stats.steps = 600;
   stats.microseconds = 10 * kSecond;
   stats.refreshHz = 144;
-  stats.mode = PacingMode::clock;
+  stats.mode = PacingMode::kClock;
   EXPECT_EQ(describePacing(stats),
             "600 steps in 10.00 s = 60.00 steps/s, refresh 144 Hz, pacing clock, 0 skipped");
   stats = PacingStats{};
   stats.steps = 1;
   stats.skippedSteps = 3;
-  stats.mode = PacingMode::vsync;
+  stats.mode = PacingMode::kVsync;
   EXPECT_EQ(describePacing(stats),
             "1 steps in 0.00 s = 0.00 steps/s, refresh unknown, pacing vsync, 3 skipped");
 }

@@ -112,8 +112,8 @@ TEST(IntroStartUp, CreatesTheSurfacesAndStartsTheFirstSceneAtFullColour) {
   ASSERT_TRUE(startIntroPicture(intro, builtIn(), 123));
   EXPECT_EQ(intro.frame.width, 640);
   EXPECT_EQ(intro.frame.height, 480);
-  EXPECT_EQ(intro.sceneMode, 1);
-  EXPECT_EQ(intro.pendingMode, 0);
+  EXPECT_EQ(intro.sceneMode, EffectMode::kLissajousTrails);
+  EXPECT_EQ(intro.pendingMode, EffectMode::kNone);
   EXPECT_EQ(intro.sceneFrame, 0);
   EXPECT_EQ(intro.scroller.wavePhase, 25);
   EXPECT_EQ(intro.scroller.scrollX, -640);
@@ -179,8 +179,8 @@ TEST(IntroTimeline, ScenesTakeTurnsEveryFourHundredFrames) {
   std::vector<int32_t> pending;
   for (int f = 0; f <= 2420; ++f) {
     frames.runTo(f);
-    modes.push_back(intro.sceneMode);
-    pending.push_back(intro.pendingMode);
+    modes.push_back(static_cast<int32_t>(intro.sceneMode));
+    pending.push_back(static_cast<int32_t>(intro.pendingMode));
     if (f == 400 || f == 800 || f == 1200 || f == 1600) {
       EXPECT_EQ(intro.sceneFrame, 1) << "after trigger frame " << f;
     }
