@@ -207,15 +207,15 @@ int loadDesktopContent(const DesktopOptions& options, IntroContent& content, std
     content = builtInContent();
     return 0;
   }
-  std::vector<uint8_t> bytes;
-  std::string reason;
-  const bool read = readFileBytes(options.packPath, kMaxPackBytes, bytes, reason);
-  if (options.packIsLoneArgument && !(read && looksLikePack(bytes))) {
+  const base::Result<std::vector<uint8_t>> bytes = readFileBytes(options.packPath, kMaxPackBytes);
+  const bool read = bytes.ok();
+  if (options.packIsLoneArgument && !(read && looksLikePack(*bytes))) {
     problem = "unexpected argument " + shown(options.packPath, std::string::npos) +
-              (read ? " (not a pack; the intro plays a pack given alone or after --pack)" : ": " + reason);
+              (read ? " (not a pack; the intro plays a pack given alone or after --pack)" : ": " + bytes.reason());
     return 2;
   }
-  if (!read || !readPack(bytes, content, reason)) {
+  std::string reason = bytes.reason();  // the file's, or below the pack's
+  if (!read || !readPack(*bytes, content, reason)) {
     problem = shown(options.packPath, std::string::npos) + ": " + reason;
     return 1;
   }

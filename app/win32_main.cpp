@@ -77,10 +77,10 @@ std::vector<std::string> commandArguments() {
 // The bytes of a file given on the command line, when it is a pack; empty otherwise (a
 // file that cannot be read or is no pack is an argument the intro ignores).
 std::vector<uint8_t> packArgument(const std::string& path) {
-  std::vector<uint8_t> bytes;
-  std::string reason;
-  if (path.empty() || !readFileBytes(path, kMaxPackBytes, bytes, reason) || !looksLikePack(bytes)) return {};
-  return bytes;
+  if (path.empty()) return {};
+  base::Result<std::vector<uint8_t>> bytes = readFileBytes(path, kMaxPackBytes);
+  if (!bytes || !looksLikePack(*bytes)) return {};
+  return std::move(*bytes);
 }
 
 // The content to show; false with the one line to show when a pack is there but cannot be
@@ -90,13 +90,12 @@ bool chooseContent(const std::string& argument, IntroContent& content, std::stri
   file = argument;
   if (const std::vector<uint8_t> pack = packArgument(file); !pack.empty()) return readPack(pack, content, reason);
   file = base::utf8FromWide(ownPath());
-  std::vector<uint8_t> exe;
-  if (file.empty() || !readFileBytes(file, kMaxExeBytes, exe, reason)) {
-    // The exe cannot read itself (an odd file system): it can still show what it has built in.
-    return true;
-  }
+  // The exe cannot read itself (an odd file system): it can still show what it has built in.
+  if (file.empty()) return true;
+  const base::Result<std::vector<uint8_t>> exe = readFileBytes(file, kMaxExeBytes);
+  if (!exe) return true;
   std::span<const uint8_t> carried;
-  switch (findCarriedPack(exe, carried, reason)) {
+  switch (findCarriedPack(*exe, carried, reason)) {
     case CarriedPack::kNone:
       return true;
     case CarriedPack::kFound:

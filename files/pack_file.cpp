@@ -7,6 +7,10 @@
 #include "assets/pack.h"
 
 bool readPackFile(const std::string& path, IntroContent& content, std::string& reason) {
-  std::vector<uint8_t> bytes;
-  return readFileBytes(path, kMaxPackBytes, bytes, reason) && readPack(bytes, content, reason);
+  base::Result<std::vector<uint8_t>> bytes = readFileBytes(path, kMaxPackBytes);
+  if (!bytes) {
+    reason = bytes.reason();
+    return false;
+  }
+  return readPack(*bytes, content, reason);
 }

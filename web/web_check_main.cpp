@@ -44,12 +44,10 @@ int usage() {
 
 int main(int argc, char** argv) {
   if (argc >= 3 && std::string(argv[1]) == "--pack") {
-    std::vector<uint8_t> pack;
-    std::string reason;
-    if (!readFileBytes(argv[2], kMaxPackBytes, pack, reason) ||
-        !quorrel_web_use_pack(pack.data(), static_cast<int32_t>(pack.size()))) {
+    const base::Result<std::vector<uint8_t>> pack = readFileBytes(argv[2], kMaxPackBytes);
+    if (!pack || !quorrel_web_use_pack(pack->data(), static_cast<int32_t>(pack->size()))) {
       std::fprintf(stderr, "quorrel-web-check: %s: %s\n", argv[2],
-                   reason.empty() ? quorrel_web_pack_reason() : reason.c_str());
+                   pack ? quorrel_web_pack_reason() : pack.reason().c_str());
       return 1;
     }
     argc -= 2;

@@ -23,10 +23,14 @@ constexpr size_t kMaxExeBytes = 64u << 20;
 
 bool writeBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
   OutputFile file;
-  std::string reason;
-  if (!file.open(path, &reason) ||
-      std::fwrite(bytes.data(), 1, bytes.size(), file.stream()) != bytes.size() || !file.commit(&reason)) {
-    std::fprintf(stderr, "quorrel-pack-fixture: %s: %s\n", path.c_str(), reason.c_str());
+  base::Status written = file.open(path);
+  if (written) {
+    // A failed write is told by the commit, with its cause.
+    file.write(bytes.data(), bytes.size());
+    written = file.commit();
+  }
+  if (!written) {
+    std::fprintf(stderr, "quorrel-pack-fixture: %s: %s\n", path.c_str(), written.reason().c_str());
     return false;
   }
   return true;
@@ -41,7 +45,6 @@ int main(int argc, char** argv) {
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string option = argv[i];
     const char* value = argv[i + 1];
-    std::string reason;
     if (option == "--out") {
       out = value;
     } else if (option == "--text") {
@@ -51,10 +54,12 @@ int main(int argc, char** argv) {
     } else if (option == "--carry") {
       stock = value;
     } else if (option == "--song") {
-      if (!readFileBytes(value, kMaxPackSongBytes, content.song, reason)) {
-        std::fprintf(stderr, "quorrel-pack-fixture: %s: %s\n", value, reason.c_str());
+      base::Result<std::vector<uint8_t>> song = readFileBytes(value, kMaxPackSongBytes);
+      if (!song) {
+        std::fprintf(stderr, "quorrel-pack-fixture: %s: %s\n", value, song.reason().c_str());
         return 1;
       }
+      content.song = std::move(*song);
     } else {
       break;
     }
@@ -70,9 +75,10 @@ int main(int argc, char** argv) {
   }
   const std::vector<uint8_t> pack = writePack(content);
   if (stock.empty()) return writeBytes(out, pack) ? 0 : 1;
-  std::vector<uint8_t> stockExe;
+  const base::Result<std::vector<uint8_t>> stockExe = readFileBytes(stock, kMaxExeBytes);
+  if (!stockExe) reason = stockExe.reason();
   std::vector<uint8_t> exe;
-  if (!readFileBytes(stock, kMaxExeBytes, stockExe, reason) || !carryPack(stockExe, pack, exe, reason)) {
+  if (!stockExe || !carryPack(*stockExe, pack, exe, reason)) {
     std::fprintf(stderr, "quorrel-pack-fixture: %s: %s\n", stock.c_str(), reason.c_str());
     return 1;
   }

@@ -7,14 +7,11 @@
 #include "music/song_stream.h"
 #include "music/xm_loader.h"
 
-bool writeSoundTrack(FfmpegEncoder& encoder, std::span<const uint8_t> song, int32_t rate, int64_t firstFrame,
-                     int64_t frameCount, std::string* reason) {
+base::Status writeSoundTrack(FfmpegEncoder& encoder, std::span<const uint8_t> song, int32_t rate, int64_t firstFrame,
+                             int64_t frameCount) {
   LoadError error = LoadError::None;
   const LoadedModule module = loadSongBytes(song, &error);
-  if (module == nullptr) {
-    *reason = std::string("the song: ") + loadErrorText(error);
-    return false;
-  }
+  if (module == nullptr) return base::refuse(std::string("the song: ") + loadErrorText(error));
   int64_t position = 0;  // frames of the song rendered so far
   const int64_t end = firstFrame + frameCount;
   bool written = true;
@@ -35,7 +32,7 @@ bool writeSoundTrack(FfmpegEncoder& encoder, std::span<const uint8_t> song, int3
     position += count;
     return written && position < end;
   });
-  if (!started) *reason = "the song could not be started";
-  else if (!written) *reason = "the encoder stopped taking the sound";
-  return started && written;
+  if (!started) return base::refuse("the song could not be started");
+  if (!written) return base::refuse("the encoder stopped taking the sound");
+  return {};
 }

@@ -155,8 +155,9 @@ std::string planVideoRequest(const VideoOptions& options, VideoContainer contain
   if (!lossless && (width % 2 != 0 || height % 2 != 0)) {
     return optionComplaint("--size", sizeText(width, height), "the share preset needs even sides");
   }
-  std::string reason;
-  if (!planVideoLayout(width, height, request.preset, &request.layout, &reason)) return reason;
+  const base::Result<VideoLayout> layout = planVideoLayout(width, height, request.preset);
+  if (!layout) return layout.reason();
+  request.layout = *layout;
 
   // 3. The frames: a span, or the first seconds (10 unless asked).
   if (options.haveSpan) {
