@@ -184,7 +184,8 @@ std::string pageFrameHash(int32_t last) {
 TEST(WebPack, TheHooksShowAndPlayThePackHandedIn) {
   IntroContent own = builtInContent();
   own.scrollText = "A PACK OF OUR OWN";
-  base::Result<std::vector<uint8_t>> module = readFileBytes(QUORREL_SHARED_DIR "/xm-corpus/songs/bitbout-title.xm", 1 << 20);
+  base::Result<std::vector<uint8_t>> module =
+      readFileBytes(QUORREL_SHARED_DIR "/xm-corpus/songs/bitbout-title.xm", 1 << 20);
   ASSERT_TRUE(module) << module.reason();
   own.song = std::move(*module);
   const std::vector<uint8_t> pack = writePack(own);

@@ -88,7 +88,8 @@ base::Status OutputFile::check(const std::string& target) const {
   for (const std::string& input : inputs_) {
     os::FileIdentity identity;
     if (os::identityOf(input, &identity) && identity == facts->identity) {
-      return base::refuse(describe(target, "is the same file as " + input + ", which this run reads; name another output"));
+      return base::refuse(
+          describe(target, "is the same file as " + input + ", which this run reads; name another output"));
     }
   }
   const base::Status replaceable = os::checkReplace(facts->resolved);
@@ -149,7 +150,9 @@ base::Status OutputFile::reserve(const std::string& target) {
   if (target == "-") return base::refuse("standard output cannot take this file; give a file name");
   const base::Result<os::TargetFacts> facts = os::inspectTarget(target);
   if (!facts) return base::refuse(facts.reason());
-  if (facts->kind == os::TargetKind::kStream) return base::refuse(describe(target, "is not a regular file; not written"));
+  if (facts->kind == os::TargetKind::kStream) {
+    return base::refuse(describe(target, "is not a regular file; not written"));
+  }
   if (base::Status opened = open(target); !opened) return opened;
   std::fclose(stream_);
   stream_ = nullptr;

@@ -90,7 +90,8 @@ std::string ffmpegFailure(std::string said) {
 base::Status checkEncodedVideo(const std::string& path, uint32_t frames) {
   const int64_t bytes = encodedFileBytes(path);
   if (bytes <= 0) {
-    return base::refuse(bytes < 0 ? "ffmpeg reported success but left no file" : "ffmpeg reported success but wrote nothing");
+    return base::refuse(bytes < 0 ? "ffmpeg reported success but left no file"
+                                  : "ffmpeg reported success but wrote nothing");
   }
   const int64_t counted = countVideoFrames(path);
   if (counted == -2) return base::refuse("ffmpeg reported success but ffprobe cannot read what it wrote");
