@@ -169,15 +169,14 @@ int loadDesktopContent(const DesktopOptions& options, IntroContent& content, std
     content = builtInContent();
     return 0;
   }
-  std::vector<uint8_t> bytes;
-  std::string reason;
-  const bool read = readFileBytes(options.packPath, kMaxPackBytes, bytes, reason);
-  if (options.packIsLoneArgument && !(read && looksLikePack(bytes))) {
+  const base::Result<std::vector<uint8_t>> bytes = readFileBytes(options.packPath, kMaxPackBytes);
+  const bool read = bytes.ok();
+  if (options.packIsLoneArgument && !(read && looksLikePack(*bytes))) {
     problem = "unexpected argument " + shown(options.packPath, std::string::npos) +
-              (read ? " (not a pack; the intro plays a pack given alone or after --pack)" : ": " + reason);
+              (read ? " (not a pack; the intro plays a pack given alone or after --pack)" : ": " + bytes.reason());
     return 2;
   }
-  base::Result<IntroContent> pack = read ? readPack(bytes) : base::refuse(reason);
+  base::Result<IntroContent> pack = read ? readPack(*bytes) : base::refuse(bytes.reason());
   if (!pack) {
     problem = shown(options.packPath, std::string::npos) + ": " + pack.reason();
     return 1;

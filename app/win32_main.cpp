@@ -75,14 +75,13 @@ std::vector<std::string> commandArguments() {
   return texts;
 }
 
-
 // The bytes of a file given on the command line, when it is a pack; empty otherwise (a
 // file that cannot be read or is no pack is an argument the intro ignores).
 std::vector<uint8_t> packArgument(const std::string& path) {
-  std::vector<uint8_t> bytes;
-  std::string reason;
-  if (path.empty() || !readFileBytes(path, kMaxPackBytes, bytes, reason) || !looksLikePack(bytes)) return {};
-  return bytes;
+  if (path.empty()) return {};
+  base::Result<std::vector<uint8_t>> bytes = readFileBytes(path, kMaxPackBytes);
+  if (!bytes || !looksLikePack(*bytes)) return {};
+  return std::move(*bytes);
 }
 
 // The pack's content into content; false with the reason when the pack cannot be played.
@@ -103,12 +102,11 @@ bool chooseContent(const std::string& argument, IntroContent& content, std::stri
   file = argument;
   if (const std::vector<uint8_t> pack = packArgument(file); !pack.empty()) return playablePack(pack, content, reason);
   file = base::utf8FromWide(ownPath());
-  std::vector<uint8_t> exe;
-  if (file.empty() || !readFileBytes(file, kMaxExeBytes, exe, reason)) {
-    // The exe cannot read itself (an odd file system): it can still show what it has built in.
-    return true;
-  }
-  const base::Result<std::span<const uint8_t>> carried = findCarriedPack(exe);
+  // The exe cannot read itself (an odd file system): it can still show what it has built in.
+  if (file.empty()) return true;
+  const base::Result<std::vector<uint8_t>> exe = readFileBytes(file, kMaxExeBytes);
+  if (!exe) return true;
+  const base::Result<std::span<const uint8_t>> carried = findCarriedPack(*exe);
   if (!carried) {
     reason = carried.reason();
     return false;

@@ -20,9 +20,8 @@ std::string describeByteCount(size_t byteCount) {
   return std::to_string(byteCount) + (byteCount == 1 ? " byte" : " bytes");
 }
 
-bool readStreamBytes(std::FILE* stream, size_t limit, std::vector<uint8_t>& bytes,
-                     std::string& reason) {
-  bytes.clear();
+base::Result<std::vector<uint8_t>> readStreamBytes(std::FILE* stream, size_t limit) {
+  std::vector<uint8_t> bytes;
   for (;;) {
     // One byte past the limit tells a file of exactly the limit from a larger one.
     const size_t room = limit - bytes.size();
@@ -32,27 +31,21 @@ bool readStreamBytes(std::FILE* stream, size_t limit, std::vector<uint8_t>& byte
     const size_t got = std::fread(bytes.data() + before, 1, slice, stream);
     bytes.resize(before + got);
     if (bytes.size() > limit) {
-      bytes.clear();
-      reason = "larger than " + describeByteCount(limit) + ", more than this program reads";
-      return false;
+      return base::refuse("larger than " + describeByteCount(limit) + ", more than this program reads");
     }
     if (got < slice) break;
   }
   if (std::ferror(stream)) {
     const int error = errno;
-    bytes.clear();
-    reason = error == EISDIR ? "is a folder, not a file" : "cannot be read";
-    return false;
+    return base::refuse(error == EISDIR ? "is a folder, not a file" : "cannot be read");
   }
-  return true;
+  return bytes;
 }
 
-bool readFileBytes(const std::string& path, size_t limit, std::vector<uint8_t>& bytes,
-                   std::string& reason, int pipeWaitMilliseconds) {
-  bytes.clear();
-  std::FILE* stream = openFileForReading(path, reason, pipeWaitMilliseconds);
-  if (stream == nullptr) return false;
-  const bool read = readStreamBytes(stream, limit, bytes, reason);
-  std::fclose(stream);
-  return read;
+base::Result<std::vector<uint8_t>> readFileBytes(const std::string& path, size_t limit, int pipeWaitMilliseconds) {
+  base::Result<std::FILE*> stream = openFileForReading(path, pipeWaitMilliseconds);
+  if (!stream) return base::refuse(stream.reason());
+  base::Result<std::vector<uint8_t>> bytes = readStreamBytes(*stream, limit);
+  std::fclose(*stream);
+  return bytes;
 }

@@ -20,12 +20,9 @@ const char* openErrorText(int error) {
 // A named pipe blocks its reader's open until a program opens it for writing, which may be
 // never. Opened without waiting, it is watched for data (or a writer that has come and gone)
 // for a while, and then read to its end like a file.
-std::FILE* openPipeForReading(const std::string& path, std::string& reason, int waitMilliseconds) {
+base::Result<std::FILE*> openPipeForReading(const std::string& path, int waitMilliseconds) {
   const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) {
-    reason = openErrorText(errno);
-    return nullptr;
-  }
+  if (fd < 0) return base::refuse(openErrorText(errno));
   using Clock = std::chrono::steady_clock;
   const Clock::time_point giveUp = Clock::now() + std::chrono::milliseconds(waitMilliseconds);
   pollfd watched = {fd, POLLIN, 0};
@@ -39,31 +36,25 @@ std::FILE* openPipeForReading(const std::string& path, std::string& reason, int 
   }
   const int flags = ready > 0 ? fcntl(fd, F_GETFL) : -1;
   std::FILE* stream = flags >= 0 && fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0 ? fdopen(fd, "rb") : nullptr;
-  if (stream == nullptr) {
-    close(fd);
-    if (ready == 0) {
-      reason = "is a named pipe, and nothing was written to it within " +
-               std::to_string((waitMilliseconds + 999) / 1000) + " s";
-    } else {
-      reason = "cannot be read";
-    }
+  if (stream != nullptr) return stream;
+  close(fd);
+  if (ready == 0) {
+    return base::refuse("is a named pipe, and nothing was written to it within " +
+                        std::to_string((waitMilliseconds + 999) / 1000) + " s");
   }
-  return stream;
+  return base::refuse("cannot be read");
 }
 
 }  // namespace
 
-std::FILE* openFileForReading(const std::string& path, std::string& reason, int writerWaitMilliseconds) {
+base::Result<std::FILE*> openFileForReading(const std::string& path, int writerWaitMilliseconds) {
   // A folder opens for reading on some systems and fails only at the first read, with a
   // less telling error: say what it is before trying.
   struct stat info = {};
   const bool known = stat(path.c_str(), &info) == 0;
-  if (known && S_ISDIR(info.st_mode)) {
-    reason = "is a folder, not a file";
-    return nullptr;
-  }
-  if (known && S_ISFIFO(info.st_mode)) return openPipeForReading(path, reason, writerWaitMilliseconds);
+  if (known && S_ISDIR(info.st_mode)) return base::refuse("is a folder, not a file");
+  if (known && S_ISFIFO(info.st_mode)) return openPipeForReading(path, writerWaitMilliseconds);
   std::FILE* stream = std::fopen(path.c_str(), "rb");
-  if (stream == nullptr) reason = openErrorText(errno);
+  if (stream == nullptr) return base::refuse(openErrorText(errno));
   return stream;
 }

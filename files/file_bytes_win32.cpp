@@ -12,17 +12,16 @@
 #include "files/file_open.h"
 
 // A named pipe on Windows is no file in a folder: nothing here waits for a writer.
-std::FILE* openFileForReading(const std::string& path, std::string& reason, int) {
+base::Result<std::FILE*> openFileForReading(const std::string& path, int) {
   const std::wstring wide = base::wideFromUtf8(path);
   // Opening a folder fails with a bare "permission denied": say what it is before trying.
   const DWORD attributes = GetFileAttributesW(wide.c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-    reason = "is a folder, not a file";
-    return nullptr;
+    return base::refuse("is a folder, not a file");
   }
   std::FILE* stream = _wfopen(wide.c_str(), L"rb");
   if (stream == nullptr) {
-    reason = errno == ENOENT ? "no such file" : errno == EACCES ? "permission denied" : "cannot be opened";
+    return base::refuse(errno == ENOENT ? "no such file" : errno == EACCES ? "permission denied" : "cannot be opened");
   }
   return stream;
 }

@@ -6,9 +6,10 @@
 #include <cstdio>
 #include <string>
 
-// The file at path, open for reading in binary; nullptr with the one-line reason ("is a
-// folder, not a file", "no such file", "permission denied", "cannot be opened", or for a
-// named pipe that no program writes to within writerWaitMilliseconds, a line saying so)
-// when it cannot be.
-std::FILE* openFileForReading(const std::string& path, std::string& reason,
-                              int writerWaitMilliseconds);
+#include "base/result.h"
+
+// The file at path, open for reading in binary (never nullptr); refused with the one-line
+// reason ("is a folder, not a file", "no such file", "permission denied", "cannot be
+// opened", or for a named pipe that no program writes to within writerWaitMilliseconds, a
+// line saying so) when it cannot be.
+base::Result<std::FILE*> openFileForReading(const std::string& path, int writerWaitMilliseconds);

@@ -8,9 +8,12 @@
 #include "assets/pack.h"
 
 bool readPackFile(const std::string& path, IntroContent& content, std::string& reason) {
-  std::vector<uint8_t> bytes;
-  if (!readFileBytes(path, kMaxPackBytes, bytes, reason)) return false;
-  base::Result<IntroContent> read = readPack(bytes);
+  const base::Result<std::vector<uint8_t>> bytes = readFileBytes(path, kMaxPackBytes);
+  if (!bytes) {
+    reason = bytes.reason();
+    return false;
+  }
+  base::Result<IntroContent> read = readPack(*bytes);
   if (!read) {
     reason = read.reason();
     return false;

@@ -115,12 +115,10 @@ int main(int argc, char** argv) {
     return *status;
   }
   if (!request.pack.empty()) {
-    std::vector<uint8_t> pack;
-    std::string reason;
-    if (!readFileBytes(request.pack, kMaxPackBytes, pack, reason) ||
-        !quorrel_web_use_pack(pack.data(), static_cast<int32_t>(pack.size()))) {
+    const base::Result<std::vector<uint8_t>> pack = readFileBytes(request.pack, kMaxPackBytes);
+    if (!pack || !quorrel_web_use_pack(pack->data(), static_cast<int32_t>(pack->size()))) {
       std::fprintf(stderr, "quorrel-web-check: %s: %s\n", request.pack.c_str(),
-                   reason.empty() ? quorrel_web_pack_reason() : reason.c_str());
+                   pack ? quorrel_web_pack_reason() : pack.reason().c_str());
       return 1;
     }
   }

@@ -48,21 +48,18 @@ TEST(FileBytes, ReadsAFileUpToTheLimitWholeAndRefusesOneByteMore) {
                {10, SIZE_MAX, true}};
   for (const auto& c : cases) {
     const std::string path = writeFile("sized.bin", c.size);
-    std::vector<uint8_t> bytes = {1, 2, 3};
-    std::string reason;
-    ASSERT_EQ(readFileBytes(path, c.limit, bytes, reason), c.read) << c.size << " of " << c.limit;
+    const base::Result<std::vector<uint8_t>> bytes = readFileBytes(path, c.limit);
+    ASSERT_EQ(bytes.ok(), c.read) << c.size << " of " << c.limit << ": " << bytes.reason();
     if (c.read) {
-      ASSERT_EQ(bytes.size(), c.size);
-      for (size_t i = 0; i < c.size; ++i) ASSERT_EQ(bytes[i], static_cast<uint8_t>(i * 7)) << i;
+      ASSERT_EQ(bytes->size(), c.size);
+      for (size_t i = 0; i < c.size; ++i) ASSERT_EQ((*bytes)[i], static_cast<uint8_t>(i * 7)) << i;
     } else {
-      EXPECT_TRUE(bytes.empty());
-      EXPECT_NE(reason.find("larger than"), std::string::npos) << reason;
+      EXPECT_NE(bytes.reason().find("larger than"), std::string::npos) << bytes.reason();
     }
   }
-  std::string reason;
-  std::vector<uint8_t> bytes;
-  ASSERT_FALSE(readFileBytes(writeFile("big.bin", 17 << 20 | 1), 17 << 20, bytes, reason));
-  EXPECT_EQ(reason, "larger than 17 MiB, more than this program reads");
+  const base::Result<std::vector<uint8_t>> big = readFileBytes(writeFile("big.bin", 17 << 20 | 1), 17 << 20);
+  ASSERT_FALSE(big);
+  EXPECT_EQ(big.reason(), "larger than 17 MiB, more than this program reads");
 }
 
 TEST(FileBytes, SaysWhyAFolderOrAMissingFileIsNotRead) {
@@ -72,11 +69,9 @@ TEST(FileBytes, SaysWhyAFolderOrAMissingFileIsNotRead) {
     const char* reason;
   } cases[] = {{folder.string(), "is a folder, not a file"}, {(folder / "absent.bin").string(), "no such file"}};
   for (const auto& c : cases) {
-    std::vector<uint8_t> bytes = {1};
-    std::string reason;
-    EXPECT_FALSE(readFileBytes(c.path, 1000, bytes, reason)) << c.path;
-    EXPECT_EQ(reason, c.reason);
-    EXPECT_TRUE(bytes.empty());
+    const base::Result<std::vector<uint8_t>> bytes = readFileBytes(c.path, 1000);
+    EXPECT_FALSE(bytes) << c.path;
+    EXPECT_EQ(bytes.reason(), c.reason);
   }
 }
 
@@ -102,28 +97,24 @@ TEST(FileBytes, ReadsANamedPipeToItsEndAndGivesUpOnOneNothingIsWrittenTo) {
       }
       std::fclose(out);
     });
-    std::vector<uint8_t> bytes;
-    std::string reason;
-    const bool wasRead = readFileBytes(pipe, limit, bytes, reason);
+    const base::Result<std::vector<uint8_t>> bytes = readFileBytes(pipe, limit);
     writer.join();
     if (limit < kSize) {
-      EXPECT_FALSE(wasRead);
-      EXPECT_NE(reason.find("larger than"), std::string::npos) << reason;
+      EXPECT_FALSE(bytes);
+      EXPECT_NE(bytes.reason().find("larger than"), std::string::npos) << bytes.reason();
       continue;
     }
-    ASSERT_TRUE(wasRead) << reason;
-    ASSERT_EQ(bytes.size(), kSize);
-    for (size_t i = 0; i < kSize; ++i) ASSERT_EQ(bytes[i], static_cast<uint8_t>(i * 7)) << i;
+    ASSERT_TRUE(bytes) << bytes.reason();
+    ASSERT_EQ(bytes->size(), kSize);
+    for (size_t i = 0; i < kSize; ++i) ASSERT_EQ((*bytes)[i], static_cast<uint8_t>(i * 7)) << i;
   }
 
   const auto started = std::chrono::steady_clock::now();
-  std::vector<uint8_t> bytes;
-  std::string reason;
-  EXPECT_FALSE(readFileBytes(pipe, 1000, bytes, reason, 300));
+  const base::Result<std::vector<uint8_t>> bytes = readFileBytes(pipe, 1000, 300);
   const auto waited = std::chrono::steady_clock::now() - started;
-  EXPECT_EQ(reason, "is a named pipe, and nothing was written to it within 1 s");
+  EXPECT_FALSE(bytes);
+  EXPECT_EQ(bytes.reason(), "is a named pipe, and nothing was written to it within 1 s");
   EXPECT_GE(waited, std::chrono::milliseconds(300));
-  EXPECT_TRUE(bytes.empty());
   std::signal(SIGPIPE, previous);
 }
 
@@ -143,11 +134,9 @@ TEST(FileBytes, SaysAFileThatMayNotBeReadIsNotPermitted) {
   if (child == 0) {
     constexpr uid_t kNobody = 65534;
     if (geteuid() == 0 && (setgid(kNobody) != 0 || setuid(kNobody) != 0)) _exit(2);
-    std::vector<uint8_t> bytes;
-    std::string reason;
-    const bool wasRead = readFileBytes(shut, 1000, bytes, reason);
-    if (write(result[1], reason.data(), reason.size()) < 0) _exit(2);
-    _exit(wasRead ? 1 : 0);
+    const base::Result<std::vector<uint8_t>> bytes = readFileBytes(shut, 1000);
+    if (write(result[1], bytes.reason().data(), bytes.reason().size()) < 0) _exit(2);
+    _exit(bytes ? 1 : 0);
   }
   close(result[1]);
   char text[200] = {};

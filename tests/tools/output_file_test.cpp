@@ -15,6 +15,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// A step that must go through, its reason the message when it does not.
+::testing::AssertionResult wentThrough(const base::Status& status) {
+  if (status) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << status.reason();
+}
+
 class OutputFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -43,15 +49,14 @@ class OutputFileTest : public ::testing::Test {
 TEST_F(OutputFileTest, TwoRunsWritingOneTargetEachWriteTheirOwnTemporary) {
   OutputFile first;
   OutputFile second;
-  std::string reason;
-  ASSERT_TRUE(first.open(path("same.wav"), &reason)) << reason;
-  ASSERT_TRUE(second.open(path("same.wav"), &reason)) << reason;
+  ASSERT_TRUE(wentThrough(first.open(path("same.wav"))));
+  ASSERT_TRUE(wentThrough(second.open(path("same.wav"))));
   EXPECT_NE(first.temporaryPath(), second.temporaryPath());
   ASSERT_TRUE(writeText(first, std::string(5000, 'a')));
   ASSERT_TRUE(writeText(second, std::string(9000, 'b')));
-  ASSERT_TRUE(first.commit(&reason)) << reason;
+  ASSERT_TRUE(wentThrough(first.commit()));
   EXPECT_EQ(get(path("same.wav")), std::string(5000, 'a'));
-  ASSERT_TRUE(second.commit(&reason)) << reason;
+  ASSERT_TRUE(wentThrough(second.commit()));
   EXPECT_EQ(get(path("same.wav")), std::string(9000, 'b'));
   EXPECT_EQ(names(), std::vector<std::string>{"same.wav"});
 }
@@ -60,10 +65,9 @@ TEST_F(OutputFileTest, AnotherRunsLeftoverTemporaryIsNeitherReusedNorRemoved) {
   put(path(".song.wav.Ab12Cd.partial"), "another run's");
   put(path(".song.wav.partial"), "an older run's");
   OutputFile out;
-  std::string reason;
-  ASSERT_TRUE(out.open(path("song.wav"), &reason)) << reason;
+  ASSERT_TRUE(wentThrough(out.open(path("song.wav"))));
   ASSERT_TRUE(writeText(out, "ours"));
-  ASSERT_TRUE(out.commit(&reason)) << reason;
+  ASSERT_TRUE(wentThrough(out.commit()));
   EXPECT_EQ(get(path("song.wav")), "ours");
   EXPECT_EQ(get(path(".song.wav.Ab12Cd.partial")), "another run's");
   EXPECT_EQ(get(path(".song.wav.partial")), "an older run's");
@@ -78,18 +82,21 @@ TEST_F(OutputFileTest, AnInputIsRefusedAsTheTargetUnderEveryName) {
     SCOPED_TRACE(name);
     OutputFile out;
     out.setInputs({path("mine.xm")});
-    std::string reason;
-    EXPECT_FALSE(out.check(path(name), &reason));
-    EXPECT_NE(reason.find("reads"), std::string::npos) << reason;
-    EXPECT_FALSE(out.open(path(name), &reason));
-    EXPECT_FALSE(out.reserve(path(name), &reason));
+    const base::Status checked = out.check(path(name));
+    EXPECT_FALSE(checked);
+    EXPECT_NE(checked.reason().find("reads"), std::string::npos) << checked.reason();
+    const base::Status opened = out.open(path(name));
+    EXPECT_FALSE(opened);
+    EXPECT_EQ(opened.reason(), checked.reason());
+    const base::Status reserved = out.reserve(path(name));
+    EXPECT_FALSE(reserved);
+    EXPECT_EQ(reserved.reason(), checked.reason());
   }
   EXPECT_EQ(get(path("mine.xm")), "module");
   EXPECT_EQ(names().size(), 3u);  // no temporary was made
   OutputFile other;
   other.setInputs({path("mine.xm")});
-  std::string reason;
-  EXPECT_TRUE(other.check(path("other.wav"), &reason)) << reason;
+  EXPECT_TRUE(wentThrough(other.check(path("other.wav"))));
 }
 
 TEST_F(OutputFileTest, AReplacedFileKeepsItsMode) {
@@ -97,10 +104,9 @@ TEST_F(OutputFileTest, AReplacedFileKeepsItsMode) {
   // 0666 is narrowed by the usual umask, so only a deliberate copy of the mode keeps it.
   fs::permissions(path("shared.wav"), fs::perms(0666));
   OutputFile out;
-  std::string reason;
-  ASSERT_TRUE(out.open(path("shared.wav"), &reason)) << reason;
+  ASSERT_TRUE(wentThrough(out.open(path("shared.wav"))));
   ASSERT_TRUE(writeText(out, "new"));
-  ASSERT_TRUE(out.commit(&reason)) << reason;
+  ASSERT_TRUE(wentThrough(out.commit()));
   EXPECT_EQ(get(path("shared.wav")), "new");
   EXPECT_EQ(fs::status(path("shared.wav")).permissions() & fs::perms::all, fs::perms(0666));
 }
@@ -108,11 +114,10 @@ TEST_F(OutputFileTest, AReplacedFileKeepsItsMode) {
 TEST_F(OutputFileTest, ANameNearTheLongestStillGetsATemporary) {
   const std::string name = std::string(251, 'n') + ".wav";  // 255 bytes, the most a name holds
   OutputFile out;
-  std::string reason;
-  ASSERT_TRUE(out.open(path(name), &reason)) << reason;
+  ASSERT_TRUE(wentThrough(out.open(path(name))));
   EXPECT_LE(fs::path(out.temporaryPath()).filename().string().size(), 255u);
   ASSERT_TRUE(writeText(out, "whole"));
-  ASSERT_TRUE(out.commit(&reason)) << reason;
+  ASSERT_TRUE(wentThrough(out.commit()));
   EXPECT_EQ(get(path(name)), "whole");
 }
 
@@ -156,11 +161,11 @@ TEST(WriteFailureText, NamesTheCauseAndCallsOnlyAFullDiskFull) {
 TEST_F(OutputFileTest, AFullDeviceIsReportedAsAFullDisk) {
   if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
   OutputFile out;
-  std::string reason;
-  ASSERT_TRUE(out.open("/dev/full", &reason)) << reason;
+  ASSERT_TRUE(wentThrough(out.open("/dev/full")));
   out.write(std::string(100000, 'x').data(), 100000);
-  EXPECT_FALSE(out.commit(&reason));
-  EXPECT_EQ(reason, "/dev/full: the disk is full");
+  const base::Status committed = out.commit();
+  EXPECT_FALSE(committed);
+  EXPECT_EQ(committed.reason(), "/dev/full: the disk is full");
 }
 
 }  // namespace

@@ -184,9 +184,10 @@ std::string pageFrameHash(int32_t last) {
 TEST(WebPack, TheHooksShowAndPlayThePackHandedIn) {
   IntroContent own = builtInContent();
   own.scrollText = "A PACK OF OUR OWN";
-  std::string reason;
-  ASSERT_TRUE(readFileBytes(QUORREL_SHARED_DIR "/xm-corpus/songs/bitbout-title.xm", 1 << 20, own.song, reason))
-      << reason;
+  base::Result<std::vector<uint8_t>> module =
+      readFileBytes(QUORREL_SHARED_DIR "/xm-corpus/songs/bitbout-title.xm", 1 << 20);
+  ASSERT_TRUE(module) << module.reason();
+  own.song = std::move(*module);
   const std::vector<uint8_t> pack = writePack(own);
   const std::string builtInFrame = pageFrameHash(419);
 

@@ -17,14 +17,12 @@ base::Status writeFramePng(const std::string& path, const uint8_t* pixels, int32
 
   OutputFile out;
   out.setInputs(inputs);
-  std::string reason;
-  if (!out.open(path, &reason)) return base::refuse(reason);
+  if (base::Status opened = out.open(path); !opened) return opened;
   // The bytes go through the OutputFile, which keeps the cause of a failed write (a full
   // disk) for the message; libpng itself would only say "Write Error".
   const bool encoded = encodePng({rgb, width, height, PngPixels::kRgb},
                                  [&out](const uint8_t* bytes, size_t count) { return out.write(bytes, count); });
   // A failed write is told by the commit, which fails with its cause (a full disk).
   if (!encoded && !out.writeFailed()) return base::refuse(path + ": the PNG encoder failed");  // the OutputFile removes its temporary
-  if (!out.commit(&reason)) return base::refuse(reason);
-  return {};
+  return out.commit();
 }

@@ -27,10 +27,14 @@ constexpr size_t kMaxExeBytes = 64u << 20;
 
 bool writeBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
   OutputFile file;
-  std::string reason;
-  if (!file.open(path, &reason) ||
-      std::fwrite(bytes.data(), 1, bytes.size(), file.stream()) != bytes.size() || !file.commit(&reason)) {
-    std::fprintf(stderr, "quorrel-pack-fixture: %s: %s\n", path.c_str(), reason.c_str());
+  base::Status written = file.open(path);
+  if (written) {
+    // A failed write is told by the commit, with its cause.
+    file.write(bytes.data(), bytes.size());
+    written = file.commit();
+  }
+  if (!written) {
+    std::fprintf(stderr, "quorrel-pack-fixture: %s: %s\n", path.c_str(), written.reason().c_str());
     return false;
   }
   return true;
@@ -54,10 +58,13 @@ int main(int argc, char** argv) {
                              },
                              .required = {"--out"}};
   if (const std::optional<int> status = readCommandLine(table, argumentsOf(argc, argv))) return *status;
-  std::string reason;
-  if (!song.empty() && !readFileBytes(song, kMaxSongBytes, content.song, reason)) {
-    std::fprintf(stderr, "quorrel-pack-fixture: %s: %s\n", song.c_str(), reason.c_str());
-    return 1;
+  if (!song.empty()) {
+    base::Result<std::vector<uint8_t>> read = readFileBytes(song, kMaxSongBytes);
+    if (!read) {
+      std::fprintf(stderr, "quorrel-pack-fixture: %s: %s\n", song.c_str(), read.reason().c_str());
+      return 1;
+    }
+    content.song = std::move(*read);
   }
   if (const base::Status checked = checkIntroContent(content); !checked) {
     std::fprintf(stderr, "quorrel-pack-fixture: %s\n", checked.reason().c_str());
@@ -65,9 +72,8 @@ int main(int argc, char** argv) {
   }
   const std::vector<uint8_t> pack = writePack(content);
   if (stock.empty()) return writeBytes(out, pack) ? 0 : 1;
-  std::vector<uint8_t> stockExe;
-  base::Result<std::vector<uint8_t>> exe =
-      readFileBytes(stock, kMaxExeBytes, stockExe, reason) ? carryPack(stockExe, pack) : base::refuse(reason);
+  const base::Result<std::vector<uint8_t>> stockExe = readFileBytes(stock, kMaxExeBytes);
+  base::Result<std::vector<uint8_t>> exe = stockExe ? carryPack(*stockExe, pack) : base::refuse(stockExe.reason());
   if (!exe) {
     std::fprintf(stderr, "quorrel-pack-fixture: %s: %s\n", stock.c_str(), exe.reason().c_str());
     return 1;

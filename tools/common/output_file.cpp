@@ -64,121 +64,100 @@ InterruptsHeld::~InterruptsHeld() { os::releaseInterrupts(); }
 
 OutputFile::~OutputFile() { discard(); }
 
-bool OutputFile::check(const std::string& target, std::string* reason) const {
+base::Status OutputFile::check(const std::string& target) const {
   if (target == "-") {
     switch (os::standardOutput()) {
       case os::StandardOutput::kTerminal:
-        *reason = "standard output is a terminal; redirect it to a file or a pipe";
-        return false;
-      case os::StandardOutput::kClosed: *reason = "standard output is closed; nothing can be written to it"; return false;
+        return base::refuse("standard output is a terminal; redirect it to a file or a pipe");
+      case os::StandardOutput::kClosed: return base::refuse("standard output is closed; nothing can be written to it");
       case os::StandardOutput::kFile:
-      case os::StandardOutput::kStream: return true;
+      case os::StandardOutput::kStream: return {};
     }
   }
-  if (target.empty()) {
-    *reason = "an empty name is no output file";
-    return false;
-  }
-  os::TargetFacts facts;
-  if (!os::inspectTarget(target, &facts, reason)) return false;
-  switch (facts.kind) {
-    case os::TargetKind::kFolder: *reason = describe(target, "is a folder; give a file name"); return false;
+  if (target.empty()) return base::refuse("an empty name is no output file");
+  const base::Result<os::TargetFacts> facts = os::inspectTarget(target);
+  if (!facts) return base::refuse(facts.reason());
+  switch (facts->kind) {
+    case os::TargetKind::kFolder: return base::refuse(describe(target, "is a folder; give a file name"));
     case os::TargetKind::kOther:
-      *reason = describe(target, "is neither a file, a character device nor a pipe; not written");
-      return false;
+      return base::refuse(describe(target, "is neither a file, a character device nor a pipe; not written"));
     case os::TargetKind::kMissing:
-    case os::TargetKind::kStream: return true;
+    case os::TargetKind::kStream: return {};
     case os::TargetKind::kFile: break;
   }
   for (const std::string& input : inputs_) {
     os::FileIdentity identity;
-    if (os::identityOf(input, &identity) && identity == facts.identity) {
-      *reason = describe(target, "is the same file as " + input + ", which this run reads; name another output");
-      return false;
+    if (os::identityOf(input, &identity) && identity == facts->identity) {
+      return base::refuse(
+          describe(target, "is the same file as " + input + ", which this run reads; name another output"));
     }
   }
-  const std::string refusal = os::replaceRefusal(facts.resolved);
-  if (!refusal.empty()) {
-    *reason = describe(target, refusal);
-    return false;
-  }
-  return true;
+  const base::Status replaceable = os::checkReplace(facts->resolved);
+  if (!replaceable) return base::refuse(describe(target, replaceable.reason()));
+  return {};
 }
 
-bool OutputFile::open(const std::string& target, std::string* reason) {
+base::Status OutputFile::open(const std::string& target) {
   discard();
   os::prepareInterrupts();
-  if (!check(target, reason)) return false;
+  if (base::Status checked = check(target); !checked) return checked;
   writeError_ = 0;
   if (target == "-") {
     stream_ = stdout;
     ownsStream_ = false;
     seekable_ = os::standardOutput() == os::StandardOutput::kFile;
     shown_ = kStandardOutputName;
-    return true;
+    return {};
   }
-  os::TargetFacts facts;
-  if (!os::inspectTarget(target, &facts, reason)) return false;
+  const base::Result<os::TargetFacts> facts = os::inspectTarget(target);
+  if (!facts) return base::refuse(facts.reason());
   shown_ = target;
-  if (facts.kind == os::TargetKind::kStream) {
+  if (facts->kind == os::TargetKind::kStream) {
     // A device or a pipe is written through; replacing it would destroy it.
-    std::string problem;
-    stream_ = os::openInPlace(facts.resolved, &problem);
-    if (stream_ == nullptr) {
-      *reason = describe(target, problem);
-      return false;
-    }
+    const base::Result<std::FILE*> stream = os::openInPlace(facts->resolved);
+    if (!stream) return base::refuse(describe(target, stream.reason()));
+    stream_ = *stream;
     ownsStream_ = true;
     seekable_ = os::canSeek(stream_);
-    return true;
+    return {};
   }
   // A name of this run's own, created new: two runs writing one target never share a
   // temporary, and another run's leftover is never opened or removed.
-  const std::string replaced = facts.kind == os::TargetKind::kFile ? facts.resolved : std::string();
+  const std::string replaced = facts->kind == os::TargetKind::kFile ? facts->resolved : std::string();
   // Held from its creation until the table names it, so an interrupt never misses it.
   InterruptsHeld held;
   for (int attempt = 0; attempt < kTemporaryAttempts; ++attempt) {
-    const std::string temporary = temporaryNameFor(facts.resolved, os::randomTag(), os::longestName());
-    std::FILE* stream = nullptr;
-    std::string problem;
-    switch (os::createNew(temporary, replaced, &stream, &problem)) {
-      case os::CreateResult::kNameTaken: continue;
-      case os::CreateResult::kFailed: *reason = describe(target, problem); return false;
-      case os::CreateResult::kCreated: break;
-    }
+    const std::string temporary = temporaryNameFor(facts->resolved, os::randomTag(), os::longestName());
+    const base::Result<std::FILE*> stream = os::createNew(temporary, replaced);
+    if (!stream) return base::refuse(describe(target, stream.reason()));
+    if (*stream == nullptr) continue;  // the name is taken: another run's, or a leftover
     if (!os::rememberPending(temporary)) {
-      std::fclose(stream);
+      std::fclose(*stream);
       os::removeFile(temporary);
-      *reason = describe(target, "too many outputs open at once, or the path is too long");
-      return false;
+      return base::refuse(describe(target, "too many outputs open at once, or the path is too long"));
     }
-    stream_ = stream;
+    stream_ = *stream;
     ownsStream_ = true;
     seekable_ = true;
-    target_ = facts.resolved;
+    target_ = facts->resolved;
     temporary_ = temporary;
-    return true;
+    return {};
   }
-  *reason = describe(target, "no free temporary name beside it");
-  return false;
+  return base::refuse(describe(target, "no free temporary name beside it"));
 }
 
-bool OutputFile::reserve(const std::string& target, std::string* reason) {
-  if (target == "-") {
-    *reason = "standard output cannot take this file; give a file name";
-    return false;
+base::Status OutputFile::reserve(const std::string& target) {
+  if (target == "-") return base::refuse("standard output cannot take this file; give a file name");
+  const base::Result<os::TargetFacts> facts = os::inspectTarget(target);
+  if (!facts) return base::refuse(facts.reason());
+  if (facts->kind == os::TargetKind::kStream) {
+    return base::refuse(describe(target, "is not a regular file; not written"));
   }
-  os::TargetFacts facts;
-  if (!os::inspectTarget(target, &facts, reason)) return false;
-  if (facts.kind == os::TargetKind::kStream) {
-    *reason = describe(target, "is not a regular file; not written");
-    return false;
-  }
-  if (!open(target, reason)) return false;
+  if (base::Status opened = open(target); !opened) return opened;
   std::fclose(stream_);
   stream_ = nullptr;
   handedOver_ = true;
-  return true;
+  return {};
 }
 
 void OutputFile::setWriter(ChildProcess writer) {
@@ -195,26 +174,21 @@ bool OutputFile::write(const void* bytes, size_t byteCount) {
   return false;
 }
 
-bool OutputFile::moveIntoPlace(std::string* reason) {
-  std::string problem;
-  if (!os::moveIntoPlace(temporary_, target_, &problem)) {
-    *reason = describe(shown_, problem);
+base::Status OutputFile::moveIntoPlace() {
+  if (const base::Status moved = os::moveIntoPlace(temporary_, target_); !moved) {
     discard();
-    return false;
+    return base::refuse(describe(shown_, moved.reason()));
   }
   os::forgetPending(temporary_);
   temporary_.clear();
   target_.clear();
   handedOver_ = false;
-  return true;
+  return {};
 }
 
-bool OutputFile::commit(std::string* reason) {
-  if (handedOver_ && stream_ == nullptr && !temporary_.empty()) return moveIntoPlace(reason);
-  if (stream_ == nullptr) {
-    *reason = "no output is open";
-    return false;
-  }
+base::Status OutputFile::commit() {
+  if (handedOver_ && stream_ == nullptr && !temporary_.empty()) return moveIntoPlace();
+  if (stream_ == nullptr) return base::refuse("no output is open");
   // The first cause wins: a later flush of the same full disk says nothing new.
   const auto failed = [this] {
     if (writeError_ == 0) writeError_ = errno != 0 ? errno : EIO;
@@ -231,12 +205,11 @@ bool OutputFile::commit(std::string* reason) {
   }
   stream_ = nullptr;
   if (writeError_ != 0) {
-    *reason = writeFailureText(shown_, writeError_);
     discard();
-    return false;
+    return base::refuse(writeFailureText(shown_, writeError_));
   }
-  if (temporary_.empty()) return true;
-  return moveIntoPlace(reason);
+  if (temporary_.empty()) return {};
+  return moveIntoPlace();
 }
 
 void OutputFile::discard() {

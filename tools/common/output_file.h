@@ -21,6 +21,8 @@
 #include <string>
 #include <vector>
 
+#include "base/result.h"
+
 // A running child process: its id on Linux and macOS, its process handle on Windows.
 using ChildProcess = intptr_t;
 
@@ -36,12 +38,12 @@ class OutputFile {
   void setInputs(std::vector<std::string> inputs) { inputs_ = std::move(inputs); }
   // The refusals of open(), answered without creating anything, so a caller can refuse
   // before its work starts.
-  bool check(const std::string& target, std::string* reason) const;
-  // Checks the target and opens the stream; false, with a one-line reason, when refused.
-  bool open(const std::string& target, std::string* reason);
+  base::Status check(const std::string& target) const;
+  // Checks the target and opens the stream; refused with a one-line reason.
+  base::Status open(const std::string& target);
   // For a program that writes the file itself (an encoder): only a new or regular file is
   // accepted, the temporary is created empty and its name handed out; commit() moves it.
-  bool reserve(const std::string& target, std::string* reason);
+  base::Status reserve(const std::string& target);
   const std::string& temporaryPath() const { return temporary_; }
   // The process writing the reserved temporary: an interrupt ends it and waits for it
   // before removing the temporary, so it cannot create the file again afterwards. 0: none.
@@ -52,14 +54,14 @@ class OutputFile {
   // Writes through the stream, keeping the cause of the first failure for the message.
   bool write(const void* bytes, size_t byteCount);
   bool writeFailed() const { return writeError_ != 0; }
-  // Flushes and closes, then moves the temporary over the target. False, with a reason,
+  // Flushes and closes, then moves the temporary over the target. Refused, with a reason,
   // when anything was not written; the temporary is removed then and the target kept.
-  bool commit(std::string* reason);
+  base::Status commit();
   // Closes and removes the temporary; the target stays as it was.
   void discard();
 
  private:
-  bool moveIntoPlace(std::string* reason);
+  base::Status moveIntoPlace();
 
   std::vector<std::string> inputs_;
   std::FILE* stream_ = nullptr;

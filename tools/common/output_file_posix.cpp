@@ -148,7 +148,7 @@ void releaseInterrupts() {
   pthread_sigmask(SIG_SETMASK, &heldFrom, nullptr);
 }
 
-bool inspectTarget(const std::string& target, TargetFacts* facts, std::string* reason) {
+base::Result<TargetFacts> inspectTarget(const std::string& target) {
   // Follows a chain of symlinks to the path they finally name, existing or not.
   namespace fs = std::filesystem;
   fs::path path(target);
@@ -160,28 +160,23 @@ bool inspectTarget(const std::string& target, TargetFacts* facts, std::string* r
       break;
     }
     fs::path next = fs::read_symlink(path, error);
-    if (error) {
-      *reason = target + ": cannot read the symbolic link";
-      return false;
-    }
+    if (error) return base::refuse(target + ": cannot read the symbolic link");
     path = next.is_absolute() ? next : path.parent_path() / next;
   }
-  if (!resolved) {
-    *reason = target + ": too many levels of symbolic links";
-    return false;
-  }
-  facts->resolved = path.string();
+  if (!resolved) return base::refuse(target + ": too many levels of symbolic links");
+  TargetFacts facts;
+  facts.resolved = path.string();
   struct stat info = {};
-  if (stat(facts->resolved.c_str(), &info) != 0) {
-    facts->kind = TargetKind::kMissing;
-    return true;
+  if (stat(facts.resolved.c_str(), &info) != 0) {
+    facts.kind = TargetKind::kMissing;
+    return facts;
   }
-  facts->identity = FileIdentity{static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino)};
-  if (S_ISREG(info.st_mode)) facts->kind = TargetKind::kFile;
-  else if (S_ISDIR(info.st_mode)) facts->kind = TargetKind::kFolder;
-  else if (S_ISCHR(info.st_mode) || S_ISFIFO(info.st_mode)) facts->kind = TargetKind::kStream;
-  else facts->kind = TargetKind::kOther;
-  return true;
+  facts.identity = FileIdentity{static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino)};
+  if (S_ISREG(info.st_mode)) facts.kind = TargetKind::kFile;
+  else if (S_ISDIR(info.st_mode)) facts.kind = TargetKind::kFolder;
+  else if (S_ISCHR(info.st_mode) || S_ISFIFO(info.st_mode)) facts.kind = TargetKind::kStream;
+  else facts.kind = TargetKind::kOther;
+  return facts;
 }
 
 bool identityOf(const std::string& path, FileIdentity* identity) {
@@ -191,29 +186,28 @@ bool identityOf(const std::string& path, FileIdentity* identity) {
   return true;
 }
 
-std::string replaceRefusal(const std::string& resolved) {
+base::Status checkReplace(const std::string& resolved) {
   struct stat info = {};
   if (stat(resolved.c_str(), &info) != 0) return {};
   // As cp: a file the user may not write is not overwritten, whatever the folder allows.
   if (access(resolved.c_str(), W_OK) != 0) {
-    return errno == EROFS ? "is on a read-only file system" : "you may not write this file; not replaced";
+    return base::refuse(errno == EROFS ? "is on a read-only file system" : "you may not write this file; not replaced");
   }
   // Replacing another user's file would make it the user's own: refused unless root.
   const uid_t user = geteuid();
-  if (user != 0 && info.st_uid != user) return "belongs to another user; not replaced";
+  if (user != 0 && info.st_uid != user) return base::refuse("belongs to another user; not replaced");
   return {};
 }
 
-CreateResult createNew(const std::string& path, const std::string& replaced, std::FILE** stream, std::string* problem) {
+base::Result<std::FILE*> createNew(const std::string& path, const std::string& replaced) {
   struct stat old = {};
   const bool replacing = !replaced.empty() && stat(replaced.c_str(), &old) == 0;
   // O_EXCL and O_NOFOLLOW: the file written is a new one of ours, not one planted there.
   const int descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                                 replacing ? (old.st_mode & 07777) : 0666);
   if (descriptor < 0) {
-    if (errno == EEXIST) return CreateResult::kNameTaken;
-    *problem = errorText(errno);
-    return CreateResult::kFailed;
+    if (errno == EEXIST) return nullptr;  // the name is taken
+    return base::refuse(errorText(errno));
   }
   if (replacing) {
     // The replaced file's owner and mode, where the user may set them; the umask must not
@@ -225,19 +219,21 @@ CreateResult createNew(const std::string& path, const std::string& replaced, std
     }
     fchmod(descriptor, old.st_mode & 07777);
   }
-  *stream = fdopen(descriptor, "wb");
-  if (*stream == nullptr) {
-    *problem = std::strerror(errno);
+  std::FILE* stream = fdopen(descriptor, "wb");
+  if (stream == nullptr) {
+    std::string problem = std::strerror(errno);
     close(descriptor);
     unlink(path.c_str());
-    return CreateResult::kFailed;
+    return base::refuse(std::move(problem));
   }
-  return CreateResult::kCreated;
+  return stream;
 }
 
-std::FILE* openInPlace(const std::string& path, std::string* problem) {
+base::Result<std::FILE*> openInPlace(const std::string& path) {
   std::FILE* stream = std::fopen(path.c_str(), "wb");
-  if (stream == nullptr) *problem = errno == EACCES ? "you may not write to it (permission denied)" : std::strerror(errno);
+  if (stream == nullptr) {
+    return base::refuse(errno == EACCES ? "you may not write to it (permission denied)" : std::strerror(errno));
+  }
   return stream;
 }
 
@@ -249,10 +245,9 @@ bool canSeek(std::FILE* stream) {
 
 bool flushToDisk(std::FILE* stream) { return fsync(fileno(stream)) == 0; }
 
-bool moveIntoPlace(const std::string& from, const std::string& to, std::string* problem) {
-  if (std::rename(from.c_str(), to.c_str()) == 0) return true;
-  *problem = std::strerror(errno);
-  return false;
+base::Status moveIntoPlace(const std::string& from, const std::string& to) {
+  if (std::rename(from.c_str(), to.c_str()) == 0) return {};
+  return base::refuse(std::strerror(errno));
 }
 
 void removeFile(const std::string& path) { unlink(path.c_str()); }

@@ -116,28 +116,29 @@ void forgetPending(const std::string& path) {
 void holdInterrupts() {}
 void releaseInterrupts() {}
 
-bool inspectTarget(const std::string& target, TargetFacts* facts, std::string*) {
-  facts->resolved = target;  // Windows opens through links itself; the name is replaced
+base::Result<TargetFacts> inspectTarget(const std::string& target) {
+  TargetFacts facts;
+  facts.resolved = target;  // Windows opens through links itself; the name is replaced
   const std::wstring wide = base::wideFromUtf8(target);
   const DWORD attributes = GetFileAttributesW(wide.c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-    facts->kind = TargetKind::kFolder;
-    return true;
+    facts.kind = TargetKind::kFolder;
+    return facts;
   }
   const HANDLE handle = openForQuestions(wide);
   if (handle == INVALID_HANDLE_VALUE) {
-    facts->kind = attributes == INVALID_FILE_ATTRIBUTES ? TargetKind::kMissing : TargetKind::kOther;
-    return true;
+    facts.kind = attributes == INVALID_FILE_ATTRIBUTES ? TargetKind::kMissing : TargetKind::kOther;
+    return facts;
   }
   const DWORD type = GetFileType(handle);
   if (type == FILE_TYPE_DISK) {
-    facts->kind = TargetKind::kFile;
-    identityOfHandle(handle, &facts->identity);
+    facts.kind = TargetKind::kFile;
+    identityOfHandle(handle, &facts.identity);
   } else {
-    facts->kind = type == FILE_TYPE_CHAR || type == FILE_TYPE_PIPE ? TargetKind::kStream : TargetKind::kOther;
+    facts.kind = type == FILE_TYPE_CHAR || type == FILE_TYPE_PIPE ? TargetKind::kStream : TargetKind::kOther;
   }
   CloseHandle(handle);
-  return true;
+  return facts;
 }
 
 bool identityOf(const std::string& path, FileIdentity* identity) {
@@ -148,49 +149,47 @@ bool identityOf(const std::string& path, FileIdentity* identity) {
   return known;
 }
 
-std::string replaceRefusal(const std::string& resolved) {
+base::Status checkReplace(const std::string& resolved) {
   // A read-only file is one the user marked not to be written, as cp reads mode 0444.
   const DWORD attributes = GetFileAttributesW(base::wideFromUtf8(resolved).c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
-    return "is read-only; not replaced";
+    return base::refuse("is read-only; not replaced");
   }
   const HANDLE handle = CreateFileW(base::wideFromUtf8(resolved).c_str(), GENERIC_WRITE,
                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0,
                                     nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     const DWORD error = GetLastError();
-    if (error == ERROR_ACCESS_DENIED) return "you may not write this file; not replaced";
+    if (error == ERROR_ACCESS_DENIED) return base::refuse("you may not write this file; not replaced");
     return {};  // held open by another program: the move reports it
   }
   CloseHandle(handle);
   return {};
 }
 
-CreateResult createNew(const std::string& path, const std::string&, std::FILE** stream, std::string* problem) {
+base::Result<std::FILE*> createNew(const std::string& path, const std::string&) {
   const std::wstring wide = base::wideFromUtf8(path);
   // CREATE_NEW: the file written is a new one of ours.
   const HANDLE handle = CreateFileW(wide.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     const DWORD error = GetLastError();
-    if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) return CreateResult::kNameTaken;
-    *problem = errorText(error);
-    return CreateResult::kFailed;
+    if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) return nullptr;  // the name is taken
+    return base::refuse(errorText(error));
   }
   const int descriptor = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | _O_BINARY);
-  *stream = descriptor >= 0 ? _fdopen(descriptor, "wb") : nullptr;
-  if (*stream == nullptr) {
+  std::FILE* stream = descriptor >= 0 ? _fdopen(descriptor, "wb") : nullptr;
+  if (stream == nullptr) {
     if (descriptor >= 0) _close(descriptor);
     else CloseHandle(handle);
     DeleteFileW(wide.c_str());
-    *problem = "cannot open the file for writing";
-    return CreateResult::kFailed;
+    return base::refuse("cannot open the file for writing");
   }
-  return CreateResult::kCreated;
+  return stream;
 }
 
-std::FILE* openInPlace(const std::string& path, std::string* problem) {
+base::Result<std::FILE*> openInPlace(const std::string& path) {
   std::FILE* stream = _wfopen(base::wideFromUtf8(path).c_str(), L"wb");
-  if (stream == nullptr) *problem = base::systemMessage(GetLastError());
+  if (stream == nullptr) return base::refuse(base::systemMessage(GetLastError()));
   return stream;
 }
 
@@ -198,13 +197,12 @@ bool canSeek(std::FILE*) { return false; }
 
 bool flushToDisk(std::FILE* stream) { return _commit(_fileno(stream)) == 0; }
 
-bool moveIntoPlace(const std::string& from, const std::string& to, std::string* problem) {
+base::Status moveIntoPlace(const std::string& from, const std::string& to) {
   if (MoveFileExW(base::wideFromUtf8(from).c_str(), base::wideFromUtf8(to).c_str(),
                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-    return true;
+    return {};
   }
-  *problem = base::systemMessage(GetLastError());
-  return false;
+  return base::refuse(base::systemMessage(GetLastError()));
 }
 
 void removeFile(const std::string& path) { DeleteFileW(base::wideFromUtf8(path).c_str()); }

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 
+#include "base/result.h"
 #include "tools/common/output_file.h"
 
 namespace output_system {
@@ -32,25 +33,26 @@ struct TargetFacts {
   std::string resolved;   // the name the links finally lead to: the one replaced
 };
 
-// False, with a reason, only when the links cannot be followed.
-bool inspectTarget(const std::string& target, TargetFacts* facts, std::string* reason);
+// Refused, with a reason naming the target, only when the links cannot be followed.
+base::Result<TargetFacts> inspectTarget(const std::string& target);
 // False when the file cannot be reached.
 bool identityOf(const std::string& path, FileIdentity* identity);
-// Empty when the user may replace the existing file `resolved`, else why not (as cp judges).
-std::string replaceRefusal(const std::string& resolved);
+// Whether the user may replace the existing file `resolved` (as cp judges); refused with why
+// not, a reason that leaves the file's name to the caller.
+base::Status checkReplace(const std::string& resolved);
 
-enum class CreateResult { kCreated, kNameTaken, kFailed };
 // Creates `path` as a new file, never opening one that exists; it takes the mode (and owner
-// where allowed) of `replaced` when that is not empty. `problem` is the reason on kFailed.
-CreateResult createNew(const std::string& path, const std::string& replaced, std::FILE** stream,
-                       std::string* problem);
-// Opens a device or a pipe for writing in place.
-std::FILE* openInPlace(const std::string& path, std::string* problem);
+// where allowed) of `replaced` when that is not empty. The stream is nullptr when the name is
+// taken already (another name is tried then); refused with the problem when it cannot be made.
+base::Result<std::FILE*> createNew(const std::string& path, const std::string& replaced);
+// Opens a device or a pipe for writing in place (never nullptr); refused with the problem.
+base::Result<std::FILE*> openInPlace(const std::string& path);
 // Whether a stream opened in place can seek back (a device that is not a terminal).
 bool canSeek(std::FILE* stream);
 // Makes the written bytes durable before the move makes them the target.
 bool flushToDisk(std::FILE* stream);
-bool moveIntoPlace(const std::string& from, const std::string& to, std::string* problem);
+// Refused with the problem, which leaves the file's name to the caller.
+base::Status moveIntoPlace(const std::string& from, const std::string& to);
 void removeFile(const std::string& path);
 // Six random letters and digits for a temporary's name.
 std::string randomTag();

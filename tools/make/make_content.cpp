@@ -20,8 +20,9 @@ bool refuse(Refusal& refusal, const std::string& file, std::string reason) {
 }
 
 bool readInput(const std::string& path, size_t maxBytes, std::vector<uint8_t>& bytes, Refusal& refusal) {
-  std::string reason;
-  if (!readWholeFile(path, maxBytes, bytes, reason)) return refuse(refusal, path, reason);
+  base::Result<std::vector<uint8_t>> read = readWholeFile(path, maxBytes);
+  if (!read) return refuse(refusal, path, read.reason());
+  bytes = std::move(*read);
   return true;
 }
 

@@ -82,30 +82,29 @@ bool outNamesAnInput(const MakeOptions& options, const std::vector<std::string>&
   return false;
 }
 
-bool writeOutput(const std::string& out, std::span<const uint8_t> bytes, std::string& reason) {
+base::Status writeOutput(const std::string& out, std::span<const uint8_t> bytes) {
   OutputFile output;
-  if (!output.open(out, &reason)) return false;
+  if (base::Status opened = output.open(out); !opened) return opened;
   // A failed write is told by the commit, with its cause.
   output.write(bytes.data(), bytes.size());
-  return output.commit(&reason);
+  return output.commit();
 }
 
 // The bytes of OUT made from the pack and, for an exe or a page, the stock file.
 int makeFromStock(const MakeOptions& options, const std::string& stockPath, std::span<const uint8_t> pack,
                   const std::string& title, std::vector<uint8_t>& made) {
-  std::vector<uint8_t> stock;
-  std::string reason;
-  if (!readWholeFile(stockPath, kMaxInputFileBytes, stock, reason)) return refuse(stockPath, reason);
+  const base::Result<std::vector<uint8_t>> stock = readWholeFile(stockPath, kMaxInputFileBytes);
+  if (!stock) return refuse(stockPath, stock.reason());
   if (options.kind == OutputKind::kExe) {
-    base::Result<std::vector<uint8_t>> carrying = carryPack(stock, pack);
+    base::Result<std::vector<uint8_t>> carrying = carryPack(*stock, pack);
     if (!carrying) return refuse(stockPath, carrying.reason());
     made = std::move(*carrying);
     return 0;
   }
-  const std::string_view stockPage(reinterpret_cast<const char*>(stock.data()), stock.size());
-  std::string page;
-  if (!embedPackInPage(stockPage, pack, title, page, reason)) return refuse(stockPath, reason);
-  made.assign(page.begin(), page.end());
+  const std::string_view stockPage(reinterpret_cast<const char*>(stock->data()), stock->size());
+  const base::Result<std::string> page = embedPackInPage(stockPage, pack, title);
+  if (!page) return refuse(stockPath, page.reason());
+  made.assign(page->begin(), page->end());
   return 0;
 }
 
@@ -133,9 +132,13 @@ int main(int argc, char** argv) {
   if (outNamesAnInput(options, folders)) return refuse(options.out, "is one of the files read; name another OUT");
   std::string stockPath;
   const std::string stockName = stockFileName(options.kind, options.arch);
-  if (!stockName.empty() && !findStockFile(folders, stockName, stockPath, complaint)) {
-    std::fprintf(stderr, "%s: %s\n", kProgram, complaint.c_str());
-    return 2;
+  if (!stockName.empty()) {
+    base::Result<std::string> found = findStockFile(folders, stockName);
+    if (!found) {
+      std::fprintf(stderr, "%s: %s\n", kProgram, found.reason().c_str());
+      return 2;
+    }
+    stockPath = std::move(*found);
   }
 
   // 3. OUT.
@@ -147,9 +150,8 @@ int main(int argc, char** argv) {
     if (status != 0) return status;
   }
   const std::span<const uint8_t> bytes = options.kind == OutputKind::kPack ? std::span<const uint8_t>(pack) : made;
-  std::string reason;
-  if (!writeOutput(options.out, bytes, reason)) {
-    std::fprintf(stderr, "%s: %s\n", kProgram, reason.c_str());
+  if (const base::Status written = writeOutput(options.out, bytes); !written) {
+    std::fprintf(stderr, "%s: %s\n", kProgram, written.reason().c_str());
     return 1;
   }
   std::fprintf(stderr, "%s: wrote %s (%zu bytes)\n", kProgram, options.out.c_str(), bytes.size());

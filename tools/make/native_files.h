@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "base/result.h"
+
 // The program's arguments after its own name, as UTF-8 (Windows hands main() its arguments
 // in the local code page, which cannot name every file).
 std::vector<std::string> commandLineArguments(int argc, char** argv);
@@ -16,9 +18,8 @@ std::vector<std::string> commandLineArguments(int argc, char** argv);
 std::string ownExecutablePath();
 
 // Reads a whole file of at most maxBytes by its UTF-8 name (readFileBytes, which opens it
-// the platform's way). False, with a one-line reason, when it cannot be read or is larger.
-bool readWholeFile(const std::string& path, size_t maxBytes, std::vector<uint8_t>& bytes,
-                   std::string& reason);
+// the platform's way). Refused, with a one-line reason, when it cannot be read or is larger.
+base::Result<std::vector<uint8_t>> readWholeFile(const std::string& path, size_t maxBytes);
 
 // Whether the file exists (a regular file, links followed).
 bool isRegularFile(const std::string& path);

@@ -35,8 +35,8 @@ std::string ownExecutablePath() {
 #endif
 }
 
-bool readWholeFile(const std::string& path, size_t maxBytes, std::vector<uint8_t>& bytes, std::string& reason) {
-  return readFileBytes(path, maxBytes, bytes, reason);
+base::Result<std::vector<uint8_t>> readWholeFile(const std::string& path, size_t maxBytes) {
+  return readFileBytes(path, maxBytes);
 }
 
 bool isRegularFile(const std::string& path) {

@@ -80,24 +80,20 @@ std::vector<std::string> stockFolders(const std::string& given, const std::strin
 
 std::string stockPath(const std::string& folder, const std::string& name) { return joined(folder, name); }
 
-bool findStockFile(const std::vector<std::string>& folders, const std::string& name, std::string& path,
-                   std::string& reason) {
+base::Result<std::string> findStockFile(const std::vector<std::string>& folders, const std::string& name) {
   std::string searched;
   for (const std::string& folder : folders) {
-    const std::string candidate = joined(folder, name);
-    if (isRegularFile(candidate)) {
-      path = candidate;
-      return true;
-    }
+    std::string candidate = joined(folder, name);
+    if (isRegularFile(candidate)) return candidate;
     if (!searched.empty()) searched.append(" nor in ");
     searched.append(folder);
   }
   if (searched.empty()) searched = "any folder (the tool cannot tell where it is; give --stock DIR)";
-  reason = name;
+  std::string reason = name;
   reason.append(" not found in ");
   reason.append(searched);
   reason.append(": run ");
   reason.append(scriptMaking(name));
   reason.append(" (or name the folder holding it with --stock DIR)");
-  return false;
+  return base::refuse(std::move(reason));
 }

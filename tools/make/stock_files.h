@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "base/result.h"
+
 enum class OutputKind {
   kPack,   // .qpack: the pack itself
   kExe,    // .exe: a stock Windows exe carrying the pack
@@ -34,7 +36,6 @@ std::vector<std::string> stockFolders(const std::string& given, const std::strin
 // A stock file's path in a folder.
 std::string stockPath(const std::string& folder, const std::string& name);
 
-// The stock file `name` in the first of folders holding it; false with a one-line reason
-// naming where it was looked for and the script that makes it.
-bool findStockFile(const std::vector<std::string>& folders, const std::string& name, std::string& path,
-                   std::string& reason);
+// The path of the stock file `name` in the first of folders holding it; refused with a
+// one-line reason naming where it was looked for and the script that makes it.
+base::Result<std::string> findStockFile(const std::vector<std::string>& folders, const std::string& name);

@@ -50,20 +50,18 @@ std::string escapeHtml(std::string_view text) {
   return escaped;
 }
 
-bool embedPackInPage(std::string_view stockPage, std::span<const uint8_t> pack, std::string_view title,
-                     std::string& page, std::string& reason) {
+base::Result<std::string> embedPackInPage(std::string_view stockPage, std::span<const uint8_t> pack,
+                                          std::string_view title) {
   // 1. The pack element: exactly one, and empty, so the pack cannot land in the wrong one or
   //    behind one a page already carries.
   const size_t elements = countOf(stockPage, kPagePackOpening);
   if (elements != 1) {
-    reason = elements == 0 ? "the page has no pack element; is it the stock QuorrelCracktro.html?"
-                           : "the page has more than one pack element";
-    return false;
+    return base::refuse(elements == 0 ? "the page has no pack element; is it the stock QuorrelCracktro.html?"
+                                      : "the page has more than one pack element");
   }
   const size_t packAt = stockPage.find(kPagePackOpening) + kPagePackOpening.size();
   if (stockPage.substr(packAt, kPagePackClosing.size()) != kPagePackClosing) {
-    reason = "the page's pack element is not empty; start from the stock page";
-    return false;
+    return base::refuse("the page's pack element is not empty; start from the stock page");
   }
   // 2. The title: exactly one, before the pack element.
   constexpr std::string_view kTitleOpening = "<title>";
@@ -72,16 +70,15 @@ bool embedPackInPage(std::string_view stockPage, std::span<const uint8_t> pack, 
   const size_t titleEnd = titleAt == std::string_view::npos ? titleAt : stockPage.find(kTitleClosing, titleAt);
   if (countOf(stockPage, kTitleOpening) != 1 || countOf(stockPage, kTitleClosing) != 1 ||
       titleEnd == std::string_view::npos || titleEnd > packAt) {
-    reason = "the page does not have exactly one <title> element before its pack element";
-    return false;
+    return base::refuse("the page does not have exactly one <title> element before its pack element");
   }
   // 3. The page in three pieces around the two replaced texts.
   const size_t titleTextAt = titleAt + kTitleOpening.size();
-  page.clear();
+  std::string page;
   page.append(stockPage.substr(0, titleTextAt));
   page.append(escapeHtml(title));
   page.append(stockPage.substr(titleEnd, packAt - titleEnd));
   page.append(base64Encode(pack));
   page.append(stockPage.substr(packAt));
-  return true;
+  return page;
 }

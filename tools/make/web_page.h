@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/result.h"
+
 // The element the page's script looks in for a pack; empty in the stock page.
 constexpr std::string_view kPagePackOpening = R"(<script type="application/octet-stream" id="quorrel-pack">)";
 constexpr std::string_view kPagePackClosing = "</script>";
@@ -17,7 +19,7 @@ std::string base64Encode(std::span<const uint8_t> bytes);
 std::string escapeHtml(std::string_view text);
 
 // The stock page with the pack in its one empty pack element and title inside its one
-// <title> element. False, with a one-line reason, when the page has no such element, more
+// <title> element. Refused, with a one-line reason, when the page has no such element, more
 // than one, one already filled, or not exactly one title.
-bool embedPackInPage(std::string_view stockPage, std::span<const uint8_t> pack, std::string_view title,
-                     std::string& page, std::string& reason);
+base::Result<std::string> embedPackInPage(std::string_view stockPage, std::span<const uint8_t> pack,
+                                          std::string_view title);

@@ -130,12 +130,12 @@ CommandLine renderCommandLine(Options& options) {
 
 // The module file, or standard input for "-", read whole into memory (a pipe to its end);
 // the loader reads it through a memory file.
-bool readModuleFile(const std::string& path, std::vector<uint8_t>* moduleBytes, std::string* reason) {
-  if (path != "-") return readFileBytes(path, kMaximumModuleBytes, *moduleBytes, *reason);
+base::Result<std::vector<uint8_t>> readModuleFile(const std::string& path) {
+  if (path != "-") return readFileBytes(path, kMaximumModuleBytes);
 #ifdef _WIN32
   _setmode(_fileno(stdin), _O_BINARY);
 #endif
-  return readStreamBytes(stdin, kMaximumModuleBytes, *moduleBytes, *reason);
+  return readStreamBytes(stdin, kMaximumModuleBytes);
 }
 
 void showProgress(int64_t done, int64_t total, int32_t rate) {
@@ -159,7 +159,6 @@ std::vector<std::string> inputFiles(const Options& options) {
 
 int render(const music::Module& module, const Options& options) {
   WavFile wav;
-  std::string reason;
   const bool fixedLength = options.seconds > 0;
   int64_t limit = static_cast<int64_t>(std::llround(options.seconds * options.rate));
   bool cut = false;
@@ -170,8 +169,8 @@ int render(const music::Module& module, const Options& options) {
     if (cut) limit = maximumPassFrames;
   }
   // The length is known before the first frame, so even a pipe gets a complete header.
-  if (!wav.create(options.out, inputFiles(options), options.rate, limit, &reason)) {
-    std::fprintf(stderr, "quorrel-render: %s\n", reason.c_str());
+  if (const base::Status created = wav.create(options.out, inputFiles(options), options.rate, limit); !created) {
+    std::fprintf(stderr, "quorrel-render: %s\n", created.reason().c_str());
     return 1;
   }
   const bool progress = isatty(2) != 0;
@@ -189,8 +188,8 @@ int render(const music::Module& module, const Options& options) {
     std::fprintf(stderr, "quorrel-render: the song could not be started\n");
     return 1;
   }
-  if (!wav.finish(&reason)) {
-    std::fprintf(stderr, "quorrel-render: %s\n", reason.c_str());
+  if (const base::Status finished = wav.finish(); !finished) {
+    std::fprintf(stderr, "quorrel-render: %s\n", finished.reason().c_str());
     return 1;
   }
   if (cut) std::fprintf(stderr, "quorrel-render: the song did not go back to an order it had played; cut after 30 minutes\n");
@@ -213,9 +212,8 @@ int main(int argc, char** argv) {
   if (!options.out.empty()) {
     OutputFile output;
     output.setInputs(inputFiles(options));
-    std::string reason;
-    if (!output.check(options.out, &reason)) {
-      std::fprintf(stderr, "quorrel-render: %s\n", reason.c_str());
+    if (const base::Status checked = output.check(options.out); !checked) {
+      std::fprintf(stderr, "quorrel-render: %s\n", checked.reason().c_str());
       return 1;
     }
   }
@@ -236,11 +234,12 @@ int main(int argc, char** argv) {
   } else if (options.module.empty()) {
     moduleBytes = builtInContent().song;
   } else {
-    std::string reason;
-    if (!readModuleFile(options.module, &moduleBytes, &reason)) {
-      std::fprintf(stderr, "quorrel-render: %s: %s\n", shownName.c_str(), reason.c_str());
+    base::Result<std::vector<uint8_t>> read = readModuleFile(options.module);
+    if (!read) {
+      std::fprintf(stderr, "quorrel-render: %s: %s\n", shownName.c_str(), read.reason().c_str());
       return 1;
     }
+    moduleBytes = std::move(*read);
   }
   base::Result<music::LoadedModule> loaded = music::loadSongBytes(moduleBytes);
   if (!loaded) {

@@ -42,18 +42,16 @@ void buildHeader(uint8_t* header, int32_t framesPerSecond, uint32_t dataBytes) {
 
 }  // namespace
 
-bool WavFile::create(const std::string& target, const std::vector<std::string>& inputs, int32_t framesPerSecond,
-                     int64_t expectedFrames, std::string* reason) {
+base::Status WavFile::create(const std::string& target, const std::vector<std::string>& inputs, int32_t framesPerSecond,
+                             int64_t expectedFrames) {
   if (expectedFrames > kMaximumFrames) {
-    *reason = "a WAV file holds at most " + std::to_string(kMaximumFrames) + " frames";
-    return false;
+    return base::refuse("a WAV file holds at most " + std::to_string(kMaximumFrames) + " frames");
   }
   output_.setInputs(inputs);
-  if (!output_.open(target, reason)) return false;
+  if (base::Status opened = output_.open(target); !opened) return opened;
   if (!output_.seekable() && expectedFrames < 0) {
     output_.discard();
-    *reason = target + ": cannot go back to complete the header here; give the length with --seconds";
-    return false;
+    return base::refuse(target + ": cannot go back to complete the header here; give the length with --seconds");
   }
   target_ = target == "-" ? std::string("standard output") : target;
   framesPerSecond_ = framesPerSecond;
@@ -63,8 +61,8 @@ bool WavFile::create(const std::string& target, const std::vector<std::string>& 
   uint8_t header[kHeaderBytes];
   buildHeader(header, framesPerSecond, static_cast<uint32_t>(expectedFrames > 0 ? expectedFrames * kBytesPerFrame : 0));
   failed_ = !output_.write(header, kHeaderBytes);
-  if (failed_) output_.commit(reason);  // fails, with the cause, and removes the temporary
-  return !failed_;
+  if (failed_) return base::refuse(output_.commit().reason());  // fails, with the cause, and removes the temporary
+  return {};
 }
 
 bool WavFile::write(const int16_t* frames, int32_t frameCount) {
@@ -94,11 +92,8 @@ bool WavFile::flushPending() {
   return !failed_;
 }
 
-bool WavFile::finish(std::string* reason) {
-  if (output_.stream() == nullptr) {
-    *reason = "no output is open";
-    return false;
-  }
+base::Status WavFile::finish() {
+  if (output_.stream() == nullptr) return base::refuse("no output is open");
   flushPending();
   if (!failed_ && frames_ != expectedFrames_) {
     if (output_.seekable()) {
@@ -106,21 +101,18 @@ bool WavFile::finish(std::string* reason) {
       buildHeader(header, framesPerSecond_, static_cast<uint32_t>(frames_ * kBytesPerFrame));
       if (std::fseek(output_.stream(), 0, SEEK_SET) != 0) {
         output_.discard();
-        *reason = target_ + ": cannot go back to complete the header";
-        return false;
+        return base::refuse(target_ + ": cannot go back to complete the header");
       }
       output_.write(header, kHeaderBytes);
     } else {
       output_.discard();
-      *reason = target_ + ": ended before the length its header announced";
-      return false;
+      return base::refuse(target_ + ": ended before the length its header announced");
     }
   }
   if (tooLong_) {
     output_.discard();
-    *reason = target_ + ": a WAV file holds at most " + std::to_string(kMaximumFrames) + " frames";
-    return false;
+    return base::refuse(target_ + ": a WAV file holds at most " + std::to_string(kMaximumFrames) + " frames");
   }
   // A failed write is reported by the commit, with its cause.
-  return output_.commit(reason);
+  return output_.commit();
 }

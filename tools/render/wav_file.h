@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "base/result.h"
 #include "tools/common/output_file.h"
 
 class WavFile {
@@ -15,13 +16,13 @@ class WavFile {
 
   // Opens the output for `target`, refused when it is one of `inputs`. expectedFrames is the length when known in advance, else
   // -1; an output that cannot seek back to complete the header (a pipe) needs it.
-  // False, with a one-line reason, when the target is refused.
-  bool create(const std::string& target, const std::vector<std::string>& inputs, int32_t framesPerSecond,
-              int64_t expectedFrames, std::string* reason);
+  // Refused, with a one-line reason, when the target is.
+  base::Status create(const std::string& target, const std::vector<std::string>& inputs, int32_t framesPerSecond,
+                      int64_t expectedFrames);
   // Appends interleaved left, right frames; false once the output has failed.
   bool write(const int16_t* frames, int32_t frameCount);
-  // Completes the header and puts the file in place.
-  bool finish(std::string* reason);
+  // Completes the header and puts the file in place; refused with what went wrong.
+  base::Status finish();
 
   int64_t framesWritten() const { return frames_; }
 

@@ -8,13 +8,10 @@
 #include "music/song_stream.h"
 #include "music/xm_loader.h"
 
-bool writeSoundTrack(FfmpegEncoder& encoder, std::span<const uint8_t> song, int32_t rate, int64_t firstFrame,
-                     int64_t frameCount, std::string* reason) {
+base::Status writeSoundTrack(FfmpegEncoder& encoder, std::span<const uint8_t> song, int32_t rate, int64_t firstFrame,
+                             int64_t frameCount) {
   base::Result<music::LoadedModule> loaded = music::loadSongBytes(song);
-  if (!loaded) {
-    *reason = "the song: " + loaded.reason();
-    return false;
-  }
+  if (!loaded) return base::refuse("the song: " + loaded.reason());
   const music::LoadedModule module = std::move(loaded).value();
   int64_t position = 0;  // frames of the song rendered so far
   const int64_t end = firstFrame + frameCount;
@@ -36,7 +33,7 @@ bool writeSoundTrack(FfmpegEncoder& encoder, std::span<const uint8_t> song, int3
     position += count;
     return written && position < end;
   });
-  if (!started) *reason = "the song could not be started";
-  else if (!written) *reason = "the encoder stopped taking the sound";
-  return started && written;
+  if (!started) return base::refuse("the song could not be started");
+  if (!written) return base::refuse("the encoder stopped taking the sound");
+  return {};
 }

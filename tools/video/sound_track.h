@@ -5,10 +5,11 @@
 #include <span>
 #include <string>
 
+#include "base/result.h"
 #include "tools/video/video_encoder.h"
 
 // Renders the XM module in song from its start at `rate` frames per second and writes its
 // frames [firstFrame, firstFrame + frameCount) to the encoder as 16-bit little-endian stereo.
-// False, with a reason, when the song cannot be started or the encoder stops taking data.
-bool writeSoundTrack(FfmpegEncoder& encoder, std::span<const uint8_t> song, int32_t rate, int64_t firstFrame,
-                     int64_t frameCount, std::string* reason);
+// Refused, with a reason, when the song cannot be started or the encoder stops taking data.
+base::Status writeSoundTrack(FfmpegEncoder& encoder, std::span<const uint8_t> song, int32_t rate, int64_t firstFrame,
+                             int64_t frameCount);

@@ -19,23 +19,14 @@ std::string join(std::initializer_list<std::string_view> pieces) {
 
 }  // namespace
 
-bool planVideoLayout(int32_t width, int32_t height, VideoPreset preset, VideoLayout* layout,
-                     std::string* reason) {
+base::Result<VideoLayout> planVideoLayout(int32_t width, int32_t height, VideoPreset preset) {
   const int32_t scale = std::min(width / kFrameWidth, height / kFrameHeight);
-  if (scale < 1) {
-    *reason = "--size must be at least 640x480";
-    return false;
-  }
+  if (scale < 1) return base::refuse("--size must be at least 640x480");
   if (preset == VideoPreset::Share && (width % 2 != 0 || height % 2 != 0)) {
-    *reason = "--size must be even in both directions for the share preset (yuv420p)";
-    return false;
+    return base::refuse("--size must be even in both directions for the share preset (yuv420p)");
   }
-  if (width > 7680 || height > 4320) {
-    *reason = "--size is at most 7680x4320";
-    return false;
-  }
-  *layout = VideoLayout{width, height, scale};
-  return true;
+  if (width > 7680 || height > 4320) return base::refuse("--size is at most 7680x4320");
+  return VideoLayout{width, height, scale};
 }
 
 std::vector<std::string> ffmpegArguments(const VideoLayout& layout, VideoPreset preset,
@@ -96,21 +87,17 @@ std::string ffmpegFailure(std::string said) {
   return said.empty() ? std::string("ffmpeg failed") : join({"ffmpeg failed: ", said});
 }
 
-bool checkEncodedVideo(const std::string& path, uint32_t frames, std::string* reason) {
+base::Status checkEncodedVideo(const std::string& path, uint32_t frames) {
   const int64_t bytes = encodedFileBytes(path);
   if (bytes <= 0) {
-    *reason = bytes < 0 ? "ffmpeg reported success but left no file" : "ffmpeg reported success but wrote nothing";
-    return false;
+    return base::refuse(bytes < 0 ? "ffmpeg reported success but left no file"
+                                  : "ffmpeg reported success but wrote nothing");
   }
   const int64_t counted = countVideoFrames(path);
-  if (counted == -2) {
-    *reason = "ffmpeg reported success but ffprobe cannot read what it wrote";
-    return false;
-  }
+  if (counted == -2) return base::refuse("ffmpeg reported success but ffprobe cannot read what it wrote");
   if (counted >= 0 && counted < int64_t{frames}) {
-    *reason = join({"ffmpeg reported success but wrote ", std::to_string(counted), " of the ", std::to_string(frames),
-                    " frames sent"});
-    return false;
+    return base::refuse(join({"ffmpeg reported success but wrote ", std::to_string(counted), " of the ",
+                              std::to_string(frames), " frames sent"}));
   }
-  return true;
+  return {};
 }

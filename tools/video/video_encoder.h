@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "base/result.h"
 #include "tools/common/output_file.h"
 
 enum class VideoPreset {
@@ -28,10 +29,9 @@ struct VideoLayout {
 };
 
 // The largest whole factor of a 640x480 picture that fits width x height; the rest is a
-// black border. False, with a reason, when not even 1x fits or the size does not suit
+// black border. Refused, with a reason, when not even 1x fits or the size does not suit
 // the preset (yuv420p needs even sizes).
-bool planVideoLayout(int32_t width, int32_t height, VideoPreset preset, VideoLayout* layout,
-                     std::string* reason);
+base::Result<VideoLayout> planVideoLayout(int32_t width, int32_t height, VideoPreset preset);
 
 enum class VideoContainer {
   Matroska,  // .mkv: either preset
@@ -58,8 +58,8 @@ class FfmpegEncoder {
 
   // Where ffmpeg reads the sound from, for its arguments.
   std::string soundInput() const;
-  // Starts ffmpeg; false, with a reason, when it cannot be started.
-  bool start(const std::vector<std::string>& arguments, std::string* reason);
+  // Starts ffmpeg; refused, with a reason, when it cannot be started.
+  base::Status start(const std::vector<std::string>& arguments);
   // One 640x480 frame of B, G, R, A pixels; false once ffmpeg has stopped reading.
   bool writeFrame(const uint8_t* pixels, size_t byteCount);
   // Sound bytes, from the thread that renders the music; false once ffmpeg has stopped reading.
@@ -69,10 +69,10 @@ class FfmpegEncoder {
   // Closes the picture pipe after the last frame: ffmpeg keeps the sound waiting until it
   // sees the picture end, so this must come before waiting for the sound thread.
   void closePicture();
-  // Closes the picture pipe and waits for ffmpeg; false, with its last words, when it failed
-  // (or the signal that ended it). On success `reason` holds a cause ffmpeg complained of
-  // while still exiting 0 (it does so on a full disk), else it is empty.
-  bool finish(std::string* reason);
+  // Closes the picture pipe and waits for ffmpeg; refused, with its last words, when it
+  // failed (or the signal that ended it). On success the value is a cause ffmpeg complained
+  // of while still exiting 0 (it does so on a full disk), else it is empty.
+  base::Result<std::string> finish();
   // The running ffmpeg, for the output's interrupt handler; 0 when none runs.
   ChildProcess process() const;
 
@@ -111,8 +111,8 @@ std::string ffmpegCause(const std::string& said);
 std::string ffmpegFailure(std::string said);
 
 // Checks the file an encoder reported success on: it exists, is not empty and, where ffprobe
-// is on the PATH to count them, holds `frames` video frames. False, with a reason, otherwise.
-bool checkEncodedVideo(const std::string& path, uint32_t frames, std::string* reason);
+// is on the PATH to count them, holds `frames` video frames. Refused, with a reason, otherwise.
+base::Status checkEncodedVideo(const std::string& path, uint32_t frames);
 // The number of video packets (one per frame) in a file, as ffprobe counts them; -1 when
 // ffprobe is missing, -2 when it cannot read the file.
 int64_t countVideoFrames(const std::string& path);

@@ -95,19 +95,19 @@ std::string FfmpegEncoder::soundInput() const {
   return input;
 }
 
-bool FfmpegEncoder::start(const std::vector<std::string>& arguments, std::string* reason) {
+base::Status FfmpegEncoder::start(const std::vector<std::string>& arguments) {
   stop();
   // A dead ffmpeg shows as a failed write, not as a signal that ends the tool uncleaned.
   signal(SIGPIPE, SIG_IGN);
   int picture[2] = {-1, -1};
   int sound[2] = {-1, -1};
   if (pipe2(picture, O_CLOEXEC) != 0 || pipe2(sound, O_CLOEXEC) != 0) {
-    *reason = "cannot make a pipe to ffmpeg: ";
-    reason->append(std::strerror(errno));
+    std::string reason = "cannot make a pipe to ffmpeg: ";
+    reason.append(std::strerror(errno));
     for (int d : {picture[0], picture[1], sound[0], sound[1]}) {
       if (d >= 0) close(d);
     }
-    return false;
+    return base::refuse(std::move(reason));
   }
   // ffmpeg's complaints go to an unlinked file, read only on failure: a pipe nobody
   // reads while frames flow could fill and stop ffmpeg.
@@ -140,13 +140,13 @@ bool FfmpegEncoder::start(const std::vector<std::string>& arguments, std::string
     child_->pid = -1;
     close(picture[1]);
     close(sound[1]);
-    *reason = "cannot start ffmpeg: ";
-    reason->append(std::strerror(failure));
-    return false;
+    std::string reason = "cannot start ffmpeg: ";
+    reason.append(std::strerror(failure));
+    return base::refuse(std::move(reason));
   }
   child_->picturePipe = picture[1];
   child_->soundPipe = sound[1];
-  return true;
+  return {};
 }
 
 bool FfmpegEncoder::writeFrame(const uint8_t* pixels, size_t byteCount) {
@@ -161,13 +161,10 @@ void FfmpegEncoder::closeSound() { closeQuietly(child_->soundPipe); }
 
 void FfmpegEncoder::closePicture() { closeQuietly(child_->picturePipe); }
 
-bool FfmpegEncoder::finish(std::string* reason) {
+base::Result<std::string> FfmpegEncoder::finish() {
   closeQuietly(child_->picturePipe);
   closeQuietly(child_->soundPipe);
-  if (child_->pid < 0) {
-    *reason = "ffmpeg is not running";
-    return false;
-  }
+  if (child_->pid < 0) return base::refuse("ffmpeg is not running");
   int status = 0;
   while (waitpid(child_->pid, &status, 0) < 0 && errno == EINTR) {
   }
@@ -179,18 +176,14 @@ bool FfmpegEncoder::finish(std::string* reason) {
     while ((got = read(child_->errors, buffer, sizeof buffer)) > 0) said.append(buffer, static_cast<size_t>(got));
   }
   closeQuietly(child_->errors);
-  if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
-    *reason = ffmpegCause(said);
-    return true;
-  }
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return ffmpegCause(said);
   if (WIFSIGNALED(status)) {
-    *reason = "ffmpeg was killed by signal " + std::to_string(WTERMSIG(status));
+    std::string reason = "ffmpeg was killed by signal " + std::to_string(WTERMSIG(status));
     const char* name = strsignal(WTERMSIG(status));
-    if (name != nullptr) *reason += std::string(" (") + name + ")";
-    return false;
+    if (name != nullptr) reason += std::string(" (") + name + ")";
+    return base::refuse(std::move(reason));
   }
-  *reason = ffmpegFailure(said);
-  return false;
+  return base::refuse(ffmpegFailure(said));
 }
 
 void FfmpegEncoder::stop() {

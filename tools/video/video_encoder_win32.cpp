@@ -101,14 +101,13 @@ std::string FfmpegEncoder::soundInput() const {
   return base::utf8FromWide(child_->soundPipeName);
 }
 
-bool FfmpegEncoder::start(const std::vector<std::string>& arguments, std::string* reason) {
+base::Status FfmpegEncoder::start(const std::vector<std::string>& arguments) {
   stop();
   SECURITY_ATTRIBUTES inherited = {sizeof inherited, nullptr, TRUE};
   // 1. The picture pipe: the child's end inherited, ours not.
   HANDLE pictureRead = nullptr;
   if (!CreatePipe(&pictureRead, &child_->picturePipe, &inherited, 1 << 20)) {
-    *reason = "cannot make a pipe to ffmpeg: " + base::systemMessage(GetLastError());
-    return false;
+    return base::refuse("cannot make a pipe to ffmpeg: " + base::systemMessage(GetLastError()));
   }
   SetHandleInformation(child_->picturePipe, HANDLE_FLAG_INHERIT, 0);
   // 2. The sound pipe, made before ffmpeg starts so it finds it when it opens its inputs.
@@ -117,8 +116,7 @@ bool FfmpegEncoder::start(const std::vector<std::string>& arguments, std::string
   if (child_->soundPipe == INVALID_HANDLE_VALUE) {
     child_->soundPipe = nullptr;
     closeQuietly(pictureRead);
-    *reason = "cannot make the sound pipe to ffmpeg: " + base::systemMessage(GetLastError());
-    return false;
+    return base::refuse("cannot make the sound pipe to ffmpeg: " + base::systemMessage(GetLastError()));
   }
   child_->soundEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   // 3. ffmpeg's complaints to a temporary file that goes when closed.
@@ -148,11 +146,10 @@ bool FfmpegEncoder::start(const std::vector<std::string>& arguments, std::string
   if (!started) {
     child_->process = {};
     stop();
-    *reason = "cannot start ffmpeg.exe: " + base::systemMessage(error);
-    return false;
+    return base::refuse("cannot start ffmpeg.exe: " + base::systemMessage(error));
   }
   closeQuietly(child_->process.hThread);
-  return true;
+  return {};
 }
 
 bool FfmpegEncoder::writeFrame(const uint8_t* pixels, size_t byteCount) {
@@ -189,13 +186,10 @@ void FfmpegEncoder::closeSound() {
 
 void FfmpegEncoder::closePicture() { closeQuietly(child_->picturePipe); }
 
-bool FfmpegEncoder::finish(std::string* reason) {
+base::Result<std::string> FfmpegEncoder::finish() {
   closeQuietly(child_->picturePipe);
   closeSound();
-  if (child_->process.hProcess == nullptr) {
-    *reason = "ffmpeg is not running";
-    return false;
-  }
+  if (child_->process.hProcess == nullptr) return base::refuse("ffmpeg is not running");
   WaitForSingleObject(child_->process.hProcess, INFINITE);
   DWORD status = 1;
   GetExitCodeProcess(child_->process.hProcess, &status);
@@ -207,12 +201,8 @@ bool FfmpegEncoder::finish(std::string* reason) {
     while (ReadFile(child_->errors, buffer, sizeof buffer, &got, nullptr) && got > 0) said.append(buffer, got);
   }
   closeQuietly(child_->errors);
-  if (status == 0) {
-    *reason = ffmpegCause(said);
-    return true;
-  }
-  *reason = ffmpegFailure(said);
-  return false;
+  if (status == 0) return ffmpegCause(said);
+  return base::refuse(ffmpegFailure(said));
 }
 
 void FfmpegEncoder::stop() {

@@ -47,9 +47,8 @@ int exportVideo(const VideoRequest& request, const IntroContent& content) {
   }
   OutputFile output;
   output.setInputs(request.inputs);
-  std::string reason;
-  if (!output.reserve(request.path, &reason)) {
-    std::fprintf(stderr, "%s: %s\n", program, reason.c_str());
+  if (const base::Status reserved = output.reserve(request.path); !reserved) {
+    std::fprintf(stderr, "%s: %s\n", program, reserved.reason().c_str());
     return 1;
   }
   FfmpegEncoder encoder;
@@ -57,10 +56,11 @@ int exportVideo(const VideoRequest& request, const IntroContent& content) {
     // An interrupt ends ffmpeg and waits for it before removing the temporary it writes;
     // held until ffmpeg is named, it cannot come between its start and its naming.
     InterruptsHeld held;
-    if (!encoder.start(ffmpegArguments(request.layout, request.preset, request.container,
-                                       request.soundRate, encoder.soundInput(), output.temporaryPath()),
-                       &reason)) {
-      std::fprintf(stderr, "%s: %s\n", program, reason.c_str());
+    const base::Status started = encoder.start(ffmpegArguments(request.layout, request.preset, request.container,
+                                                               request.soundRate, encoder.soundInput(),
+                                                               output.temporaryPath()));
+    if (!started) {
+      std::fprintf(stderr, "%s: %s\n", program, started.reason().c_str());
       return 1;
     }
     output.setWriter(encoder.process());
@@ -79,11 +79,10 @@ int exportVideo(const VideoRequest& request, const IntroContent& content) {
   const auto soundFrameAt = [&request](int64_t step) { return step * request.soundRate / kStepsPerSecond; };
   const int64_t firstSoundFrame = soundFrameAt(request.firstFrame);
   const int64_t soundFrames = soundFrameAt(int64_t{request.lastFrame} + 1) - firstSoundFrame;
-  std::string soundReason;
-  bool soundWritten = false;
+  // Refused until the thread has written the track: a thread that never ran wrote none.
+  base::Status soundWritten = base::refuse("no sound track was written");
   EncoderThread sound([&] {
-    soundWritten = writeSoundTrack(encoder, content.song, request.soundRate, firstSoundFrame,
-                                   soundFrames, &soundReason);
+    soundWritten = writeSoundTrack(encoder, content.song, request.soundRate, firstSoundFrame, soundFrames);
     encoder.closeSound();
   });
 
@@ -104,22 +103,24 @@ int exportVideo(const VideoRequest& request, const IntroContent& content) {
   encoder.closePicture();
   // A failed picture write means ffmpeg has gone, so the sound thread's writes fail too.
   sound.join();
-  const bool encoded = encoder.finish(&reason);
+  const base::Result<std::string> encoded = encoder.finish();
   output.setWriter(0);
   if (!encoded || !pictureWritten || !soundWritten) {
-    if (encoded) reason = pictureWritten ? soundReason : "ffmpeg stopped taking frames";
+    const std::string reason = !encoded          ? encoded.reason()
+                               : !pictureWritten ? std::string("ffmpeg stopped taking frames")
+                                                 : soundWritten.reason();
     std::fprintf(stderr, "%s: %s: %s; nothing was written\n", program, request.path.c_str(), reason.c_str());
     return 1;
   }
   // ffmpeg's word is not taken for it: what it left must hold every frame it was sent.
-  const std::string cause = reason;  // what ffmpeg complained of, if anything
-  if (!checkEncodedVideo(output.temporaryPath(), frameCount, &reason)) {
-    if (!cause.empty()) reason = cause;
+  const std::string& cause = *encoded;  // what ffmpeg complained of, if anything
+  if (const base::Status checked = checkEncodedVideo(output.temporaryPath(), frameCount); !checked) {
+    const std::string& reason = cause.empty() ? checked.reason() : cause;
     std::fprintf(stderr, "%s: %s: %s; nothing was written\n", program, request.path.c_str(), reason.c_str());
     return 1;
   }
-  if (!output.commit(&reason)) {
-    std::fprintf(stderr, "%s: %s\n", program, reason.c_str());
+  if (const base::Status committed = output.commit(); !committed) {
+    std::fprintf(stderr, "%s: %s\n", program, committed.reason().c_str());
     return 1;
   }
   std::fprintf(stderr, "%s: wrote %s (%u frames, %.2f s)\n", program, request.path.c_str(), frameCount,

@@ -92,8 +92,9 @@ base::Status planVideoRequest(const VideoOptions& options, VideoContainer contai
   if (!lossless && (width % 2 != 0 || height % 2 != 0)) {
     return refuseValue("--size", sizeText(width, height), "the share preset needs even sides");
   }
-  std::string reason;
-  if (!planVideoLayout(width, height, request.preset, &request.layout, &reason)) return base::refuse(reason);
+  const base::Result<VideoLayout> layout = planVideoLayout(width, height, request.preset);
+  if (!layout) return base::refuse(layout.reason());
+  request.layout = *layout;
 
   // 3. The frames: a span, or the first seconds (10 unless asked).
   if (options.haveSpan) {
