@@ -146,14 +146,13 @@ CommandLine desktopCommandLine(DesktopOptions& options) {
           }};
 }
 
-bool readScreenFormat(const char* name, DesktopOptions& options, std::string& problem) {
-  if (name == nullptr) return true;
+base::Status readScreenFormat(const char* name, DesktopOptions& options) {
+  if (name == nullptr) return {};
   options.screenFormat = sdlScreenFormatNamed(name);
-  if (options.screenFormat != 0) return true;
-  problem = "QUORREL_SCREEN_FORMAT=" + shown(name) +
-            ": not a layout the picture is converted into; want XRGB8888, XBGR8888, RGB24, BGR24, RGB565, "
-            "BGR565, XRGB1555 or XBGR1555";
-  return false;
+  if (options.screenFormat != 0) return {};
+  return base::refuse("QUORREL_SCREEN_FORMAT=" + shown(name) +
+                      ": not a layout the picture is converted into; want XRGB8888, XBGR8888, RGB24, BGR24, "
+                      "RGB565, BGR565, XRGB1555 or XBGR1555");
 }
 
 std::string describeMissingDisplay(int32_t displayIndex, int32_t displayCount) {
@@ -164,23 +163,20 @@ std::string describeMissingDisplay(int32_t displayIndex, int32_t displayCount) {
          ")";
 }
 
-int loadDesktopContent(const DesktopOptions& options, IntroContent& content, std::string& problem) {
-  if (options.packPath.empty()) {
-    content = builtInContent();
-    return 0;
-  }
+base::Result<IntroContent> loadDesktopContent(const DesktopOptions& options, int& refusedStatus) {
+  if (options.packPath.empty()) return builtInContent();
   const base::Result<std::vector<uint8_t>> bytes = readFileBytes(options.packPath, kMaxPackBytes);
   const bool read = bytes.ok();
   if (options.packIsLoneArgument && !(read && looksLikePack(*bytes))) {
-    problem = "unexpected argument " + shown(options.packPath, std::string::npos) +
-              (read ? " (not a pack; the intro plays a pack given alone or after --pack)" : ": " + bytes.reason());
-    return 2;
+    refusedStatus = 2;
+    return base::refuse("unexpected argument " + shown(options.packPath, std::string::npos) +
+                        (read ? " (not a pack; the intro plays a pack given alone or after --pack)"
+                              : ": " + bytes.reason()));
   }
   base::Result<IntroContent> pack = read ? readPack(*bytes) : base::refuse(bytes.reason());
   if (!pack) {
-    problem = shown(options.packPath, std::string::npos) + ": " + pack.reason();
-    return 1;
+    refusedStatus = 1;
+    return base::refuse(shown(options.packPath, std::string::npos) + ": " + pack.reason());
   }
-  content = std::move(*pack);
-  return 0;
+  return pack;
 }

@@ -36,16 +36,16 @@ extern const char* const kDesktopUsage;
 CommandLine desktopCommandLine(DesktopOptions& options);
 
 // The layout QUORREL_SCREEN_FORMAT names (name is its value, null when it is not set) into
-// options.screenFormat. False for a name that is none of the eight layouts, with the one
-// line that says so in problem.
-bool readScreenFormat(const char* name, DesktopOptions& options, std::string& problem);
+// options.screenFormat. Refused, with the one line that says so, for a name that is none of
+// the eight layouts.
+base::Status readScreenFormat(const char* name, DesktopOptions& options);
 
 // The line for --display naming a monitor that is not there, once the display knows how
 // many there are: "--display 3: there are 2 displays (0..1)".
 std::string describeMissingDisplay(int32_t displayIndex, int32_t displayCount);
 
 // The content the options name: the built-in show, or the pack read from packPath and
-// checked. Returns 0 with content set; otherwise content is untouched and problem holds the
-// one line to print: 1 for a pack that is refused ("FILE: reason"), 2 for a lone argument that
-// is not a pack at all, which stays an unexpected argument.
-int loadDesktopContent(const DesktopOptions& options, IntroContent& content, std::string& problem);
+// checked. A refusal is the one line to print, and refusedStatus the program's status then: 1
+// for a pack that is refused ("FILE: reason"), 2 for a lone argument that is not a pack at
+// all, which stays an unexpected argument.
+base::Result<IntroContent> loadDesktopContent(const DesktopOptions& options, int& refusedStatus);

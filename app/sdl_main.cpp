@@ -80,17 +80,16 @@ volatile std::sig_atomic_t endRequested = 0;
 void requestEnd(int) { endRequested = 1; }
 
 // The window a screen saver run draws into: the one given, the one xscreensaver names, or
-// the root window. 0 with the line to print when there is none.
-uint64_t screenSaverWindow(const DesktopOptions& options, std::string& problem) {
+// the root window; the line to print when there is none.
+base::Result<uint64_t> screenSaverWindow(const DesktopOptions& options) {
   if (options.windowId != 0) return options.windowId;
   if (const char* named = std::getenv("XSCREENSAVER_WINDOW"); named != nullptr && *named != '\0') {
     uint64_t id = 0;
     if (readWindowId(named, id)) return id;
-    problem = "XSCREENSAVER_WINDOW does not name a window";
-    return 0;
+    return base::refuse("XSCREENSAVER_WINDOW does not name a window");
   }
   const uint64_t root = x11RootWindow();
-  if (root == 0) problem = "no X display could be opened for --root";
+  if (root == 0) return base::refuse("no X display could be opened for --root");
   return root;
 }
 
@@ -98,17 +97,16 @@ uint64_t screenSaverWindow(const DesktopOptions& options, std::string& problem) 
 // (the song is loaded, but nothing plays it), until SIGTERM or the window's owner ends it.
 // Returns the program's status.
 int runScreenSaver(const DesktopOptions& options, const IntroContent& content, FILE* messages) {
-  std::string problem;
-  const uint64_t window = screenSaverWindow(options, problem);
-  if (window == 0) {
-    std::fprintf(messages, "quorrel-intro: %s\n", problem.c_str());
+  const base::Result<uint64_t> window = screenSaverWindow(options);
+  if (!window) {
+    std::fprintf(messages, "quorrel-intro: %s\n", window.reason().c_str());
     std::fflush(messages);
     return 1;
   }
   // Only SDL's X11 video can draw into an X window it did not make.
   SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
   SdlDisplayOptions displayOptions = displayOptionsFor(options);
-  displayOptions.foreignWindow = window;
+  displayOptions.foreignWindow = *window;
   displayOptions.endRequested = &endRequested;
   SdlDisplayDevice display(displayOptions);
   OfflineSoundDevice silence;
@@ -174,26 +172,26 @@ int main(int argc, char** argv) {
   if (const std::optional<int> status = readCommandLine(desktopCommandLine(options), argumentsOf(argc, argv))) {
     return *status;
   }
-  std::string problem;
   // A screen saver host may end its hack at any time, the start included.
   if (options.root || options.windowId != 0) std::signal(SIGTERM, &requestEnd);
   // The pack is read and checked before any device opens: a refused one changes nothing on
   // the screen.
-  IntroContent content;
-  if (const int status = loadDesktopContent(options, content, problem); status != 0) {
-    std::fprintf(stderr, "quorrel-intro: %s\n", problem.c_str());
-    return status;
+  int refusedStatus = 1;
+  const base::Result<IntroContent> content = loadDesktopContent(options, refusedStatus);
+  if (!content) {
+    std::fprintf(stderr, "quorrel-intro: %s\n", content.reason().c_str());
+    return refusedStatus;
   }
-  if (!readScreenFormat(std::getenv("QUORREL_SCREEN_FORMAT"), options, problem)) {
-    std::fprintf(stderr, "quorrel-intro: %s\n", problem.c_str());
+  if (const base::Status format = readScreenFormat(std::getenv("QUORREL_SCREEN_FORMAT"), options); !format) {
+    std::fprintf(stderr, "quorrel-intro: %s\n", format.reason().c_str());
     return 2;
   }
 
   SDL_SetMainReady();
   FILE* messages = silenceStandardError();
   SDL_LogSetOutputFunction(&discardLog, nullptr);
-  const int status = options.root || options.windowId != 0 ? runScreenSaver(options, content, messages)
-                                                           : runDesktopIntro(options, content, messages);
+  const int status = options.root || options.windowId != 0 ? runScreenSaver(options, *content, messages)
+                                                           : runDesktopIntro(options, *content, messages);
   // Every device has gone: shutting SDL down gives the desktop (and its screen saver) back.
   SDL_Quit();
   return status;

@@ -84,34 +84,20 @@ std::vector<uint8_t> packArgument(const std::string& path) {
   return std::move(*bytes);
 }
 
-// The pack's content into content; false with the reason when the pack cannot be played.
-bool playablePack(std::span<const uint8_t> pack, IntroContent& content, std::string& reason) {
-  base::Result<IntroContent> read = readPack(pack);
-  if (!read) {
-    reason = read.reason();
-    return false;
-  }
-  content = std::move(*read);
-  return true;
-}
-
-// The content to show; false with the one line to show when a pack is there but cannot be
-// played. file is then the pack's or the exe's path, in UTF-8.
-bool chooseContent(const std::string& argument, IntroContent& content, std::string& file, std::string& reason) {
-  content = builtInContent();
+// The content to show, or the one line to show when a pack is there but cannot be played.
+// file is set to the pack's or the exe's path, in UTF-8, which that line names.
+base::Result<IntroContent> chooseContent(const std::string& argument, std::string& file) {
   file = argument;
-  if (const std::vector<uint8_t> pack = packArgument(file); !pack.empty()) return playablePack(pack, content, reason);
+  if (const std::vector<uint8_t> pack = packArgument(file); !pack.empty()) return readPack(pack);
   file = base::utf8FromWide(ownPath());
   // The exe cannot read itself (an odd file system): it can still show what it has built in.
-  if (file.empty()) return true;
+  if (file.empty()) return builtInContent();
   const base::Result<std::vector<uint8_t>> exe = readFileBytes(file, kMaxExeBytes);
-  if (!exe) return true;
+  if (!exe) return builtInContent();
   const base::Result<std::span<const uint8_t>> carried = findCarriedPack(*exe);
-  if (!carried) {
-    reason = carried.reason();
-    return false;
-  }
-  return carried->empty() || playablePack(*carried, content, reason);
+  if (!carried) return base::refuse(carried.reason());
+  if (carried->empty()) return builtInContent();
+  return readPack(*carried);
 }
 
 // The file name at the end of a full path, after its last folder separator.
@@ -136,22 +122,22 @@ void showRefusal(const std::string& file, const std::string& reason) {
 // said so.
 int runGdiIntro(const WindowsLaunch& launch, const IntroContent& content) {
   GdiDisplayOptions options;
-  options.kind = launch.mode == LaunchMode::window    ? GdiScreenKind::kWindow
-                 : launch.mode == LaunchMode::preview ? GdiScreenKind::kPreview
+  options.kind = launch.mode == LaunchMode::kWindow    ? GdiScreenKind::kWindow
+                 : launch.mode == LaunchMode::kPreview ? GdiScreenKind::kPreview
                                                       : GdiScreenKind::kSaver;
   options.parentWindow = launch.window;
   options.wholeFactor = launch.wholeFactor;
   const std::unique_ptr<DisplayDevice> display = gdiDisplayDevice(options);
   // The preview is always silent: its picture runs slow, and it sits in a settings window.
   // A machine without a wave output still shows the picture.
-  const bool silent = launch.mode == LaunchMode::preview || (launch.mode == LaunchMode::saver && !saverPlaysMusic()) ||
+  const bool silent = launch.mode == LaunchMode::kPreview || (launch.mode == LaunchMode::kSaver && !saverPlaysMusic()) ||
                       waveOutGetNumDevs() == 0;
   // The silent output takes the song's first ring and plays nothing: nothing refills it.
   OfflineSoundDevice silence;
   Win32ThreadRunner feeder;
   const IntroDevices devices = silent ? IntroDevices{*display, silence}
                                       : IntroDevices{*display, waveOutSoundDevice(), &feeder};
-  PerformanceClock clock(launch.mode == LaunchMode::preview ? kPreviewSlowdown : 1);
+  PerformanceClock clock(launch.mode == LaunchMode::kPreview ? kPreviewSlowdown : 1);
   PacingStats stats;
   return introMain(devices, content, static_cast<uint32_t>(GetTickCount()), Pacing::kClock, clock, stats);
 }
@@ -175,19 +161,19 @@ class WindowClock final : public FrameClock {
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   const WindowsLaunch launch = readWindowsLaunch(commandArguments(), isScreenSaverName(base::utf8FromWide(fileName(ownPath()))));
-  if (launch.mode == LaunchMode::nothing) return 0;
-  if (launch.mode == LaunchMode::settings) {
+  if (launch.mode == LaunchMode::kNothing) return 0;
+  if (launch.mode == LaunchMode::kSettings) {
     showSaverSettings(launch.window);
     return 0;
   }
-  IntroContent content;
   std::string file;
-  std::string reason;
-  if (!chooseContent(launch.pack, content, file, reason)) {
-    showRefusal(file, reason);
+  const base::Result<IntroContent> chosen = chooseContent(launch.pack, file);
+  if (!chosen) {
+    showRefusal(file, chosen.reason());
     return 1;
   }
-  if (launch.mode != LaunchMode::intro) return runGdiIntro(launch, content);
+  const IntroContent& content = *chosen;
+  if (launch.mode != LaunchMode::kIntro) return runGdiIntro(launch, content);
   // One step per flip of the full screen until Escape or a close request, which come back
   // here as the intro's status; or Alt+Enter moves the intro to a window as --window shows
   // it, paced there by the window's clock. That window's Alt+Enter takes it to the whole

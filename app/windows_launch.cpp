@@ -49,7 +49,7 @@ bool readWindowArguments(const std::vector<std::string>& arguments, WindowsLaunc
     }
   }
   if (!window) return false;
-  launch.mode = LaunchMode::window;
+  launch.mode = LaunchMode::kWindow;
   launch.wholeFactor = wholeFactor;
   launch.pack = pack;
   return true;
@@ -66,7 +66,7 @@ bool isScreenSaverName(const std::string& fileName) {
 WindowsLaunch readWindowsLaunch(const std::vector<std::string>& arguments, bool namedScreenSaver) {
   WindowsLaunch launch;
   if (arguments.empty()) {
-    if (namedScreenSaver) launch.mode = LaunchMode::settings;
+    if (namedScreenSaver) launch.mode = LaunchMode::kSettings;
     return launch;
   }
   const std::string& first = arguments[0];
@@ -81,12 +81,12 @@ WindowsLaunch readWindowsLaunch(const std::vector<std::string>& arguments, bool 
     else if (first.size() == 2 && arguments.size() >= 2) number = arguments[1];
     const std::optional<uintptr_t> window = windowNumber(number);
     if (letter == 's') {
-      launch.mode = LaunchMode::saver;
+      launch.mode = LaunchMode::kSaver;
     } else if (letter == 'p') {
-      launch.mode = window ? LaunchMode::preview : LaunchMode::nothing;
+      launch.mode = window ? LaunchMode::kPreview : LaunchMode::kNothing;
       launch.window = window.value_or(0);
     } else {
-      launch.mode = LaunchMode::settings;
+      launch.mode = LaunchMode::kSettings;
       launch.window = window.value_or(0);
     }
     return launch;

@@ -9,16 +9,16 @@
 #include <vector>
 
 enum class LaunchMode {
-  intro,     // DirectDraw full screen, as a double-click starts it
-  window,    // --window [--scale fit|integer]: a resizable window
-  saver,     // /s: the screen saver, full screen on the primary monitor
-  preview,   // /p HWND: the screen saver inside the settings' little screen
-  settings,  // /c, or a .scr started without arguments: the screen saver's settings
-  nothing,   // a preview without a window to draw into: there is nothing to do
+  kIntro,     // DirectDraw full screen, as a double-click starts it
+  kWindow,    // --window [--scale fit|integer]: a resizable window
+  kSaver,     // /s: the screen saver, full screen on the primary monitor
+  kPreview,   // /p HWND: the screen saver inside the settings' little screen
+  kSettings,  // /c, or a .scr started without arguments: the screen saver's settings
+  kNothing,   // a preview without a window to draw into: there is nothing to do
 };
 
 struct WindowsLaunch {
-  LaunchMode mode = LaunchMode::intro;
+  LaunchMode mode = LaunchMode::kIntro;
   uintptr_t window = 0;  // preview: the window to draw into; settings: the owner, 0 for none
   std::string pack;      // intro and window: the one other argument, a pack to play if it is one
   bool wholeFactor = false;  // window: --scale integer, the picture enlarged by whole factors only

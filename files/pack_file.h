@@ -5,8 +5,9 @@
 #include <string>
 
 #include "assets/content.h"
+#include "base/result.h"
 
-// Reads the pack at path into content. False, with a one-line reason that leaves the file's
-// name to the caller (cannot be read, larger than a pack may be, or refused by the pack
-// reader), and content untouched then. The path is UTF-8, as readFileBytes takes it.
-bool readPackFile(const std::string& path, IntroContent& content, std::string& reason);
+// The content of the pack at path. Refused with a one-line reason that leaves the file's
+// name to the caller: it cannot be read, it is larger than a pack may be, or the pack reader
+// refuses it. The path is UTF-8, as readFileBytes takes it.
+base::Result<IntroContent> readPackFile(const std::string& path);

@@ -104,14 +104,15 @@ TEST(DesktopOptions, ReadsScreenSaverWindowIds) {
 // would have been taken.
 TEST(DesktopOptions, ScreenFormatAndMissingMonitorAreSaidInOneLine) {
   DesktopOptions options;
-  std::string problem;
-  ASSERT_TRUE(readScreenFormat(nullptr, options, problem));
+  ASSERT_TRUE(readScreenFormat(nullptr, options).ok());
   EXPECT_EQ(options.screenFormat, 0u) << "not set: the device's default";
-  ASSERT_TRUE(readScreenFormat("rgb565", options, problem));
+  ASSERT_TRUE(readScreenFormat("rgb565", options).ok());
   EXPECT_EQ(options.screenFormat, sdlScreenFormatNamed("RGB565"));
   EXPECT_NE(options.screenFormat, 0u);
   for (const char* name : {"RGB99", "", "XRGB8888 "}) {
-    EXPECT_FALSE(readScreenFormat(name, options, problem)) << name;
+    const base::Status format = readScreenFormat(name, options);
+    EXPECT_FALSE(format) << name;
+    const std::string& problem = format.reason();
     EXPECT_EQ(problem.rfind("QUORREL_SCREEN_FORMAT=", 0), 0u) << problem;
     EXPECT_NE(problem.find("XRGB8888, XBGR8888, RGB24, BGR24, RGB565, BGR565, XRGB1555 or XBGR1555"), std::string::npos)
         << problem;
@@ -185,14 +186,16 @@ TEST(DesktopOptions, ShowsThePackItIsGivenAndRefusesABrokenOne) {
     DesktopOptions options;
     std::string problem;
     ASSERT_TRUE(parse(c.arguments, options, problem)) << problem;
-    IntroContent content;
-    content.title = "untouched";
-    EXPECT_EQ(loadDesktopContent(options, content, problem), c.status) << shown;
+    int refusedStatus = 0;
+    const base::Result<IntroContent> content = loadDesktopContent(options, refusedStatus);
+    EXPECT_EQ(content ? 0 : refusedStatus, c.status) << shown;
     if (c.status == 0) {
-      EXPECT_EQ(content.title, c.title) << shown;
-      EXPECT_EQ(content.scrollText, c.title == own.title ? own.scrollText : builtInContent().scrollText);
+      ASSERT_TRUE(content.ok()) << shown;
+      EXPECT_EQ(content->title, c.title) << shown;
+      EXPECT_EQ(content->scrollText, c.title == own.title ? own.scrollText : builtInContent().scrollText);
     } else {
-      EXPECT_EQ(content.title, "untouched") << shown;
+      ASSERT_FALSE(content.ok()) << shown;
+      problem = content.reason();
       EXPECT_EQ(problem.rfind(c.problem, 0), 0u) << problem;
       EXPECT_FALSE(problem.ends_with(": ")) << "a reason follows: " << problem;
       EXPECT_EQ(problem.find('\n'), std::string::npos) << problem;

@@ -178,13 +178,12 @@ int main(int argc, char** argv) {
   if (const std::optional<int> status = readCommandLine(captureCommandLine(options), argumentsOf(argc, argv))) {
     return *status;
   }
-  std::string complaint;
-  IntroContent content = builtInContent();
-  if (!options.pack.empty() && !readPackFile(options.pack, content, complaint)) {
-    std::fprintf(stderr, "quorrel-capture: %s: %s\n", options.pack.c_str(), complaint.c_str());
+  base::Result<IntroContent> content = options.pack.empty() ? builtInContent() : readPackFile(options.pack);
+  if (!content) {
+    std::fprintf(stderr, "quorrel-capture: %s: %s\n", options.pack.c_str(), content.reason().c_str());
     return 1;
   }
-  if (!options.video.empty()) return exportVideo(options.request, content);
+  if (!options.video.empty()) return exportVideo(options.request, *content);
 
   std::error_code error;
   std::filesystem::create_directories(options.out, error);
@@ -195,7 +194,7 @@ int main(int argc, char** argv) {
   // The picture runs exactly as in the program, from the same start-up; only the frames
   // go to files instead of the screen.
   Intro intro;
-  if (!startIntroPicture(intro, content, options.videoOptions.seed)) {
+  if (!startIntroPicture(intro, *content, options.videoOptions.seed)) {
     std::fprintf(stderr, "quorrel-capture: out of memory for the picture surfaces\n");
     return 1;
   }

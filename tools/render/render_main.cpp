@@ -224,13 +224,12 @@ int main(int argc, char** argv) {
                                                          : "the built-in song";
   std::vector<uint8_t> moduleBytes;
   if (!options.pack.empty()) {
-    IntroContent content;
-    std::string reason;
-    if (!readPackFile(options.pack, content, reason)) {
-      std::fprintf(stderr, "quorrel-render: %s: %s\n", shownName.c_str(), reason.c_str());
+    base::Result<IntroContent> content = readPackFile(options.pack);
+    if (!content) {
+      std::fprintf(stderr, "quorrel-render: %s: %s\n", shownName.c_str(), content.reason().c_str());
       return 1;
     }
-    moduleBytes = std::move(content.song);
+    moduleBytes = std::move(content->song);
   } else if (options.module.empty()) {
     moduleBytes = builtInContent().song;
   } else {
