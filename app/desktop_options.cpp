@@ -108,24 +108,24 @@ bool readWindowId(const char* text, uint64_t& id) {
   return true;
 }
 
-CommandLine desktopCommandLine(DesktopOptions& options) {
+files::CommandLine desktopCommandLine(DesktopOptions& options) {
   options = DesktopOptions{};
   return {.program = "quorrel-intro",
           .usage = kDesktopUsage,
           .options =
               {
-                  {.name = "--window", .value = setFlag(options.window)},
+                  {.name = "--window", .value = files::setFlag(options.window)},
                   {.name = "--scale",
-                   .value = readChoice<PictureScale>(options.scale,
-                                                     {{"fit", PictureScale::kFit}, {"integer", PictureScale::kInteger}},
+                   .value = files::readChoice<display::PictureScale>(options.scale,
+                                                     {{"fit", display::PictureScale::kFit}, {"integer", display::PictureScale::kInteger}},
                                                      "want fit or integer")},
                   {.name = "--display",
-                   .value = readWholeNumber(options.displayIndex, 0, 999,
+                   .value = files::readWholeNumber(options.displayIndex, 0, 999,
                                             "want a monitor number 0..999, counted from 0")},
-                  {.name = "--stats", .value = setFlag(options.stats)},
-                  {.name = "--pack", .value = readName(options.packPath, "needs a pack file")},
-                  {.name = "--root", .value = setFlag(options.root)},
-                  {.name = "--window-id", .value = readWith([&options](std::string_view value) -> base::Status {
+                  {.name = "--stats", .value = files::setFlag(options.stats)},
+                  {.name = "--pack", .value = files::readName(options.packPath, "needs a pack file")},
+                  {.name = "--root", .value = files::setFlag(options.root)},
+                  {.name = "--window-id", .value = files::readWith([&options](std::string_view value) -> base::Status {
                      if (!readWindowId(std::string(value).c_str(), options.windowId)) {
                        return base::refuse("want an X window id, decimal or 0x hex, not 0");
                      }
@@ -134,7 +134,7 @@ CommandLine desktopCommandLine(DesktopOptions& options) {
               },
           // Whether it is a pack is told by its first bytes, once it is read.
           .operand = [](std::string_view) { return base::Status(); },
-          .check = [&options](const GivenOptions& given) -> base::Status {
+          .check = [&options](const files::GivenOptions& given) -> base::Status {
             if (given.operands.empty()) return {};
             if (given.operands.size() > 1 || !given.names.empty()) {
               return base::refuse(shown(given.operands[0]) +
@@ -148,7 +148,7 @@ CommandLine desktopCommandLine(DesktopOptions& options) {
 
 base::Status readScreenFormat(const char* name, DesktopOptions& options) {
   if (name == nullptr) return {};
-  options.screenFormat = sdlScreenFormatNamed(name);
+  options.screenFormat = display::sdlScreenFormatNamed(name);
   if (options.screenFormat != 0) return {};
   return base::refuse("QUORREL_SCREEN_FORMAT=" + shown(name) +
                       ": not a layout the picture is converted into; want XRGB8888, XBGR8888, RGB24, BGR24, "
@@ -163,17 +163,17 @@ std::string describeMissingDisplay(int32_t displayIndex, int32_t displayCount) {
          ")";
 }
 
-base::Result<IntroContent> loadDesktopContent(const DesktopOptions& options, int& refusedStatus) {
-  if (options.packPath.empty()) return builtInContent();
-  const base::Result<std::vector<uint8_t>> bytes = readFileBytes(options.packPath, kMaxPackBytes);
+base::Result<assets::IntroContent> loadDesktopContent(const DesktopOptions& options, int& refusedStatus) {
+  if (options.packPath.empty()) return assets::builtInContent();
+  const base::Result<std::vector<uint8_t>> bytes = files::readFileBytes(options.packPath, assets::kMaxPackBytes);
   const bool read = bytes.ok();
-  if (options.packIsLoneArgument && !(read && looksLikePack(*bytes))) {
+  if (options.packIsLoneArgument && !(read && assets::looksLikePack(*bytes))) {
     refusedStatus = 2;
     return base::refuse("unexpected argument " + shown(options.packPath, std::string::npos) +
                         (read ? " (not a pack; the intro plays a pack given alone or after --pack)"
                               : ": " + bytes.reason()));
   }
-  base::Result<IntroContent> pack = read ? readPack(*bytes) : base::refuse(bytes.reason());
+  base::Result<assets::IntroContent> pack = read ? assets::readPack(*bytes) : base::refuse(bytes.reason());
   if (!pack) {
     refusedStatus = 1;
     return base::refuse(shown(options.packPath, std::string::npos) + ": " + pack.reason());

@@ -12,7 +12,7 @@
 
 struct DesktopOptions {
   bool window = false;  // start in a window instead of full screen
-  PictureScale scale = PictureScale::kFit;
+  display::PictureScale scale = display::PictureScale::kFit;
   int32_t displayIndex = 0;  // the monitor, counted from 0
   bool stats = false;        // the pacing figures on standard error at exit
   std::string packPath;           // empty: the built-in show
@@ -33,7 +33,7 @@ extern const char* const kDesktopUsage;
 // The table of the command line, reading into options (set to their defaults first), which
 // opens nothing: an unknown option, a missing or bad value or a stray argument is refused
 // in one line.
-CommandLine desktopCommandLine(DesktopOptions& options);
+files::CommandLine desktopCommandLine(DesktopOptions& options);
 
 // The layout QUORREL_SCREEN_FORMAT names (name is its value, null when it is not set) into
 // options.screenFormat. Refused, with the one line that says so, for a name that is none of
@@ -48,4 +48,4 @@ std::string describeMissingDisplay(int32_t displayIndex, int32_t displayCount);
 // checked. A refusal is the one line to print, and refusedStatus the program's status then: 1
 // for a pack that is refused ("FILE: reason"), 2 for a lone argument that is not a pack at
 // all, which stays an unexpected argument.
-base::Result<IntroContent> loadDesktopContent(const DesktopOptions& options, int& refusedStatus);
+base::Result<assets::IntroContent> loadDesktopContent(const DesktopOptions& options, int& refusedStatus);

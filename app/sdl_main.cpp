@@ -28,7 +28,7 @@
 namespace {
 
 // The machine's steady clock.
-class SteadyFrameClock final : public FrameClock {
+class SteadyFrameClock final : public intro::FrameClock {
  public:
   int64_t nowMicroseconds() override {
     const auto sinceEpoch = std::chrono::steady_clock::now().time_since_epoch();
@@ -65,8 +65,8 @@ void reportSoundLost(void* messages) {
   std::fflush(static_cast<FILE*>(messages));
 }
 
-SdlDisplayOptions displayOptionsFor(const DesktopOptions& options) {
-  SdlDisplayOptions display = defaultSdlDisplayOptions();
+display::SdlDisplayOptions displayOptionsFor(const DesktopOptions& options) {
+  display::SdlDisplayOptions display = display::defaultSdlDisplayOptions();
   display.fullScreen = !options.window;
   display.scale = options.scale;
   display.displayIndex = options.displayIndex;
@@ -88,7 +88,7 @@ base::Result<uint64_t> screenSaverWindow(const DesktopOptions& options) {
     if (readWindowId(named, id)) return id;
     return base::refuse("XSCREENSAVER_WINDOW does not name a window");
   }
-  const uint64_t root = x11RootWindow();
+  const uint64_t root = display::x11RootWindow();
   if (root == 0) return base::refuse("no X display could be opened for --root");
   return root;
 }
@@ -96,7 +96,7 @@ base::Result<uint64_t> screenSaverWindow(const DesktopOptions& options) {
 // A screen saver run: the picture in someone else's window, with no sound device at all
 // (the song is loaded, but nothing plays it), until SIGTERM or the window's owner ends it.
 // Returns the program's status.
-int runScreenSaver(const DesktopOptions& options, const IntroContent& content, FILE* messages) {
+int runScreenSaver(const DesktopOptions& options, const assets::IntroContent& content, FILE* messages) {
   const base::Result<uint64_t> window = screenSaverWindow(options);
   if (!window) {
     std::fprintf(messages, "quorrel-intro: %s\n", window.reason().c_str());
@@ -105,19 +105,19 @@ int runScreenSaver(const DesktopOptions& options, const IntroContent& content, F
   }
   // Only SDL's X11 video can draw into an X window it did not make.
   SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
-  SdlDisplayOptions displayOptions = displayOptionsFor(options);
+  display::SdlDisplayOptions displayOptions = displayOptionsFor(options);
   displayOptions.foreignWindow = *window;
   displayOptions.endRequested = &endRequested;
-  SdlDisplayDevice display(displayOptions);
-  OfflineSoundDevice silence;
+  display::SdlDisplayDevice display(displayOptions);
+  audio::OfflineSoundDevice silence;
   SteadyFrameClock clock;
-  PacingStats stats;
-  const int status = introMain(IntroDevices{display, silence}, content, SDL_GetTicks(), Pacing::kClock, clock, stats);
+  intro::PacingStats stats;
+  const int status = intro::introMain(intro::IntroDevices{display, silence}, content, SDL_GetTicks(), intro::Pacing::kClock, clock, stats);
   if (status != 0) {
     std::fputs("quorrel-intro: the window could not be drawn into\n", messages);
     std::fflush(messages);
   } else if (options.stats) {
-    std::fprintf(messages, "quorrel-intro: %s\n", describePacing(stats).c_str());
+    std::fprintf(messages, "quorrel-intro: %s\n", intro::describePacing(stats).c_str());
     std::fflush(messages);
   }
   return status;
@@ -128,19 +128,19 @@ int runScreenSaver(const DesktopOptions& options, const IntroContent& content, F
 // or the intro could not be started (with the line that says which). The devices go
 // before the return: the sound device's watcher is joined, and the display's window and
 // SDL's video are given back.
-int runDesktopIntro(const DesktopOptions& options, const IntroContent& content, FILE* messages) {
-  SdlDisplayDevice display(displayOptionsFor(options));
-  SdlSoundDevice sound;
+int runDesktopIntro(const DesktopOptions& options, const assets::IntroContent& content, FILE* messages) {
+  display::SdlDisplayDevice display(displayOptionsFor(options));
+  audio::SdlSoundDevice sound;
   sound.setLossReport(&reportSoundLost, messages);
-  StdThreadRunner feeder(&raiseSdlFeederPriority);
+  audio::StdThreadRunner feeder(&audio::raiseSdlFeederPriority);
   SteadyFrameClock clock;
-  PacingStats stats;
+  intro::PacingStats stats;
   const int status =
-      introMain(IntroDevices{display, sound, &feeder}, content, SDL_GetTicks(), Pacing::kClock, clock, stats);
+      intro::introMain(intro::IntroDevices{display, sound, &feeder}, content, SDL_GetTicks(), intro::Pacing::kClock, clock, stats);
   // Escape or a closed window: the display is closed already, and the music has stopped.
   if (status == 0) {
     if (options.stats) {
-      std::fprintf(messages, "quorrel-intro: %s\n", describePacing(stats).c_str());
+      std::fprintf(messages, "quorrel-intro: %s\n", intro::describePacing(stats).c_str());
       std::fflush(messages);
     }
     return 0;
@@ -169,7 +169,7 @@ int runDesktopIntro(const DesktopOptions& options, const IntroContent& content, 
 
 int main(int argc, char** argv) {
   DesktopOptions options;
-  if (const std::optional<int> status = readCommandLine(desktopCommandLine(options), argumentsOf(argc, argv))) {
+  if (const std::optional<int> status = files::readCommandLine(desktopCommandLine(options), files::argumentsOf(argc, argv))) {
     return *status;
   }
   // A screen saver host may end its hack at any time, the start included.
@@ -177,7 +177,7 @@ int main(int argc, char** argv) {
   // The pack is read and checked before any device opens: a refused one changes nothing on
   // the screen.
   int refusedStatus = 1;
-  const base::Result<IntroContent> content = loadDesktopContent(options, refusedStatus);
+  const base::Result<assets::IntroContent> content = loadDesktopContent(options, refusedStatus);
   if (!content) {
     std::fprintf(stderr, "quorrel-intro: %s\n", content.reason().c_str());
     return refusedStatus;

@@ -79,25 +79,25 @@ std::vector<std::string> commandArguments() {
 // file that cannot be read or is no pack is an argument the intro ignores).
 std::vector<uint8_t> packArgument(const std::string& path) {
   if (path.empty()) return {};
-  base::Result<std::vector<uint8_t>> bytes = readFileBytes(path, kMaxPackBytes);
-  if (!bytes || !looksLikePack(*bytes)) return {};
+  base::Result<std::vector<uint8_t>> bytes = files::readFileBytes(path, assets::kMaxPackBytes);
+  if (!bytes || !assets::looksLikePack(*bytes)) return {};
   return std::move(*bytes);
 }
 
 // The content to show, or the one line to show when a pack is there but cannot be played.
 // file is set to the pack's or the exe's path, in UTF-8, which that line names.
-base::Result<IntroContent> chooseContent(const std::string& argument, std::string& file) {
+base::Result<assets::IntroContent> chooseContent(const std::string& argument, std::string& file) {
   file = argument;
-  if (const std::vector<uint8_t> pack = packArgument(file); !pack.empty()) return readPack(pack);
+  if (const std::vector<uint8_t> pack = packArgument(file); !pack.empty()) return assets::readPack(pack);
   file = base::utf8FromWide(ownPath());
   // The exe cannot read itself (an odd file system): it can still show what it has built in.
-  if (file.empty()) return builtInContent();
-  const base::Result<std::vector<uint8_t>> exe = readFileBytes(file, kMaxExeBytes);
-  if (!exe) return builtInContent();
-  const base::Result<std::span<const uint8_t>> carried = findCarriedPack(*exe);
+  if (file.empty()) return assets::builtInContent();
+  const base::Result<std::vector<uint8_t>> exe = files::readFileBytes(file, kMaxExeBytes);
+  if (!exe) return assets::builtInContent();
+  const base::Result<std::span<const uint8_t>> carried = files::findCarriedPack(*exe);
   if (!carried) return base::refuse(carried.reason());
-  if (carried->empty()) return builtInContent();
-  return readPack(*carried);
+  if (carried->empty()) return assets::builtInContent();
+  return assets::readPack(*carried);
 }
 
 // The file name at the end of a full path, after its last folder separator.
@@ -120,41 +120,41 @@ void showRefusal(const std::string& file, const std::string& reason) {
 // The intro in a GDI window, or as the screen saver full screen or in its preview, paced by
 // the performance counter. The full-screen saver plays its music only when the user has
 // said so.
-int runGdiIntro(const WindowsLaunch& launch, const IntroContent& content) {
-  GdiDisplayOptions options;
-  options.kind = launch.mode == LaunchMode::kWindow    ? GdiScreenKind::kWindow
-                 : launch.mode == LaunchMode::kPreview ? GdiScreenKind::kPreview
-                                                      : GdiScreenKind::kSaver;
+int runGdiIntro(const WindowsLaunch& launch, const assets::IntroContent& content) {
+  display::GdiDisplayOptions options;
+  options.kind = launch.mode == LaunchMode::kWindow    ? display::GdiScreenKind::kWindow
+                 : launch.mode == LaunchMode::kPreview ? display::GdiScreenKind::kPreview
+                                                      : display::GdiScreenKind::kSaver;
   options.parentWindow = launch.window;
   options.wholeFactor = launch.wholeFactor;
-  const std::unique_ptr<DisplayDevice> display = gdiDisplayDevice(options);
+  const std::unique_ptr<display::DisplayDevice> display = display::gdiDisplayDevice(options);
   // The preview is always silent: its picture runs slow, and it sits in a settings window.
   // A machine without a wave output still shows the picture.
   const bool silent = launch.mode == LaunchMode::kPreview || (launch.mode == LaunchMode::kSaver && !saverPlaysMusic()) ||
                       waveOutGetNumDevs() == 0;
   // The silent output takes the song's first ring and plays nothing: nothing refills it.
-  OfflineSoundDevice silence;
-  Win32ThreadRunner feeder;
-  const IntroDevices devices = silent ? IntroDevices{*display, silence}
-                                      : IntroDevices{*display, waveOutSoundDevice(), &feeder};
-  PerformanceClock clock(launch.mode == LaunchMode::kPreview ? kPreviewSlowdown : 1);
-  PacingStats stats;
-  return introMain(devices, content, static_cast<uint32_t>(GetTickCount()), Pacing::kClock, clock, stats);
+  audio::OfflineSoundDevice silence;
+  audio::Win32ThreadRunner feeder;
+  const intro::IntroDevices devices = silent ? intro::IntroDevices{*display, silence}
+                                      : intro::IntroDevices{*display, audio::waveOutSoundDevice(), &feeder};
+  intro::PerformanceClock clock(launch.mode == LaunchMode::kPreview ? kPreviewSlowdown : 1);
+  intro::PacingStats stats;
+  return intro::introMain(devices, content, static_cast<uint32_t>(GetTickCount()), intro::Pacing::kClock, clock, stats);
 }
 
 // The window's performance clock, made when the window first asks it the time: making it
 // sets the system's timer resolution, which the full screen leaves as it finds it.
-class WindowClock final : public FrameClock {
+class WindowClock final : public intro::FrameClock {
  public:
   int64_t nowMicroseconds() override { return clock().nowMicroseconds(); }
   void sleepUntil(int64_t microseconds) override { clock().sleepUntil(microseconds); }
 
  private:
-  PerformanceClock& clock() {
+  intro::PerformanceClock& clock() {
     if (!clock_) clock_.emplace(1);
     return *clock_;
   }
-  std::optional<PerformanceClock> clock_;
+  std::optional<intro::PerformanceClock> clock_;
 };
 
 }  // namespace
@@ -167,26 +167,26 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     return 0;
   }
   std::string file;
-  const base::Result<IntroContent> chosen = chooseContent(launch.pack, file);
+  const base::Result<assets::IntroContent> chosen = chooseContent(launch.pack, file);
   if (!chosen) {
     showRefusal(file, chosen.reason());
     return 1;
   }
-  const IntroContent& content = *chosen;
+  const assets::IntroContent& content = *chosen;
   if (launch.mode != LaunchMode::kIntro) return runGdiIntro(launch, content);
   // One step per flip of the full screen until Escape or a close request, which come back
   // here as the intro's status; or Alt+Enter moves the intro to a window as --window shows
   // it, paced there by the window's clock. That window's Alt+Enter takes it to the whole
   // monitor through GDI, not back to DirectDraw. As before, the wave output is opened once
   // the full screen is up, then the ring is filled, started and fed.
-  const std::unique_ptr<DirectDrawCalls> directDraw = win32DirectDrawCalls();
-  DirectDrawDevice display(*directDraw);
-  GdiDisplayOptions windowOptions;
+  const std::unique_ptr<display::DirectDrawCalls> directDraw = display::win32DirectDrawCalls();
+  display::DirectDrawDevice display(*directDraw);
+  display::GdiDisplayOptions windowOptions;
   windowOptions.wholeFactor = launch.wholeFactor;
-  const std::unique_ptr<DisplayDevice> windowDisplay = gdiDisplayDevice(windowOptions);
+  const std::unique_ptr<display::DisplayDevice> windowDisplay = display::gdiDisplayDevice(windowOptions);
   WindowClock clock;
-  Win32ThreadRunner feeder;
-  PacingStats stats;
-  return introMain(IntroDevices{display, waveOutSoundDevice(), &feeder, windowDisplay.get()}, content,
-                   static_cast<uint32_t>(GetTickCount()), Pacing::kPerFlip, clock, stats);
+  audio::Win32ThreadRunner feeder;
+  intro::PacingStats stats;
+  return intro::introMain(intro::IntroDevices{display, audio::waveOutSoundDevice(), &feeder, windowDisplay.get()}, content,
+                   static_cast<uint32_t>(GetTickCount()), intro::Pacing::kPerFlip, clock, stats);
 }

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+namespace assets {
+
 constexpr int kBuiltInSheetWidth = 320;
 constexpr int kBuiltInSheetHeight = 256;
 constexpr int kBuiltInFontColours = 10;
@@ -36,3 +38,5 @@ extern const uint8_t LogoPalette[kBuiltInLogoColours * 3];
 
 // Upper-case scroll text ended by a zero byte.
 extern const char ScrollText[];
+
+}  // namespace assets

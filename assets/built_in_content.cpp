@@ -6,6 +6,8 @@
 #include "assets/built_in_arrays.h"
 #include "assets/song_image.h"
 
+namespace assets {
+
 namespace {
 
 // The byte each row of the glyph table draws, in the table's order.
@@ -55,3 +57,5 @@ IntroContent builtInContent() {
   content.song = builtInSong();
   return content;
 }
+
+}  // namespace assets

@@ -4,6 +4,10 @@
 
 #include "assets/content.h"
 
+namespace assets {
+
 // A fresh copy of the built-in font, logo, scroll text and song (about 300 KB); it passes
 // checkIntroContent.
 IntroContent builtInContent();
+
+}  // namespace assets

@@ -2,6 +2,8 @@
 
 #include <array>
 
+namespace assets {
+
 using base::refuse;
 using base::Status;
 
@@ -134,3 +136,5 @@ Status checkIntroContent(const IntroContent& content) {
   if (content.song.size() > kMaxSongBytes) return refuse("song is larger than 16 MiB");
   return checkTitle(content.title);
 }
+
+}  // namespace assets

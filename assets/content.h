@@ -11,6 +11,8 @@
 
 #include "base/result.h"
 
+namespace assets {
+
 // Limits a value must keep to: what the intro was made for (the built-in show is at each of
 // the picture limits) and what a pack may hold, one set for every source of content. They
 // bound what a start-up allocates and keep every layout sum inside 32 bits.
@@ -72,3 +74,5 @@ struct IntroContent {
 // palette, and a title of 1..100 bytes of UTF-8 with no control characters. Otherwise
 // refused with one line saying what is wrong.
 base::Status checkIntroContent(const IntroContent& content);
+
+}  // namespace assets

@@ -9,6 +9,8 @@
 #include "base/byte_reader.h"
 #include "base/crc32.h"
 
+namespace assets {
+
 using base::refuse;
 using base::Result;
 using base::Status;
@@ -355,3 +357,5 @@ Result<IntroContent> readPack(std::span<const uint8_t> bytes) {
   if (Status checked = checkIntroContent(read); !checked) return refuse(checked.reason());
   return read;
 }
+
+}  // namespace assets

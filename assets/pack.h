@@ -11,6 +11,8 @@
 #include "assets/content.h"
 #include "base/result.h"
 
+namespace assets {
+
 // The layout version this program writes and the newest it reads.
 constexpr uint32_t kPackVersion = 1;
 
@@ -34,3 +36,5 @@ bool looksLikePack(std::span<const uint8_t> bytes);
 // as they hold (never when empty). A pack cut off inside its magic still reads as a pack
 // cut off, not as something else.
 bool startsAsPack(std::span<const uint8_t> bytes);
+
+}  // namespace assets

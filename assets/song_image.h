@@ -5,4 +5,8 @@
 
 #include <cstdint>
 
+namespace assets {
+
 extern const uint8_t songImage[];
+
+}  // namespace assets

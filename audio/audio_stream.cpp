@@ -13,6 +13,8 @@
 
 #include "music/sequencer.h"
 
+namespace audio {
+
 namespace {
 
 constexpr int32_t kBlockMilliseconds = 20;
@@ -219,3 +221,5 @@ void convertBlock(int16_t* destination, const float* source, int32_t frames) {
 #endif
   for (; i < values; ++i) destination[i] = toSixteenBits(source[i]);
 }
+
+}  // namespace audio

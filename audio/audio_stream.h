@@ -22,6 +22,8 @@
 #include "music/module.h"
 #include "music/player.h"
 
+namespace audio {
+
 // The output rates a stream opens at, frames per second: from telephone quality to the
 // highest rate sound cards and browsers offer. Tools refuse others before they get here.
 constexpr int32_t kLowestOutputRate = 8000;
@@ -111,3 +113,5 @@ class Stream {
 
 // Float frames to 16-bit frames: nearest integer (ties to even), clamped.
 void convertBlock(int16_t* destination, const float* source, int32_t frames);
+
+}  // namespace audio

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+namespace audio {
+
 class FeederRunner {
  public:
   virtual ~FeederRunner() = default;
@@ -17,3 +19,5 @@ class FeederRunner {
   // Called on the feeder's own thread between its polls.
   virtual void sleepMilliseconds(uint32_t milliseconds) = 0;
 };
+
+}  // namespace audio

@@ -5,6 +5,8 @@
 
 #include "audio/offline_sound_device.h"
 
+namespace audio {
+
 bool renderSongBlocks(Stream& stream, music::Player& player, const music::Module& module, const RenderBlockSink& sink) {
   if (!stream.startSong(player, module)) return false;
   if (stream.feederRunning()) {  // a real device: its feeder owns the ring now
@@ -36,3 +38,5 @@ bool renderModuleBlocks(const music::Module& module, int32_t rate, const RenderB
   Stream stream;
   return stream.openAudio(device, rate) && renderSongBlocks(stream, *player, module, sink);
 }
+
+}  // namespace audio

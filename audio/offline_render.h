@@ -10,6 +10,8 @@
 #include "music/module.h"
 #include "music/player.h"
 
+namespace audio {
+
 // Receives one block of interleaved 16-bit stereo frames; returns false to end the render.
 using RenderBlockSink = std::function<bool(const int16_t* frames, int32_t frameCount)>;
 
@@ -23,3 +25,5 @@ bool renderSongBlocks(Stream& stream, music::Player& player, const music::Module
 // stream of the call's own, so several renders can run side by side. False when the
 // song cannot be started or the rate is outside kLowestOutputRate..kHighestOutputRate.
 bool renderModuleBlocks(const music::Module& module, int32_t rate, const RenderBlockSink& sink);
+
+}  // namespace audio

@@ -7,6 +7,8 @@
 
 #include "audio/sound_device.h"
 
+namespace audio {
+
 class OfflineSoundDevice : public SoundDevice {
  public:
   bool open(int32_t framesPerSecond) override {
@@ -33,3 +35,5 @@ class OfflineSoundDevice : public SoundDevice {
   uint32_t position_ = 0;
   int32_t framesPerSecond_ = 0;
 };
+
+}  // namespace audio

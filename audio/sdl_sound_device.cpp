@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstring>
 
+namespace audio {
+
 namespace {
 
 // Frames SDL asks for per callback: about 23 ms at 44,100 Hz, well inside the 2 s ring.
@@ -264,3 +266,5 @@ void SdlSoundDevice::reopenOutput() {
   reopenedAtMicroseconds_ = now;
   SDL_PauseAudioDevice(id, paused_ ? 1 : 0);
 }
+
+}  // namespace audio

@@ -16,6 +16,8 @@
 
 #include "audio/sound_device.h"
 
+namespace audio {
+
 class SdlSoundDevice final : public SoundDevice {
  public:
   SdlSoundDevice() = default;
@@ -111,3 +113,5 @@ class SdlSoundDevice final : public SoundDevice {
 // thread priority, which the system refuses without the right privileges (the feeder then
 // runs at normal priority).
 void raiseSdlFeederPriority();
+
+}  // namespace audio

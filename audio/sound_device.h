@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+namespace audio {
+
 class SoundDevice {
  public:
   virtual ~SoundDevice() = default;
@@ -33,3 +35,5 @@ class SoundDevice {
   // held, so nothing is refilled and the music resumes exactly where it stopped.
   virtual void setPaused(bool /*paused*/) {}
 };
+
+}  // namespace audio

@@ -3,6 +3,8 @@
 #include <chrono>
 #include <system_error>
 
+namespace audio {
+
 StdThreadRunner::~StdThreadRunner() { join(); }
 
 bool StdThreadRunner::start(void (*body)(void* context), void* context) {
@@ -25,3 +27,5 @@ void StdThreadRunner::join() {
 void StdThreadRunner::sleepMilliseconds(uint32_t milliseconds) {
   std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
 }
+
+}  // namespace audio

@@ -8,6 +8,8 @@
 
 #include "audio/feeder_runner.h"
 
+namespace audio {
+
 class StdThreadRunner final : public FeederRunner {
  public:
   explicit StdThreadRunner(void (*atStart)() = nullptr) : atStart_(atStart) {}
@@ -23,3 +25,5 @@ class StdThreadRunner final : public FeederRunner {
   void (*atStart_)();  // run first on each new thread; null for none
   std::thread thread_;
 };
+
+}  // namespace audio

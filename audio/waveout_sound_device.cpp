@@ -7,6 +7,8 @@
 #include <windows.h>
 #include <mmsystem.h>
 
+namespace audio {
+
 namespace {
 
 constexpr WORD outputChannels = 2;
@@ -114,3 +116,5 @@ SoundDevice& waveOutSoundDevice() {
   static WaveOutSoundDevice device;
   return device;
 }
+
+}  // namespace audio

@@ -5,5 +5,9 @@
 
 #include "audio/sound_device.h"
 
+namespace audio {
+
 // The process's one wave output device.
 SoundDevice& waveOutSoundDevice();
+
+}  // namespace audio

@@ -6,6 +6,8 @@
 #endif
 #include <windows.h>
 
+namespace audio {
+
 static_assert(sizeof(HANDLE) == sizeof(void*), "a thread handle is kept as a pointer");
 
 Win32ThreadRunner::~Win32ThreadRunner() { join(); }
@@ -35,3 +37,5 @@ unsigned long __stdcall Win32ThreadRunner::runBody(void* self) {
   runner->body_(runner->context_);
   return 0;
 }
+
+}  // namespace audio

@@ -5,6 +5,8 @@
 
 #include "audio/feeder_runner.h"
 
+namespace audio {
+
 class Win32ThreadRunner final : public FeederRunner {
  public:
   Win32ThreadRunner() = default;
@@ -23,3 +25,5 @@ class Win32ThreadRunner final : public FeederRunner {
   void (*body_)(void*) = nullptr;        // what the thread runs, with its context
   void* context_ = nullptr;
 };
+
+}  // namespace audio

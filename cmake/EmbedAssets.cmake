@@ -139,6 +139,8 @@ function(embed_pictures)
   file(WRITE "${OUTPUT}.tmp" "// Generated from the files in assets/ by cmake/EmbedAssets.cmake; edit those instead.
 #include \"assets/built_in_arrays.h\"
 
+namespace assets {
+
 const uint8_t FontSheet[kBuiltInSheetWidth * kBuiltInSheetHeight] = {
 ${font_pixels}
 };
@@ -163,6 +165,8 @@ const char ScrollText[] = {
 ${text}
     0,
 };
+
+}  // namespace assets
 ")
 endfunction()
 
@@ -188,9 +192,13 @@ function(embed_random)
   file(WRITE "${OUTPUT}.tmp" "// Generated from assets/random_table.txt by cmake/EmbedAssets.cmake; edit that instead.
 #include \"gfx/random.h\"
 
+namespace gfx {
+
 const int32_t RandomTable[kRandomTableSize] = {
 ${random_rows}
 };
+
+}  // namespace gfx
 ")
 endfunction()
 
@@ -216,9 +224,13 @@ function(embed_song)
   file(WRITE "${OUTPUT}.tmp" "// Generated from assets/song.xm by cmake/EmbedAssets.cmake (${count} bytes).
 #include \"assets/song_image.h\"
 
+namespace assets {
+
 const uint8_t songImage[] = {
 ${image}
 };
+
+}  // namespace assets
 ")
 endfunction()
 

@@ -7,6 +7,8 @@
 
 #include "display/display_device.h"
 
+namespace display {
+
 // Flags and caps of the surface descriptions the display asks for, with their DirectDraw values.
 constexpr uint32_t DDSD_CAPS = 0x1;
 constexpr uint32_t DDSD_BACKBUFFERCOUNT = 0x20;
@@ -99,3 +101,5 @@ class DirectDrawCalls {
   virtual void destroyWindow() = 0;
   virtual void freeLibrary() = 0;
 };
+
+}  // namespace display

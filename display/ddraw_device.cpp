@@ -1,5 +1,7 @@
 #include "display/ddraw_device.h"
 
+namespace display {
+
 namespace {
 
 // Display depths tried in turn: the first one the driver accepts is used.
@@ -176,3 +178,5 @@ intptr_t DirectDrawDevice::windowProc(uint32_t message, uintptr_t wParam, intptr
       return calls_.defaultWindowProc(message, wParam, lParam);
   }
 }
+
+}  // namespace display

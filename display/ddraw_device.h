@@ -7,6 +7,8 @@
 #include "display/ddraw_calls.h"
 #include "display/display_device.h"
 
+namespace display {
+
 class DirectDrawDevice final : public DisplayDevice, public WindowMessageHandler {
  public:
   explicit DirectDrawDevice(DirectDrawCalls& calls) : calls_(calls) {}
@@ -40,3 +42,5 @@ class DirectDrawDevice final : public DisplayDevice, public WindowMessageHandler
   bool primarySurfaceCreated_ = false;  // the flip chain exists (released at close)
   DisplayEvents pending_;               // what the window procedure saw since the last poll
 };
+
+}  // namespace display

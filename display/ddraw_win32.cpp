@@ -13,6 +13,8 @@
 
 #include <string>
 
+namespace display {
+
 #if defined(_M_IX86) || defined(__i386__)
 static_assert(sizeof(DDSURFACEDESC) == 108, "the surface description DirectDraw expects");
 #endif
@@ -158,3 +160,5 @@ class Win32DirectDrawCalls final : public DirectDrawCalls {
 }  // namespace
 
 std::unique_ptr<DirectDrawCalls> win32DirectDrawCalls() { return std::make_unique<Win32DirectDrawCalls>(); }
+
+}  // namespace display

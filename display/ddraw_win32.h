@@ -6,4 +6,8 @@
 
 #include "display/ddraw_calls.h"
 
+namespace display {
+
 std::unique_ptr<DirectDrawCalls> win32DirectDrawCalls();
+
+}  // namespace display

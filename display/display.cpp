@@ -2,6 +2,8 @@
 
 #include <cstddef>
 
+namespace display {
+
 namespace {
 
 constexpr uint32_t bytesPerFramePixel = 4;
@@ -91,3 +93,5 @@ bool presentFrameAgain(Display& display, const uint8_t* pixels) {
 void closeDisplay(Display& display) {
   if (display.device != nullptr) display.device->close();
 }
+
+}  // namespace display

@@ -10,6 +10,8 @@
 #include "display/display_device.h"
 #include "display/pixel_convert.h"
 
+namespace display {
+
 struct Display {
   DisplayDevice* device = nullptr;  // the screen under the display, set by openDisplay
   int32_t width = 0;                // frame and screen size in pixels
@@ -46,3 +48,5 @@ bool presentFrameAgain(Display& display, const uint8_t* pixels);
 
 // Gives the screen back to the device's platform.
 void closeDisplay(Display& display);
+
+}  // namespace display

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+namespace display {
+
 // A screen's pixel layout: bits per stored pixel and the bits each colour channel takes.
 struct ScreenFormat {
   uint32_t bitsPerPixel;  // 32, 24 or 16 for the layouts the converters write
@@ -79,3 +81,5 @@ class DisplayDevice {
   // Gives the screen back.
   virtual void close() = 0;
 };
+
+}  // namespace display

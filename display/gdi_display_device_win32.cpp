@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+namespace display {
+
 namespace {
 
 // The class of every window the device makes; blank monitors share it and its procedure.
@@ -368,3 +370,5 @@ class GdiDisplayDevice final : public DisplayDevice {
 std::unique_ptr<DisplayDevice> gdiDisplayDevice(const GdiDisplayOptions& options) {
   return std::make_unique<GdiDisplayDevice>(options);
 }
+
+}  // namespace display

@@ -10,6 +10,8 @@
 
 #include "display/display_device.h"
 
+namespace display {
+
 enum class GdiScreenKind {
   // A resizable window, 640x480 times the largest whole factor that fits the work area;
   // Alt+Enter or F11 switch it to the whole monitor and back. Escape or closing it quits.
@@ -29,3 +31,5 @@ struct GdiDisplayOptions {
 
 // A device of the kind asked for. None of them touches the system's screen-saver setting.
 std::unique_ptr<DisplayDevice> gdiDisplayDevice(const GdiDisplayOptions& options);
+
+}  // namespace display

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <cstdlib>
 
+namespace display {
+
 int32_t wholeScaleThatFits(int32_t width, int32_t height, int32_t roomWidth, int32_t roomHeight) {
   if (width <= 0 || height <= 0) return 1;
   return std::max(1, std::min(roomWidth / width, roomHeight / height));
@@ -39,3 +41,5 @@ bool SaverMouse::movedFar(int32_t x, int32_t y) {
   }
   return std::llabs(int64_t{x} - restX_) > kSlackPixels || std::llabs(int64_t{y} - restY_) > kSlackPixels;
 }
+
+}  // namespace display

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+namespace display {
+
 // A rectangle in a window's client area, in pixels.
 struct PicturePlace {
   int32_t x = 0;  // left edge
@@ -36,3 +38,5 @@ class SaverMouse {
   int32_t restX_ = 0;    // where it put the pointer
   int32_t restY_ = 0;
 };
+
+}  // namespace display

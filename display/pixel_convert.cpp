@@ -18,6 +18,8 @@
 #endif
 #endif
 
+namespace display {
+
 // Frame pixels and screen words are read and written as little-endian values.
 static_assert(std::endian::native == std::endian::little, "converters assume a little-endian machine");
 
@@ -449,3 +451,5 @@ PixelConverter selectPixelConverter(uint32_t bitsPerPixel, uint32_t redMask, uin
   }
   return nullptr;
 }
+
+}  // namespace display

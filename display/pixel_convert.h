@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+namespace display {
+
 // Reads exactly pixelCount source pixels and writes exactly pixelCount screen pixels,
 // packed from the start of the destination row; bytes beyond them are never touched.
 // Colour channels are truncated to the screen's width, never rounded or dithered.
@@ -43,3 +45,5 @@ void limitPixelConverterPaths(PixelConverterPaths widest);
 // supported layouts exactly, else null. Alpha masks and other format fields play no part.
 PixelConverter selectPixelConverter(uint32_t bitsPerPixel, uint32_t redMask, uint32_t greenMask,
                                     uint32_t blueMask);
+
+}  // namespace display

@@ -7,6 +7,8 @@
 
 #include "display/x11_root_window.h"
 
+namespace display {
+
 namespace {
 
 struct NamedFormat {
@@ -363,3 +365,5 @@ void SdlDisplayDevice::releaseScreen() {
 void SdlDisplayDevice::showCursorAsModeWants() {
   if (videoStarted_ && options_.foreignWindow == 0) SDL_ShowCursor(fullScreen_ ? SDL_DISABLE : SDL_ENABLE);
 }
+
+}  // namespace display

@@ -11,10 +11,13 @@
 
 #include "display/display_device.h"
 
-class X11WindowSizes;
 struct SDL_Window;
 struct SDL_Renderer;
 struct SDL_Texture;
+
+namespace display {
+
+class X11WindowSizes;
 
 // How the picture fills the window.
 enum class PictureScale {
@@ -119,3 +122,5 @@ class SdlDisplayDevice final : public DisplayDevice {
   std::unique_ptr<X11WindowSizes> foreignSizes_;
   int32_t pollsSinceSizeAsked_ = 0;
 };
+
+}  // namespace display

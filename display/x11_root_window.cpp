@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 
+namespace display {
+
 // libX11 is loaded when asked for, the way SDL loads it: the program then runs where there
 // is no X at all, and needs no X headers to build.
 
@@ -92,3 +94,5 @@ bool X11WindowSizes::sizeOf(uint64_t window, int32_t& width, int32_t& height) {
   height = static_cast<int32_t>(h);
   return true;
 }
+
+}  // namespace display

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <memory>
 
+namespace display {
+
 // The root window of the default screen of the X server named by DISPLAY, or 0 when there is
 // no X server to be had (no libX11 on the system, or no server answering).
 uint64_t x11RootWindow();
@@ -28,3 +30,5 @@ class X11WindowSizes {
   void* display_ = nullptr;
   std::unique_ptr<Calls> calls_;
 };
+
+}  // namespace display

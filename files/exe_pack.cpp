@@ -7,6 +7,8 @@
 #include "assets/pack.h"
 #include "base/byte_reader.h"
 
+namespace files {
+
 using base::refuse;
 using base::Result;
 
@@ -73,7 +75,7 @@ Result<std::span<const uint8_t>> findCarriedPack(std::span<const uint8_t> exe) {
       tail.size() >= kTrailerBytes &&
       std::equal(kTrailerMagic.begin(), kTrailerMagic.end(), tail.end() - kTrailerBytes);
   if (!trailerFound) {
-    return refuse(startsAsPack(tail) ? "its pack is cut off"
+    return refuse(assets::startsAsPack(tail) ? "its pack is cut off"
                                      : "it carries " + std::to_string(tail.size()) +
                                            " bytes after its image that are not a pack");
   }
@@ -84,7 +86,7 @@ Result<std::span<const uint8_t>> findCarriedPack(std::span<const uint8_t> exe) {
     return refuse("its pack's trailer names " + std::to_string(packBytes) + " bytes, but " +
                   std::to_string(tail.size() - kTrailerBytes) + " lie before it");
   }
-  if (!looksLikePack(tail)) return refuse("what it carries after its image is not a pack");
+  if (!assets::looksLikePack(tail)) return refuse("what it carries after its image is not a pack");
   return tail.first(tail.size() - kTrailerBytes);
 }
 
@@ -93,7 +95,7 @@ Result<std::vector<uint8_t>> carryPack(std::span<const uint8_t> stockExe,
   const Result<uint64_t> imageEnd = findImageEnd(stockExe);
   if (!imageEnd) return refuse(imageEnd.reason());
   if (*imageEnd != stockExe.size()) return refuse("exe already carries something after its image");
-  if (!looksLikePack(pack)) return refuse("what it would carry is not a pack");
+  if (!assets::looksLikePack(pack)) return refuse("what it would carry is not a pack");
   std::vector<uint8_t> out;
   out.reserve(stockExe.size() + pack.size() + kTrailerBytes);
   out.assign(stockExe.begin(), stockExe.end());
@@ -103,3 +105,5 @@ Result<std::vector<uint8_t>> carryPack(std::span<const uint8_t> stockExe,
   for (int k = 0; k < 8; ++k) out.push_back(static_cast<uint8_t>(packBytes >> (8 * k)));
   return out;
 }
+
+}  // namespace files

@@ -9,6 +9,8 @@
 
 #include "base/result.h"
 
+namespace files {
+
 // The pack the exe carries behind its own image (its bytes, not yet read), or no bytes when
 // the exe ends where its image ends: the built-in show. Refused, with a one-line reason, when
 // exe is no Windows exe, is cut off inside its image, or something follows the image but
@@ -19,3 +21,5 @@ base::Result<std::span<const uint8_t>> findCarriedPack(std::span<const uint8_t> 
 // already carries something, or when pack is no pack.
 base::Result<std::vector<uint8_t>> carryPack(std::span<const uint8_t> stockExe,
                                              std::span<const uint8_t> pack);
+
+}  // namespace files

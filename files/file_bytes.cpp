@@ -5,6 +5,8 @@
 
 #include "files/file_open.h"
 
+namespace files {
+
 namespace {
 
 // Read in slices, so a file that grows or a pipe without a size is still held to the limit.
@@ -49,3 +51,5 @@ base::Result<std::vector<uint8_t>> readFileBytes(const std::string& path, size_t
   std::fclose(*stream);
   return bytes;
 }
+
+}  // namespace files

@@ -12,6 +12,8 @@
 
 #include "base/result.h"
 
+namespace files {
+
 // How long a named pipe may go without anything written to it before it is given up: a
 // pipe no program writes to would otherwise hold the reader for ever.
 constexpr int kPipeWriterWaitMilliseconds = 5000;
@@ -30,3 +32,5 @@ base::Result<std::vector<uint8_t>> readStreamBytes(std::FILE* stream, size_t lim
 
 // A byte count as the reasons show it: "17 MiB", "300 KiB", or "100 bytes".
 std::string describeByteCount(size_t byteCount);
+
+}  // namespace files

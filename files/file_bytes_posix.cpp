@@ -9,6 +9,8 @@
 
 #include "files/file_open.h"
 
+namespace files {
+
 namespace {
 
 const char* openErrorText(int error) {
@@ -58,3 +60,5 @@ base::Result<std::FILE*> openFileForReading(const std::string& path, int writerW
   if (stream == nullptr) return base::refuse(openErrorText(errno));
   return stream;
 }
+
+}  // namespace files

@@ -11,6 +11,8 @@
 #include "base/wide_text_win32.h"
 #include "files/file_open.h"
 
+namespace files {
+
 // A named pipe on Windows is no file in a folder: nothing here waits for a writer.
 base::Result<std::FILE*> openFileForReading(const std::string& path, int) {
   const std::wstring wide = base::wideFromUtf8(path);
@@ -25,3 +27,5 @@ base::Result<std::FILE*> openFileForReading(const std::string& path, int) {
   }
   return stream;
 }
+
+}  // namespace files

@@ -8,8 +8,12 @@
 
 #include "base/result.h"
 
+namespace files {
+
 // The file at path, open for reading in binary (never nullptr); refused with the one-line
 // reason ("is a folder, not a file", "no such file", "permission denied", "cannot be
 // opened", or for a named pipe that no program writes to within writerWaitMilliseconds, a
 // line saying so) when it cannot be.
 base::Result<std::FILE*> openFileForReading(const std::string& path, int writerWaitMilliseconds);
+
+}  // namespace files

@@ -8,6 +8,8 @@
 
 #include "files/version.h"
 
+namespace files {
+
 namespace {
 
 // How much of an argument a refusal shows: enough to recognise it, never a screenful.
@@ -271,3 +273,5 @@ std::vector<std::string> argumentsOf(int argc, const char* const* argv) {
   for (int i = 1; i < argc; ++i) arguments.emplace_back(argv[i]);
   return arguments;
 }
+
+}  // namespace files

@@ -28,6 +28,8 @@
 
 #include "base/result.h"
 
+namespace files {
+
 // A whole number 0..4294967295 in decimal digits and nothing else.
 bool parseWholeNumber(std::string_view text, uint32_t& value);
 // Decimal digits with at most one point among them ("10", "2.5", ".5", "3."), nothing else.
@@ -157,3 +159,5 @@ std::optional<int> readCommandLine(const CommandLine& table,
 
 // argv[1..argc-1] as they are (on Windows quorrel-make takes its own in UTF-8 instead).
 std::vector<std::string> argumentsOf(int argc, const char* const* argv);
+
+}  // namespace files

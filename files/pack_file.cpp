@@ -6,8 +6,12 @@
 #include "files/file_bytes.h"
 #include "assets/pack.h"
 
-base::Result<IntroContent> readPackFile(const std::string& path) {
-  const base::Result<std::vector<uint8_t>> bytes = readFileBytes(path, kMaxPackBytes);
+namespace files {
+
+base::Result<assets::IntroContent> readPackFile(const std::string& path) {
+  const base::Result<std::vector<uint8_t>> bytes = readFileBytes(path, assets::kMaxPackBytes);
   if (!bytes) return base::refuse(bytes.reason());
-  return readPack(*bytes);
+  return assets::readPack(*bytes);
 }
+
+}  // namespace files

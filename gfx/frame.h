@@ -4,5 +4,9 @@
 
 #include <cstdint>
 
+namespace gfx {
+
 constexpr int32_t kFrameWidth = 640;   // pixels per row
 constexpr int32_t kFrameHeight = 480;  // rows
+
+}  // namespace gfx

@@ -1,5 +1,7 @@
 #include "gfx/random.h"
 
+namespace gfx {
+
 int32_t tableRandom(TableRandom& random, int32_t n) {
   random.randomCursor += 1;
   if (random.randomCursor >= kRandomTableSize || random.randomCursor < 0) random.randomCursor = 0;
@@ -11,3 +13,5 @@ int32_t randomMod(RuntimeRandom& random, int32_t n) {
   auto value = static_cast<int32_t>((random.randState >> 16) & 0x7FFF);
   return n >= 1 ? value % n : 0;
 }
+
+}  // namespace gfx

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+namespace gfx {
+
 constexpr int32_t kRandomTableSize = 500;
 // Fixed pseudo-random values 0..999 read by tableRandom; generated from assets/random_table.txt.
 // An engine table, the same whatever content the picture shows.
@@ -28,3 +30,5 @@ struct RuntimeRandom {
 
 // The next rand() value (0..32767) reduced mod n (n >= 1).
 int32_t randomMod(RuntimeRandom& random, int32_t n);
+
+}  // namespace gfx

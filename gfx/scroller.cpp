@@ -8,6 +8,8 @@
 #include "gfx/surface.h"
 #include "gfx/tables.h"
 
+namespace gfx {
+
 namespace {
 
 constexpr int32_t kTextBaseRow = 320;
@@ -28,7 +30,7 @@ struct CharacterLayout {
 };
 
 // The font's glyphs decide which bytes draw; the gaps are the same for every font.
-std::array<CharacterLayout, 256> characterLayoutsOf(const FontContent& font) {
+std::array<CharacterLayout, 256> characterLayoutsOf(const assets::FontContent& font) {
   std::array<CharacterLayout, 256> layouts{};
   for (int c = 0; c < 256; ++c) {
     uint8_t gap = c == ' ' ? kSpaceAdvance : c == '\n' ? kNewlineAdvance : 0;
@@ -41,19 +43,19 @@ std::array<CharacterLayout, 256> characterLayoutsOf(const FontContent& font) {
 
 }  // namespace
 
-int32_t glyphOfCharacter(const FontContent& font, unsigned char c) {
+int32_t glyphOfCharacter(const assets::FontContent& font, unsigned char c) {
   for (size_t k = 0; k < font.glyphs.size(); ++k) {
     if (font.glyphs[k].character == c) return static_cast<int32_t>(k);
   }
   return -1;
 }
 
-bool loadGlyphImages(const FontContent& font, std::vector<Surface>& glyphImages) {
+bool loadGlyphImages(const assets::FontContent& font, std::vector<Surface>& glyphImages) {
   glyphImages.clear();
   glyphImages.resize(font.glyphs.size());
   bool ok = true;
   for (size_t k = 0; k < font.glyphs.size(); ++k) {
-    const GlyphRect& rect = font.glyphs[k];
+    const assets::GlyphRect& rect = font.glyphs[k];
     // The Surface keeps 8 bits of offset; checked content never has more.
     ok = glyphImages[k].create(rect.w, rect.h, static_cast<uint8_t>(rect.yOffset)) && ok;
     glyphImages[k].loadGlyph(font, rect.x, rect.y);
@@ -61,7 +63,7 @@ bool loadGlyphImages(const FontContent& font, std::vector<Surface>& glyphImages)
   return ok;
 }
 
-ScrollLine layOutScrollText(std::string_view text, const FontContent& font, std::span<const Surface> glyphImages) {
+ScrollLine layOutScrollText(std::string_view text, const assets::FontContent& font, std::span<const Surface> glyphImages) {
   const std::array<CharacterLayout, 256> layouts = characterLayoutsOf(font);
   ScrollLine line;
   int64_t cursor = 0;
@@ -110,7 +112,7 @@ ScrollLayout drawScrollText(Surface& frame, const ScrollLine& line, std::span<co
   return {line.length, phaseOf(line.characterCount)};
 }
 
-bool loadLogoImage(const LogoContent& content, LogoImage& logo) {
+bool loadLogoImage(const assets::LogoContent& content, LogoImage& logo) {
   bool ok = logo.image.create(content.width, content.height, 0);
   logo.image.loadLogo(content);
   logo.runs = findVisibleRuns(logo.image);
@@ -135,3 +137,5 @@ void advanceWavePhase(Scroller& scroller) {
   scroller.wavePhase += 1;
   if (scroller.wavePhase >= kSineTableSize) scroller.wavePhase = 0;
 }
+
+}  // namespace gfx

@@ -9,8 +9,7 @@
 #include "gfx/frame.h"
 #include "gfx/surface.h"
 
-struct FontContent;
-struct LogoContent;
+namespace gfx {
 
 constexpr int32_t kWavePhaseStart = 25;
 constexpr int32_t kScrollXStart = -kFrameWidth;  // the text starts just right of the frame
@@ -29,12 +28,12 @@ struct ScrollLayout {
 
 // Glyph of a character (its index in font's glyphs, the first that draws it), or -1 for a
 // character drawn as a gap or not at all.
-int32_t glyphOfCharacter(const FontContent& font, unsigned char c);
+int32_t glyphOfCharacter(const assets::FontContent& font, unsigned char c);
 
 // Makes glyphImages one Surface per glyph of font, sized and placed as the glyph says, and
 // loads each from the font sheet. False when any could not be allocated (the others are
 // still loaded).
-bool loadGlyphImages(const FontContent& font, std::vector<Surface>& glyphImages);
+bool loadGlyphImages(const assets::FontContent& font, std::vector<Surface>& glyphImages);
 
 // One character of the text that shows a glyph, where the text's layout puts it.
 struct PlacedGlyph {
@@ -54,7 +53,7 @@ struct ScrollLine {
 
 // Lays out the whole text, each character as font maps it, with the widths of glyphImages
 // (one Surface per glyph of font); the images must not change size while the line is in use.
-ScrollLine layOutScrollText(std::string_view text, const FontContent& font, std::span<const Surface> glyphImages);
+ScrollLine layOutScrollText(std::string_view text, const assets::FontContent& font, std::span<const Surface> glyphImages);
 
 // Draws the glyphs of the laid-out text that can be seen, opaquely, where the scroller
 // stands and on the wave.
@@ -68,7 +67,7 @@ struct LogoImage {
 
 // Creates logo's image at the content's size, decodes it and finds its runs. False when the
 // image could not be allocated: the logo is then empty and draws nothing.
-bool loadLogoImage(const LogoContent& content, LogoImage& logo);
+bool loadLogoImage(const assets::LogoContent& content, LogoImage& logo);
 
 // Blends the whole logo over the frame, centred across it (a full-width logo at column 0),
 // its bottom edge 200 rows above the frame's bottom edge give or take 25, bobbing with the
@@ -79,3 +78,5 @@ void drawLogo(Surface& frame, const LogoImage& logo, int32_t phase);
 void advanceScroll(Scroller& scroller, int32_t layoutLength);
 // wavePhase += 1, wrapping from 399 to 0.
 void advanceWavePhase(Scroller& scroller);
+
+}  // namespace gfx

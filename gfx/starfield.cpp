@@ -8,6 +8,8 @@
 #include "gfx/surface.h"
 #include "gfx/tables.h"
 
+namespace gfx {
+
 namespace {
 
 constexpr int32_t kFocalLength = 128;
@@ -72,3 +74,5 @@ void moveStars(std::span<Star> stars) {
     if (star.z < 1) star.z = kDeepestStar;
   }
 }
+
+}  // namespace gfx

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <span>
 
+namespace gfx {
+
 class Surface;
 struct RuntimeRandom;
 
@@ -30,3 +32,5 @@ void drawStars(std::span<const Star> stars, Surface& frame, int32_t minX, int32_
                int32_t maxY);
 // Every star two units nearer; one that passes the viewer starts again at depth 200.
 void moveStars(std::span<Star> stars);
+
+}  // namespace gfx

@@ -20,6 +20,8 @@
 #include <immintrin.h>
 #endif
 
+namespace gfx {
+
 namespace {
 
 constexpr int kBytesPerPixel = 4;
@@ -597,7 +599,7 @@ VisibleRuns findVisibleRuns(const Surface& image) {
   return found;
 }
 
-void Surface::loadGlyph(const FontContent& font, uint16_t sheetX, uint16_t sheetY) {
+void Surface::loadGlyph(const assets::FontContent& font, uint16_t sheetX, uint16_t sheetY) {
   if (pixels == nullptr) return;
   for (int32_t i = 0; i < height; ++i) {
     // The sheet is stored bottom row first; a glyph y of 1 names its top row.
@@ -610,7 +612,7 @@ void Surface::loadGlyph(const FontContent& font, uint16_t sheetX, uint16_t sheet
   }
 }
 
-void Surface::loadLogo(const LogoContent& logo) {
+void Surface::loadLogo(const assets::LogoContent& logo) {
   if (pixels == nullptr) return;
   for (int32_t i = 0; i < height; ++i) {
     int64_t storedRow = int64_t{logo.height} - 1 - i;  // bottom row first
@@ -621,3 +623,5 @@ void Surface::loadLogo(const LogoContent& logo) {
     }
   }
 }
+
+}  // namespace gfx

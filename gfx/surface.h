@@ -7,8 +7,13 @@
 #include <span>
 #include <vector>
 
+namespace assets {
 struct FontContent;
 struct LogoContent;
+}  // namespace assets
+
+namespace gfx {
+
 class VisibleRuns;
 
 class Surface {
@@ -48,10 +53,10 @@ class Surface {
   // Decodes the rectangle of font's sheet whose glyph origin is (sheetX, sheetY) into this
   // Surface's size. Sheet pixels outside the sheet, and colours outside the palette, come out
   // transparent black.
-  void loadGlyph(const FontContent& font, uint16_t sheetX, uint16_t sheetY);
+  void loadGlyph(const assets::FontContent& font, uint16_t sheetX, uint16_t sheetY);
   // Decodes the logo image, its top row into this Surface's top row; pixels outside the
   // image, and colours outside the palette, come out transparent black.
-  void loadLogo(const LogoContent& logo);
+  void loadLogo(const assets::LogoContent& logo);
 
   int32_t width = 0;    // pixels per row; 0 when empty
   int32_t height = 0;   // rows; 0 when empty
@@ -125,3 +130,5 @@ class VisibleRuns {
 
 // The runs of image's pixels whose alpha is not 0 (no runs for an empty image).
 VisibleRuns findVisibleRuns(const Surface& image);
+
+}  // namespace gfx

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <numbers>
 
+namespace gfx {
+
 namespace {
 
 std::array<int32_t, kSineTableSize> makeSineTable() {
@@ -62,3 +64,5 @@ void buildStarfieldTables() {
   }();
   (void)built;
 }
+
+}  // namespace gfx

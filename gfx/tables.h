@@ -5,6 +5,8 @@
 #include <array>
 #include <cstdint>
 
+namespace gfx {
+
 constexpr int kSineTableSize = 400;  // entries per full turn
 constexpr int kSineAmplitude = 1000;
 constexpr int kGradientTableSize = 250;
@@ -36,3 +38,5 @@ extern uint32_t DepthShadeTable[kDeepestStar + 1];
 // Fills DepthShadeTable the first time it is called in the process;
 // later calls, from any thread, find them built and return at once.
 void buildStarfieldTables();
+
+}  // namespace gfx

@@ -7,6 +7,8 @@
 #include "gfx/surface.h"
 #include "gfx/tables.h"
 
+namespace gfx {
+
 namespace {
 
 constexpr int kFlightSteps = 100;  // mode 2: steps from the centre point to the edge point
@@ -134,3 +136,5 @@ void drawTrails(Surface& frame, std::span<TrailEmitter> emitters) {
     }
   }
 }
+
+}  // namespace gfx

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <span>
 
+namespace gfx {
+
 class Surface;
 struct TableRandom;
 
@@ -52,3 +54,5 @@ class TrailEmitter {
 // top; points off the frame are clamped onto its edge (and keep the clamped position).
 // Only B, G and R are written; the alpha byte is left as it is.
 void drawTrails(Surface& frame, std::span<TrailEmitter> emitters);
+
+}  // namespace gfx

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+namespace intro {
+
 namespace {
 
 constexpr int64_t kMicrosecondsPerSecond = 1'000'000;
@@ -85,7 +87,7 @@ int64_t FramePacer::nextStepMicroseconds() const {
   return startMicroseconds_ + due - kEarlyMicroseconds;
 }
 
-void FramePacer::useScreen(const ScreenTiming& timing) {
+void FramePacer::useScreen(const display::ScreenTiming& timing) {
   refreshHz_ = timing.refreshHz > 0 ? timing.refreshHz : 0;
   const int32_t multiple = (refreshHz_ + kStepsPerSecond / 2) / kStepsPerSecond;
   const int64_t nearest = int64_t{multiple} * kStepsPerSecond;
@@ -258,7 +260,7 @@ Presented runFrameLoop(PacedScreen& screen, Pacing pacing, FramePacer& pacer, Pa
   LoopState state;
   for (;;) {
     const bool byClock = pacing == Pacing::kClock;
-    ScreenTiming timing;
+    display::ScreenTiming timing;
     if (byClock && screen.screenChanged(timing)) {
       pacer.useScreen(timing);
       stats.refreshHz = timing.refreshHz;
@@ -281,3 +283,5 @@ Presented runFrameLoop(PacedScreen& screen, Pacing pacing, FramePacer& pacer, Pa
     }
   }
 }
+
+}  // namespace intro

@@ -23,6 +23,8 @@
 
 #include "display/display_device.h"
 
+namespace intro {
+
 enum class PacingMode {
   kVsync,  // one step per n refreshes, counted in presents
   kClock,  // one present per step, at the schedule's times
@@ -61,7 +63,7 @@ class FramePacer {
 
   // The screen presented on: vsync presenting where its timing allows, else clock. Judging
   // whether presenting really waits starts again; the schedule goes on.
-  void useScreen(const ScreenTiming& timing);
+  void useScreen(const display::ScreenTiming& timing);
   PacingMode mode() const { return mode_; }
   // Steps to run before a present at nowMicroseconds that will reach a screen presented on
   // in vsync mode: 1 every n presents, 0 or 2 where the picture has drifted from the
@@ -125,7 +127,7 @@ class PacedScreen {
   virtual int64_t nowMicroseconds() = 0;  // any monotonic clock
   virtual void sleepUntil(int64_t microseconds) = 0;
   // True once after the screen changed (and at the start), with what it is like now.
-  virtual bool screenChanged(ScreenTiming& timing) = 0;
+  virtual bool screenChanged(display::ScreenTiming& timing) = 0;
   virtual void runSteps(int32_t steps) = 0;
   // Takes the user's doings, then shows the picture as the last step left it, waiting as
   // the screen paces presents.
@@ -139,3 +141,5 @@ class PacedScreen {
 // Pacing::kClock: per flip the loop asks no clock). It never ends the process itself: the
 // caller unwinds to the program's entry, which returns the status.
 PacedScreen::Presented runFrameLoop(PacedScreen& screen, Pacing pacing, FramePacer& pacer, PacingStats& stats);
+
+}  // namespace intro

@@ -16,6 +16,8 @@
 #include "gfx/surface.h"
 #include "gfx/trails.h"
 
+namespace intro {
+
 // The scenes, by their numbers (the trail emitters take the number of the scene they move in).
 enum class EffectMode : int32_t {
   kNone = 0,  // before start-up, and no scene pending before the first trigger
@@ -26,12 +28,12 @@ enum class EffectMode : int32_t {
 
 // Everything one running picture owns, from start-up for the whole run.
 struct Intro {
-  Surface frame;                                     // kFrameWidth x kFrameHeight, drawn every pass
-  LogoImage logo;                                    // the content's logo, blended over every frame
-  std::vector<Surface> glyphImages;                  // one per glyph of the content's font, same order
-  ScrollLine scrollLine;                             // the scroll text laid out with those glyphs
-  std::array<TrailEmitter, kEmitterCount> emitters;  // scenes 1 and 2
-  std::array<Star, kStarCount> stars;                // scene 3
+  gfx::Surface frame;                                     // kFrameWidth x kFrameHeight, drawn every pass
+  gfx::LogoImage logo;                                    // the content's logo, blended over every frame
+  std::vector<gfx::Surface> glyphImages;                  // one per glyph of the content's font, same order
+  gfx::ScrollLine scrollLine;                             // the scroll text laid out with those glyphs
+  std::array<gfx::TrailEmitter, gfx::kEmitterCount> emitters;  // scenes 1 and 2
+  std::array<gfx::Star, gfx::kStarCount> stars;                // scene 3
 
   // Scene timeline.
   EffectMode sceneMode = EffectMode::kNone;    // the scene now running
@@ -43,9 +45,9 @@ struct Intro {
   int32_t centreX = 0;      // where it stands in the current frame
   int32_t centreY = 0;
 
-  Scroller scroller;         // the text's wave phase and scroll position; the logo bobs with them
-  TableRandom random;        // the emitters' draws from the random table
-  RuntimeRandom starRandom;  // the rand() draws that place the stars
+  gfx::Scroller scroller;         // the text's wave phase and scroll position; the logo bobs with them
+  gfx::TableRandom random;        // the emitters' draws from the random table
+  gfx::RuntimeRandom starRandom;  // the rand() draws that place the stars
   bool started = false;      // start-up succeeded: the passes draw
 };
 
@@ -55,10 +57,12 @@ struct Intro {
 // from content here, so content is read only during the call and need not outlive the
 // Intro. False when content fails checkIntroContent or a surface cannot be allocated: the
 // caller gives up as for any other start-up failure.
-bool startIntroPicture(Intro& intro, const IntroContent& content, uint32_t tickCountMs);
+bool startIntroPicture(Intro& intro, const assets::IntroContent& content, uint32_t tickCountMs);
 
 // One pass of the frame loop: scene trigger, render, advance the animations. Returns the
 // finished frame, kFrameWidth x kFrameHeight B,G,R,A pixels, top row first, which stays as
 // it is until the next pass; null when start-up has not succeeded and nothing was drawn
 // (a display still takes the user's doings then, so Escape and close keep working).
 const uint8_t* runFramePass(Intro& intro);
+
+}  // namespace intro

@@ -7,6 +7,8 @@
 #include "gfx/frame.h"
 #include "mixer/mixer.h"
 
+namespace intro {
+
 namespace {
 
 // The frame loop's view of the display: the intro's steps, the display's presents and
@@ -14,7 +16,7 @@ namespace {
 class IntroScreen final : public PacedScreen {
  public:
   // The picture goes on from the frame a pass last drew, if one has.
-  IntroScreen(Display& display, Intro& intro, const FrameLoop& loop)
+  IntroScreen(display::Display& display, Intro& intro, const FrameLoop& loop)
       : display_(display),
         intro_(intro),
         clock_(loop.clock),
@@ -25,7 +27,7 @@ class IntroScreen final : public PacedScreen {
 
   int64_t nowMicroseconds() override { return clock_.nowMicroseconds(); }
   void sleepUntil(int64_t microseconds) override { clock_.sleepUntil(microseconds); }
-  bool screenChanged(ScreenTiming& timing) override {
+  bool screenChanged(display::ScreenTiming& timing) override {
     if (display_.screenChanges == screenChangesSeen_) return false;
     screenChangesSeen_ = display_.screenChanges;
     timing = display_.timing;
@@ -39,11 +41,11 @@ class IntroScreen final : public PacedScreen {
   // The user's doings are taken once a pass, right before the present; a frame no step has
   // changed since it was shown is shown again as the device has it.
   Presented present() override {
-    const DisplayEvents events = pollDisplay(display_);
+    const display::DisplayEvents events = display::pollDisplay(display_);
     applyListeningKeys(controls_, events, sound_);
     if (events.windowRequested && windowCanGoOn_) return Presented::kWindowRequested;
     if (display_.quitRequested) return Presented::kQuit;
-    const bool ok = stepped_ ? presentFrame(display_, frame_) : presentFrameAgain(display_, frame_);
+    const bool ok = stepped_ ? display::presentFrame(display_, frame_) : display::presentFrameAgain(display_, frame_);
     stepped_ = false;
     return ok && display_.active ? Presented::kShown : Presented::kNotShown;
   }
@@ -51,10 +53,10 @@ class IntroScreen final : public PacedScreen {
   const ListeningControls& controls() const { return controls_; }
 
  private:
-  Display& display_;
+  display::Display& display_;
   Intro& intro_;
   FrameClock& clock_;
-  SoundDevice* sound_;
+  audio::SoundDevice* sound_;
   ListeningControls controls_;
   bool windowCanGoOn_;
   int32_t screenChangesSeen_ = -1;  // the screen as opened counts as a change
@@ -64,9 +66,9 @@ class IntroScreen final : public PacedScreen {
 
 // Display, music and picture, in this order; false when one of them cannot be started.
 // The display stays as it is after a failure: the program ends right after.
-bool startIntro(Display& display, IntroMusic& music, Intro& intro, const IntroDevices& devices,
-                const IntroContent& content, uint32_t tickCountMs) {
-  if (!openDisplay(display, devices.display, content.title.c_str(), kFrameWidth, kFrameHeight)) return false;
+bool startIntro(display::Display& display, IntroMusic& music, Intro& intro, const IntroDevices& devices,
+                const assets::IntroContent& content, uint32_t tickCountMs) {
+  if (!display::openDisplay(display, devices.display, content.title.c_str(), gfx::kFrameWidth, gfx::kFrameHeight)) return false;
   if (!music.start(devices.sound, devices.feeder, content, mixer::kStandardRate)) return false;
   return startIntroPicture(intro, content, tickCountMs);
 }
@@ -78,7 +80,7 @@ float listeningGain(const ListeningControls& controls) {
   return static_cast<float>(controls.volumeStep) / static_cast<float>(ListeningControls::kVolumeSteps);
 }
 
-void applyListeningKeys(ListeningControls& controls, const DisplayEvents& events, SoundDevice* sound) {
+void applyListeningKeys(ListeningControls& controls, const display::DisplayEvents& events, audio::SoundDevice* sound) {
   if (events.pauseToggled) {
     controls.paused = !controls.paused;
     if (sound != nullptr) sound->setPaused(controls.paused);
@@ -94,28 +96,30 @@ void applyListeningKeys(ListeningControls& controls, const DisplayEvents& events
   if (gainChanged && sound != nullptr) sound->setOutputGain(listeningGain(controls));
 }
 
-int introMain(const IntroDevices& devices, const IntroContent& content, uint32_t tickCountMs, Pacing pacing,
+int introMain(const IntroDevices& devices, const assets::IntroContent& content, uint32_t tickCountMs, Pacing pacing,
               FrameClock& clock, PacingStats& stats) {
   // Declared so that the picture goes last and the music before it: leaving, the frame
   // loop has closed the display, then the music stops (its feeder joined, the output closed).
   Intro intro;
   IntroMusic music;
-  Display display;
+  display::Display display;
   if (!startIntro(display, music, intro, devices, content, tickCountMs)) return 1;
   const bool windowCanGoOn = pacing == Pacing::kPerFlip && devices.window != nullptr;
   const FrameLoopEnd end =
       runFrameLoop(display, intro, FrameLoop{pacing, clock, &devices.sound, {}, windowCanGoOn}, stats);
   if (!end.windowRequested) return 0;
   // The full screen is given back; the music has played on meanwhile and goes on as it is.
-  if (!openDisplay(display, *devices.window, content.title.c_str(), kFrameWidth, kFrameHeight)) return 1;
+  if (!display::openDisplay(display, *devices.window, content.title.c_str(), gfx::kFrameWidth, gfx::kFrameHeight)) return 1;
   runFrameLoop(display, intro, FrameLoop{Pacing::kClock, clock, &devices.sound, end.controls}, stats);
   return 0;
 }
 
-FrameLoopEnd runFrameLoop(Display& display, Intro& intro, const FrameLoop& loop, PacingStats& stats) {
+FrameLoopEnd runFrameLoop(display::Display& display, Intro& intro, const FrameLoop& loop, PacingStats& stats) {
   FramePacer pacer;
   IntroScreen screen(display, intro, loop);
   const PacedScreen::Presented outcome = runFrameLoop(screen, loop.pacing, pacer, stats);
-  closeDisplay(display);
+  display::closeDisplay(display);
   return FrameLoopEnd{outcome == PacedScreen::Presented::kWindowRequested, screen.controls()};
 }
+
+}  // namespace intro

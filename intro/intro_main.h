@@ -12,6 +12,8 @@
 #include "display/display.h"
 #include "display/display_device.h"
 
+namespace intro {
+
 struct Intro;
 
 // A monotonic clock and a wait on it, in microseconds: what a paced frame loop keeps time by.
@@ -26,14 +28,14 @@ class FrameClock {
 // What a platform entry runs the intro on. The devices are not yet opened; introMain opens
 // and closes them.
 struct IntroDevices {
-  DisplayDevice& display;
-  SoundDevice& sound;
+  display::DisplayDevice& display;
+  audio::SoundDevice& sound;
   // Where the music's feeder thread runs; null for an output nothing refills (the silent
   // one, which plays only the song's first ring, to nobody).
-  FeederRunner* feeder = nullptr;
+  audio::FeederRunner* feeder = nullptr;
   // With Pacing::kPerFlip: the window the picture goes on in when the user asks for one
   // (Alt+Enter in the full screen), paced by the clock; null: the request is ignored.
-  DisplayDevice* window = nullptr;
+  display::DisplayDevice* window = nullptr;
 };
 
 // Opens the 640x480 display named by the content's title, starts the content's song, builds
@@ -48,7 +50,7 @@ struct IntroDevices {
 // On the way out the display is closed first, at once, and the music stops after it, as
 // the music goes: the screen is the user's again without waiting on the sound, which the
 // feeder's join and the output's reset end within a few milliseconds more.
-int introMain(const IntroDevices& devices, const IntroContent& content, uint32_t tickCountMs, Pacing pacing,
+int introMain(const IntroDevices& devices, const assets::IntroContent& content, uint32_t tickCountMs, Pacing pacing,
               FrameClock& clock, PacingStats& stats);
 
 // What the listening keys have set: the picture and music paused together, the music muted,
@@ -65,13 +67,13 @@ float listeningGain(const ListeningControls& controls);
 // Takes the keys of one poll into controls and hands what changed to the sound device (none
 // when null): the pause to setPaused, the mute and volume to setOutputGain. The volume stays
 // within its steps; set while muted, it is heard once unmuted.
-void applyListeningKeys(ListeningControls& controls, const DisplayEvents& events, SoundDevice* sound);
+void applyListeningKeys(ListeningControls& controls, const display::DisplayEvents& events, audio::SoundDevice* sound);
 
 // One run of the frame loop over an open display and a started picture.
 struct FrameLoop {
   Pacing pacing;
   FrameClock& clock;              // the schedule's time with Pacing::kClock; per flip never asked
-  SoundDevice* sound = nullptr;   // follows the listening keys; may be null
+  audio::SoundDevice* sound = nullptr;   // follows the listening keys; may be null
   ListeningControls controls{};   // the listening keys as the run starts
   bool windowCanGoOn = false;     // a request for a window ends the run; otherwise it is ignored
 };
@@ -89,4 +91,6 @@ struct FrameLoopEnd {
 // resume a clock's schedule starts afresh from it, so picture and music go on together. A
 // picture that goes on paused shows the frame it stopped at. The pass that sees the end
 // shows nothing. The run's figures are in stats.
-FrameLoopEnd runFrameLoop(Display& display, Intro& intro, const FrameLoop& loop, PacingStats& stats);
+FrameLoopEnd runFrameLoop(display::Display& display, Intro& intro, const FrameLoop& loop, PacingStats& stats);
+
+}  // namespace intro

@@ -2,10 +2,14 @@
 
 #include "music/xm_loader.h"
 
-bool IntroMusic::start(SoundDevice& sound, FeederRunner* feeder, const IntroContent& content,
+namespace intro {
+
+bool IntroMusic::start(audio::SoundDevice& sound, audio::FeederRunner* feeder, const assets::IntroContent& content,
                        int32_t framesPerSecond) {
   if (!stream_.openAudio(sound, framesPerSecond, feeder)) return false;
   module_ = music::moduleOrNull(music::loadSongBytes(content.song));
   if (module_ == nullptr) return false;
   return stream_.startSong(player_, *module_);
 }
+
+}  // namespace intro

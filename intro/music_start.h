@@ -11,6 +11,8 @@
 #include "music/player.h"
 #include "music/xm_loader.h"
 
+namespace intro {
+
 class IntroMusic {
  public:
   IntroMusic() = default;
@@ -23,17 +25,19 @@ class IntroMusic {
   // page does after each pull, or nothing does). The module is copied out of content's
   // bytes while loading, so content need not outlive the music. False when the output
   // cannot be opened or the song does not load; the caller then gives up.
-  bool start(SoundDevice& sound, FeederRunner* feeder, const IntroContent& content, int32_t framesPerSecond);
+  bool start(audio::SoundDevice& sound, audio::FeederRunner* feeder, const assets::IntroContent& content, int32_t framesPerSecond);
 
   const music::Module* module() const { return module_.get(); }
-  const Stream& stream() const { return stream_; }
+  const audio::Stream& stream() const { return stream_; }
   // For a sound output without a feeder thread, whose owner refills the ring itself.
-  Stream& stream() { return stream_; }
+  audio::Stream& stream() { return stream_; }
 
  private:
   // Declared in this order so that they go in the reverse one: the stream stops (its
   // feeder is joined) before the player goes, and the player before the module it reads.
   music::LoadedModule module_;
   music::Player player_;
-  Stream stream_;
+  audio::Stream stream_;
 };
+
+}  // namespace intro

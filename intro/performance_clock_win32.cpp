@@ -7,6 +7,8 @@
 #include <windows.h>
 #include <mmsystem.h>
 
+namespace intro {
+
 PerformanceClock::PerformanceClock(int64_t slowdown) : slowdown_(slowdown > 0 ? slowdown : 1) {
   LARGE_INTEGER frequency;
   QueryPerformanceFrequency(&frequency);
@@ -32,3 +34,5 @@ int64_t PerformanceClock::realMicroseconds() const {
   const int64_t ticks = counter.QuadPart;
   return ticks / ticksPerSecond_ * 1'000'000 + ticks % ticksPerSecond_ * 1'000'000 / ticksPerSecond_;
 }
+
+}  // namespace intro

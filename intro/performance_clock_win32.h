@@ -5,6 +5,8 @@
 
 #include "intro/intro_main.h"
 
+namespace intro {
+
 // The performance counter, and waits on it a millisecond at a time at most: the paced
 // frame loop's clock. slowdown > 1 runs the picture's time that many times slower (the
 // screen saver's preview, which steps less often to stay cheap over hours).
@@ -24,3 +26,5 @@ class PerformanceClock final : public FrameClock {
   int64_t ticksPerSecond_;  // the counter's frequency
   int64_t slowdown_;        // 1: real time
 };
+
+}  // namespace intro

@@ -34,8 +34,8 @@ constexpr const char* kUsage =
     "  --version    the version\n";
 
 // A number as the page's test hook takes one from its query (strtod), low..high.
-OptionValue readNumber(double& target, double low, double high, std::string reason) {
-  return readWith([&target, low, high, reason = std::move(reason)](std::string_view value) -> base::Status {
+files::OptionValue readNumber(double& target, double low, double high, std::string reason) {
+  return files::readWith([&target, low, high, reason = std::move(reason)](std::string_view value) -> base::Status {
     const std::string text(value);
     char* end = nullptr;
     const double number = std::strtod(text.c_str(), &end);
@@ -56,9 +56,9 @@ struct Request {
   double repeats = 5;
 };
 
-CommandLine checkCommandLine(Request& request) {
+files::CommandLine checkCommandLine(Request& request) {
   const auto optional = [](std::optional<double>& target, double low, double high, std::string reason) {
-    return readWith([&target, low, high, reason, read = 0.0](std::string_view value) mutable -> base::Status {
+    return files::readWith([&target, low, high, reason, read = 0.0](std::string_view value) mutable -> base::Status {
       const base::Status status = readNumber(read, low, high, reason).take(value);
       if (status) target = read;
       return status;
@@ -68,7 +68,7 @@ CommandLine checkCommandLine(Request& request) {
           .usage = kUsage,
           .options =
               {
-                  {.name = "--pack", .value = readName(request.pack, "needs a file name")},
+                  {.name = "--pack", .value = files::readName(request.pack, "needs a file name")},
                   {.name = "--frame",
                    .value = optional(request.frame, 0, 99'999'999, "want a frame number 0..99999999"),
                    .excludes = {"--audio", "--bench"}},
@@ -79,17 +79,17 @@ CommandLine checkCommandLine(Request& request) {
                    .value = optional(request.seconds, 1e-6, 24347, "want seconds above 0, up to 24347"),
                    .excludes = {"--bench"}},
                   {.name = "--rate",
-                   .value = readWith([&request](std::string_view value) -> base::Status {
+                   .value = files::readWith([&request](std::string_view value) -> base::Status {
                      const char* reason = "want whole frames per second, 8000..192000";
                      if (!readNumber(request.rate, 0, 1e9, reason).take(value)) return base::refuse(reason);
-                     if (request.rate != std::floor(request.rate) || request.rate < kLowestOutputRate ||
-                         request.rate > kHighestOutputRate) {
+                     if (request.rate != std::floor(request.rate) || request.rate < audio::kLowestOutputRate ||
+                         request.rate > audio::kHighestOutputRate) {
                        return base::refuse(reason);
                      }
                      return {};
                    }),
                    .needs = {"--audio"}},
-                  {.name = "--bench", .value = setFlag(request.bench)},
+                  {.name = "--bench", .value = files::setFlag(request.bench)},
               },
           // --bench FRAMES REPEATS
           .operand = [&request, count = 0](std::string_view value) mutable -> base::Status {
@@ -99,9 +99,9 @@ CommandLine checkCommandLine(Request& request) {
             return base::refuse("unexpected argument");
           },
           .required = {"--frame", "--audio", "--bench"},
-          .check = [&request](const GivenOptions& given) -> base::Status {
+          .check = [&request](const files::GivenOptions& given) -> base::Status {
             if (!request.bench && !given.operands.empty()) {
-              return base::refuse(shownArgument(given.operands[0]) + ": goes with --bench");
+              return base::refuse(files::shownArgument(given.operands[0]) + ": goes with --bench");
             }
             return {};
           }};
@@ -111,11 +111,11 @@ CommandLine checkCommandLine(Request& request) {
 
 int main(int argc, char** argv) {
   Request request;
-  if (const std::optional<int> status = readCommandLine(checkCommandLine(request), argumentsOf(argc, argv))) {
+  if (const std::optional<int> status = files::readCommandLine(checkCommandLine(request), files::argumentsOf(argc, argv))) {
     return *status;
   }
   if (!request.pack.empty()) {
-    const base::Result<std::vector<uint8_t>> pack = readFileBytes(request.pack, kMaxPackBytes);
+    const base::Result<std::vector<uint8_t>> pack = files::readFileBytes(request.pack, assets::kMaxPackBytes);
     if (!pack || !quorrel_web_use_pack(pack->data(), static_cast<int32_t>(pack->size()))) {
       std::fprintf(stderr, "quorrel-web-check: %s: %s\n", request.pack.c_str(),
                    pack ? quorrel_web_pack_reason() : pack.reason().c_str());

@@ -23,7 +23,7 @@
 
 namespace {
 
-constexpr int32_t kFramePixels = kFrameWidth * kFrameHeight;
+constexpr int32_t kFramePixels = gfx::kFrameWidth * gfx::kFrameHeight;
 constexpr int32_t kPullLimitFrames = 16384;  // the largest buffer a browser's sound output asks for
 constexpr float kSampleScale = 1.0f / 32768.0f;  // exact: every 16-bit value stays distinct
 
@@ -33,7 +33,7 @@ constexpr float kSampleScale = 1.0f / 32768.0f;  // exact: every 16-bit value st
 // has reached is what the block filler refills behind, as it does for a sound card. The
 // stream is fed by the pull (no threads in the page): quorrel_web_pull_audio refills what
 // each pull has played.
-class PageSoundDevice final : public SoundDevice {
+class PageSoundDevice final : public audio::SoundDevice {
  public:
   bool open(int32_t) override {
     open_ = true;
@@ -114,9 +114,9 @@ class AudioHashRun {
 
  private:
   music::LoadedModule module_;
-  OfflineSoundDevice device_;
+  audio::OfflineSoundDevice device_;
   std::unique_ptr<music::Player> player_ = std::make_unique<music::Player>();  // a few tens of KB: off the stack
-  Stream stream_;  // after the device and the player, so it goes first
+  audio::Stream stream_;  // after the device and the player, so it goes first
   Sha256 hash_;
   int64_t wanted_ = 0;
   int64_t hashed_ = 0;
@@ -126,17 +126,17 @@ class AudioHashRun {
 // Everything the page keeps between its calls: the page has one intro, so one of these
 // lives for the page's lifetime, reached only through page().
 struct Page {
-  IntroContent content = builtInContent();  // what the page shows and plays
-  Intro intro;
+  assets::IntroContent content = assets::builtInContent();  // what the page shows and plays
+  intro::Intro intro;
   const uint8_t* lastFrame = nullptr;  // the last pass's 640x480 B,G,R,A frame; null: none yet
   bool canvasCurrent = false;          // canvasPixels holds lastFrame's picture
-  FramePacer pacer;
+  intro::FramePacer pacer;
   uint8_t canvasPixels[kFramePixels * 4];
   std::string digestText;  // the last hash handed to the page
   std::string packReason;  // why the last pack was refused; empty when it was read
   // Declared before the music, which plays on it and must go first.
   PageSoundDevice sound;
-  std::unique_ptr<IntroMusic> music;  // null while no song plays
+  std::unique_ptr<intro::IntroMusic> music;  // null while no song plays
   float pulledSamples[kPullLimitFrames * 2];
   std::unique_ptr<AudioHashRun> audioHash;  // null while no sliced hash is under way
 };
@@ -154,7 +154,7 @@ int32_t quorrel_web_use_pack(const uint8_t* bytes, int32_t length) {
   Page& p = page();
   // Nothing keeps drawing or playing the content being replaced.
   p.music.reset();
-  p.intro = Intro();
+  p.intro = intro::Intro();
   p.lastFrame = nullptr;
   p.canvasCurrent = false;
   p.packReason.clear();
@@ -162,7 +162,7 @@ int32_t quorrel_web_use_pack(const uint8_t* bytes, int32_t length) {
     p.packReason = "the pack is empty";
     return 0;
   }
-  base::Result<IntroContent> read = readPack(std::span<const uint8_t>(bytes, static_cast<size_t>(length)));
+  base::Result<assets::IntroContent> read = assets::readPack(std::span<const uint8_t>(bytes, static_cast<size_t>(length)));
   if (!read) {
     p.packReason = read.reason();
     return 0;
@@ -177,17 +177,17 @@ const char* quorrel_web_pack_reason() {
 
 int32_t quorrel_web_start_picture(uint32_t seed) {
   Page& p = page();
-  p.intro = Intro();
+  p.intro = intro::Intro();
   p.lastFrame = nullptr;
   p.canvasCurrent = false;
   p.pacer.restart();
-  return startIntroPicture(p.intro, p.content, seed) ? 1 : 0;
+  return intro::startIntroPicture(p.intro, p.content, seed) ? 1 : 0;
 }
 
 void quorrel_web_run_frames(int32_t count) {
   Page& p = page();
   for (int32_t i = 0; i < count; ++i) {
-    p.lastFrame = runFramePass(p.intro);
+    p.lastFrame = intro::runFramePass(p.intro);
     p.canvasCurrent = false;
   }
 }
@@ -211,7 +211,7 @@ const uint8_t* quorrel_web_canvas_pixels() {
     for (int32_t i = 0; i < kFramePixels; ++i) canvasPixels[i * 4 + 3] = 255;
   } else if (!p.canvasCurrent) {
     // R, G, B and an opaque alpha: the frame's own alpha is never shown.
-    convertToA8B8G8R8(p.lastFrame, canvasPixels, kFramePixels);
+    display::convertToA8B8G8R8(p.lastFrame, canvasPixels, kFramePixels);
     p.canvasCurrent = true;
   }
   return canvasPixels;
@@ -223,10 +223,10 @@ const char* quorrel_web_frame_sha256() {
   Sha256 hash;
   if (lastFrame != nullptr) {
     // One row at a time in the capture tool's byte order: R, G, B.
-    uint8_t row[kFrameWidth * 3];
-    for (int32_t y = 0; y < kFrameHeight; ++y) {
-      const uint8_t* bgra = lastFrame + static_cast<size_t>(y) * kFrameWidth * 4;
-      for (int32_t x = 0; x < kFrameWidth; ++x) {
+    uint8_t row[gfx::kFrameWidth * 3];
+    for (int32_t y = 0; y < gfx::kFrameHeight; ++y) {
+      const uint8_t* bgra = lastFrame + static_cast<size_t>(y) * gfx::kFrameWidth * 4;
+      for (int32_t x = 0; x < gfx::kFrameWidth; ++x) {
         row[x * 3 + 0] = bgra[x * 4 + 2];
         row[x * 3 + 1] = bgra[x * 4 + 1];
         row[x * 3 + 2] = bgra[x * 4 + 0];
@@ -242,7 +242,7 @@ int32_t quorrel_web_start_music(int32_t framesPerSecond) {
   // A fresh song from its start every time: the old one stops and closes the output first.
   Page& p = page();
   p.music.reset();
-  p.music = std::make_unique<IntroMusic>();
+  p.music = std::make_unique<intro::IntroMusic>();
   if (p.music->start(p.sound, nullptr, p.content, framesPerSecond)) return 1;
   p.music.reset();
   return 0;

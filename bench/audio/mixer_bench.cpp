@@ -127,15 +127,15 @@ BENCHMARK(mixTinyLoops)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
 // The built-in song through startSong's pre-fill and fillBlock, 60 s of music per pass.
 void renderBuiltInSong(benchmark::State& state) {
-  const std::vector<uint8_t> songBytes = builtInContent().song;
+  const std::vector<uint8_t> songBytes = assets::builtInContent().song;
   const music::LoadedModule song = music::moduleOrNull(music::loadSongBytes(songBytes));
   if (song == nullptr) {
     state.SkipWithError("the built-in song did not load");
     return;
   }
-  OfflineSoundDevice device;
+  audio::OfflineSoundDevice device;
   std::vector<music::Player> player(1);
-  Stream stream;
+  audio::Stream stream;
   if (!stream.openAudio(device, 44100)) {
     state.SkipWithError("the offline output did not open");
     return;
@@ -143,7 +143,7 @@ void renderBuiltInSong(benchmark::State& state) {
   constexpr int64_t kFrames = 60 * 44100;
   for (auto _ : state) {
     int64_t frames = 0;
-    renderSongBlocks(stream, player[0], *song, [&](const int16_t* block, int32_t count) {
+    audio::renderSongBlocks(stream, player[0], *song, [&](const int16_t* block, int32_t count) {
       benchmark::DoNotOptimize(block);
       frames += count;
       return frames < kFrames;

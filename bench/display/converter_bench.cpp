@@ -20,7 +20,7 @@ constexpr uint32_t frameHeight = 480;
 
 struct Named {
   const char* name;
-  PixelConverter converter;
+  display::PixelConverter converter;
   uint32_t bytesPerPixel;
 };
 
@@ -31,15 +31,15 @@ void copyRow(const uint8_t* source, uint8_t* destination, uint32_t pixelCount) {
 
 const Named converters[] = {
     {"memcpy", copyRow, 4},
-    {"X8R8G8B8", convertToX8R8G8B8, 4},
-    {"X8B8G8R8", convertToX8B8G8R8, 4},
-    {"A8B8G8R8", convertToA8B8G8R8, 4},
-    {"R8G8B8", convertToR8G8B8, 3},
-    {"B8G8R8", convertToB8G8R8, 3},
-    {"R5G6B5", convertToR5G6B5, 2},
-    {"B5G6R5", convertToB5G6R5, 2},
-    {"X1R5G5B5", convertToX1R5G5B5, 2},
-    {"X1B5G5R5", convertToX1B5G5R5, 2},
+    {"X8R8G8B8", display::convertToX8R8G8B8, 4},
+    {"X8B8G8R8", display::convertToX8B8G8R8, 4},
+    {"A8B8G8R8", display::convertToA8B8G8R8, 4},
+    {"R8G8B8", display::convertToR8G8B8, 3},
+    {"B8G8R8", display::convertToB8G8R8, 3},
+    {"R5G6B5", display::convertToR5G6B5, 2},
+    {"B5G6R5", display::convertToB5G6R5, 2},
+    {"X1R5G5B5", display::convertToX1R5G5B5, 2},
+    {"X1B5G5R5", display::convertToX1B5G5R5, 2},
 };
 
 std::vector<uint8_t> framePixels() {
@@ -116,8 +116,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
 int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
-    if (arg == "--paths=sse2") limitPixelConverterPaths(PixelConverterPaths::kSse2);
-    if (arg == "--paths=ssse3") limitPixelConverterPaths(PixelConverterPaths::kSsse3);
+    if (arg == "--paths=sse2") display::limitPixelConverterPaths(display::PixelConverterPaths::kSse2);
+    if (arg == "--paths=ssse3") display::limitPixelConverterPaths(display::PixelConverterPaths::kSsse3);
   }
   for (const Named& c : converters) {
     benchmark::RegisterBenchmark((std::string("row/") + c.name).c_str(), benchmarkRow, &c);

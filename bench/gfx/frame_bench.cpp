@@ -28,48 +28,48 @@ constexpr double kWholeFrameTarget = 1.6;  // frame copies per whole frame
 
 // The picture as the driver holds it, set up once for all benchmarks.
 struct Picture {
-  Surface frame;
-  LogoImage logo;
-  std::vector<Surface> glyphs;
-  std::array<TrailEmitter, kEmitterCount> emitters;
-  std::array<Star, kStarCount> stars;
-  Scroller scroller;
-  TableRandom random;
-  RuntimeRandom starRandom;
-  ScrollLine line;
+  gfx::Surface frame;
+  gfx::LogoImage logo;
+  std::vector<gfx::Surface> glyphs;
+  std::array<gfx::TrailEmitter, gfx::kEmitterCount> emitters;
+  std::array<gfx::Star, gfx::kStarCount> stars;
+  gfx::Scroller scroller;
+  gfx::TableRandom random;
+  gfx::RuntimeRandom starRandom;
+  gfx::ScrollLine line;
   int32_t textLength = 0;
 
   Picture() {
     frame.create(640, 480, 0);
     frame.fill(0, 0, 0, 0);
-    const IntroContent content = builtInContent();
-    loadLogoImage(content.logo, logo);
-    loadGlyphImages(content.font, glyphs);
-    buildStarfield(stars, starRandom);
-    line = layOutScrollText(content.scrollText, content.font, glyphs);
-    textLength = drawScrollText(frame, line, glyphs, scroller).length;
+    const assets::IntroContent content = assets::builtInContent();
+    gfx::loadLogoImage(content.logo, logo);
+    gfx::loadGlyphImages(content.font, glyphs);
+    gfx::buildStarfield(stars, starRandom);
+    line = gfx::layOutScrollText(content.scrollText, content.font, glyphs);
+    textLength = gfx::drawScrollText(frame, line, glyphs, scroller).length;
   }
 
   void startScene(int mode) {
-    for (TrailEmitter& e : emitters) e.init(mode, random);
+    for (gfx::TrailEmitter& e : emitters) e.init(mode, random);
   }
 
   void drawScene(int mode) {
     if (mode == 3) {
-      projectStars(stars);
-      drawStars(stars, frame, 0, 0, 640, 480);
-      moveStars(stars);
+      gfx::projectStars(stars);
+      gfx::drawStars(stars, frame, 0, 0, 640, 480);
+      gfx::moveStars(stars);
       return;
     }
-    for (TrailEmitter& e : emitters) e.advance(mode, 320, 240);
-    drawTrails(frame, emitters);
+    for (gfx::TrailEmitter& e : emitters) e.advance(mode, 320, 240);
+    gfx::drawTrails(frame, emitters);
   }
 
   // The text moves on every call, so the measured mix of visible glyphs is the run's.
   int32_t drawText() {
-    ScrollLayout layout = drawScrollText(frame, line, glyphs, scroller);
-    advanceScroll(scroller, layout.length);
-    advanceWavePhase(scroller);
+    gfx::ScrollLayout layout = gfx::drawScrollText(frame, line, glyphs, scroller);
+    gfx::advanceScroll(scroller, layout.length);
+    gfx::advanceWavePhase(scroller);
     return layout.phase;
   }
 };
@@ -129,11 +129,11 @@ void logoOverScene(benchmark::State& state) {
     const int32_t phase = p.drawText();
     state.ResumeTiming();
     if (kWholeRectangle) {
-      const Surface& logo = p.logo.image;
-      const int32_t top = 480 - logo.height - (200 + sineAt(phase) * 25 / 1000);
+      const gfx::Surface& logo = p.logo.image;
+      const int32_t top = 480 - logo.height - (200 + gfx::sineAt(phase) * 25 / 1000);
       p.frame.blendFrom(0, top, logo, 0, 0, logo.width, logo.height);
     } else {
-      drawLogo(p.frame, p.logo, phase);
+      gfx::drawLogo(p.frame, p.logo, phase);
     }
     benchmark::ClobberMemory();
   }
@@ -150,7 +150,7 @@ void BM_WholeFrame(benchmark::State& state) {
     p.frame.fill(0, 0, 0, 0);
     p.drawScene(mode);
     int32_t phase = p.drawText();
-    drawLogo(p.frame, p.logo, phase);
+    gfx::drawLogo(p.frame, p.logo, phase);
     benchmark::ClobberMemory();
   }
 }

@@ -21,7 +21,7 @@ constexpr int32_t kRate = 44100;
 constexpr int64_t kPassLimit = int64_t{kRate} * 60 * 30;
 
 music::LoadedModule loadModule(const std::string& corpusFile) {
-  if (corpusFile.empty()) return music::moduleOrNull(music::loadSongBytes(builtInContent().song));
+  if (corpusFile.empty()) return music::moduleOrNull(music::loadSongBytes(assets::builtInContent().song));
   std::ifstream in(std::string(QUORREL_SHARED_DIR) + "/xm-corpus/" + corpusFile, std::ios::binary);
   const std::vector<uint8_t> bytes(std::istreambuf_iterator<char>(in), {});
   return music::moduleOrNull(music::loadSongBytes(bytes));

@@ -14,8 +14,8 @@
 
 namespace {
 
-const IntroContent& builtIn() {
-  static const IntroContent content = builtInContent();
+const assets::IntroContent& builtIn() {
+  static const assets::IntroContent content = assets::builtInContent();
   return content;
 }
 
@@ -23,18 +23,18 @@ bool isBlack(const uint8_t* bgr) { return bgr[0] == 0 && bgr[1] == 0 && bgr[2] =
 
 // Sheet index of glyph pixel (column j, row i from the glyph's top), addressed
 // the way the glyph loader reads the bottom-first sheet.
-uint8_t glyphPixel(const GlyphRect& g, int j, int i) {
-  const FontContent& font = builtIn().font;
+uint8_t glyphPixel(const assets::GlyphRect& g, int j, int i) {
+  const assets::FontContent& font = builtIn().font;
   return font.sheet[(font.sheetHeight - g.y - i) * font.sheetWidth + g.x + j];
 }
 
 TEST(BuiltInContent, PassesItsOwnChecks) {
-  const base::Status checked = checkIntroContent(builtIn());
+  const base::Status checked = assets::checkIntroContent(builtIn());
   EXPECT_TRUE(checked) << checked.reason();
 }
 
 TEST(FontSheet, UsesOnlyTheTenFontColours) {
-  const FontContent& font = builtIn().font;
+  const assets::FontContent& font = builtIn().font;
   ASSERT_EQ(font.sheetWidth, 320);
   ASSERT_EQ(font.sheetHeight, 256);
   EXPECT_TRUE(std::all_of(font.sheet.begin(), font.sheet.end(), [](uint8_t v) { return v < 10; }));
@@ -47,7 +47,7 @@ TEST(GlyphTable, KeepsTheFontsLayout) {
   struct Row {
     int glyph, x, y, w, h, yOffset;
   };
-  const std::vector<GlyphRect>& glyphs = builtIn().font.glyphs;
+  const std::vector<assets::GlyphRect>& glyphs = builtIn().font.glyphs;
   ASSERT_EQ(glyphs.size(), 47u);
   // Samples across the table: first and last, the tallest, the odd offsets and
   // the apostrophe sharing the double quote's origin.
@@ -55,7 +55,7 @@ TEST(GlyphTable, KeepsTheFontsLayout) {
                       {35, 235, 147, 32, 29, 11}, {37, 11, 211, 10, 9, 31}, {39, 33, 180, 10, 12, 0},
                       {40, 33, 180, 22, 12, 0},   {42, 83, 186, 10, 28, 6},  {46, 157, 180, 30, 40, 0}};
   for (const Row& r : rows) {
-    const GlyphRect& g = glyphs[r.glyph];
+    const assets::GlyphRect& g = glyphs[r.glyph];
     EXPECT_EQ(g.x, r.x) << "glyph " << r.glyph;
     EXPECT_EQ(g.y, r.y) << "glyph " << r.glyph;
     EXPECT_EQ(g.w, r.w) << "glyph " << r.glyph;
@@ -68,9 +68,9 @@ TEST(GlyphTable, KeepsTheFontsLayout) {
 // within one pixel of each edge. A glyph drawn one row off, or in the wrong
 // place, fails here.
 TEST(GlyphTable, EveryGlyphFillsItsRectangleInsideTheSheet) {
-  const FontContent& font = builtIn().font;
+  const assets::FontContent& font = builtIn().font;
   for (size_t n = 0; n < font.glyphs.size(); ++n) {
-    const GlyphRect& g = font.glyphs[n];
+    const assets::GlyphRect& g = font.glyphs[n];
     ASSERT_GT(g.w, 0) << "glyph " << n;
     ASSERT_GT(g.h, 0) << "glyph " << n;
     ASSERT_GE(g.y, 1) << "glyph " << n;
@@ -97,12 +97,12 @@ TEST(GlyphTable, EveryGlyphFillsItsRectangleInsideTheSheet) {
 // Each glyph draws the character it shows: digits, capitals, then the punctuation.
 TEST(GlyphTable, GivesEachGlyphItsCharacter) {
   std::string characters;
-  for (const GlyphRect& g : builtIn().font.glyphs) characters += static_cast<char>(g.character);
+  for (const assets::GlyphRect& g : builtIn().font.glyphs) characters += static_cast<char>(g.character);
   EXPECT_EQ(characters, "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ!.,'\"?:()/\\");
 }
 
 TEST(Logo, UsesEveryIndexUpTo254OverATransparentBackground) {
-  const LogoContent& logo = builtIn().logo;
+  const assets::LogoContent& logo = builtIn().logo;
   ASSERT_EQ(logo.width, 640);
   ASSERT_EQ(logo.height, 300);
   ASSERT_EQ(logo.palette.size(), 256u * 3);

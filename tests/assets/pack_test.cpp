@@ -23,23 +23,23 @@ using Bytes = std::vector<uint8_t>;
 
 // The small content with a sheet that differs top from bottom, a song and a title beyond
 // ASCII, so flipped rows, swapped colours or a lost part all show.
-IntroContent smallContent() {
-  IntroContent content = tinyContent();
+assets::IntroContent smallContent() {
+  assets::IntroContent content = tinyContent();
   content.font.sheet[0] = 0;  // the bottom row's left pixel
   content.song = {'X', 'M', 1, 2, 3};
   content.title = "Tiny \xc3\x84";
   return content;
 }
 
-void expectSameContent(const IntroContent& a, const IntroContent& b) {
+void expectSameContent(const assets::IntroContent& a, const assets::IntroContent& b) {
   EXPECT_EQ(a.font.sheetWidth, b.font.sheetWidth);
   EXPECT_EQ(a.font.sheetHeight, b.font.sheetHeight);
   EXPECT_EQ(a.font.sheet, b.font.sheet);
   EXPECT_EQ(a.font.palette, b.font.palette);
   ASSERT_EQ(a.font.glyphs.size(), b.font.glyphs.size());
   for (size_t n = 0; n < a.font.glyphs.size(); ++n) {
-    const GlyphRect& g = a.font.glyphs[n];
-    const GlyphRect& h = b.font.glyphs[n];
+    const assets::GlyphRect& g = a.font.glyphs[n];
+    const assets::GlyphRect& h = b.font.glyphs[n];
     EXPECT_TRUE(g.character == h.character && g.x == h.x && g.y == h.y && g.w == h.w &&
                 g.h == h.h && g.yOffset == h.yOffset)
         << "glyph " << n;
@@ -136,34 +136,34 @@ TEST(PackLayout, ReferenceChecksumIsCrc32) {
 }
 
 TEST(PackLayout, WriterMakesExactlyTheHandBuiltBytes) {
-  EXPECT_EQ(writePack(smallContent()), sealPack(smallChunks()));
+  EXPECT_EQ(assets::writePack(smallContent()), sealPack(smallChunks()));
 }
 
 TEST(PackLayout, HandBuiltPackReadsAsTheContentItEncodes) {
-  const base::Result<IntroContent> content = readPack(sealPack(smallChunks()));
+  const base::Result<assets::IntroContent> content = assets::readPack(sealPack(smallChunks()));
   ASSERT_TRUE(content) << content.reason();
   expectSameContent(*content, smallContent());
 }
 
 // The built-in show is at the picture limits; the largest content adds every other part at
 // its limit, the largest pack there is, which must still be under the whole-pack limit.
-IntroContent largestContent() {
-  IntroContent content = builtInContent();
-  content.scrollText.assign(kMaxScrollTextBytes, 'H');
-  content.song.assign(kMaxSongBytes, 0x5a);
-  content.title = std::string(kMaxTitleBytes - 2, 'Q') + "\xc3\x84";
+assets::IntroContent largestContent() {
+  assets::IntroContent content = assets::builtInContent();
+  content.scrollText.assign(assets::kMaxScrollTextBytes, 'H');
+  content.song.assign(assets::kMaxSongBytes, 0x5a);
+  content.title = std::string(assets::kMaxTitleBytes - 2, 'Q') + "\xc3\x84";
   return content;
 }
 
 TEST(PackRoundTrip, GivesBackTheSameContentAndTheSameBytes) {
-  for (const IntroContent& original : {builtInContent(), smallContent(), largestContent()}) {
-    const Bytes pack = writePack(original);
+  for (const assets::IntroContent& original : {assets::builtInContent(), smallContent(), largestContent()}) {
+    const Bytes pack = assets::writePack(original);
     ASSERT_FALSE(pack.empty());
-    EXPECT_LE(pack.size(), kMaxPackBytes);
-    const base::Result<IntroContent> read = readPack(pack);
+    EXPECT_LE(pack.size(), assets::kMaxPackBytes);
+    const base::Result<assets::IntroContent> read = assets::readPack(pack);
     ASSERT_TRUE(read) << read.reason();
     expectSameContent(*read, original);
-    EXPECT_EQ(writePack(*read), pack);
+    EXPECT_EQ(assets::writePack(*read), pack);
   }
 }
 
@@ -175,7 +175,7 @@ TEST(PackRead, TakesChunksInAnyOrderAndSkipsUnknownOnes) {
   std::swap(chunks[1], chunks[3]);
   chunks.insert(chunks.begin() + 2, {"XTRA", {1, 2, 3}});
   chunks.push_back({"TITl", {}});
-  const base::Result<IntroContent> content = readPack(sealPack(chunks));
+  const base::Result<assets::IntroContent> content = assets::readPack(sealPack(chunks));
   ASSERT_TRUE(content) << content.reason();
   expectSameContent(*content, smallContent());
 }
@@ -184,43 +184,43 @@ TEST(PackRead, TakesChunksInAnyOrderAndSkipsUnknownOnes) {
 TEST(PackWrite, RefusesContentOverTheLimits) {
   struct Case {
     const char* name;
-    std::function<void(IntroContent&)> spoil;
+    std::function<void(assets::IntroContent&)> spoil;
   };
   const Case cases[] = {
-      {"long text", [](IntroContent& c) { c.scrollText.assign(64 * 1024 + 1, 'H'); }},
-      {"wide logo", [](IntroContent& c) { c.logo = {641, 1, Bytes(641), {0, 0, 0}}; }},
-      {"tall logo", [](IntroContent& c) { c.logo = {1, 301, Bytes(301), {0, 0, 0}}; }},
+      {"long text", [](assets::IntroContent& c) { c.scrollText.assign(64 * 1024 + 1, 'H'); }},
+      {"wide logo", [](assets::IntroContent& c) { c.logo = {641, 1, Bytes(641), {0, 0, 0}}; }},
+      {"tall logo", [](assets::IntroContent& c) { c.logo = {1, 301, Bytes(301), {0, 0, 0}}; }},
       {"wide sheet",
-       [](IntroContent& c) {
+       [](assets::IntroContent& c) {
          c.font.sheetWidth = 321;
          c.font.sheet.assign(321 * 3, 1);
        }},
       {"tall sheet",
-       [](IntroContent& c) {
+       [](assets::IntroContent& c) {
          c.font.sheetHeight = 257;
          c.font.sheet.assign(4 * 257, 1);
        }},
-      {"large song", [](IntroContent& c) { c.song.resize(16 * 1024 * 1024 + 1); }},
-      {"empty title", [](IntroContent& c) { c.title.clear(); }},
+      {"large song", [](assets::IntroContent& c) { c.song.resize(16 * 1024 * 1024 + 1); }},
+      {"empty title", [](assets::IntroContent& c) { c.title.clear(); }},
   };
   for (const Case& c : cases) {
-    IntroContent content = smallContent();
+    assets::IntroContent content = smallContent();
     c.spoil(content);
-    EXPECT_TRUE(writePack(content).empty()) << c.name;
+    EXPECT_TRUE(assets::writePack(content).empty()) << c.name;
   }
 }
 
 // ---- Refusals ----------------------------------------------------------------------------
 
 void expectRefused(const Bytes& pack, const std::string& part, const std::string& name) {
-  const base::Result<IntroContent> content = readPack(pack);
+  const base::Result<assets::IntroContent> content = assets::readPack(pack);
   ASSERT_FALSE(content) << name;
   EXPECT_NE(content.reason().find(part), std::string::npos) << name << ": " << content.reason();
   EXPECT_EQ(content.reason().find('\n'), std::string::npos) << name << ": " << content.reason();
 }
 
 TEST(PackRefusal, EveryCutOffLength) {
-  const Bytes pack = writePack(smallContent());
+  const Bytes pack = assets::writePack(smallContent());
   for (size_t n = 0; n < pack.size(); ++n) {
     const std::string expected = n == 0 ? "not a pack" : "cut off";
     expectRefused(Bytes(pack.begin(), pack.begin() + n), expected, "first " + std::to_string(n));
@@ -228,7 +228,7 @@ TEST(PackRefusal, EveryCutOffLength) {
 }
 
 TEST(PackRefusal, EveryFlippedByte) {
-  const Bytes pack = writePack(smallContent());
+  const Bytes pack = assets::writePack(smallContent());
   for (size_t at = 0; at < pack.size(); ++at) {
     Bytes spoilt = pack;
     spoilt[at] ^= 0x20;
@@ -238,7 +238,7 @@ TEST(PackRefusal, EveryFlippedByte) {
 }
 
 TEST(PackRefusal, HeaderThatDoesNotFit) {
-  const Bytes pack = writePack(smallContent());
+  const Bytes pack = assets::writePack(smallContent());
   auto withLength = [&](uint32_t length) {
     Bytes b = pack;
     for (int k = 0; k < 4; ++k) b[12 + k] = static_cast<uint8_t>(length >> (8 * k));
@@ -368,18 +368,18 @@ TEST(PackRefusal, ChunkRunningPastTheEnd) {
 }
 
 TEST(PackMagic, TellsAPackFromOtherFiles) {
-  EXPECT_TRUE(looksLikePack(writePack(smallContent())));
-  EXPECT_TRUE(looksLikePack(Bytes{'Q', 'P', 'A', 'C', 'K', 0x0d, 0x0a, 0x1a}));
-  EXPECT_FALSE(looksLikePack(Bytes{'Q', 'P', 'A', 'C', 'K', 0x0d, 0x0a}));
+  EXPECT_TRUE(assets::looksLikePack(assets::writePack(smallContent())));
+  EXPECT_TRUE(assets::looksLikePack(Bytes{'Q', 'P', 'A', 'C', 'K', 0x0d, 0x0a, 0x1a}));
+  EXPECT_FALSE(assets::looksLikePack(Bytes{'Q', 'P', 'A', 'C', 'K', 0x0d, 0x0a}));
   EXPECT_FALSE(
-      looksLikePack(Bytes{'Q', 'P', 'A', 'C', 'K', 0x0a, 0x1a, 0}));  // line ends rewritten
-  EXPECT_FALSE(looksLikePack(pe_fixture::minimalExe()));
+      assets::looksLikePack(Bytes{'Q', 'P', 'A', 'C', 'K', 0x0a, 0x1a, 0}));  // line ends rewritten
+  EXPECT_FALSE(assets::looksLikePack(pe_fixture::minimalExe()));
   // As far as the bytes go: a pack cut inside its magic still starts as one.
-  EXPECT_TRUE(startsAsPack(Bytes{'Q', 'P', 'A'}));
-  EXPECT_TRUE(startsAsPack(writePack(smallContent())));
-  EXPECT_FALSE(startsAsPack(Bytes{}));
-  EXPECT_FALSE(startsAsPack(Bytes{'Q', 'P', 'A', 'C', 'K', 0x0a}));
-  EXPECT_FALSE(startsAsPack(pe_fixture::minimalExe()));
+  EXPECT_TRUE(assets::startsAsPack(Bytes{'Q', 'P', 'A'}));
+  EXPECT_TRUE(assets::startsAsPack(assets::writePack(smallContent())));
+  EXPECT_FALSE(assets::startsAsPack(Bytes{}));
+  EXPECT_FALSE(assets::startsAsPack(Bytes{'Q', 'P', 'A', 'C', 'K', 0x0a}));
+  EXPECT_FALSE(assets::startsAsPack(pe_fixture::minimalExe()));
 }
 
 }  // namespace

@@ -6,8 +6,8 @@
 
 // Sheet, bottom row first:  top row 1 1 0 1 / middle 1 1 1 1 / bottom 1 1 0 1.
 // "H" is the left two columns (yOffset 0), "I" the right two (yOffset 1).
-inline IntroContent tinyContent() {
-  IntroContent content;
+inline assets::IntroContent tinyContent() {
+  assets::IntroContent content;
   content.font.sheetWidth = 4;
   content.font.sheetHeight = 3;
   content.font.sheet = {1, 1, 0, 1, 1, 1, 1, 1, 1, 1, 0, 1};

@@ -41,7 +41,7 @@ int64_t framesRendered(const music::Player& player) {
   return ticks * kFramesPerTick - player.framesLeftInTick;
 }
 
-music::LoadedModule builtInSong() { return music::moduleOrNull(music::loadSongBytes(builtInContent().song)); }
+music::LoadedModule builtInSong() { return music::moduleOrNull(music::loadSongBytes(assets::builtInContent().song)); }
 
 // A module playing through a stream on an offline device at 44,100 Hz, as the ring tests
 // start one. Declared so that the stream goes first, then the player, the device, the module.
@@ -50,13 +50,13 @@ struct StartedStream {
     started = module != nullptr && stream.openAudio(device, 44100) && stream.startSong(player, *module);
   }
   music::LoadedModule module;
-  OfflineSoundDevice device;
+  audio::OfflineSoundDevice device;
   music::Player player;
-  Stream stream;
+  audio::Stream stream;
   bool started = false;
 };
 
-class RefusingDevice : public OfflineSoundDevice {
+class RefusingDevice : public audio::OfflineSoundDevice {
  public:
   bool open(int32_t) override { return false; }
 };
@@ -66,16 +66,16 @@ TEST(ConvertBlock, RoundsToNearestEvenAndClamps) {
                       100000.0f, -100000.0f, -32767.6f, 0.0f};
   const int16_t expected[] = {32767, 32767, -32768, 0, 2, 2, 0, -2, 32767, -32768, -32768, 0};
   int16_t out[12] = {};
-  convertBlock(out, in, 6);
+  audio::convertBlock(out, in, 6);
   for (int i = 0; i < 12; ++i) EXPECT_EQ(out[i], expected[i]) << in[i];
 }
 
 TEST(ConvertBlock, IgnoresEmptyRequests) {
   const float in[2] = {5.0f, 6.0f};
   int16_t out[2] = {7, 7};
-  convertBlock(out, in, 0);
-  convertBlock(out, nullptr, 1);
-  convertBlock(nullptr, in, 1);
+  audio::convertBlock(out, in, 0);
+  audio::convertBlock(out, nullptr, 1);
+  audio::convertBlock(nullptr, in, 1);
   EXPECT_EQ(out[0], 7);
 }
 
@@ -83,8 +83,8 @@ TEST(AudioStream, SizesFollowTheOutputRate) {
   struct Case {
     int32_t rate, block, ring;
   } cases[] = {{44100, 884, 88400}, {48000, 960, 96000}, {22050, 444, 44400}};
-  OfflineSoundDevice device;
-  Stream stream;
+  audio::OfflineSoundDevice device;
+  audio::Stream stream;
   for (const Case& c : cases) {
     ASSERT_TRUE(stream.openAudio(device, c.rate));
     EXPECT_EQ(device.framesPerSecond(), c.rate);
@@ -96,7 +96,7 @@ TEST(AudioStream, SizesFollowTheOutputRate) {
 }
 
 TEST(AudioStream, OpenFailsWithoutADeviceOrASaneRate) {
-  Stream stream;
+  audio::Stream stream;
   RefusingDevice refusing;
   EXPECT_FALSE(stream.openAudio(refusing, 44100));
   const struct {
@@ -104,7 +104,7 @@ TEST(AudioStream, OpenFailsWithoutADeviceOrASaneRate) {
     bool opens;
   } cases[] = {{0, false}, {-44100, false}, {7999, false}, {8000, true}, {192000, true}, {192001, false}};
   for (const auto& c : cases) {
-    OfflineSoundDevice device;
+    audio::OfflineSoundDevice device;
     EXPECT_EQ(stream.openAudio(device, c.rate), c.opens) << c.rate;
     // A refused rate never reaches the device.
     EXPECT_EQ(device.framesPerSecond(), c.opens ? c.rate : 0) << c.rate;
@@ -118,8 +118,8 @@ TEST(AudioStream, StartPlaysTheSongFromItsStartAtTheOutputsRate) {
   const music::LoadedModule module = clockModule();
   ASSERT_NE(module, nullptr);
   music::Player player;
-  OfflineSoundDevice device;
-  Stream stream;
+  audio::OfflineSoundDevice device;
+  audio::Stream stream;
   EXPECT_FALSE(stream.startSong(player, *module));  // nothing open yet
   EXPECT_EQ(stream.pcmRing(), nullptr);
 
@@ -144,9 +144,9 @@ TEST(AudioStream, StartPlaysTheSongFromItsStartAtTheOutputsRate) {
 TEST(AudioStream, RingHoldsThePlayersFramesBlockAfterBlock) {
   StartedStream s(builtInSong());
   ASSERT_TRUE(s.started);
-  Stream& stream = s.stream;
+  audio::Stream& stream = s.stream;
   music::Player& player = s.player;
-  OfflineSoundDevice& device = s.device;
+  audio::OfflineSoundDevice& device = s.device;
   EXPECT_EQ(device.ring(), stream.pcmRing());
   EXPECT_EQ(device.ringBytes(), 88400u * 4);
   EXPECT_EQ(reinterpret_cast<uintptr_t>(stream.mixBuffer()) % 16, 0u);
@@ -160,7 +160,7 @@ TEST(AudioStream, RingHoldsThePlayersFramesBlockAfterBlock) {
   std::vector<int16_t> block(884 * 2);
   for (int32_t k = 0; k < 100; ++k) {
     music::render(reference, mix.data(), 884);
-    convertBlock(block.data(), mix.data(), 884);
+    audio::convertBlock(block.data(), mix.data(), 884);
     for (int32_t i = 0; i < 884 * 2; ++i) {
       ASSERT_EQ(stream.pcmRing()[k * 884 * 2 + i], block[i]) << "block " << k << " value " << i;
     }
@@ -175,9 +175,9 @@ int32_t playingBlock(uint64_t bytesPlayed) {
 TEST(AudioStream, FeederRendersTheBlocksTheDeviceHasPlayed) {
   StartedStream s(clockModule());
   ASSERT_TRUE(s.started);
-  Stream& stream = s.stream;
+  audio::Stream& stream = s.stream;
   music::Player& player = s.player;
-  OfflineSoundDevice& device = s.device;
+  audio::OfflineSoundDevice& device = s.device;
   EXPECT_EQ(framesRendered(player), 100 * 884);  // the pre-fill
   const uint64_t blockBytes = 884 * 4;
   const uint64_t wrap = uint64_t{1} << 32;
@@ -226,9 +226,9 @@ TEST(AudioStream, FeederRendersTheBlocksTheDeviceHasPlayed) {
 TEST(AudioStream, FeederFollowsTheRingAcrossCounterWraps) {
   StartedStream s(clockModule());
   ASSERT_TRUE(s.started);
-  Stream& stream = s.stream;
+  audio::Stream& stream = s.stream;
   music::Player& player = s.player;
-  OfflineSoundDevice& device = s.device;
+  audio::OfflineSoundDevice& device = s.device;
   const uint64_t ringBytes = 88400 * 4;
   const uint64_t wrap = uint64_t{1} << 32;
 
@@ -265,7 +265,7 @@ TEST(AudioStream, FeederFollowsTheRingAcrossCounterWraps) {
 // An output whose clock moves only when the feeder sleeps between its polls, each of which
 // then plays 5 ms; the feeder itself runs on a real thread. Output and runner in one, so
 // the sleep can move the position.
-class VirtualClockOutput final : public SoundDevice, public FeederRunner {
+class VirtualClockOutput final : public audio::SoundDevice, public audio::FeederRunner {
  public:
   bool open(int32_t framesPerSecond) override {
     bytesPerMillisecond_ = static_cast<uint32_t>(framesPerSecond) * 4 / 1000;
@@ -287,7 +287,7 @@ class VirtualClockOutput final : public SoundDevice, public FeederRunner {
  private:
   std::atomic<uint32_t> bytes_{0};
   uint32_t bytesPerMillisecond_ = 0;
-  StdThreadRunner runner_;
+  audio::StdThreadRunner runner_;
 };
 
 // Without a runner nothing feeds the ring behind the caller's back, whatever the device.
@@ -296,7 +296,7 @@ TEST(AudioStream, OnlyARunnerStartsAFeederThread) {
   ASSERT_NE(module, nullptr);
   VirtualClockOutput output;
   music::Player player;
-  Stream stream;
+  audio::Stream stream;
   ASSERT_TRUE(stream.openAudio(output, 44100));
   ASSERT_TRUE(stream.startSong(player, *module));
   EXPECT_FALSE(stream.feederRunning());
@@ -312,7 +312,7 @@ TEST(AudioStream, StopAndRestartWhileTheFeederRuns) {
   const music::LoadedModule module = clockModule();
   ASSERT_NE(module, nullptr);
   VirtualClockOutput clock;
-  Stream stream;
+  audio::Stream stream;
   ASSERT_TRUE(stream.openAudio(clock, 44100, &clock));
   music::Player player;
   for (int round = 0; round < 4; ++round) {
@@ -345,7 +345,7 @@ TEST(StdThreadRunner, RunsTheBodyOnItsOwnThreadAfterItsFirstStep) {
   static std::atomic<int> steps{0};
   static std::thread::id stepThread;
   steps.store(0);
-  StdThreadRunner runner([] {
+  audio::StdThreadRunner runner([] {
     stepThread = std::this_thread::get_id();
     steps.fetch_add(1);
   });

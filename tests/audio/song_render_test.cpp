@@ -38,13 +38,13 @@ struct FrameHash {
   }
 };
 
-class RefusingDevice : public OfflineSoundDevice {
+class RefusingDevice : public audio::OfflineSoundDevice {
  public:
   bool open(int32_t) override { return false; }
 };
 
 music::LoadedModule builtInSong() {
-  const std::vector<uint8_t> bytes = builtInContent().song;
+  const std::vector<uint8_t> bytes = assets::builtInContent().song;
   music::MemoryFile song = music::memoryFileOver(bytes);
   return music::moduleOrNull(music::loadSong(music::memoryFileCallbacks(song), "IDR_RT_RCDATA1", nullptr));
 }
@@ -62,7 +62,7 @@ Rendered renderBuiltInSong(int64_t frames) {
   Rendered out;
   const music::LoadedModule song = builtInSong();
   if (song == nullptr) return out;
-  renderModuleBlocks(*song, 44100, [&](const int16_t* block, int32_t count) {
+  audio::renderModuleBlocks(*song, 44100, [&](const int16_t* block, int32_t count) {
     const int64_t take = std::min<int64_t>(count, frames - out.frames);
     out.all.add(block, take * 2);
     const int64_t inRing = std::clamp<int64_t>(kRingFrames - out.frames, 0, take);
@@ -89,9 +89,9 @@ TEST(BuiltInSong, FirstTenSecondsRenderTheSameFrames) {
 // The intro's music plays exactly those frames: its ring starts as the first ring length
 // of the song.
 TEST(IntroMusic, PlaysTheBuiltInSongFromItsStart) {
-  OfflineSoundDevice device;
-  IntroMusic music;
-  ASSERT_TRUE(music.start(device, nullptr, builtInContent(), mixer::kStandardRate));
+  audio::OfflineSoundDevice device;
+  intro::IntroMusic music;
+  ASSERT_TRUE(music.start(device, nullptr, assets::builtInContent(), mixer::kStandardRate));
   ASSERT_NE(music.module(), nullptr);
   EXPECT_EQ(music.module()->channelCount, 4);
   EXPECT_EQ(device.framesPerSecond(), 44100);
@@ -104,8 +104,8 @@ TEST(IntroMusic, PlaysTheBuiltInSongFromItsStart) {
 
 TEST(IntroMusic, GivesUpWhenTheOutputCannotOpen) {
   RefusingDevice device;
-  IntroMusic music;
-  EXPECT_FALSE(music.start(device, nullptr, builtInContent(), mixer::kStandardRate));
+  intro::IntroMusic music;
+  EXPECT_FALSE(music.start(device, nullptr, assets::builtInContent(), mixer::kStandardRate));
   EXPECT_EQ(music.module(), nullptr);  // nothing loaded for nothing to play on
 }
 

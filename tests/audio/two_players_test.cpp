@@ -20,7 +20,7 @@ constexpr int64_t kFrames = 20 * 44100;
 uint64_t renderHash(const music::Module& module) {
   uint64_t hash = 14695981039346656037ull;
   int64_t frames = 0;
-  renderModuleBlocks(module, 44100, [&](const int16_t* block, int32_t count) {
+  audio::renderModuleBlocks(module, 44100, [&](const int16_t* block, int32_t count) {
     for (int32_t i = 0; i < count * 2; ++i) {
       const auto bits = static_cast<uint16_t>(block[i]);
       hash = (hash ^ (bits & 0xFF)) * 1099511628211ull;
@@ -38,7 +38,7 @@ music::LoadedModule load(std::vector<uint8_t>& bytes) {
 }
 
 TEST(TwoPlayers, OnTheirOwnThreadsRenderWhatTheyRenderAlone) {
-  std::vector<uint8_t> songBytes = builtInContent().song;
+  std::vector<uint8_t> songBytes = assets::builtInContent().song;
   // A second module: the same song on the linear frequency table at 140 BPM.
   std::vector<uint8_t> otherBytes = songBytes;
   ASSERT_GT(otherBytes.size(), 80u);

@@ -16,8 +16,8 @@ namespace {
 
 // Runs when the command line is taken; false with the refusal in problem otherwise.
 bool parse(const std::vector<std::string>& arguments, DesktopOptions& options, std::string& problem,
-           CommandLineRun expected = CommandLineRun::kRun) {
-  const base::Result<CommandLineRun> run = parseCommandLine(desktopCommandLine(options), arguments);
+           files::CommandLineRun expected = files::CommandLineRun::kRun) {
+  const base::Result<files::CommandLineRun> run = files::parseCommandLine(desktopCommandLine(options), arguments);
   problem = run ? std::string() : run.reason();
   return run && *run == expected;
 }
@@ -27,7 +27,7 @@ TEST(DesktopOptions, ReadsEveryOption) {
   std::string problem;
   ASSERT_TRUE(parse({}, options, problem));
   EXPECT_FALSE(options.window);
-  EXPECT_EQ(options.scale, PictureScale::kFit);
+  EXPECT_EQ(options.scale, display::PictureScale::kFit);
   EXPECT_EQ(options.displayIndex, 0);
   EXPECT_FALSE(options.stats);
 
@@ -35,12 +35,12 @@ TEST(DesktopOptions, ReadsEveryOption) {
       parse({"--window", "--scale", "integer", "--display", "2", "--stats"}, options, problem))
       << problem;
   EXPECT_TRUE(options.window);
-  EXPECT_EQ(options.scale, PictureScale::kInteger);
+  EXPECT_EQ(options.scale, display::PictureScale::kInteger);
   EXPECT_EQ(options.displayIndex, 2);
   EXPECT_TRUE(options.stats);
 
-  EXPECT_TRUE(parse({"--window", "-h", "--version"}, options, problem, CommandLineRun::kHelp));
-  EXPECT_TRUE(parse({"--version", "--bogus"}, options, problem, CommandLineRun::kVersion));
+  EXPECT_TRUE(parse({"--window", "-h", "--version"}, options, problem, files::CommandLineRun::kHelp));
+  EXPECT_TRUE(parse({"--version", "--bogus"}, options, problem, files::CommandLineRun::kVersion));
 }
 
 TEST(DesktopOptions, RefusesAnythingElseInOneLineNamingIt) {
@@ -107,7 +107,7 @@ TEST(DesktopOptions, ScreenFormatAndMissingMonitorAreSaidInOneLine) {
   ASSERT_TRUE(readScreenFormat(nullptr, options).ok());
   EXPECT_EQ(options.screenFormat, 0u) << "not set: the device's default";
   ASSERT_TRUE(readScreenFormat("rgb565", options).ok());
-  EXPECT_EQ(options.screenFormat, sdlScreenFormatNamed("RGB565"));
+  EXPECT_EQ(options.screenFormat, display::sdlScreenFormatNamed("RGB565"));
   EXPECT_NE(options.screenFormat, 0u);
   for (const char* name : {"RGB99", "", "XRGB8888 "}) {
     const base::Status format = readScreenFormat(name, options);
@@ -156,13 +156,13 @@ std::string writeFile(const std::string& name, const std::vector<uint8_t>& bytes
 // stays an unexpected argument (2), and a pack that cannot be read or is broken is refused
 // with its name and reason (1), before anything opens.
 TEST(DesktopOptions, ShowsThePackItIsGivenAndRefusesABrokenOne) {
-  IntroContent own = builtInContent();
+  assets::IntroContent own = assets::builtInContent();
   own.scrollText = "OUR OWN TEXT";
   own.title = "Our own intro";
-  const std::vector<uint8_t> pack = writePack(own);
+  const std::vector<uint8_t> pack = assets::writePack(own);
   const std::string good = writeFile("own.qpack", pack);
   const std::string cut = writeFile("cut.qpack", std::vector<uint8_t>(pack.begin(), pack.end() - 100));
-  const std::string module = writeFile("song.xm", builtInContent().song);
+  const std::string module = writeFile("song.xm", assets::builtInContent().song);
   const std::string missing = (fs::path(good).parent_path() / "missing.qpack").string();
   const struct {
     std::vector<std::string> arguments;
@@ -187,12 +187,12 @@ TEST(DesktopOptions, ShowsThePackItIsGivenAndRefusesABrokenOne) {
     std::string problem;
     ASSERT_TRUE(parse(c.arguments, options, problem)) << problem;
     int refusedStatus = 0;
-    const base::Result<IntroContent> content = loadDesktopContent(options, refusedStatus);
+    const base::Result<assets::IntroContent> content = loadDesktopContent(options, refusedStatus);
     EXPECT_EQ(content ? 0 : refusedStatus, c.status) << shown;
     if (c.status == 0) {
       ASSERT_TRUE(content.ok()) << shown;
       EXPECT_EQ(content->title, c.title) << shown;
-      EXPECT_EQ(content->scrollText, c.title == own.title ? own.scrollText : builtInContent().scrollText);
+      EXPECT_EQ(content->scrollText, c.title == own.title ? own.scrollText : assets::builtInContent().scrollText);
     } else {
       ASSERT_FALSE(content.ok()) << shown;
       problem = content.reason();

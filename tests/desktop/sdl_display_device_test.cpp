@@ -16,10 +16,10 @@
 namespace {
 
 // A windowed device on SDL's dummy video driver and software renderer.
-SdlDisplayOptions headlessOptions(uint32_t screenFormat) {
+display::SdlDisplayOptions headlessOptions(uint32_t screenFormat) {
   setenv("SDL_VIDEODRIVER", "dummy", 1);
   setenv("SDL_RENDER_DRIVER", "software", 1);
-  SdlDisplayOptions options = defaultSdlDisplayOptions();
+  display::SdlDisplayOptions options = display::defaultSdlDisplayOptions();
   options.screenFormat = screenFormat;
   options.fullScreen = false;
   return options;
@@ -27,7 +27,7 @@ SdlDisplayOptions headlessOptions(uint32_t screenFormat) {
 
 struct LayoutCase {
   const char* name;
-  PixelConverter converter;
+  display::PixelConverter converter;
   int redBits, greenBits, blueBits;
 };
 
@@ -54,16 +54,16 @@ std::vector<uint8_t> patternFrame() {
 
 TEST_P(ScreenLayout, ShowsTheFrameThroughItsConverter) {
   const LayoutCase& layout = GetParam();
-  SdlDisplayDevice device(headlessOptions(sdlScreenFormatNamed(layout.name)));
-  Display display;
-  ASSERT_TRUE(openDisplay(display, device, "QuorrelCracktro", 640, 480)) << SDL_GetError();
+  display::SdlDisplayDevice device(headlessOptions(display::sdlScreenFormatNamed(layout.name)));
+  display::Display display;
+  ASSERT_TRUE(display::openDisplay(display, device, "QuorrelCracktro", 640, 480)) << SDL_GetError();
   EXPECT_EQ(display.pixelConverter, layout.converter);
 
   const std::vector<uint8_t> frame = patternFrame();
   // Presented, then shown again as the device holds it, each after a poll as in the frame loop.
   for (const bool again : {false, true}) {
-    pollDisplay(display);
-    ASSERT_TRUE(again ? presentFrameAgain(display, frame.data()) : presentFrame(display, frame.data()));
+    display::pollDisplay(display);
+    ASSERT_TRUE(again ? display::presentFrameAgain(display, frame.data()) : display::presentFrame(display, frame.data()));
     std::vector<uint32_t> shown(640 * 480);
     ASSERT_EQ(SDL_RenderReadPixels(device.renderer(), nullptr, SDL_PIXELFORMAT_ARGB8888,
                                    shown.data(), 640 * 4),
@@ -86,26 +86,26 @@ TEST_P(ScreenLayout, ShowsTheFrameThroughItsConverter) {
       }
     }
   }
-  closeDisplay(display);
+  display::closeDisplay(display);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     EveryConverter, ScreenLayout,
-    ::testing::Values(LayoutCase{"XRGB8888", convertToX8R8G8B8, 8, 8, 8},
-                      LayoutCase{"XBGR8888", convertToX8B8G8R8, 8, 8, 8},
-                      LayoutCase{"BGR24", convertToR8G8B8, 8, 8, 8},
-                      LayoutCase{"RGB24", convertToB8G8R8, 8, 8, 8},
-                      LayoutCase{"RGB565", convertToR5G6B5, 5, 6, 5},
-                      LayoutCase{"BGR565", convertToB5G6R5, 5, 6, 5},
-                      LayoutCase{"XRGB1555", convertToX1R5G5B5, 5, 5, 5},
-                      LayoutCase{"XBGR1555", convertToX1B5G5R5, 5, 5, 5}),
+    ::testing::Values(LayoutCase{"XRGB8888", display::convertToX8R8G8B8, 8, 8, 8},
+                      LayoutCase{"XBGR8888", display::convertToX8B8G8R8, 8, 8, 8},
+                      LayoutCase{"BGR24", display::convertToR8G8B8, 8, 8, 8},
+                      LayoutCase{"RGB24", display::convertToB8G8R8, 8, 8, 8},
+                      LayoutCase{"RGB565", display::convertToR5G6B5, 5, 6, 5},
+                      LayoutCase{"BGR565", display::convertToB5G6R5, 5, 6, 5},
+                      LayoutCase{"XRGB1555", display::convertToX1R5G5B5, 5, 5, 5},
+                      LayoutCase{"XBGR1555", display::convertToX1B5G5R5, 5, 5, 5}),
     [](const ::testing::TestParamInfo<LayoutCase>& info) { return std::string(info.param.name); });
 
 TEST(SdlDisplayDevice, UnknownLayoutNamesAreNotTaken) {
-  EXPECT_EQ(sdlScreenFormatNamed("ARGB8888"), 0u);
-  EXPECT_EQ(sdlScreenFormatNamed(""), 0u);
-  EXPECT_EQ(sdlScreenFormatNamed(nullptr), 0u);
-  EXPECT_EQ(sdlScreenFormatNamed("rgb565"), uint32_t(SDL_PIXELFORMAT_RGB565));
+  EXPECT_EQ(display::sdlScreenFormatNamed("ARGB8888"), 0u);
+  EXPECT_EQ(display::sdlScreenFormatNamed(""), 0u);
+  EXPECT_EQ(display::sdlScreenFormatNamed(nullptr), 0u);
+  EXPECT_EQ(display::sdlScreenFormatNamed("rgb565"), uint32_t(SDL_PIXELFORMAT_RGB565));
 }
 
 SDL_Event keyDown(SDL_Keycode key, uint16_t modifiers = KMOD_NONE) {
@@ -135,16 +135,16 @@ SDL_Event ofType(uint32_t type) {
 // picture); Alt+Enter and F11 switch between window and full screen and report a new
 // screen; other keys and events change nothing.
 TEST(SdlDisplayDevice, WindowEventsArriveAsQuitActivityAndScreenChanges) {
-  SdlDisplayDevice device(headlessOptions(SDL_PIXELFORMAT_XRGB8888));
-  Display display;
-  ASSERT_TRUE(openDisplay(display, device, "QuorrelCracktro", 640, 480)) << SDL_GetError();
+  display::SdlDisplayDevice device(headlessOptions(SDL_PIXELFORMAT_XRGB8888));
+  display::Display display;
+  ASSERT_TRUE(display::openDisplay(display, device, "QuorrelCracktro", 640, 480)) << SDL_GetError();
   EXPECT_TRUE(display.active) << "a desktop window shows frames from the start";
   device.pollEvents();  // whatever the window's creation queued
 
   struct Case {
     const char* what;
     std::vector<SDL_Event> events;
-    DisplayEvents expected;
+    display::DisplayEvents expected;
     bool fullScreenAfter;
   };
   const Case cases[] = {
@@ -183,7 +183,7 @@ TEST(SdlDisplayDevice, WindowEventsArriveAsQuitActivityAndScreenChanges) {
   };
   for (const Case& c : cases) {
     for (SDL_Event event : c.events) ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
-    const DisplayEvents got = device.pollEvents();
+    const display::DisplayEvents got = device.pollEvents();
     EXPECT_EQ(got.quit, c.expected.quit) << c.what;
     EXPECT_EQ(got.activityChanged, c.expected.activityChanged) << c.what;
     if (c.expected.activityChanged) {
@@ -194,15 +194,15 @@ TEST(SdlDisplayDevice, WindowEventsArriveAsQuitActivityAndScreenChanges) {
     EXPECT_EQ((SDL_GetWindowFlags(device.window()) & SDL_WINDOW_FULLSCREEN) != 0, c.fullScreenAfter)
         << c.what;
   }
-  closeDisplay(display);
+  display::closeDisplay(display);
 }
 
 // The listening keys arrive summed over a poll: toggles by whether they were pressed an odd
 // number of times (a held key's repeats not counted), the volume as presses up minus down.
 TEST(SdlDisplayDevice, ListeningKeysArriveAsTogglesAndVolumeSteps) {
-  SdlDisplayDevice device(headlessOptions(SDL_PIXELFORMAT_XRGB8888));
-  Display display;
-  ASSERT_TRUE(openDisplay(display, device, "QuorrelCracktro", 640, 480)) << SDL_GetError();
+  display::SdlDisplayDevice device(headlessOptions(SDL_PIXELFORMAT_XRGB8888));
+  display::Display display;
+  ASSERT_TRUE(display::openDisplay(display, device, "QuorrelCracktro", 640, 480)) << SDL_GetError();
   device.pollEvents();
   SDL_Event repeated = keyDown(SDLK_p);
   repeated.key.repeat = 1;
@@ -225,21 +225,21 @@ TEST(SdlDisplayDevice, ListeningKeysArriveAsTogglesAndVolumeSteps) {
   };
   for (const auto& c : cases) {
     for (SDL_Event event : c.events) ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
-    const DisplayEvents got = device.pollEvents();
+    const display::DisplayEvents got = device.pollEvents();
     EXPECT_EQ(got.pauseToggled, c.pause) << c.what;
     EXPECT_EQ(got.muteToggled, c.mute) << c.what;
     EXPECT_EQ(got.volumeSteps, c.volume) << c.what;
     EXPECT_FALSE(got.quit || got.screenChanged) << c.what;
   }
-  closeDisplay(display);
+  display::closeDisplay(display);
 }
 
 // The cursor is hidden over a full-screen picture and shown over a window, also when the
 // pointer comes over the window again.
 TEST(SdlDisplayDevice, HidesTheCursorInFullScreenOnly) {
-  SdlDisplayDevice device(headlessOptions(SDL_PIXELFORMAT_XRGB8888));
-  Display display;
-  ASSERT_TRUE(openDisplay(display, device, "QuorrelCracktro", 640, 480)) << SDL_GetError();
+  display::SdlDisplayDevice device(headlessOptions(SDL_PIXELFORMAT_XRGB8888));
+  display::Display display;
+  ASSERT_TRUE(display::openDisplay(display, device, "QuorrelCracktro", 640, 480)) << SDL_GetError();
   for (const bool fullScreen : {true, false}) {
     device.setFullScreen(fullScreen);
     const int expected = fullScreen ? SDL_DISABLE : SDL_ENABLE;
@@ -252,7 +252,7 @@ TEST(SdlDisplayDevice, HidesTheCursorInFullScreenOnly) {
           << "full screen " << fullScreen << ", event " << event.type;
     }
   }
-  closeDisplay(display);
+  display::closeDisplay(display);
 }
 
 // A window is the picture times the largest whole factor that fits the monitor's room; the
@@ -264,16 +264,16 @@ TEST(SdlDisplayDevice, OpensAWindowAWholeFactorOfThePicture) {
   const Case cases[] = {{1920, 1050, 2}, {1280, 720, 1}, {3840, 2160, 4},
                         {2560, 1440, 3}, {600, 400, 1},  {1280, 960, 2}};
   for (const Case& c : cases) {
-    EXPECT_EQ(wholeFactorThatFits(640, 480, c.roomWidth, c.roomHeight), c.factor)
+    EXPECT_EQ(display::wholeFactorThatFits(640, 480, c.roomWidth, c.roomHeight), c.factor)
         << c.roomWidth << "x" << c.roomHeight;
   }
 
-  SdlDisplayDevice device(headlessOptions(SDL_PIXELFORMAT_XRGB8888));
-  OpenedScreen screen{};
+  display::SdlDisplayDevice device(headlessOptions(SDL_PIXELFORMAT_XRGB8888));
+  display::OpenedScreen screen{};
   ASSERT_TRUE(device.open("QuorrelCracktro", 640, 480, screen)) << SDL_GetError();
   SDL_Rect room;
   ASSERT_EQ(SDL_GetDisplayUsableBounds(0, &room), 0);
-  const int32_t factor = wholeFactorThatFits(640, 480, room.w, room.h);
+  const int32_t factor = display::wholeFactorThatFits(640, 480, room.w, room.h);
   int width = 0, height = 0;
   SDL_GetWindowSize(device.window(), &width, &height);
   EXPECT_EQ(width, 640 * factor);
@@ -288,9 +288,9 @@ TEST(SdlDisplayDevice, OpensAWindowAWholeFactorOfThePicture) {
   // so; the last one that is there opens.
   const int displays = SDL_GetNumVideoDisplays();
   for (const int32_t index : {displays, displays - 1}) {
-    SdlDisplayOptions elsewhere = headlessOptions(SDL_PIXELFORMAT_XRGB8888);
+    display::SdlDisplayOptions elsewhere = headlessOptions(SDL_PIXELFORMAT_XRGB8888);
     elsewhere.displayIndex = index;
-    SdlDisplayDevice device(elsewhere);
+    display::SdlDisplayDevice device(elsewhere);
     const bool there = index < displays;
     EXPECT_EQ(device.open("QuorrelCracktro", 640, 480, screen), there) << index;
     EXPECT_EQ(device.chosenDisplayMissing(), !there) << index;
@@ -303,19 +303,19 @@ TEST(SdlDisplayDevice, OpensAWindowAWholeFactorOfThePicture) {
 // Integer scaling shows every source pixel the same size, centred: in a window 2.5 times
 // the picture, each pixel is 2x2 and the picture sits in the middle on black.
 TEST(SdlDisplayDevice, IntegerScaleEnlargesByAWholeFactor) {
-  SdlDisplayOptions options = headlessOptions(SDL_PIXELFORMAT_XRGB8888);
-  options.scale = PictureScale::kInteger;
-  SdlDisplayDevice device(options);
-  Display display;
-  ASSERT_TRUE(openDisplay(display, device, "QuorrelCracktro", 640, 480)) << SDL_GetError();
+  display::SdlDisplayOptions options = headlessOptions(SDL_PIXELFORMAT_XRGB8888);
+  options.scale = display::PictureScale::kInteger;
+  display::SdlDisplayDevice device(options);
+  display::Display display;
+  ASSERT_TRUE(display::openDisplay(display, device, "QuorrelCracktro", 640, 480)) << SDL_GetError();
   SDL_SetWindowSize(device.window(), 1600, 1200);
   device.pollEvents();
   int outputWidth = 0, outputHeight = 0;
   ASSERT_EQ(SDL_GetRendererOutputSize(device.renderer(), &outputWidth, &outputHeight), 0);
   ASSERT_EQ(outputWidth, 1600);
   const std::vector<uint8_t> frame = patternFrame();
-  pollDisplay(display);
-  ASSERT_TRUE(presentFrame(display, frame.data()));
+  display::pollDisplay(display);
+  ASSERT_TRUE(display::presentFrame(display, frame.data()));
   // The software renderer reads back what it drew, in the renderer's own pixels.
   SDL_RenderSetLogicalSize(device.renderer(), 0, 0);
   SDL_RenderSetScale(device.renderer(), 1, 1);
@@ -337,7 +337,7 @@ TEST(SdlDisplayDevice, IntegerScaleEnlargesByAWholeFactor) {
       }
     }
   }
-  closeDisplay(display);
+  display::closeDisplay(display);
 }
 
 }  // namespace

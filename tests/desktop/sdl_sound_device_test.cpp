@@ -38,7 +38,7 @@ TEST(SdlSoundDevice, PlaysTheRingFromItsStartInAGaplessLoop) {
 
   uint32_t played = 0;
   {
-    SdlSoundDevice device;
+    audio::SdlSoundDevice device;
     ASSERT_TRUE(device.open(44100)) << SDL_GetError();
     SDL_Delay(50);  // some silence before the ring starts
     device.play(ring.data(), ringFrames * 4);
@@ -90,7 +90,7 @@ TEST(SdlSoundDevice, GainScalesTheOutputAndAPauseHoldsThePosition) {
   const std::vector<int16_t> rendered = ring;
   uint32_t heldAt = 0, heldLater = 0;
   {
-    SdlSoundDevice device;
+    audio::SdlSoundDevice device;
     ASSERT_TRUE(device.open(44100)) << SDL_GetError();
     device.play(ring.data(), ringFrames * 4);
     while (device.position() < 8000u * 4) SDL_Delay(2);
@@ -148,7 +148,7 @@ TEST(SdlSoundDevice, FindsItsPlaceInTheRingAcrossTheCountersWraps) {
   for (const uint64_t step : steps) {
     const auto countThen = static_cast<uint32_t>(total);
     total += step;
-    place = SdlSoundDevice::ringPlaceAt(place, countThen, static_cast<uint32_t>(total), ringBytes);
+    place = audio::SdlSoundDevice::ringPlaceAt(place, countThen, static_cast<uint32_t>(total), ringBytes);
     ASSERT_EQ(place, total % ringBytes) << "after " << total << " bytes";
   }
   EXPECT_GE(total / wrap, 3u) << "fewer than three wraps were crossed";
@@ -189,7 +189,7 @@ TEST(SdlSoundDevice, PlaysOnInTimeAfterTheOutputGoesAndComesBack) {
   };
 
   std::atomic<int> reports{0};
-  SdlSoundDevice device;
+  audio::SdlSoundDevice device;
   device.setLossReport([](void* count) { static_cast<std::atomic<int>*>(count)->fetch_add(1); },
                        &reports);
   ASSERT_TRUE(device.open(44100)) << SDL_GetError();

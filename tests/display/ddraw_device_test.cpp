@@ -22,22 +22,22 @@ const Calls shutdownCalls = {"releasePrimarySurface", "restoreDisplayMode", "set
 class DirectDrawDeviceTest : public ::testing::Test {
  protected:
   FakeDirectDraw calls;
-  DirectDrawDevice device{calls};
-  Display display;
+  display::DirectDrawDevice device{calls};
+  display::Display display;
 
   bool open(int32_t width = 640, int32_t height = 480) {
-    return openDisplay(display, device, "QuorrelCracktro", width, height);
+    return display::openDisplay(display, device, "QuorrelCracktro", width, height);
   }
   // Opens, forgets the open's calls, and makes the program active.
   void openActive(int32_t width, int32_t height) {
     ASSERT_TRUE(open(width, height));
     calls.calls.clear();
-    device.windowProc(WM_ACTIVATEAPP_MESSAGE, 1, 0);
+    device.windowProc(display::WM_ACTIVATEAPP_MESSAGE, 1, 0);
   }
   // What the frame loop does with each pass's frame: take the user's doings, then present.
   bool pollAndPresent(const std::vector<uint8_t>& frame) {
-    pollDisplay(display);
-    return presentFrame(display, frame.data());
+    display::pollDisplay(display);
+    return display::presentFrame(display, frame.data());
   }
   Calls callsFrom(size_t first) const { return Calls(calls.calls.begin() + first, calls.calls.end()); }
 };
@@ -47,30 +47,30 @@ TEST_F(DirectDrawDeviceTest, OpenTakesTheScreenInOrder) {
   EXPECT_EQ(calls.calls, (Calls{"loadDirectDraw", "createWindow QuorrelCracktro", "setCooperativeLevel 0x11",
                                 "setDisplayMode 640x480x32", "createPrimarySurface 0x21 2 0x4218",
                                 "getAttachedBackBuffer", "getPixelFormat", "setScreenSaverActive 0"}));
-  EXPECT_EQ(display.pixelConverter, convertToX8R8G8B8);
+  EXPECT_EQ(display.pixelConverter, display::convertToX8R8G8B8);
 }
 
 // The first depth the driver accepts is used, with the converter its masks select.
 TEST_F(DirectDrawDeviceTest, FallsBackThroughDepthsAndPicksTheMatchingConverter) {
   struct Case {
     std::set<int32_t> accepted;
-    DirectDrawPixelFormat format;
+    display::DirectDrawPixelFormat format;
     Calls modes;
-    PixelConverter converter;
+    display::PixelConverter converter;
   };
   const Case cases[] = {
-      {{24, 16}, {DDPF_RGB, 24, 0xFF0000, 0xFF00, 0xFF}, {"setDisplayMode 640x480x32", "setDisplayMode 640x480x24"},
-       convertToR8G8B8},
-      {{24}, {DDPF_RGB, 24, 0xFF, 0xFF00, 0xFF0000}, {"setDisplayMode 640x480x32", "setDisplayMode 640x480x24"},
-       convertToB8G8R8},
+      {{24, 16}, {display::DDPF_RGB, 24, 0xFF0000, 0xFF00, 0xFF}, {"setDisplayMode 640x480x32", "setDisplayMode 640x480x24"},
+       display::convertToR8G8B8},
+      {{24}, {display::DDPF_RGB, 24, 0xFF, 0xFF00, 0xFF0000}, {"setDisplayMode 640x480x32", "setDisplayMode 640x480x24"},
+       display::convertToB8G8R8},
       {{16},
-       {DDPF_RGB, 16, 0xF800, 0x07E0, 0x001F},
+       {display::DDPF_RGB, 16, 0xF800, 0x07E0, 0x001F},
        {"setDisplayMode 640x480x32", "setDisplayMode 640x480x24", "setDisplayMode 640x480x16"},
-       convertToR5G6B5},
+       display::convertToR5G6B5},
       {{16},
-       {DDPF_RGB, 16, 0x7C00, 0x03E0, 0x001F},
+       {display::DDPF_RGB, 16, 0x7C00, 0x03E0, 0x001F},
        {"setDisplayMode 640x480x32", "setDisplayMode 640x480x24", "setDisplayMode 640x480x16"},
-       convertToX1R5G5B5},
+       display::convertToX1R5G5B5},
   };
   for (const Case& c : cases) {
     calls = FakeDirectDraw{};
@@ -142,7 +142,7 @@ TEST_F(DirectDrawDeviceTest, InactiveProgramDrawsNothingUntilActivated) {
   calls.screen.assign(2 * 16, 0);
   calls.pitch = 16;
   for (uintptr_t active : {uintptr_t{1}, uintptr_t{0}, uintptr_t{2}}) {
-    calls.queue.push_back({WM_ACTIVATEAPP_MESSAGE, active, 0});
+    calls.queue.push_back({display::WM_ACTIVATEAPP_MESSAGE, active, 0});
     calls.calls.clear();
     EXPECT_TRUE(pollAndPresent(frame));
     EXPECT_EQ(calls.calls.size(), active != 0 ? 6u : 2u) << "active " << active;
@@ -165,7 +165,7 @@ TEST_F(DirectDrawDeviceTest, ActivationDuringTheOpenCountsFromTheFirstFrame) {
 // Each row gets exactly width pixels at its pitch; the slack past them is left alone.
 TEST_F(DirectDrawDeviceTest, PresentConvertsEveryRowAtThePitchAndFlips) {
   calls.acceptedDepths = {16};
-  calls.format = {DDPF_RGB, 16, 0xF800, 0x07E0, 0x001F};
+  calls.format = {display::DDPF_RGB, 16, 0xF800, 0x07E0, 0x001F};
   openActive(3, 2);
   calls.pitch = 10;  // 6 bytes of pixels and 4 of slack per row
   calls.screen.assign(2 * 10, 0xEE);
@@ -177,7 +177,7 @@ TEST_F(DirectDrawDeviceTest, PresentConvertsEveryRowAtThePitchAndFlips) {
   EXPECT_TRUE(pollAndPresent(frame));
   std::vector<uint8_t> expected(2 * 10, 0xEE);
   for (int y = 0; y < 2; ++y) {
-    convertToR5G6B5(frame.data() + y * 12, expected.data() + y * 10, 3);
+    display::convertToR5G6B5(frame.data() + y * 12, expected.data() + y * 10, 3);
   }
   EXPECT_EQ(calls.screen, expected);
   EXPECT_EQ(calls.calls, (Calls{"pumpMessages", "restorePrimarySurface", "lockBackBuffer",
@@ -209,9 +209,9 @@ TEST_F(DirectDrawDeviceTest, EscapeOrCloseIsReportedAsAQuit) {
     bool quits;
   };
   const Case cases[] = {
-      {{WM_KEYDOWN_MESSAGE, 0x1B, 0}, true},   {{WM_KEYDOWN_MESSAGE, 0x11B, 0}, true},
-      {{WM_CLOSE_MESSAGE, 0, 0}, true},        {{WM_KEYDOWN_MESSAGE, 0x20, 0}, false},
-      {{WM_KEYDOWN_MESSAGE, 0x1C, 0}, false},
+      {{display::WM_KEYDOWN_MESSAGE, 0x1B, 0}, true},   {{display::WM_KEYDOWN_MESSAGE, 0x11B, 0}, true},
+      {{display::WM_CLOSE_MESSAGE, 0, 0}, true},        {{display::WM_KEYDOWN_MESSAGE, 0x20, 0}, false},
+      {{display::WM_KEYDOWN_MESSAGE, 0x1C, 0}, false},
   };
   const std::vector<uint8_t> frame(4 * 2 * 4, 0);
   for (const Case& c : cases) {
@@ -226,7 +226,7 @@ TEST_F(DirectDrawDeviceTest, EscapeOrCloseIsReportedAsAQuit) {
     // The open left the program inactive: a frame that is not shown only waits.
     EXPECT_EQ(calls.calls, (c.quits ? Calls{"pumpMessages"} : Calls{"pumpMessages", "sleep 1"}));
     if (c.quits) {
-      closeDisplay(display);
+      display::closeDisplay(display);
       Calls expected{"pumpMessages"};
       expected.insert(expected.end(), shutdownCalls.begin(), shutdownCalls.end());
       EXPECT_EQ(calls.calls, expected);
@@ -244,17 +244,17 @@ TEST_F(DirectDrawDeviceTest, ListeningKeysAreReportedWithTheNextPoll) {
     bool muteToggled;
     int32_t volumeSteps;
   };
-  constexpr intptr_t repeat = KEY_WAS_DOWN;
+  constexpr intptr_t repeat = display::KEY_WAS_DOWN;
   const Case cases[] = {
-      {"P", {{WM_KEYDOWN_MESSAGE, 'P', 0}}, true, false, 0},
-      {"Space", {{WM_KEYDOWN_MESSAGE, 0x20, 0}}, true, false, 0},
-      {"P then Space undo each other", {{WM_KEYDOWN_MESSAGE, 'P', 0}, {WM_KEYDOWN_MESSAGE, 0x20, 0}}, false, false, 0},
-      {"a held P toggles once", {{WM_KEYDOWN_MESSAGE, 'P', 0}, {WM_KEYDOWN_MESSAGE, 'P', repeat}}, true, false, 0},
-      {"M", {{WM_KEYDOWN_MESSAGE, 'M', 0}}, false, true, 0},
-      {"= and keypad +", {{WM_KEYDOWN_MESSAGE, 0xBB, 0}, {WM_KEYDOWN_MESSAGE, 0x6B, 0}}, false, false, 2},
-      {"held - repeats", {{WM_KEYDOWN_MESSAGE, 0xBD, 0}, {WM_KEYDOWN_MESSAGE, 0xBD, repeat}}, false, false, -2},
-      {"keypad - after +", {{WM_KEYDOWN_MESSAGE, 0xBB, 0}, {WM_KEYDOWN_MESSAGE, 0x6D, 0}}, false, false, 0},
-      {"other keys", {{WM_KEYDOWN_MESSAGE, 'Q', 0}, {WM_KEYDOWN_MESSAGE, 0x0D, 0}}, false, false, 0},
+      {"P", {{display::WM_KEYDOWN_MESSAGE, 'P', 0}}, true, false, 0},
+      {"Space", {{display::WM_KEYDOWN_MESSAGE, 0x20, 0}}, true, false, 0},
+      {"P then Space undo each other", {{display::WM_KEYDOWN_MESSAGE, 'P', 0}, {display::WM_KEYDOWN_MESSAGE, 0x20, 0}}, false, false, 0},
+      {"a held P toggles once", {{display::WM_KEYDOWN_MESSAGE, 'P', 0}, {display::WM_KEYDOWN_MESSAGE, 'P', repeat}}, true, false, 0},
+      {"M", {{display::WM_KEYDOWN_MESSAGE, 'M', 0}}, false, true, 0},
+      {"= and keypad +", {{display::WM_KEYDOWN_MESSAGE, 0xBB, 0}, {display::WM_KEYDOWN_MESSAGE, 0x6B, 0}}, false, false, 2},
+      {"held - repeats", {{display::WM_KEYDOWN_MESSAGE, 0xBD, 0}, {display::WM_KEYDOWN_MESSAGE, 0xBD, repeat}}, false, false, -2},
+      {"keypad - after +", {{display::WM_KEYDOWN_MESSAGE, 0xBB, 0}, {display::WM_KEYDOWN_MESSAGE, 0x6D, 0}}, false, false, 0},
+      {"other keys", {{display::WM_KEYDOWN_MESSAGE, 'Q', 0}, {display::WM_KEYDOWN_MESSAGE, 0x0D, 0}}, false, false, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -262,12 +262,12 @@ TEST_F(DirectDrawDeviceTest, ListeningKeysAreReportedWithTheNextPoll) {
     ASSERT_TRUE(open(4, 2));
     device.pollEvents();  // the open's own reports
     calls.queue.assign(c.messages.begin(), c.messages.end());
-    const DisplayEvents events = device.pollEvents();
+    const display::DisplayEvents events = device.pollEvents();
     EXPECT_EQ(events.pauseToggled, c.pauseToggled);
     EXPECT_EQ(events.muteToggled, c.muteToggled);
     EXPECT_EQ(events.volumeSteps, c.volumeSteps);
     EXPECT_FALSE(events.quit);
-    const DisplayEvents next = device.pollEvents();
+    const display::DisplayEvents next = device.pollEvents();
     EXPECT_FALSE(next.pauseToggled || next.muteToggled || next.volumeSteps != 0) << "reported twice";
   }
 }
@@ -284,22 +284,22 @@ TEST_F(DirectDrawDeviceTest, AltEnterAsksForAWindowWithTheNextPoll) {
     bool requested;
     Calls defaults;  // what reached the default handling
   };
-  constexpr intptr_t alt = KEY_ALT_HELD;
-  constexpr intptr_t repeat = KEY_WAS_DOWN;
+  constexpr intptr_t alt = display::KEY_ALT_HELD;
+  constexpr intptr_t repeat = display::KEY_WAS_DOWN;
   const Case cases[] = {
       {"Alt+Enter",
-       {{WM_SYSKEYDOWN_MESSAGE, 0x0D, alt}, {WM_SYSCHAR_MESSAGE, '\r', alt}},
+       {{display::WM_SYSKEYDOWN_MESSAGE, 0x0D, alt}, {display::WM_SYSCHAR_MESSAGE, '\r', alt}},
        true,
        {"defaultWindowProc 0x104"}},
       {"held Alt+Enter asks once",
-       {{WM_SYSKEYDOWN_MESSAGE, 0x0D, alt}, {WM_SYSKEYDOWN_MESSAGE, 0x0D, alt | repeat}},
+       {{display::WM_SYSKEYDOWN_MESSAGE, 0x0D, alt}, {display::WM_SYSKEYDOWN_MESSAGE, 0x0D, alt | repeat}},
        true,
        {"defaultWindowProc 0x104", "defaultWindowProc 0x104"}},
-      {"only repeats", {{WM_SYSKEYDOWN_MESSAGE, 0x0D, alt | repeat}}, false, {"defaultWindowProc 0x104"}},
-      {"Enter alone", {{WM_KEYDOWN_MESSAGE, 0x0D, 0}}, false, {}},
-      {"Enter in menu mode, no Alt", {{WM_SYSKEYDOWN_MESSAGE, 0x0D, 0}}, false, {"defaultWindowProc 0x104"}},
-      {"Alt+F4", {{WM_SYSKEYDOWN_MESSAGE, 0x73, alt}}, false, {"defaultWindowProc 0x104"}},
-      {"Alt+X", {{WM_SYSCHAR_MESSAGE, 'x', alt}}, false, {"defaultWindowProc 0x106"}},
+      {"only repeats", {{display::WM_SYSKEYDOWN_MESSAGE, 0x0D, alt | repeat}}, false, {"defaultWindowProc 0x104"}},
+      {"Enter alone", {{display::WM_KEYDOWN_MESSAGE, 0x0D, 0}}, false, {}},
+      {"Enter in menu mode, no Alt", {{display::WM_SYSKEYDOWN_MESSAGE, 0x0D, 0}}, false, {"defaultWindowProc 0x104"}},
+      {"Alt+F4", {{display::WM_SYSKEYDOWN_MESSAGE, 0x73, alt}}, false, {"defaultWindowProc 0x104"}},
+      {"Alt+X", {{display::WM_SYSCHAR_MESSAGE, 'x', alt}}, false, {"defaultWindowProc 0x106"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -308,7 +308,7 @@ TEST_F(DirectDrawDeviceTest, AltEnterAsksForAWindowWithTheNextPoll) {
     device.pollEvents();  // the open's own reports
     calls.calls.clear();
     calls.queue.assign(c.messages.begin(), c.messages.end());
-    const DisplayEvents events = device.pollEvents();
+    const display::DisplayEvents events = device.pollEvents();
     EXPECT_EQ(events.windowRequested, c.requested);
     EXPECT_FALSE(events.quit);
     Calls expected{"pumpMessages"};
@@ -321,15 +321,15 @@ TEST_F(DirectDrawDeviceTest, AltEnterAsksForAWindowWithTheNextPoll) {
 TEST_F(DirectDrawDeviceTest, WindowProcedureHidesTheCursorAndPassesOtherMessagesOn) {
   ASSERT_TRUE(open());
   calls.calls.clear();
-  EXPECT_EQ(device.windowProc(WM_SETCURSOR_MESSAGE, 0, 0), 0);
-  EXPECT_EQ(device.windowProc(WM_ACTIVATEAPP_MESSAGE, 1, 0), 0);
+  EXPECT_EQ(device.windowProc(display::WM_SETCURSOR_MESSAGE, 0, 0), 0);
+  EXPECT_EQ(device.windowProc(display::WM_ACTIVATEAPP_MESSAGE, 1, 0), 0);
   EXPECT_EQ(device.windowProc(0x0005, 0, 0), 0x1234);  // WM_SIZE
   EXPECT_EQ(calls.calls, (Calls{"hideCursor", "defaultWindowProc 0x5"}));
 
   // The activation is reported with the next poll, and only once; the last one counts.
-  device.windowProc(WM_ACTIVATEAPP_MESSAGE, 0, 0);
-  device.windowProc(WM_ACTIVATEAPP_MESSAGE, 7, 0);
-  DisplayEvents events = device.pollEvents();
+  device.windowProc(display::WM_ACTIVATEAPP_MESSAGE, 0, 0);
+  device.windowProc(display::WM_ACTIVATEAPP_MESSAGE, 7, 0);
+  display::DisplayEvents events = device.pollEvents();
   EXPECT_TRUE(events.activityChanged);
   EXPECT_TRUE(events.active);
   EXPECT_FALSE(events.quit);
@@ -341,21 +341,21 @@ TEST_F(DirectDrawDeviceTest, CloseReleasesOnlyWhatTheOpenCreated) {
   calls.directDrawLoads = false;
   EXPECT_FALSE(open());
   calls.calls.clear();
-  closeDisplay(display);
+  display::closeDisplay(display);
   EXPECT_EQ(calls.calls, (Calls{"destroyWindow", "freeLibrary", "setScreenSaverActive 1"}));
 
   calls = FakeDirectDraw{};
   calls.acceptedDepths.clear();
   EXPECT_FALSE(open());
   calls.calls.clear();
-  closeDisplay(display);
+  display::closeDisplay(display);
   EXPECT_EQ(calls.calls, (Calls{"restoreDisplayMode", "setCooperativeLevel 0x8", "releaseDirectDraw",
                                 "destroyWindow", "freeLibrary", "setScreenSaverActive 1"}));
 
   calls = FakeDirectDraw{};
   ASSERT_TRUE(open());
   calls.calls.clear();
-  closeDisplay(display);
+  display::closeDisplay(display);
   EXPECT_EQ(calls.calls, shutdownCalls);
 }
 

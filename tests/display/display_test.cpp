@@ -12,15 +12,15 @@ namespace {
 
 using Calls = std::vector<std::string>;
 
-DisplayEvents activity(bool active) {
-  DisplayEvents events;
+display::DisplayEvents activity(bool active) {
+  display::DisplayEvents events;
   events.activityChanged = true;
   events.active = active;
   return events;
 }
 
-DisplayEvents quit() {
-  DisplayEvents events;
+display::DisplayEvents quit() {
+  display::DisplayEvents events;
   events.quit = true;
   return events;
 }
@@ -28,10 +28,10 @@ DisplayEvents quit() {
 class DisplayTest : public ::testing::Test {
  protected:
   FakeDisplayDevice device;
-  Display display;
+  display::Display display;
 
   bool open(int32_t width = 640, int32_t height = 480) {
-    return openDisplay(display, device, "QuorrelCracktro", width, height);
+    return display::openDisplay(display, device, "QuorrelCracktro", width, height);
   }
 };
 
@@ -39,13 +39,13 @@ class DisplayTest : public ::testing::Test {
 // only once there is one, so a layout without one leaves the screen as it was.
 TEST_F(DisplayTest, OpenChoosesTheConverterBeforeTheDeviceTakesTheScreenOver) {
   struct Case {
-    ScreenFormat format;
-    PixelConverter converter;
+    display::ScreenFormat format;
+    display::PixelConverter converter;
   };
   const Case cases[] = {
-      {{32, 0x00FF0000, 0x0000FF00, 0x000000FF}, convertToX8R8G8B8},
-      {{24, 0x000000FF, 0x0000FF00, 0x00FF0000}, convertToB8G8R8},
-      {{16, 0x001F, 0x03E0, 0x7C00}, convertToX1B5G5R5},
+      {{32, 0x00FF0000, 0x0000FF00, 0x000000FF}, display::convertToX8R8G8B8},
+      {{24, 0x000000FF, 0x0000FF00, 0x00FF0000}, display::convertToB8G8R8},
+      {{16, 0x001F, 0x03E0, 0x7C00}, display::convertToX1B5G5R5},
       {{32, 0xFF000000, 0x0000FF00, 0x000000FF}, nullptr},
       {{16, 0xF800, 0x03E0, 0x001F}, nullptr},
   };
@@ -75,9 +75,9 @@ TEST_F(DisplayTest, PresentConvertsEveryRowIntoTheLentRows) {
   device.rows.assign(2 * 10, 0xEE);
   std::vector<uint8_t> frame(3 * 2 * 4);
   for (size_t i = 0; i < frame.size(); ++i) frame[i] = static_cast<uint8_t>(i * 37 + 5);
-  EXPECT_TRUE(presentFrame(display, frame.data()));
+  EXPECT_TRUE(display::presentFrame(display, frame.data()));
   std::vector<uint8_t> expected(2 * 10, 0xEE);
-  for (int y = 0; y < 2; ++y) convertToR5G6B5(frame.data() + y * 12, expected.data() + y * 10, 3);
+  for (int y = 0; y < 2; ++y) display::convertToR5G6B5(frame.data() + y * 12, expected.data() + y * 10, 3);
   EXPECT_EQ(device.rows, expected);
   EXPECT_EQ(device.calls, (Calls{"lockRows", "unlockRows lent"}));
 }
@@ -88,22 +88,22 @@ TEST_F(DisplayTest, FrameIsSkippedWhenNoRowsAreLent) {
   device.calls.clear();
   const std::vector<uint8_t> frame(4 * 2 * 4, 0x11);
   device.lockSucceeds = false;
-  EXPECT_FALSE(presentFrame(display, frame.data()));
+  EXPECT_FALSE(display::presentFrame(display, frame.data()));
   device.lockSucceeds = true;
   device.lockHasMemory = false;
-  EXPECT_FALSE(presentFrame(display, frame.data()));
+  EXPECT_FALSE(display::presentFrame(display, frame.data()));
   EXPECT_EQ(device.calls, (Calls{"lockRows", "lockRows"}));
 }
 
 // Each poll takes one batch of the user's doings into the display; a quit stays asked for.
 TEST_F(DisplayTest, PollTakesTheUserDoingsIntoTheDisplay) {
   ASSERT_TRUE(open(4, 2));
-  DisplayEvents moved;
+  display::DisplayEvents moved;
   moved.screenChanged = true;
-  moved.timing = ScreenTiming{75, true};
+  moved.timing = display::ScreenTiming{75, true};
   struct Step {
     const char* what;
-    DisplayEvents events;
+    display::DisplayEvents events;
     bool active;
     int32_t screenChanges;
     int32_t refreshHz;
@@ -120,7 +120,7 @@ TEST_F(DisplayTest, PollTakesTheUserDoingsIntoTheDisplay) {
   for (const Step& step : steps) {
     device.events.push_back(step.events);
     device.calls.clear();
-    pollDisplay(display);
+    display::pollDisplay(display);
     EXPECT_EQ(device.calls, (Calls{"pollEvents"})) << step.what;
     EXPECT_EQ(display.active, step.active) << step.what;
     EXPECT_EQ(display.screenChanges, step.screenChanges) << step.what;
@@ -137,20 +137,20 @@ TEST_F(DisplayTest, FramesShowOnlyWhileActive) {
   device.rows.assign(2 * 16, 0);
   const std::vector<uint8_t> frame(4 * 2 * 4, 0x77);
   struct Step {
-    DisplayEvents events;
+    display::DisplayEvents events;
     Calls after;
   };
   const Calls shown{"pollEvents", "lockRows", "unlockRows lent"};
   const Calls skipped{"pollEvents", "waitWhileInactive"};
   const Step steps[] = {
-      {DisplayEvents{}, skipped}, {activity(true), shown}, {DisplayEvents{}, shown},
-      {activity(false), skipped}, {DisplayEvents{}, skipped}, {activity(true), shown},
+      {display::DisplayEvents{}, skipped}, {activity(true), shown}, {display::DisplayEvents{}, shown},
+      {activity(false), skipped}, {display::DisplayEvents{}, skipped}, {activity(true), shown},
   };
   for (const Step& step : steps) {
     device.events.push_back(step.events);
     device.calls.clear();
-    pollDisplay(display);
-    EXPECT_TRUE(presentFrame(display, frame.data()));
+    display::pollDisplay(display);
+    EXPECT_TRUE(display::presentFrame(display, frame.data()));
     EXPECT_EQ(device.calls, step.after);
   }
 }
@@ -173,7 +173,7 @@ TEST_F(DisplayTest, AnUnchangedFrameIsShownAgainWithoutConverting) {
     const char* what;
     const uint8_t* pixels;
     bool deviceCan;
-    DisplayEvents events;
+    display::DisplayEvents events;
     Calls after;
   };
   const Step steps[] = {
@@ -189,8 +189,8 @@ TEST_F(DisplayTest, AnUnchangedFrameIsShownAgainWithoutConverting) {
     device.presentsAgain = step.deviceCan;
     device.events.push_back(step.events);
     device.calls.clear();
-    pollDisplay(display);
-    EXPECT_TRUE(presentFrameAgain(display, step.pixels)) << step.what;
+    display::pollDisplay(display);
+    EXPECT_TRUE(display::presentFrameAgain(display, step.pixels)) << step.what;
     EXPECT_EQ(device.calls, step.after) << step.what;
   }
 }
@@ -214,16 +214,16 @@ TEST_F(DisplayTest, NothingIsShownAfterAQuitOrWithoutAFrame) {
     ASSERT_TRUE(open(4, 2));
     device.pitch = 16;
     device.rows.assign(2 * 16, 0);
-    ASSERT_TRUE(presentFrame(display, frame.data()));  // a frame on screen to be shown again
+    ASSERT_TRUE(display::presentFrame(display, frame.data()));  // a frame on screen to be shown again
     if (c.quit) device.events.push_back(quit());
-    pollDisplay(display);
+    display::pollDisplay(display);
     device.calls.clear();
-    EXPECT_FALSE(presentFrameAgain(display, c.pixels)) << c.what;
-    EXPECT_FALSE(presentFrame(display, c.pixels)) << c.what;
+    EXPECT_FALSE(display::presentFrameAgain(display, c.pixels)) << c.what;
+    EXPECT_FALSE(display::presentFrame(display, c.pixels)) << c.what;
     EXPECT_TRUE(device.calls.empty()) << c.what;
     EXPECT_EQ(display.quitRequested, c.quit) << c.what;
   }
-  closeDisplay(display);
+  display::closeDisplay(display);
   EXPECT_EQ(device.calls.back(), "close");
 }
 

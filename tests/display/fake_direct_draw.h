@@ -18,7 +18,7 @@ struct QueuedMessage {
   intptr_t lParam;
 };
 
-class FakeDirectDraw : public DirectDrawCalls {
+class FakeDirectDraw : public display::DirectDrawCalls {
  public:
   // What the fake accepts.
   bool directDrawLoads = true;
@@ -28,7 +28,7 @@ class FakeDirectDraw : public DirectDrawCalls {
   uint32_t mostBackBuffers = 2;  // flip chains with more back buffers are refused
   bool lonePrimaryAccepted = true;
   bool pixelFormatReadable = true;
-  DirectDrawPixelFormat format{DDPF_RGB, 32, 0x00FF0000, 0x0000FF00, 0x000000FF};
+  display::DirectDrawPixelFormat format{display::DDPF_RGB, 32, 0x00FF0000, 0x0000FF00, 0x000000FF};
   bool lockSucceeds = true;
   bool lockHasMemory = true;  // false: the lock succeeds but hands back no memory
   intptr_t defaultResult = 0x1234;
@@ -41,14 +41,14 @@ class FakeDirectDraw : public DirectDrawCalls {
   std::vector<std::string> calls;
 
   bool loadDirectDraw() override { return record("loadDirectDraw", directDrawLoads); }
-  void createWindow(const char* windowName, WindowMessageHandler& handler) override {
+  void createWindow(const char* windowName, display::WindowMessageHandler& handler) override {
     windowHandler = &handler;
     record(std::string("createWindow ") + windowName);
   }
   bool setCooperativeLevel(uint32_t flags) override {
-    const bool accepted = record("setCooperativeLevel " + hex(flags), flags == DDSCL_NORMAL || cooperativeLevelAccepted);
-    if (accepted && activatesOnExclusiveMode && (flags & DDSCL_EXCLUSIVE) != 0 && windowHandler != nullptr) {
-      windowHandler->windowProc(WM_ACTIVATEAPP_MESSAGE, 1, 0);
+    const bool accepted = record("setCooperativeLevel " + hex(flags), flags == display::DDSCL_NORMAL || cooperativeLevelAccepted);
+    if (accepted && activatesOnExclusiveMode && (flags & display::DDSCL_EXCLUSIVE) != 0 && windowHandler != nullptr) {
+      windowHandler->windowProc(display::WM_ACTIVATEAPP_MESSAGE, 1, 0);
     }
     return accepted;
   }
@@ -57,8 +57,8 @@ class FakeDirectDraw : public DirectDrawCalls {
                       std::to_string(bits),
                   acceptedDepths.count(bits) != 0);
   }
-  bool createPrimarySurface(const SurfaceDescription& d) override {
-    const bool chain = (d.flags & DDSD_BACKBUFFERCOUNT) != 0;
+  bool createPrimarySurface(const display::SurfaceDescription& d) override {
+    const bool chain = (d.flags & display::DDSD_BACKBUFFERCOUNT) != 0;
     const bool accepted = chain ? d.backBufferCount <= mostBackBuffers : lonePrimaryAccepted;
     if (accepted) chainHasBackBuffer = chain && d.backBufferCount > 0;
     return record("createPrimarySurface " + hex(d.flags) + " " + std::to_string(d.backBufferCount) + " " +
@@ -66,13 +66,13 @@ class FakeDirectDraw : public DirectDrawCalls {
                   accepted);
   }
   bool getAttachedBackBuffer() override { return record("getAttachedBackBuffer", chainHasBackBuffer); }
-  bool getPixelFormat(DirectDrawPixelFormat& out) override {
+  bool getPixelFormat(display::DirectDrawPixelFormat& out) override {
     if (pixelFormatReadable) out = format;
     return record("getPixelFormat", pixelFormatReadable);
   }
   void restorePrimarySurface() override { record("restorePrimarySurface"); }
-  bool lockBackBuffer(ScreenRows& locked) override {
-    if (lockSucceeds) locked = ScreenRows{lockHasMemory ? screen.data() : nullptr, pitch};
+  bool lockBackBuffer(display::ScreenRows& locked) override {
+    if (lockSucceeds) locked = display::ScreenRows{lockHasMemory ? screen.data() : nullptr, pitch};
     return record("lockBackBuffer", lockSucceeds);
   }
   void unlockBackBuffer(uint8_t* firstRow) override {
@@ -102,7 +102,7 @@ class FakeDirectDraw : public DirectDrawCalls {
 
  private:
   bool chainHasBackBuffer = false;
-  WindowMessageHandler* windowHandler = nullptr;  // given with the window
+  display::WindowMessageHandler* windowHandler = nullptr;  // given with the window
 
   bool record(const std::string& call, bool result = true) {
     calls.push_back(call);

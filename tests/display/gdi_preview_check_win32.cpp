@@ -81,15 +81,15 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   }
   SetTimer(host, kCloseTimer, static_cast<UINT>(seconds > 0 ? seconds : 1) * 1000, nullptr);
 
-  GdiDisplayOptions options;
-  options.kind = GdiScreenKind::kPreview;
+  display::GdiDisplayOptions options;
+  options.kind = display::GdiScreenKind::kPreview;
   options.parentWindow = reinterpret_cast<uintptr_t>(littleScreen);
-  const std::unique_ptr<DisplayDevice> display = gdiDisplayDevice(options);
-  OfflineSoundDevice silence;
-  PerformanceClock clock(1);
-  PacingStats stats;
+  const std::unique_ptr<display::DisplayDevice> display = display::gdiDisplayDevice(options);
+  audio::OfflineSoundDevice silence;
+  intro::PerformanceClock clock(1);
+  intro::PacingStats stats;
   const int status =
-      introMain(IntroDevices{*display, silence}, builtInContent(), GetTickCount(), Pacing::kClock, clock, stats);
+      intro::introMain(intro::IntroDevices{*display, silence}, assets::builtInContent(), GetTickCount(), intro::Pacing::kClock, clock, stats);
 
   std::printf("preview filled the little screen: %s\n", findings.fitted ? "yes" : "no");
   std::printf("lit pixels %d of %d\n", findings.lit, findings.looked);

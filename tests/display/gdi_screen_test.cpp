@@ -11,7 +11,7 @@ TEST(PicturePlaceTest, FitsCentredOrByWholeFactors) {
     const char* name;
     int32_t roomWidth, roomHeight;
     bool wholeFactor;
-    PicturePlace expected;
+    display::PicturePlace expected;
   };
   const Case cases[] = {
       {"same size", 640, 480, false, {0, 0, 640, 480}},
@@ -26,7 +26,7 @@ TEST(PicturePlaceTest, FitsCentredOrByWholeFactors) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const PicturePlace place = placePicture(640, 480, c.roomWidth, c.roomHeight, c.wholeFactor);
+    const display::PicturePlace place = display::placePicture(640, 480, c.roomWidth, c.roomHeight, c.wholeFactor);
     EXPECT_EQ(place.x, c.expected.x);
     EXPECT_EQ(place.y, c.expected.y);
     EXPECT_EQ(place.width, c.expected.width);
@@ -35,24 +35,24 @@ TEST(PicturePlaceTest, FitsCentredOrByWholeFactors) {
 }
 
 TEST(PicturePlaceTest, HugeRoomsDoNotOverflow) {
-  const PicturePlace place = placePicture(640, 480, 2'000'000'000, 1'500'000'000, false);
+  const display::PicturePlace place = display::placePicture(640, 480, 2'000'000'000, 1'500'000'000, false);
   EXPECT_EQ(place.width, 2'000'000'000);
   EXPECT_EQ(place.height, 1'500'000'000);
-  EXPECT_EQ(wholeScaleThatFits(0, 480, 100, 100), 1);
+  EXPECT_EQ(display::wholeScaleThatFits(0, 480, 100, 100), 1);
 }
 
 // The first position only places the pointer; moves within the slack on both axes keep the
 // saver, one pixel beyond it on either axis ends it, measured from the first position.
 TEST(SaverMouseTest, FirstMessagePlacesLaterOnesEndBeyondTheSlack) {
-  SaverMouse mouse;
+  display::SaverMouse mouse;
   EXPECT_FALSE(mouse.movedFar(500, 300)) << "the first message ends nothing, wherever it is";
-  EXPECT_FALSE(mouse.movedFar(500 + SaverMouse::kSlackPixels, 300 - SaverMouse::kSlackPixels));
-  EXPECT_FALSE(mouse.movedFar(500 - SaverMouse::kSlackPixels, 300));
-  EXPECT_TRUE(mouse.movedFar(500, 300 + SaverMouse::kSlackPixels + 1));
-  EXPECT_TRUE(mouse.movedFar(500 - SaverMouse::kSlackPixels - 1, 300));
+  EXPECT_FALSE(mouse.movedFar(500 + display::SaverMouse::kSlackPixels, 300 - display::SaverMouse::kSlackPixels));
+  EXPECT_FALSE(mouse.movedFar(500 - display::SaverMouse::kSlackPixels, 300));
+  EXPECT_TRUE(mouse.movedFar(500, 300 + display::SaverMouse::kSlackPixels + 1));
+  EXPECT_TRUE(mouse.movedFar(500 - display::SaverMouse::kSlackPixels - 1, 300));
   EXPECT_FALSE(mouse.movedFar(501, 301)) << "the rest stays where the first message put it";
 
-  SaverMouse extreme;
+  display::SaverMouse extreme;
   EXPECT_FALSE(extreme.movedFar(INT32_MIN, INT32_MIN));
   EXPECT_TRUE(extreme.movedFar(INT32_MAX, INT32_MIN));
 }

@@ -20,7 +20,7 @@ int countCalls(const FakeDisplayDevice& device, const std::string& call) {
 }
 
 // A sound output that is never there.
-class MissingSoundDevice : public SoundDevice {
+class MissingSoundDevice : public audio::SoundDevice {
  public:
   int opens = 0;
   bool open(int32_t) override {
@@ -35,7 +35,7 @@ class MissingSoundDevice : public SoundDevice {
 
 // The clock of a run paced per flip, which must never be asked: the Windows full screen
 // would set the system's timer resolution for nothing.
-class UnaskedClock final : public FrameClock {
+class UnaskedClock final : public intro::FrameClock {
  public:
   int64_t nowMicroseconds() override {
     ADD_FAILURE() << "a run paced per flip asked the time";
@@ -64,8 +64,8 @@ class ListeningSoundDevice : public MissingSoundDevice {
   int64_t playedBefore = 0;
 };
 
-DisplayEvents keys(bool pause, bool mute, int32_t volume) {
-  DisplayEvents events;
+display::DisplayEvents keys(bool pause, bool mute, int32_t volume) {
+  display::DisplayEvents events;
   events.pauseToggled = pause;
   events.muteToggled = mute;
   events.volumeSteps = volume;
@@ -77,7 +77,7 @@ DisplayEvents keys(bool pause, bool mute, int32_t volume) {
 TEST(ListeningKeys, PauseMuteAndVolumeReachTheSoundDevice) {
   using Calls = std::vector<std::string>;
   const struct {
-    DisplayEvents events;
+    display::DisplayEvents events;
     bool paused, muted;
     int32_t step;
     Calls calls;
@@ -93,36 +93,36 @@ TEST(ListeningKeys, PauseMuteAndVolumeReachTheSoundDevice) {
       {keys(false, false, 1), false, false, 1, {"gain 0.1"}},
       {keys(false, false, INT32_MAX), false, false, 10, {"gain 1.0"}},
   };
-  ListeningControls controls;
+  intro::ListeningControls controls;
   ListeningSoundDevice sound;
   int poll = 0;
   for (const auto& p : polls) {
     sound.calls.clear();
-    applyListeningKeys(controls, p.events, &sound);
+    intro::applyListeningKeys(controls, p.events, &sound);
     EXPECT_EQ(controls.paused, p.paused) << "poll " << poll;
     EXPECT_EQ(controls.muted, p.muted) << "poll " << poll;
     EXPECT_EQ(controls.volumeStep, p.step) << "poll " << poll;
     EXPECT_EQ(sound.calls, p.calls) << "poll " << poll;
     ++poll;
   }
-  applyListeningKeys(controls, keys(true, true, -1), nullptr);  // no device: the state alone
+  intro::applyListeningKeys(controls, keys(true, true, -1), nullptr);  // no device: the state alone
   EXPECT_TRUE(controls.paused && controls.muted);
 }
 
 // A 640x480 screen over the fake device (active unless asked otherwise) with a started
 // picture (unless asked otherwise), as introMain leaves them before its frame loop.
 struct RunningIntro {
-  explicit RunningIntro(ScreenTiming timing = {}, bool active = true, bool startPicture = true) {
+  explicit RunningIntro(display::ScreenTiming timing = {}, bool active = true, bool startPicture = true) {
     device.screen.active = active;
     device.screen.timing = timing;
     device.pitch = 640 * 4;
     device.rows.assign(640 * 480 * 4, 0);
-    opened = openDisplay(display, device, "QuorrelCracktro", 640, 480) &&
-             (!startPicture || startIntroPicture(intro, builtInContent(), 0));
+    opened = display::openDisplay(display, device, "QuorrelCracktro", 640, 480) &&
+             (!startPicture || intro::startIntroPicture(intro, assets::builtInContent(), 0));
   }
   FakeDisplayDevice device;
-  Display display;
-  Intro intro;
+  display::Display display;
+  intro::Intro intro;
   bool opened = false;
 };
 
@@ -144,8 +144,8 @@ TEST(IntroMain, StartUpEndsWithOneAtThePartThatCannotStart) {
     display.opens = c.displayOpens;
     MissingSoundDevice sound;
     UnaskedClock clock;
-    PacingStats stats;
-    EXPECT_EQ(introMain(IntroDevices{display, sound}, builtInContent(), 0, Pacing::kPerFlip, clock, stats), 1)
+    intro::PacingStats stats;
+    EXPECT_EQ(intro::introMain(intro::IntroDevices{display, sound}, assets::builtInContent(), 0, intro::Pacing::kPerFlip, clock, stats), 1)
         << c.displayOpens;
     EXPECT_EQ(sound.opens, c.soundOpens) << c.displayOpens;
     EXPECT_EQ(display.calls, c.displayCalls) << c.displayOpens;
@@ -174,12 +174,12 @@ TEST(IntroMain, FrameLoopPollsEveryPassUntilTheUserEndsIt) {
     ASSERT_TRUE(running.opened) << c.what;
     FakeDisplayDevice& device = running.device;
     device.events.resize(3);  // three passes with nothing happening, then Escape
-    device.events.push_back(DisplayEvents{true, false, false});
+    device.events.push_back(display::DisplayEvents{true, false, false});
     device.calls.clear();
     UnaskedClock clock;
-    PacingStats stats;
-    const FrameLoop loop{Pacing::kPerFlip, clock};
-    EXPECT_FALSE(runFrameLoop(running.display, running.intro, loop, stats).windowRequested) << c.what;
+    intro::PacingStats stats;
+    const intro::FrameLoop loop{intro::Pacing::kPerFlip, clock};
+    EXPECT_FALSE(intro::runFrameLoop(running.display, running.intro, loop, stats).windowRequested) << c.what;
     Calls expected;
     for (int pass = 0; pass < 3; ++pass) {
       expected.insert(expected.end(), c.pass.begin(), c.pass.end());
@@ -202,12 +202,12 @@ TEST(IntroMain, FrameLoopHoldsThePictureWhilePaused) {
   device.events.resize(16);
   device.events.push_back(keys(true, false, 0));  // pass 17 resumes
   device.events.resize(20);
-  device.events.push_back(DisplayEvents{true, false, false});
+  device.events.push_back(display::DisplayEvents{true, false, false});
   device.calls.clear();
   ListeningSoundDevice sound;
   UnaskedClock clock;
-  PacingStats stats;
-  runFrameLoop(running.display, running.intro, FrameLoop{Pacing::kPerFlip, clock, &sound}, stats);
+  intro::PacingStats stats;
+  intro::runFrameLoop(running.display, running.intro, intro::FrameLoop{intro::Pacing::kPerFlip, clock, &sound}, stats);
   // Passes 7..17 started paused; the other ten moved the picture, the one that quit too.
   EXPECT_EQ(running.intro.sceneFrame, 10);
   EXPECT_EQ(countCalls(device, "presentAgain"), 11);
@@ -226,16 +226,16 @@ TEST(IntroMain, FrameLoopHandsOverOnARequestForAWindow) {
     FakeDisplayDevice& device = running.device;
     device.events.push_back(keys(false, true, -3));  // muted, three steps down
     device.events.resize(3);
-    DisplayEvents window;
+    display::DisplayEvents window;
     window.windowRequested = true;
     device.events.push_back(window);
     device.events.resize(6);
-    device.events.push_back(DisplayEvents{true, false, false});
+    device.events.push_back(display::DisplayEvents{true, false, false});
     device.calls.clear();
     UnaskedClock clock;
-    PacingStats stats;
-    const FrameLoopEnd handOver =
-        runFrameLoop(running.display, running.intro, FrameLoop{Pacing::kPerFlip, clock, nullptr, {}, canGoOn}, stats);
+    intro::PacingStats stats;
+    const intro::FrameLoopEnd handOver =
+        intro::runFrameLoop(running.display, running.intro, intro::FrameLoop{intro::Pacing::kPerFlip, clock, nullptr, {}, canGoOn}, stats);
     EXPECT_EQ(handOver.windowRequested, canGoOn);
     EXPECT_EQ(countCalls(device, "unlockRows lent"), canGoOn ? 3 : 6);
     EXPECT_EQ(running.intro.sceneFrame, canGoOn ? 4 : 7);
@@ -249,7 +249,7 @@ TEST(IntroMain, FrameLoopHandsOverOnARequestForAWindow) {
 }
 
 // A clock that moves only when the loop sleeps.
-class SteppedClock final : public FrameClock {
+class SteppedClock final : public intro::FrameClock {
  public:
   int64_t now = 1'000'000;
   int64_t nowMicroseconds() override { return now; }
@@ -263,27 +263,27 @@ TEST(IntroMain, PacedFrameLoopStepsByTheClockShownOrHidden) {
   RunningIntro running;
   ASSERT_TRUE(running.opened);
   FakeDisplayDevice& device = running.device;
-  Display& display = running.display;
-  Intro& intro = running.intro;
+  display::Display& display = running.display;
+  intro::Intro& intro = running.intro;
   // A poll per pass: 60 shown, 60 hidden, 60 shown again, then Escape.
   device.events.resize(60);
-  device.events.push_back(DisplayEvents{false, true, false});
+  device.events.push_back(display::DisplayEvents{false, true, false});
   device.events.resize(120);
-  device.events.push_back(DisplayEvents{false, true, true});
+  device.events.push_back(display::DisplayEvents{false, true, true});
   device.events.resize(180);
-  device.events.push_back(DisplayEvents{true, false, false});
+  device.events.push_back(display::DisplayEvents{true, false, false});
   device.calls.clear();
 
   SteppedClock clock;
-  PacingStats stats;
-  EXPECT_FALSE(runFrameLoop(display, intro, FrameLoop{Pacing::kClock, clock}, stats).windowRequested);
+  intro::PacingStats stats;
+  EXPECT_FALSE(intro::runFrameLoop(display, intro, intro::FrameLoop{intro::Pacing::kClock, clock}, stats).windowRequested);
   EXPECT_EQ(device.calls.back(), "close");
   EXPECT_EQ(countCalls(device, "pollEvents"), 181) << "one poll a pass, the hidden ones too";
   EXPECT_EQ(countCalls(device, "unlockRows lent"), 120);
   EXPECT_EQ(countCalls(device, "waitWhileInactive"), 60);
   EXPECT_EQ(stats.steps, 180);
   EXPECT_EQ(stats.skippedSteps, 60) << "the hidden steps were never shown";
-  EXPECT_EQ(stats.mode, PacingMode::kClock) << "the fake screen says nothing of its refresh";
+  EXPECT_EQ(stats.mode, intro::PacingMode::kClock) << "the fake screen says nothing of its refresh";
   EXPECT_NEAR(static_cast<double>(stats.microseconds), 3e6, 1e6 / 60)
       << "180 steps take three seconds";
   EXPECT_EQ(intro.sceneFrame, 181);  // the pass that saw the quit still moved the picture on
@@ -292,26 +292,26 @@ TEST(IntroMain, PacedFrameLoopStepsByTheClockShownOrHidden) {
 // The screen the device opened, and each one it reports later (a switch to full screen, a
 // move to another monitor), reaches the pacing: its figures name the last one.
 TEST(IntroMain, PacedFrameLoopFollowsTheScreenTheDeviceReports) {
-  RunningIntro running(ScreenTiming{120, true});
+  RunningIntro running(display::ScreenTiming{120, true});
   ASSERT_TRUE(running.opened);
   FakeDisplayDevice& device = running.device;
-  Display& display = running.display;
-  Intro& intro = running.intro;
-  DisplayEvents moved;
+  display::Display& display = running.display;
+  intro::Intro& intro = running.intro;
+  display::DisplayEvents moved;
   moved.screenChanged = true;
-  moved.timing = ScreenTiming{75, true};
+  moved.timing = display::ScreenTiming{75, true};
   for (const bool moveFirst : {false, true}) {
     device.events.clear();
     if (moveFirst) device.events.push_back(moved);
     device.events.resize(20);
-    device.events.push_back(DisplayEvents{true, false, false});
+    device.events.push_back(display::DisplayEvents{true, false, false});
     display.quitRequested = false;
     SteppedClock clock;
-    PacingStats stats;
-    runFrameLoop(display, intro, FrameLoop{Pacing::kClock, clock}, stats);
+    intro::PacingStats stats;
+    intro::runFrameLoop(display, intro, intro::FrameLoop{intro::Pacing::kClock, clock}, stats);
     EXPECT_EQ(stats.refreshHz, moveFirst ? 75 : 120);
     // A screen whose presents return at once is no vsync screen, whatever it claims.
-    EXPECT_EQ(stats.mode, PacingMode::kClock);
+    EXPECT_EQ(stats.mode, intro::PacingMode::kClock);
   }
 }
 
@@ -320,7 +320,7 @@ TEST(IntroMain, PacedFrameLoopFollowsTheScreenTheDeviceReports) {
 class WaitingDisplayDevice final : public FakeDisplayDevice {
  public:
   explicit WaitingDisplayDevice(SteppedClock& clock) : clock_(clock), start_(clock.now) {}
-  void unlockRows(const ScreenRows& rows) override {
+  void unlockRows(const display::ScreenRows& rows) override {
     FakeDisplayDevice::unlockRows(rows);
     nextRefresh();
   }
@@ -349,19 +349,19 @@ TEST(IntroMain, PacedFrameLoopShowsEachStepForTwoRefreshesAt120Hz) {
   SteppedClock clock;
   WaitingDisplayDevice device(clock);
   device.screen.active = true;
-  device.screen.timing = ScreenTiming{120, true};
+  device.screen.timing = display::ScreenTiming{120, true};
   device.pitch = 640 * 4;
   device.rows.assign(640 * 480 * 4, 0);
-  Display display;
-  ASSERT_TRUE(openDisplay(display, device, "QuorrelCracktro", 640, 480));
-  Intro intro;
-  ASSERT_TRUE(startIntroPicture(intro, builtInContent(), 0));
+  display::Display display;
+  ASSERT_TRUE(display::openDisplay(display, device, "QuorrelCracktro", 640, 480));
+  intro::Intro intro;
+  ASSERT_TRUE(intro::startIntroPicture(intro, assets::builtInContent(), 0));
   device.events.resize(240);  // two seconds of refreshes, then Escape
-  device.events.push_back(DisplayEvents{true, false, false});
+  device.events.push_back(display::DisplayEvents{true, false, false});
   device.calls.clear();
-  PacingStats stats;
-  runFrameLoop(display, intro, FrameLoop{Pacing::kClock, clock}, stats);
-  EXPECT_EQ(stats.mode, PacingMode::kVsync);
+  intro::PacingStats stats;
+  intro::runFrameLoop(display, intro, intro::FrameLoop{intro::Pacing::kClock, clock}, stats);
+  EXPECT_EQ(stats.mode, intro::PacingMode::kVsync);
   EXPECT_EQ(stats.steps, 120);
   EXPECT_EQ(countCalls(device, "unlockRows lent"), 120);
   EXPECT_EQ(countCalls(device, "presentAgain"), 120);
@@ -379,14 +379,14 @@ TEST(IntroMain, PacedFrameLoopKeepsPictureAndMusicInStepAcrossPauses) {
     SteppedClock clock;
     WaitingDisplayDevice device(clock);
     device.screen.active = true;
-    device.screen.timing = ScreenTiming{vsync ? 120 : 0, vsync};
+    device.screen.timing = display::ScreenTiming{vsync ? 120 : 0, vsync};
     device.pitch = 640 * 4;
     device.rows.assign(640 * 480 * 4, 0);
     device.presentsAgain = true;
-    Display display;
-    ASSERT_TRUE(openDisplay(display, device, "QuorrelCracktro", 640, 480));
-    Intro intro;
-    ASSERT_TRUE(startIntroPicture(intro, builtInContent(), 0));
+    display::Display display;
+    ASSERT_TRUE(display::openDisplay(display, device, "QuorrelCracktro", 640, 480));
+    intro::Intro intro;
+    ASSERT_TRUE(intro::startIntroPicture(intro, assets::builtInContent(), 0));
     ListeningSoundDevice sound;
     sound.clock = &clock.now;
     sound.playingSince = clock.now;
@@ -395,9 +395,9 @@ TEST(IntroMain, PacedFrameLoopKeepsPictureAndMusicInStepAcrossPauses) {
       device.events.resize(device.events.size() + polls - 1);
       device.events.push_back(keys(true, false, 0));
     }
-    device.events.back() = DisplayEvents{true, false, false};
-    PacingStats stats;
-    runFrameLoop(display, intro, FrameLoop{Pacing::kClock, clock, &sound}, stats);
+    device.events.back() = display::DisplayEvents{true, false, false};
+    intro::PacingStats stats;
+    intro::runFrameLoop(display, intro, intro::FrameLoop{intro::Pacing::kClock, clock, &sound}, stats);
     EXPECT_EQ(sound.calls, (std::vector<std::string>{"pause", "resume", "pause", "resume"}));
     const double musicSteps = static_cast<double>(sound.played(false)) * 60 / 1e6;
     EXPECT_NEAR(static_cast<double>(stats.steps), musicSteps, 1.5) << "vsync " << vsync;
@@ -418,7 +418,7 @@ class KeepingDisplayDevice final : public FakeDisplayDevice {
     pitch = 640 * 4;
     rows.assign(640 * 480 * 4, 0);
   }
-  void unlockRows(const ScreenRows& lent) override {
+  void unlockRows(const display::ScreenRows& lent) override {
     FakeDisplayDevice::unlockRows(lent);
     shown.push_back(rows);
   }
@@ -426,16 +426,16 @@ class KeepingDisplayDevice final : public FakeDisplayDevice {
 };
 
 // A sound output that opens, and records its start-up and what the listening keys ask.
-class RecordingSoundDevice final : public OfflineSoundDevice {
+class RecordingSoundDevice final : public audio::OfflineSoundDevice {
  public:
   std::vector<std::string> calls;
   bool open(int32_t framesPerSecond) override {
     calls.push_back("open");
-    return OfflineSoundDevice::open(framesPerSecond);
+    return audio::OfflineSoundDevice::open(framesPerSecond);
   }
   void play(int16_t* ring, uint32_t byteCount) override {
     calls.push_back("play");
-    OfflineSoundDevice::play(ring, byteCount);
+    audio::OfflineSoundDevice::play(ring, byteCount);
   }
   void setOutputGain(float gain) override { calls.push_back("gain " + std::to_string(gain).substr(0, 3)); }
   void setPaused(bool paused) override { calls.push_back(paused ? "pause" : "resume"); }
@@ -443,12 +443,12 @@ class RecordingSoundDevice final : public OfflineSoundDevice {
 
 // The built-in picture after a number of passes, as the fakes' 32-bit screen holds it.
 std::vector<uint8_t> pictureAfter(int32_t passes) {
-  Intro intro;
-  EXPECT_TRUE(startIntroPicture(intro, builtInContent(), 0));
+  intro::Intro intro;
+  EXPECT_TRUE(intro::startIntroPicture(intro, assets::builtInContent(), 0));
   const uint8_t* frame = nullptr;
-  for (int32_t i = 0; i < passes; ++i) frame = runFramePass(intro);
+  for (int32_t i = 0; i < passes; ++i) frame = intro::runFramePass(intro);
   std::vector<uint8_t> screen(640 * 480 * 4);
-  convertToX8R8G8B8(frame, screen.data(), 640 * 480);
+  display::convertToX8R8G8B8(frame, screen.data(), 640 * 480);
   return screen;
 }
 
@@ -456,12 +456,12 @@ std::vector<uint8_t> pictureAfter(int32_t passes) {
 // window goes on with the same picture (from the pass after the last one, or held where it
 // was paused) and the same music, started once, its listening keys as they were.
 TEST(IntroMain, FullScreenGoesOnInAWindowWithThePictureAndMusicAsTheyWere) {
-  DisplayEvents request;
+  display::DisplayEvents request;
   request.windowRequested = true;
   struct Case {
     const char* what;
-    std::vector<DisplayEvents> fullScreen;  // one poll a pass
-    std::vector<DisplayEvents> window;      // one poll a pass, then Escape
+    std::vector<display::DisplayEvents> fullScreen;  // one poll a pass
+    std::vector<display::DisplayEvents> window;      // one poll a pass, then Escape
     int32_t firstWindowPasses;              // the passes that drew the window's first frame
     std::vector<std::string> sound;         // after the music's start
   };
@@ -483,11 +483,11 @@ TEST(IntroMain, FullScreenGoesOnInAWindowWithThePictureAndMusicAsTheyWere) {
     fullScreen.events.assign(c.fullScreen.begin(), c.fullScreen.end());
     KeepingDisplayDevice window(true);
     window.events.assign(c.window.begin(), c.window.end());
-    window.events.push_back(DisplayEvents{true, false, false});
+    window.events.push_back(display::DisplayEvents{true, false, false});
     SteppedClock clock;
     RecordingSoundDevice sound;
-    PacingStats stats;
-    EXPECT_EQ(introMain(IntroDevices{fullScreen, sound, nullptr, &window}, builtInContent(), 0, Pacing::kPerFlip, clock,
+    intro::PacingStats stats;
+    EXPECT_EQ(intro::introMain(intro::IntroDevices{fullScreen, sound, nullptr, &window}, assets::builtInContent(), 0, intro::Pacing::kPerFlip, clock,
                         stats),
               0);
 

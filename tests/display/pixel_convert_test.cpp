@@ -14,7 +14,7 @@ namespace {
 // shift or formula with the converters.
 struct ConverterCase {
   const char* name;
-  PixelConverter converter;
+  display::PixelConverter converter;
   uint32_t bytesPerPixel;
   uint32_t redMask, greenMask, blueMask;
   uint32_t alphaMask;  // bits that carry alpha: the frame's own, or 255 where opaqueAlpha
@@ -39,15 +39,15 @@ void reference(const ConverterCase& c, uint32_t pixel, uint8_t* out) {
 }
 
 const ConverterCase converterCases[] = {
-    {"X8R8G8B8", convertToX8R8G8B8, 4, 0xFF0000, 0xFF00, 0xFF, 0xFF000000, false, {0x40, 0x80, 0xFF, 0x80}},
-    {"X8B8G8R8", convertToX8B8G8R8, 4, 0xFF, 0xFF00, 0xFF0000, 0, false, {0xFF, 0x80, 0x40, 0x00}},
-    {"A8B8G8R8", convertToA8B8G8R8, 4, 0xFF, 0xFF00, 0xFF0000, 0xFF000000, true, {0xFF, 0x80, 0x40, 0xFF}},
-    {"R8G8B8", convertToR8G8B8, 3, 0xFF0000, 0xFF00, 0xFF, 0, false, {0x40, 0x80, 0xFF}},
-    {"B8G8R8", convertToB8G8R8, 3, 0xFF, 0xFF00, 0xFF0000, 0, false, {0xFF, 0x80, 0x40}},
-    {"R5G6B5", convertToR5G6B5, 2, 0xF800, 0x07E0, 0x001F, 0, false, {0x08, 0xFC}},
-    {"B5G6R5", convertToB5G6R5, 2, 0x001F, 0x07E0, 0xF800, 0, false, {0x1F, 0x44}},
-    {"X1R5G5B5", convertToX1R5G5B5, 2, 0x7C00, 0x03E0, 0x001F, 0, false, {0x08, 0x7E}},
-    {"X1B5G5R5", convertToX1B5G5R5, 2, 0x001F, 0x03E0, 0x7C00, 0, false, {0x1F, 0x22}},
+    {"X8R8G8B8", display::convertToX8R8G8B8, 4, 0xFF0000, 0xFF00, 0xFF, 0xFF000000, false, {0x40, 0x80, 0xFF, 0x80}},
+    {"X8B8G8R8", display::convertToX8B8G8R8, 4, 0xFF, 0xFF00, 0xFF0000, 0, false, {0xFF, 0x80, 0x40, 0x00}},
+    {"A8B8G8R8", display::convertToA8B8G8R8, 4, 0xFF, 0xFF00, 0xFF0000, 0xFF000000, true, {0xFF, 0x80, 0x40, 0xFF}},
+    {"R8G8B8", display::convertToR8G8B8, 3, 0xFF0000, 0xFF00, 0xFF, 0, false, {0x40, 0x80, 0xFF}},
+    {"B8G8R8", display::convertToB8G8R8, 3, 0xFF, 0xFF00, 0xFF0000, 0, false, {0xFF, 0x80, 0x40}},
+    {"R5G6B5", display::convertToR5G6B5, 2, 0xF800, 0x07E0, 0x001F, 0, false, {0x08, 0xFC}},
+    {"B5G6R5", display::convertToB5G6R5, 2, 0x001F, 0x07E0, 0xF800, 0, false, {0x1F, 0x44}},
+    {"X1R5G5B5", display::convertToX1R5G5B5, 2, 0x7C00, 0x03E0, 0x001F, 0, false, {0x08, 0x7E}},
+    {"X1B5G5R5", display::convertToX1B5G5R5, 2, 0x001F, 0x03E0, 0x7C00, 0, false, {0x1F, 0x22}},
 };
 
 void PrintTo(const ConverterCase& c, std::ostream* out) { *out << c.name; }
@@ -85,7 +85,7 @@ TEST_P(PixelConverterTest, WorkedPixelHasTheScreenLayout) {
   // The same masks, as a screen reports them, pick this converter (no screen picks the
   // page's opaque-alpha one).
   if (!c.opaqueAlpha) {
-    EXPECT_EQ(selectPixelConverter(8 * c.bytesPerPixel, c.redMask, c.greenMask, c.blueMask), c.converter);
+    EXPECT_EQ(display::selectPixelConverter(8 * c.bytesPerPixel, c.redMask, c.greenMask, c.blueMask), c.converter);
   }
 }
 
@@ -94,16 +94,16 @@ TEST_P(PixelConverterTest, WorkedPixelHasTheScreenLayout) {
 // formula applied pixel by pixel, and no byte outside the two rows changes. Both with the
 // processor's widest paths and with each narrower set.
 TEST_P(PixelConverterTest, RowsMatchOnePixelFormulaAndStayInsideBothRows) {
-  const std::pair<PixelConverterPaths, const char*> pathSets[] = {
-      {PixelConverterPaths::kBest, "widest paths"},
-      {PixelConverterPaths::kSsse3, "up to SSSE3"},
-      {PixelConverterPaths::kSse2, "SSE2 only"}};
+  const std::pair<display::PixelConverterPaths, const char*> pathSets[] = {
+      {display::PixelConverterPaths::kBest, "widest paths"},
+      {display::PixelConverterPaths::kSsse3, "up to SSSE3"},
+      {display::PixelConverterPaths::kSse2, "SSE2 only"}};
   for (const auto& [paths, name] : pathSets) {
     SCOPED_TRACE(name);
-    limitPixelConverterPaths(paths);
+    display::limitPixelConverterPaths(paths);
     checkRows(GetParam());
   }
-  limitPixelConverterPaths(PixelConverterPaths::kBest);
+  display::limitPixelConverterPaths(display::PixelConverterPaths::kBest);
 }
 
 void checkRows(const ConverterCase& c) {
@@ -156,11 +156,11 @@ INSTANTIATE_TEST_SUITE_P(AllLayouts, PixelConverterTest, ::testing::ValuesIn(con
 TEST(PixelConverterWhite, SixteenBitLayoutsKeepBit15ForGreenOnly) {
   const uint8_t white[4] = {0xFF, 0xFF, 0xFF, 0xFF};
   struct Case {
-    PixelConverter converter;
+    display::PixelConverter converter;
     uint16_t expected;
   };
-  for (const Case& c : {Case{convertToR5G6B5, 0xFFFF}, Case{convertToB5G6R5, 0xFFFF},
-                        Case{convertToX1R5G5B5, 0x7FFF}, Case{convertToX1B5G5R5, 0x7FFF}}) {
+  for (const Case& c : {Case{display::convertToR5G6B5, 0xFFFF}, Case{display::convertToB5G6R5, 0xFFFF},
+                        Case{display::convertToX1R5G5B5, 0x7FFF}, Case{display::convertToX1B5G5R5, 0x7FFF}}) {
     uint16_t out = 0;
     c.converter(white, reinterpret_cast<uint8_t*>(&out), 1);
     EXPECT_EQ(out, c.expected);
@@ -170,17 +170,17 @@ TEST(PixelConverterWhite, SixteenBitLayoutsKeepBit15ForGreenOnly) {
 TEST(SelectPixelConverter, MatchesOnlyTheEightLayoutsExactly) {
   struct Case {
     uint32_t bits, red, green, blue;
-    PixelConverter expected;
+    display::PixelConverter expected;
   };
   const Case cases[] = {
-      {32, 0x00FF0000, 0x0000FF00, 0x000000FF, convertToX8R8G8B8},
-      {32, 0x000000FF, 0x0000FF00, 0x00FF0000, convertToX8B8G8R8},
-      {24, 0x00FF0000, 0x0000FF00, 0x000000FF, convertToR8G8B8},
-      {24, 0x000000FF, 0x0000FF00, 0x00FF0000, convertToB8G8R8},
-      {16, 0xF800, 0x07E0, 0x001F, convertToR5G6B5},
-      {16, 0x001F, 0x07E0, 0xF800, convertToB5G6R5},
-      {16, 0x7C00, 0x03E0, 0x001F, convertToX1R5G5B5},
-      {16, 0x001F, 0x03E0, 0x7C00, convertToX1B5G5R5},
+      {32, 0x00FF0000, 0x0000FF00, 0x000000FF, display::convertToX8R8G8B8},
+      {32, 0x000000FF, 0x0000FF00, 0x00FF0000, display::convertToX8B8G8R8},
+      {24, 0x00FF0000, 0x0000FF00, 0x000000FF, display::convertToR8G8B8},
+      {24, 0x000000FF, 0x0000FF00, 0x00FF0000, display::convertToB8G8R8},
+      {16, 0xF800, 0x07E0, 0x001F, display::convertToR5G6B5},
+      {16, 0x001F, 0x07E0, 0xF800, display::convertToB5G6R5},
+      {16, 0x7C00, 0x03E0, 0x001F, display::convertToX1R5G5B5},
+      {16, 0x001F, 0x03E0, 0x7C00, display::convertToX1B5G5R5},
       // Near misses select nothing.
       {32, 0xFF000000, 0x00FF0000, 0x0000FF00, nullptr},
       {16, 0xF800, 0x03E0, 0x001F, nullptr},
@@ -192,14 +192,14 @@ TEST(SelectPixelConverter, MatchesOnlyTheEightLayoutsExactly) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.bits << " bits, red mask " << std::hex << c.red);
-    EXPECT_EQ(selectPixelConverter(c.bits, c.red, c.green, c.blue), c.expected);
+    EXPECT_EQ(display::selectPixelConverter(c.bits, c.red, c.green, c.blue), c.expected);
   }
 }
 
 // The two 5-5-5 layouts are mirror images of each other in red and blue.
 TEST(SelectPixelConverter, FiveFiveFiveLayoutsMirrorRedAndBlue) {
-  PixelConverter rgb = selectPixelConverter(16, 0x7C00, 0x03E0, 0x001F);
-  PixelConverter bgr = selectPixelConverter(16, 0x001F, 0x03E0, 0x7C00);
+  display::PixelConverter rgb = display::selectPixelConverter(16, 0x7C00, 0x03E0, 0x001F);
+  display::PixelConverter bgr = display::selectPixelConverter(16, 0x001F, 0x03E0, 0x7C00);
   ASSERT_NE(rgb, nullptr);
   ASSERT_NE(bgr, nullptr);
   ASSERT_NE(rgb, bgr);

@@ -18,10 +18,10 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-Bytes smallPack() { return writePack(tinyContent()); }
+Bytes smallPack() { return assets::writePack(tinyContent()); }
 
 Bytes carried(const Bytes& stock, const Bytes& pack) {
-  base::Result<Bytes> exe = carryPack(stock, pack);
+  base::Result<Bytes> exe = files::carryPack(stock, pack);
   EXPECT_TRUE(exe) << exe.reason();
   return exe ? std::move(*exe) : Bytes{};
 }
@@ -105,7 +105,7 @@ TEST(CarriedPack, FindsTellsApartNoneFoundAndBroken) {
        Expect::kBroken, "own image"},
   };
   for (const Case& c : cases) {
-    const base::Result<std::span<const uint8_t>> found = findCarriedPack(c.exe);
+    const base::Result<std::span<const uint8_t>> found = files::findCarriedPack(c.exe);
     switch (c.expected) {
       case Expect::kBroken:
         ASSERT_FALSE(found) << c.name;
@@ -141,7 +141,7 @@ TEST(CarriedPack, CarryRefusesWhatCannotCarryAPack) {
       {"not a pack", stock, stock},
   };
   for (const Case& c : cases) {
-    const base::Result<Bytes> exe = carryPack(c.stock, c.pack);
+    const base::Result<Bytes> exe = files::carryPack(c.stock, c.pack);
     ASSERT_FALSE(exe) << c.reason;
     EXPECT_NE(exe.reason().find(c.reason), std::string::npos) << exe.reason();
   }

@@ -48,7 +48,7 @@ TEST(FileBytes, ReadsAFileUpToTheLimitWholeAndRefusesOneByteMore) {
                {10, SIZE_MAX, true}};
   for (const auto& c : cases) {
     const std::string path = writeFile("sized.bin", c.size);
-    const base::Result<std::vector<uint8_t>> bytes = readFileBytes(path, c.limit);
+    const base::Result<std::vector<uint8_t>> bytes = files::readFileBytes(path, c.limit);
     ASSERT_EQ(bytes.ok(), c.read) << c.size << " of " << c.limit << ": " << bytes.reason();
     if (c.read) {
       ASSERT_EQ(bytes->size(), c.size);
@@ -57,7 +57,7 @@ TEST(FileBytes, ReadsAFileUpToTheLimitWholeAndRefusesOneByteMore) {
       EXPECT_NE(bytes.reason().find("larger than"), std::string::npos) << bytes.reason();
     }
   }
-  const base::Result<std::vector<uint8_t>> big = readFileBytes(writeFile("big.bin", 17 << 20 | 1), 17 << 20);
+  const base::Result<std::vector<uint8_t>> big = files::readFileBytes(writeFile("big.bin", 17 << 20 | 1), 17 << 20);
   ASSERT_FALSE(big);
   EXPECT_EQ(big.reason(), "larger than 17 MiB, more than this program reads");
 }
@@ -69,7 +69,7 @@ TEST(FileBytes, SaysWhyAFolderOrAMissingFileIsNotRead) {
     const char* reason;
   } cases[] = {{folder.string(), "is a folder, not a file"}, {(folder / "absent.bin").string(), "no such file"}};
   for (const auto& c : cases) {
-    const base::Result<std::vector<uint8_t>> bytes = readFileBytes(c.path, 1000);
+    const base::Result<std::vector<uint8_t>> bytes = files::readFileBytes(c.path, 1000);
     EXPECT_FALSE(bytes) << c.path;
     EXPECT_EQ(bytes.reason(), c.reason);
   }
@@ -97,7 +97,7 @@ TEST(FileBytes, ReadsANamedPipeToItsEndAndGivesUpOnOneNothingIsWrittenTo) {
       }
       std::fclose(out);
     });
-    const base::Result<std::vector<uint8_t>> bytes = readFileBytes(pipe, limit);
+    const base::Result<std::vector<uint8_t>> bytes = files::readFileBytes(pipe, limit);
     writer.join();
     if (limit < kSize) {
       EXPECT_FALSE(bytes);
@@ -110,7 +110,7 @@ TEST(FileBytes, ReadsANamedPipeToItsEndAndGivesUpOnOneNothingIsWrittenTo) {
   }
 
   const auto started = std::chrono::steady_clock::now();
-  const base::Result<std::vector<uint8_t>> bytes = readFileBytes(pipe, 1000, 300);
+  const base::Result<std::vector<uint8_t>> bytes = files::readFileBytes(pipe, 1000, 300);
   const auto waited = std::chrono::steady_clock::now() - started;
   EXPECT_FALSE(bytes);
   EXPECT_EQ(bytes.reason(), "is a named pipe, and nothing was written to it within 1 s");
@@ -134,7 +134,7 @@ TEST(FileBytes, SaysAFileThatMayNotBeReadIsNotPermitted) {
   if (child == 0) {
     constexpr uid_t kNobody = 65534;
     if (geteuid() == 0 && (setgid(kNobody) != 0 || setuid(kNobody) != 0)) _exit(2);
-    const base::Result<std::vector<uint8_t>> bytes = readFileBytes(shut, 1000);
+    const base::Result<std::vector<uint8_t>> bytes = files::readFileBytes(shut, 1000);
     if (write(result[1], bytes.reason().data(), bytes.reason().size()) < 0) _exit(2);
     _exit(bytes ? 1 : 0);
   }

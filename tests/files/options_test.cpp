@@ -27,33 +27,33 @@ struct Taken {
 
 std::optional<uint32_t> listItem(std::string_view item) {
   uint32_t value = 0;
-  if (!parseWholeNumber(item, value) || value > 99) return std::nullopt;
+  if (!files::parseWholeNumber(item, value) || value > 99) return std::nullopt;
   return value;
 }
 
-CommandLine testTable(Taken& taken) {
+files::CommandLine testTable(Taken& taken) {
   return {.program = "quorrel-test",
           .usage = "usage: quorrel-test\n",
           .options =
               {
-                  {.name = "--flag", .shortName = "-f", .value = setFlag(taken.flag)},
-                  {.name = "--count", .shortName = "-c", .value = readWholeNumber(taken.count, 1, 100, "want 1..100")},
-                  {.name = "--rate", .value = readWholeNumber(taken.rate, 8000, 192000, "want 8000..192000")},
-                  {.name = "--seconds", .value = readDecimalNumber(taken.seconds, "not a decimal number"),
+                  {.name = "--flag", .shortName = "-f", .value = files::setFlag(taken.flag)},
+                  {.name = "--count", .shortName = "-c", .value = files::readWholeNumber(taken.count, 1, 100, "want 1..100")},
+                  {.name = "--rate", .value = files::readWholeNumber(taken.rate, 8000, 192000, "want 8000..192000")},
+                  {.name = "--seconds", .value = files::readDecimalNumber(taken.seconds, "not a decimal number"),
                    .excludes = {"--count"}},
-                  {.name = "--name", .value = readName(taken.name, "needs a name")},
-                  {.name = "--text", .value = readText(taken.text)},
-                  {.name = "--mode", .value = readChoice<char>(taken.mode, {{"a", 'a'}, {"b", 'b'}}, "want a or b")},
-                  {.name = "--list", .value = readList<uint32_t>(taken.list, listItem, "want numbers 0..99")},
-                  {.name = "--extra", .value = setFlag(taken.extra), .needs = {"--flag", "--name"}},
+                  {.name = "--name", .value = files::readName(taken.name, "needs a name")},
+                  {.name = "--text", .value = files::readText(taken.text)},
+                  {.name = "--mode", .value = files::readChoice<char>(taken.mode, {{"a", 'a'}, {"b", 'b'}}, "want a or b")},
+                  {.name = "--list", .value = files::readList<uint32_t>(taken.list, listItem, "want numbers 0..99")},
+                  {.name = "--extra", .value = files::setFlag(taken.extra), .needs = {"--flag", "--name"}},
               },
           .operand = [&taken](std::string_view operand) -> base::Status {
             if (taken.operands.size() == 2) return base::refuse("two files at most");
             taken.operands.emplace_back(operand);
             return {};
           },
-          .check = [&taken](const GivenOptions& given) -> base::Status {
-            if (taken.text == "refused") return refuseValue("--text", given.valueOf("--text"), "refused by the check");
+          .check = [&taken](const files::GivenOptions& given) -> base::Status {
+            if (taken.text == "refused") return files::refuseValue("--text", given.valueOf("--text"), "refused by the check");
             return {};
           }};
 }
@@ -140,10 +140,10 @@ TEST(Options, TakesWhatEachEntrySaysAndRefusesAnythingElseInOneLine) {
     for (const std::string& argument : c.arguments) shown += argument + " ";
     SCOPED_TRACE(shown);
     Taken taken;
-    const base::Result<CommandLineRun> run = parseCommandLine(testTable(taken), c.arguments);
+    const base::Result<files::CommandLineRun> run = files::parseCommandLine(testTable(taken), c.arguments);
     if (c.refusal.empty()) {
       ASSERT_TRUE(run.ok()) << run.reason();
-      EXPECT_EQ(*run, CommandLineRun::kRun);
+      EXPECT_EQ(*run, files::CommandLineRun::kRun);
       EXPECT_TRUE(c.took(taken));
     } else {
       ASSERT_FALSE(run.ok());
@@ -157,23 +157,23 @@ TEST(Options, TakesWhatEachEntrySaysAndRefusesAnythingElseInOneLine) {
 TEST(Options, HelpAndVersionComeFirst) {
   const struct {
     std::vector<std::string> arguments;
-    std::optional<CommandLineRun> run;  // nothing: refused
+    std::optional<files::CommandLineRun> run;  // nothing: refused
   } cases[] = {
-      {{"--help"}, CommandLineRun::kHelp},
-      {{"-h"}, CommandLineRun::kHelp},
-      {{"--version"}, CommandLineRun::kVersion},
-      {{"--bogus", "--help"}, CommandLineRun::kHelp},
-      {{"--count", "0", "--version"}, CommandLineRun::kVersion},
-      {{"--extra", "-h"}, CommandLineRun::kHelp},
-      {{"--version", "--help"}, CommandLineRun::kVersion},
-      {{"--help", "--version"}, CommandLineRun::kHelp},
-      {{"--name", "--help"}, CommandLineRun::kRun},
+      {{"--help"}, files::CommandLineRun::kHelp},
+      {{"-h"}, files::CommandLineRun::kHelp},
+      {{"--version"}, files::CommandLineRun::kVersion},
+      {{"--bogus", "--help"}, files::CommandLineRun::kHelp},
+      {{"--count", "0", "--version"}, files::CommandLineRun::kVersion},
+      {{"--extra", "-h"}, files::CommandLineRun::kHelp},
+      {{"--version", "--help"}, files::CommandLineRun::kVersion},
+      {{"--help", "--version"}, files::CommandLineRun::kHelp},
+      {{"--name", "--help"}, files::CommandLineRun::kRun},
       {{"--count", "--help"}, std::nullopt},
       {{"--count"}, std::nullopt},
   };
   for (const auto& c : cases) {
     Taken taken;
-    const base::Result<CommandLineRun> run = parseCommandLine(testTable(taken), c.arguments);
+    const base::Result<files::CommandLineRun> run = files::parseCommandLine(testTable(taken), c.arguments);
     ASSERT_EQ(run.ok(), c.run.has_value()) << c.arguments[0] << " " << (run.ok() ? "" : run.reason());
     if (run.ok()) {
       EXPECT_EQ(*run, *c.run) << c.arguments[0];
@@ -185,9 +185,9 @@ TEST(Options, HelpAndVersionComeFirst) {
 TEST(Options, RefusesAMissingRequiredOptionAndAnUnexpectedOperand) {
   std::string out;
   bool info = false;
-  const CommandLine table = {.program = "quorrel-test",
-                             .options = {{.name = "--out", .value = readName(out, "needs a name")},
-                                         {.name = "--info", .value = setFlag(info)}},
+  const files::CommandLine table = {.program = "quorrel-test",
+                             .options = {{.name = "--out", .value = files::readName(out, "needs a name")},
+                                         {.name = "--info", .value = files::setFlag(info)}},
                              .required = {"--out", "--info"}};
   const struct {
     std::vector<std::string> arguments;
@@ -200,11 +200,11 @@ TEST(Options, RefusesAMissingRequiredOptionAndAnUnexpectedOperand) {
       {{"--out", "x", "stray"}, "stray: unexpected argument"},
   };
   for (const auto& c : cases) {
-    const base::Result<CommandLineRun> run = parseCommandLine(table, c.arguments);
+    const base::Result<files::CommandLineRun> run = files::parseCommandLine(table, c.arguments);
     EXPECT_EQ(run.ok() ? std::string() : run.reason(), c.refusal);
   }
-  const CommandLine three = {.program = "quorrel-test", .required = {"--a", "--b", "--c"}};
-  const base::Result<CommandLineRun> run = parseCommandLine(three, std::vector<std::string>{});
+  const files::CommandLine three = {.program = "quorrel-test", .required = {"--a", "--b", "--c"}};
+  const base::Result<files::CommandLineRun> run = files::parseCommandLine(three, std::vector<std::string>{});
   ASSERT_FALSE(run.ok());
   EXPECT_EQ(run.reason(), "--a: is required (or --b or --c)");
 }

@@ -18,12 +18,12 @@ namespace {
 
 // Reads bytes as a pack; a pack that reads must survive writing and reading again.
 void readAndRewrite(std::span<const uint8_t> bytes) {
-  const base::Result<IntroContent> content = readPack(bytes);
+  const base::Result<assets::IntroContent> content = assets::readPack(bytes);
   if (!content) return;
-  const std::vector<uint8_t> again = writePack(*content);
+  const std::vector<uint8_t> again = assets::writePack(*content);
   if (again.empty()) __builtin_trap();
-  const base::Result<IntroContent> reread = readPack(again);
-  if (!reread || writePack(*reread) != again) __builtin_trap();
+  const base::Result<assets::IntroContent> reread = assets::readPack(again);
+  if (!reread || assets::writePack(*reread) != again) __builtin_trap();
 }
 
 }  // namespace
@@ -31,11 +31,11 @@ void readAndRewrite(std::span<const uint8_t> bytes) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::span<const uint8_t> bytes(data, size);
   readAndRewrite(bytes);
-  if (size >= 20 && size <= kMaxPackBytes) {
+  if (size >= 20 && size <= assets::kMaxPackBytes) {
     readAndRewrite(pack_seal::seal(std::vector<uint8_t>(data, data + size - 4)));
   }
 
-  const base::Result<std::span<const uint8_t>> pack = findCarriedPack(bytes);
+  const base::Result<std::span<const uint8_t>> pack = files::findCarriedPack(bytes);
   if (!pack) return 0;
   if (!pack->empty()) {
     if (pack->data() < data || pack->data() + pack->size() > data + size) __builtin_trap();
@@ -43,10 +43,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
   }
   // An exe that carries nothing can carry a pack, and then carries exactly that one.
-  static const std::vector<uint8_t> small = writePack(tinyContent());
-  const base::Result<std::vector<uint8_t>> exe = carryPack(bytes, small);
+  static const std::vector<uint8_t> small = assets::writePack(tinyContent());
+  const base::Result<std::vector<uint8_t>> exe = files::carryPack(bytes, small);
   if (!exe) __builtin_trap();
-  const base::Result<std::span<const uint8_t>> found = findCarriedPack(*exe);
+  const base::Result<std::span<const uint8_t>> found = files::findCarriedPack(*exe);
   if (!found || !std::equal(found->begin(), found->end(), small.begin(), small.end())) {
     __builtin_trap();
   }

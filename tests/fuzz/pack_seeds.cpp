@@ -32,7 +32,7 @@ std::vector<uint8_t> load(const std::string& path) {
 
 // The example's text, logo and song over the built-in font, as quorrel-make puts them together.
 bool examplePack(const std::string& folder, std::vector<uint8_t>& pack, std::string& reason) {
-  IntroContent content = builtInContent();
+  assets::IntroContent content = assets::builtInContent();
   content.title = "Starlight";
   content.song = load(folder + "/song.xm");
   base::Result<ImportedLogo> logo = importLogo(load(folder + "/logo.png"), LogoOptions{});
@@ -47,7 +47,7 @@ bool examplePack(const std::string& folder, std::vector<uint8_t>& pack, std::str
     return false;
   }
   content.scrollText = std::move(*text);
-  pack = writePack(content);
+  pack = assets::writePack(content);
   if (pack.empty()) reason = "the example does not fit a pack";
   return !pack.empty();
 }
@@ -60,9 +60,9 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string folder = argv[1];
-  const std::vector<uint8_t> builtIn = writePack(builtInContent());
-  const std::vector<uint8_t> small = writePack(tinyContent());
-  base::Result<std::vector<uint8_t>> carried = carryPack(pe_fixture::minimalExe(true), small);
+  const std::vector<uint8_t> builtIn = assets::writePack(assets::builtInContent());
+  const std::vector<uint8_t> small = assets::writePack(tinyContent());
+  base::Result<std::vector<uint8_t>> carried = files::carryPack(pe_fixture::minimalExe(true), small);
   if (builtIn.empty() || small.empty() || !carried) {
     std::fprintf(stderr, "pack_seeds: cannot make the seeds: %s\n", carried.reason().c_str());
     return 1;
@@ -80,7 +80,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "pack_seeds: %s: %s\n", argv[2], reason.c_str());
       return 1;
     }
-    carried = carryPack(pe_fixture::minimalExe(true), example);
+    carried = files::carryPack(pe_fixture::minimalExe(true), example);
     if (!carried) {
       std::fprintf(stderr, "pack_seeds: %s: %s\n", argv[2], carried.reason().c_str());
       return 1;

@@ -57,9 +57,9 @@ const std::vector<uint8_t>& sheetPng() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const FontContent builtIn = builtInContent().font;
-  static const FontContent latin = [] {
-    base::Result<FontContent> font =
+  static const assets::FontContent builtIn = assets::builtInContent().font;
+  static const assets::FontContent latin = [] {
+    base::Result<assets::FontContent> font =
         importFont(sheetPng(), "0 1 8 8 0 a\n8 1 8 8 0 \xC3\x89\n16 1 8 8 0 U+00FF\n24 1 8 8 0 ~");
     // A fuzzer that quietly lost this font would fuzz less than it says.
     if (!font) std::abort();

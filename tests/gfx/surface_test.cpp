@@ -16,12 +16,12 @@ struct Bgra {
   bool operator==(const Bgra&) const = default;
 };
 
-Bgra pixelAt(const Surface& s, int x, int y) {
+Bgra pixelAt(const gfx::Surface& s, int x, int y) {
   const uint8_t* p = s.pixels + (static_cast<size_t>(y) * s.width + x) * 4;
   return {p[0], p[1], p[2], p[3]};
 }
 
-void setPixel(Surface& s, int x, int y, Bgra v) {
+void setPixel(gfx::Surface& s, int x, int y, Bgra v) {
   uint8_t* p = s.pixels + (static_cast<size_t>(y) * s.width + x) * 4;
   p[0] = v.b;
   p[1] = v.g;
@@ -30,8 +30,8 @@ void setPixel(Surface& s, int x, int y, Bgra v) {
 }
 
 // A source whose every pixel names its own column and row, with full alpha.
-Surface labelledImage(int w, int h) {
-  Surface s;
+gfx::Surface labelledImage(int w, int h) {
+  gfx::Surface s;
   EXPECT_TRUE(s.create(w, h, 0));
   for (int y = 0; y < h; ++y) {
     for (int x = 0; x < w; ++x) setPixel(s, x, y, {static_cast<uint8_t>(x), static_cast<uint8_t>(y), 7, 255});
@@ -39,8 +39,8 @@ Surface labelledImage(int w, int h) {
   return s;
 }
 
-Surface filled(int w, int h, Bgra v) {
-  Surface s;
+gfx::Surface filled(int w, int h, Bgra v) {
+  gfx::Surface s;
   EXPECT_TRUE(s.create(w, h, 0));
   s.fill(v.r, v.g, v.b, v.a);
   return s;
@@ -49,7 +49,7 @@ Surface filled(int w, int h, Bgra v) {
 constexpr Bgra kBackground{1, 2, 3, 4};
 
 TEST(SurfaceCreate, AllocatesAndReleases) {
-  Surface s;
+  gfx::Surface s;
   ASSERT_TRUE(s.create(6, 4, 12));
   EXPECT_EQ(s.width, 6);
   EXPECT_EQ(s.height, 4);
@@ -69,7 +69,7 @@ TEST(SurfaceCreate, RefusesSizesItCannotHoldAndStaysEmpty) {
   };
   for (Case c : {Case{0, 10}, {10, 0}, {-5, 10}, {10, -1}, {std::numeric_limits<int32_t>::max(), 2},
                  {65536, 65536}}) {
-    Surface s;
+    gfx::Surface s;
     ASSERT_TRUE(s.create(4, 4, 0));
     EXPECT_FALSE(s.create(c.w, c.h, 9)) << c.w << "x" << c.h;
     EXPECT_EQ(s.pixels, nullptr);
@@ -87,7 +87,7 @@ TEST(SurfaceFill, StoresBgraBytesInEveryPixel) {
   // an odd count still fills its last pixel.
   for (Case c : {Case{255, 0, 0, 0}, {0, 0, 0, 0}, {9, 9, 9, 9}, {1, 2, 3, 4}}) {
     for (int w : {4, 3}) {
-      Surface s = filled(w, 3, {0xAA, 0xAA, 0xAA, 0xAB});
+      gfx::Surface s = filled(w, 3, {0xAA, 0xAA, 0xAA, 0xAB});
       s.fill(c.r, c.g, c.b, c.a);
       for (int i = 0; i < w * 3; ++i) {
         ASSERT_EQ(pixelAt(s, i % w, i / w), (Bgra{c.b, c.g, c.r, c.a})) << "pixel " << i << " of " << w << "x3";
@@ -97,7 +97,7 @@ TEST(SurfaceFill, StoresBgraBytesInEveryPixel) {
 }
 
 TEST(SurfaceFill, EmptySurfaceIsLeftAlone) {
-  Surface s;
+  gfx::Surface s;
   s.fill(1, 2, 3, 4);
   EXPECT_EQ(s.pixels, nullptr);
 }
@@ -106,8 +106,8 @@ TEST(SurfaceFill, EmptySurfaceIsLeftAlone) {
 // destination pixel: inside the placed image it shows the matching source pixel,
 // elsewhere it is untouched.
 void expectPlacedAt(int x, int y) {
-  Surface dst = filled(20, 16, kBackground);
-  Surface img = labelledImage(10, 10);
+  gfx::Surface dst = filled(20, 16, kBackground);
+  gfx::Surface img = labelledImage(10, 10);
   dst.copyFrom(img, x, y);
   for (int dy = 0; dy < dst.height; ++dy) {
     for (int dx = 0; dx < dst.width; ++dx) {
@@ -131,8 +131,8 @@ TEST(SurfaceCopyFrom, PlacesTheImageClippedToTheDestination) {
 }
 
 TEST(SurfaceCopyFrom, NegativeColumnShowsTheImagesRightPart) {
-  Surface dst = filled(20, 16, kBackground);
-  Surface img = labelledImage(10, 10);
+  gfx::Surface dst = filled(20, 16, kBackground);
+  gfx::Surface img = labelledImage(10, 10);
   dst.copyFrom(img, -4, 0);
   EXPECT_EQ(pixelAt(dst, 0, 0).b, 4);  // source column 4 in destination column 0
   EXPECT_EQ(pixelAt(dst, 5, 0).b, 9);
@@ -140,8 +140,8 @@ TEST(SurfaceCopyFrom, NegativeColumnShowsTheImagesRightPart) {
 }
 
 TEST(SurfaceCopyFrom, CountsRowsFromTheTop) {
-  Surface dst = filled(20, 16, kBackground);
-  Surface img = labelledImage(10, 10);
+  gfx::Surface dst = filled(20, 16, kBackground);
+  gfx::Surface img = labelledImage(10, 10);
   dst.copyFrom(img, 0, 0);
   EXPECT_EQ(pixelAt(dst, 0, 0).g, 0);  // top row on top row
   EXPECT_EQ(pixelAt(dst, 0, 9).g, 9);
@@ -155,9 +155,9 @@ TEST(SurfaceBlits, CopyAndBlendPlaceAndClipAlike) {
     int x, y;
   };
   for (Case c : {Case{0, 0}, {5, 3}, {-4, -2}, {17, 13}, {-9, 15}, {19, 0}, {20, 0}, {0, 16}, {-10, 4}}) {
-    Surface copied = filled(20, 16, {0, 0, 0, 0});
-    Surface blended = filled(20, 16, {0, 0, 0, 0});
-    Surface img = labelledImage(9, 10);  // odd width: the blend's last-column rule is taken too
+    gfx::Surface copied = filled(20, 16, {0, 0, 0, 0});
+    gfx::Surface blended = filled(20, 16, {0, 0, 0, 0});
+    gfx::Surface img = labelledImage(9, 10);  // odd width: the blend's last-column rule is taken too
     copied.copyFrom(img, c.x, c.y);
     blended.blendFrom(c.x, c.y, img, 0, 0, img.width, img.height);
     for (int y = 0; y < 16; ++y) {
@@ -170,20 +170,20 @@ TEST(SurfaceBlits, CopyAndBlendPlaceAndClipAlike) {
 }
 
 TEST(SurfaceCopyFrom, CopiesAlphaAndTransparentPixelsOpaquely) {
-  Surface dst = filled(4, 4, {9, 9, 9, 9});
-  Surface img = filled(2, 2, {0, 0, 0, 0});
+  gfx::Surface dst = filled(4, 4, {9, 9, 9, 9});
+  gfx::Surface img = filled(2, 2, {0, 0, 0, 0});
   dst.copyFrom(img, 1, 1);
   EXPECT_EQ(pixelAt(dst, 1, 1), (Bgra{0, 0, 0, 0}));
   EXPECT_EQ(pixelAt(dst, 0, 0), (Bgra{9, 9, 9, 9}));
 }
 
 TEST(SurfaceBlits, EmptySurfacesDrawNothing) {
-  Surface empty;
-  Surface dst = filled(4, 4, kBackground);
+  gfx::Surface empty;
+  gfx::Surface dst = filled(4, 4, kBackground);
   dst.copyFrom(empty, 0, 0);
   dst.blendFrom(0, 0, empty, 0, 0, 4, 4);
   EXPECT_EQ(pixelAt(dst, 0, 0), kBackground);
-  Surface img = labelledImage(2, 2);
+  gfx::Surface img = labelledImage(2, 2);
   empty.copyFrom(img, 0, 0);
   empty.blendFrom(0, 0, img, 0, 0, 2, 2);
   EXPECT_EQ(empty.pixels, nullptr);
@@ -195,7 +195,7 @@ TEST(SurfaceBlits, EmptySurfacesDrawNothing) {
 TEST(SurfaceBlend, PairedRowsMatchTheFormulaForEveryValue) {
   constexpr int kRow = 256;
   std::vector<uint8_t> src(kRow * 4), dst(kRow * 4);
-  for (const PairedRowBlender& blender : pairedRowBlenders()) {
+  for (const gfx::PairedRowBlender& blender : gfx::pairedRowBlenders()) {
     for (int a = 0; a < 256; ++a) {
       for (int s = 0; s < 256; ++s) {
         for (int k = 0; k < kRow; ++k) {
@@ -209,7 +209,7 @@ TEST(SurfaceBlend, PairedRowsMatchTheFormulaForEveryValue) {
         blender.blend(dst.data(), src.data(), kRow);
         for (int k = 0; k < kRow; ++k) {
           for (int c = 0; c < 4; ++c) {
-            uint8_t want = blendPairedChannel(src[k * 4 + c], static_cast<uint8_t>(k), static_cast<uint8_t>(a));
+            uint8_t want = gfx::blendPairedChannel(src[k * 4 + c], static_cast<uint8_t>(k), static_cast<uint8_t>(a));
             ASSERT_EQ(dst[k * 4 + c], want)
                 << blender.name << ": a=" << a << " s=" << int(src[k * 4 + c]) << " d=" << k;
           }
@@ -224,7 +224,7 @@ TEST(SurfaceBlend, PairedRowsMatchTheFormulaForEveryValue) {
 // runs of black, which the darkening passes over without writing.
 TEST(SurfaceBlend, PairedRowsMatchTheFormulaOnRandomRowsOfAnyLength) {
   std::mt19937 random(12345);
-  for (const PairedRowBlender& blender : pairedRowBlenders()) {
+  for (const gfx::PairedRowBlender& blender : gfx::pairedRowBlenders()) {
     for (int count = 0; count <= 72; ++count) {
       for (int trial = 0; trial < 50; ++trial) {
         std::vector<uint8_t> src(count * 4 + 4), dst(count * 4 + 4);
@@ -249,7 +249,7 @@ TEST(SurfaceBlend, PairedRowsMatchTheFormulaOnRandomRowsOfAnyLength) {
         blender.blend(dst.data(), src.data(), count);
         for (int i = 0; i < count * 4; ++i) {
           uint8_t a = src[(i / 4) * 4 + 3];
-          ASSERT_EQ(dst[i], blendPairedChannel(src[i], before[i], a))
+          ASSERT_EQ(dst[i], gfx::blendPairedChannel(src[i], before[i], a))
               << blender.name << ": count " << count << " byte " << i;
         }
         // The pixel after the row is never touched.
@@ -258,7 +258,7 @@ TEST(SurfaceBlend, PairedRowsMatchTheFormulaOnRandomRowsOfAnyLength) {
         dst = before;
         blender.darken(dst.data(), count);
         for (int i = 0; i < count * 4; ++i) {
-          ASSERT_EQ(dst[i], blendPairedChannel(src[i], before[i], 0))
+          ASSERT_EQ(dst[i], gfx::blendPairedChannel(src[i], before[i], 0))
               << blender.name << ": darkened, count " << count << " byte " << i;
         }
         ASSERT_EQ(std::memcmp(&dst[count * 4], &before[count * 4], 4), 0) << blender.name;
@@ -268,7 +268,7 @@ TEST(SurfaceBlend, PairedRowsMatchTheFormulaOnRandomRowsOfAnyLength) {
 }
 
 TEST(SurfaceBlend, EveryProcessorRunsAtLeastTheLaneArithmetic) {
-  std::vector<PairedRowBlender> blenders = pairedRowBlenders();
+  std::vector<gfx::PairedRowBlender> blenders = gfx::pairedRowBlenders();
   ASSERT_FALSE(blenders.empty());
   EXPECT_STREQ(blenders.front().name, "portable");
 #ifdef __SSE2__
@@ -293,8 +293,8 @@ TEST(SurfaceBlend, WorkedValuesOfThePairedAndLastColumnRules) {
                  {"transparent over 0", 77, 0, 0, 0, 0},
                  {"opaque 255", 255, 0, 255, 254, 255}}) {
     // A 3-wide blend: columns 0 and 1 take the paired rule, column 2 the last-column rule.
-    Surface dst = filled(3, 1, {c.d, c.d, c.d, c.d});
-    Surface src = filled(3, 1, {c.s, c.s, c.s, c.a});
+    gfx::Surface dst = filled(3, 1, {c.d, c.d, c.d, c.d});
+    gfx::Surface src = filled(3, 1, {c.s, c.s, c.s, c.a});
     dst.blendFrom(0, 0, src, 0, 0, 3, 1);
     EXPECT_EQ(pixelAt(dst, 0, 0).r, c.paired) << c.what;
     EXPECT_EQ(pixelAt(dst, 1, 0).g, c.paired) << c.what;
@@ -304,23 +304,23 @@ TEST(SurfaceBlend, WorkedValuesOfThePairedAndLastColumnRules) {
 }
 
 TEST(SurfaceBlend, DestinationAlphaTakesThePairedFormula) {
-  Surface dst = filled(2, 1, {255, 255, 255, 255});
-  Surface src = filled(2, 1, {0, 0, 0, 0});
+  gfx::Surface dst = filled(2, 1, {255, 255, 255, 255});
+  gfx::Surface src = filled(2, 1, {0, 0, 0, 0});
   dst.blendFrom(0, 0, src, 0, 0, 2, 1);
   EXPECT_EQ(pixelAt(dst, 0, 0), (Bgra{254, 254, 254, 254}));
-  Surface black = filled(2, 1, {0, 0, 0, 0});
+  gfx::Surface black = filled(2, 1, {0, 0, 0, 0});
   black.blendFrom(0, 0, src, 0, 0, 2, 1);
   EXPECT_EQ(pixelAt(black, 1, 0), (Bgra{0, 0, 0, 0}));
   // Alpha 230 over dA 100: (230*230 + 100*25) >> 8 = 216.
-  Surface dstA = filled(2, 1, {0, 0, 0, 100});
-  Surface srcA = filled(2, 1, {0, 0, 0, 230});
+  gfx::Surface dstA = filled(2, 1, {0, 0, 0, 100});
+  gfx::Surface srcA = filled(2, 1, {0, 0, 0, 230});
   dstA.blendFrom(0, 0, srcA, 0, 0, 2, 1);
   EXPECT_EQ(pixelAt(dstA, 0, 0).a, 216);
 }
 
 TEST(SurfaceBlend, EachPixelOfAPairUsesItsOwnAlpha) {
-  Surface dst = filled(2, 1, {100, 100, 100, 0});
-  Surface src;
+  gfx::Surface dst = filled(2, 1, {100, 100, 100, 0});
+  gfx::Surface src;
   ASSERT_TRUE(src.create(2, 1, 0));
   setPixel(src, 0, 0, {200, 200, 200, 255});
   setPixel(src, 1, 0, {200, 200, 200, 0});
@@ -330,8 +330,8 @@ TEST(SurfaceBlend, EachPixelOfAPairUsesItsOwnAlpha) {
 }
 
 TEST(SurfaceBlend, ClippedWidthOfOneUsesOnlyTheLastColumnRule) {
-  Surface dst = filled(4, 1, {255, 255, 255, 255});
-  Surface src = filled(4, 1, {0, 0, 0, 0});
+  gfx::Surface dst = filled(4, 1, {255, 255, 255, 255});
+  gfx::Surface src = filled(4, 1, {0, 0, 0, 0});
   // Placed at column 3, only one column survives the clip: transparent leaves it as it is.
   dst.blendFrom(3, 0, src, 0, 0, 4, 1);
   EXPECT_EQ(pixelAt(dst, 3, 0), (Bgra{255, 255, 255, 255}));
@@ -341,8 +341,8 @@ TEST(SurfaceBlend, ClippedWidthOfOneUsesOnlyTheLastColumnRule) {
 // A blend whose source rectangle pokes out of the source on the left and top: the
 // source's own edges cut it, moving the destination start right and down.
 TEST(SurfaceBlend, ClipsToTheDestinationThenToTheSource) {
-  Surface dst = filled(8, 8, {10, 10, 10, 10});
-  Surface src = labelledImage(4, 4);
+  gfx::Surface dst = filled(8, 8, {10, 10, 10, 10});
+  gfx::Surface src = labelledImage(4, 4);
   // Placed at column 1, row 2; source rectangle (-1, -1) 4x4.
   dst.blendFrom(1, 2, src, -1, -1, 4, 4);
   // Source (0, 0) lands on destination (2, 3); 3x3 pixels are blended, paired part
@@ -359,8 +359,8 @@ TEST(SurfaceBlend, ClipsToTheDestinationThenToTheSource) {
       if (x == 4) {  // last column: opaque source taken as it is, alpha kept
         ASSERT_EQ(got, (Bgra{sx, sy, 7, 10})) << x << "," << y;
       } else {
-        ASSERT_EQ(got, (Bgra{blendPairedChannel(sx, 10, 255), blendPairedChannel(sy, 10, 255),
-                             blendPairedChannel(7, 10, 255), blendPairedChannel(255, 10, 255)}))
+        ASSERT_EQ(got, (Bgra{gfx::blendPairedChannel(sx, 10, 255), gfx::blendPairedChannel(sy, 10, 255),
+                             gfx::blendPairedChannel(7, 10, 255), gfx::blendPairedChannel(255, 10, 255)}))
             << x << "," << y;
       }
     }
@@ -368,14 +368,14 @@ TEST(SurfaceBlend, ClipsToTheDestinationThenToTheSource) {
 }
 
 TEST(SurfaceBlend, RectanglesOutsideEitherSurfaceDrawNothing) {
-  Surface src = labelledImage(4, 4);
+  gfx::Surface src = labelledImage(4, 4);
   struct Case {
     int x, y, srcX, srcY, w, h;
   };
   for (Case c : {Case{9, 0, 0, 0, 4, 4}, {-5, 0, 0, 0, 4, 4}, {0, 9, 0, 0, 4, 4}, {0, -9, 0, 0, 4, 4},
                  {0, 0, 4, 0, 4, 4}, {0, 0, 0, 4, 4, 4}, {0, 0, -4, 0, 4, 4}, {0, 0, 0, 0, 0, 4},
                  {0, 0, 0, 0, 4, -3}, {2147483647, 0, 0, 0, 2147483647, 4}, {-2147483647, 0, 0, 0, 4, 4}}) {
-    Surface dst = filled(8, 8, kBackground);
+    gfx::Surface dst = filled(8, 8, kBackground);
     dst.blendFrom(c.x, c.y, src, c.srcX, c.srcY, c.w, c.h);
     for (int i = 0; i < 64; ++i) ASSERT_EQ(pixelAt(dst, i % 8, i / 8), kBackground) << "case x=" << c.x;
   }
@@ -384,8 +384,8 @@ TEST(SurfaceBlend, RectanglesOutsideEitherSurfaceDrawNothing) {
 // Runs are visible pixels widened to whole column steps, joined across gaps narrower than
 // kShortestGap and split at wider ones; the last may end at the image's edge.
 TEST(VisibleRuns, CoverTheVisiblePixelsInWholeStepsSplitAtWideGaps) {
-  static_assert(VisibleRuns::kColumnStep == 8 && VisibleRuns::kShortestGap == 16, "the cases below");
-  Surface image = filled(83, 3, {0, 0, 0, 0});
+  static_assert(gfx::VisibleRuns::kColumnStep == 8 && gfx::VisibleRuns::kShortestGap == 16, "the cases below");
+  gfx::Surface image = filled(83, 3, {0, 0, 0, 0});
   // Row 0: 2..5 widen to [0, 8); 23 to [16, 24), 8 columns on: joined; 40 to [40, 48), 16
   // columns on: split; 81 to [80, 83) at the edge.
   for (int x : {2, 3, 4, 5, 23, 40, 81}) setPixel(image, x, 0, {0, 0, 0, 230});
@@ -393,13 +393,13 @@ TEST(VisibleRuns, CoverTheVisiblePixelsInWholeStepsSplitAtWideGaps) {
   setPixel(image, 10, 1, {255, 255, 255, 0});
   setPixel(image, 42, 1, {0, 0, 0, 1});
   // Row 2 stays transparent.
-  const VisibleRuns runs = findVisibleRuns(image);
+  const gfx::VisibleRuns runs = gfx::findVisibleRuns(image);
   EXPECT_EQ(runs.width(), 83);
   EXPECT_EQ(runs.height(), 3);
   using Pairs = std::vector<std::pair<int32_t, int32_t>>;
   auto asPairs = [&](int32_t y) {
     Pairs pairs;
-    for (const VisibleRuns::Run& run : runs.row(y)) pairs.emplace_back(run.start, run.length);
+    for (const gfx::VisibleRuns::Run& run : runs.row(y)) pairs.emplace_back(run.start, run.length);
     return pairs;
   };
   EXPECT_EQ(asPairs(0), (Pairs{{0, 24}, {40, 8}, {80, 3}}));
@@ -407,8 +407,8 @@ TEST(VisibleRuns, CoverTheVisiblePixelsInWholeStepsSplitAtWideGaps) {
   EXPECT_TRUE(runs.row(2).empty());
   EXPECT_TRUE(runs.row(-1).empty());
   EXPECT_TRUE(runs.row(3).empty());
-  EXPECT_TRUE(findVisibleRuns(Surface{}).row(0).empty());
-  EXPECT_EQ(findVisibleRuns(Surface{}).overBlack(), nullptr);
+  EXPECT_TRUE(gfx::findVisibleRuns(gfx::Surface{}).row(0).empty());
+  EXPECT_EQ(gfx::findVisibleRuns(gfx::Surface{}).overBlack(), nullptr);
 }
 
 // Blending through runs must give the bytes of blending the whole rectangle, wherever the
@@ -418,7 +418,7 @@ TEST(VisibleRuns, CoverTheVisiblePixelsInWholeStepsSplitAtWideGaps) {
 TEST(VisibleRuns, BlendGivesTheBytesOfTheWholeRectangle) {
   std::mt19937 random(2024);
   auto randomImage = [&](int w, int h) {
-    Surface image;
+    gfx::Surface image;
     EXPECT_TRUE(image.create(w, h, 0));
     for (int y = 0; y < h; ++y) {
       for (int x = 0; x < w;) {
@@ -433,7 +433,7 @@ TEST(VisibleRuns, BlendGivesTheBytesOfTheWholeRectangle) {
     return image;
   };
   auto randomFrame = [&](int w, int h) {
-    Surface frame;
+    gfx::Surface frame;
     EXPECT_TRUE(frame.create(w, h, 0));
     const size_t bytes = static_cast<size_t>(w) * h * 4;
     for (size_t i = 0; i < bytes;) {
@@ -449,13 +449,13 @@ TEST(VisibleRuns, BlendGivesTheBytesOfTheWholeRectangle) {
   for (int w : {1, 2, 3, 7, 16, 33, 64, 65, 99}) {
     for (int trial = 0; trial < 30; ++trial) {
       const int h = 1 + static_cast<int>(random() % 9);
-      const Surface image = randomImage(w, h);
-      const VisibleRuns runs = findVisibleRuns(image);
+      const gfx::Surface image = randomImage(w, h);
+      const gfx::VisibleRuns runs = gfx::findVisibleRuns(image);
       const int frameW = 20 + static_cast<int>(random() % 60), frameH = 1 + static_cast<int>(random() % 12);
-      const Surface frame = randomFrame(frameW, frameH);
+      const gfx::Surface frame = randomFrame(frameW, frameH);
       const int x = static_cast<int>(random() % (frameW + w + 4)) - w - 2;
       const int y = static_cast<int>(random() % (frameH + h + 4)) - h - 2;
-      Surface whole = filled(frameW, frameH, {}), visible = filled(frameW, frameH, {});
+      gfx::Surface whole = filled(frameW, frameH, {}), visible = filled(frameW, frameH, {});
       const size_t bytes = static_cast<size_t>(frameW) * frameH * 4;
       std::memcpy(whole.pixels, frame.pixels, bytes);
       std::memcpy(visible.pixels, frame.pixels, bytes);
@@ -469,13 +469,13 @@ TEST(VisibleRuns, BlendGivesTheBytesOfTheWholeRectangle) {
 
 // Runs found in another image, or in none, are not trusted to describe this one.
 TEST(VisibleRuns, RunsOfAnotherSizeBlendTheWholeRectangle) {
-  Surface image = filled(6, 2, {50, 60, 70, 230});
-  Surface narrower = filled(4, 2, {0, 0, 0, 0});
-  std::vector<VisibleRuns> others;
-  others.push_back(findVisibleRuns(narrower));
-  others.push_back(findVisibleRuns(Surface{}));
-  for (const VisibleRuns& runs : others) {
-    Surface want = filled(8, 4, kBackground), got = filled(8, 4, kBackground);
+  gfx::Surface image = filled(6, 2, {50, 60, 70, 230});
+  gfx::Surface narrower = filled(4, 2, {0, 0, 0, 0});
+  std::vector<gfx::VisibleRuns> others;
+  others.push_back(gfx::findVisibleRuns(narrower));
+  others.push_back(gfx::findVisibleRuns(gfx::Surface{}));
+  for (const gfx::VisibleRuns& runs : others) {
+    gfx::Surface want = filled(8, 4, kBackground), got = filled(8, 4, kBackground);
     want.blendFrom(1, 1, image, 0, 0, 6, 2);
     got.blendVisibleFrom(1, 1, image, runs);
     ASSERT_EQ(std::memcmp(want.pixels, got.pixels, 8 * 4 * 4), 0);
@@ -483,8 +483,8 @@ TEST(VisibleRuns, RunsOfAnotherSizeBlendTheWholeRectangle) {
 }
 
 TEST(SurfaceLoadGlyph, DecodesTheSheetTopRowFirstWithFontAlpha) {
-  const FontContent font = builtInContent().font;
-  Surface glyph;
+  const assets::FontContent font = assets::builtInContent().font;
+  gfx::Surface glyph;
   ASSERT_TRUE(glyph.create(8, 3, 0));
   glyph.loadGlyph(font, 5, 1);  // y 1 is the sheet's top row, stored last
   for (int i = 0; i < 3; ++i) {
@@ -499,7 +499,7 @@ TEST(SurfaceLoadGlyph, DecodesTheSheetTopRowFirstWithFontAlpha) {
 
 TEST(SurfaceLoadGlyph, PaletteIndexZeroIsTransparentAndTheOthersHalfOpaque) {
   // Indices 1..9 of the font palette are all coloured; index 0 is the black background.
-  const FontContent font = builtInContent().font;
+  const assets::FontContent font = assets::builtInContent().font;
   ASSERT_EQ(font.palette.size(), 30u);
   for (int index = 0; index < 10; ++index) {
     const uint8_t* bgr = &font.palette[index * 3];
@@ -509,9 +509,9 @@ TEST(SurfaceLoadGlyph, PaletteIndexZeroIsTransparentAndTheOthersHalfOpaque) {
 }
 
 TEST(SurfaceLoadGlyph, ReadsOutsideTheSheetAsBackground) {
-  Surface glyph;
+  gfx::Surface glyph;
   ASSERT_TRUE(glyph.create(4, 2, 0));
-  glyph.loadGlyph(builtInContent().font, 318, 0);  // row 0 lies above the sheet; columns 320 on lie right of it
+  glyph.loadGlyph(assets::builtInContent().font, 318, 0);  // row 0 lies above the sheet; columns 320 on lie right of it
   EXPECT_EQ(pixelAt(glyph, 2, 0), (Bgra{0, 0, 0, 0}));
   EXPECT_EQ(pixelAt(glyph, 3, 1), (Bgra{0, 0, 0, 0}));
   EXPECT_EQ(pixelAt(glyph, 3, 0), (Bgra{0, 0, 0, 0}));
@@ -520,12 +520,12 @@ TEST(SurfaceLoadGlyph, ReadsOutsideTheSheetAsBackground) {
 // Content that never passed its checks: colours past the palette's end and pixels past
 // the image's end decode as transparent black instead of being read.
 TEST(SurfaceLoadGlyph, ReadsColoursAndPixelsTheContentLacksAsBackground) {
-  FontContent font;
+  assets::FontContent font;
   font.sheetWidth = 3;
   font.sheetHeight = 2;
   font.sheet = {1, 7, 1, 1};  // two pixels short of 3 x 2; index 7 is past the palette
   font.palette = {0, 0, 0, 10, 20, 30};
-  Surface glyph;
+  gfx::Surface glyph;
   ASSERT_TRUE(glyph.create(3, 2, 0));
   glyph.loadGlyph(font, 0, 1);
   // The top row is stored last, so it is the one the sheet is short of.
@@ -536,8 +536,8 @@ TEST(SurfaceLoadGlyph, ReadsColoursAndPixelsTheContentLacksAsBackground) {
   EXPECT_EQ(pixelAt(glyph, 1, 1), (Bgra{0, 0, 0, 0}));
   EXPECT_EQ(pixelAt(glyph, 2, 1), (Bgra{10, 20, 30, 100}));
 
-  LogoContent logo{2, 1, {1, 2}, {0, 0, 0, 40, 50, 60}};
-  Surface image;
+  assets::LogoContent logo{2, 1, {1, 2}, {0, 0, 0, 40, 50, 60}};
+  gfx::Surface image;
   ASSERT_TRUE(image.create(2, 1, 0));
   image.loadLogo(logo);
   EXPECT_EQ(pixelAt(image, 0, 0), (Bgra{40, 50, 60, 230}));
@@ -545,8 +545,8 @@ TEST(SurfaceLoadGlyph, ReadsColoursAndPixelsTheContentLacksAsBackground) {
 }
 
 TEST(SurfaceLoadLogo, DecodesBottomRowFirstWithLogoAlpha) {
-  const LogoContent content = builtInContent().logo;
-  Surface logo;
+  const assets::LogoContent content = assets::builtInContent().logo;
+  gfx::Surface logo;
   ASSERT_TRUE(logo.create(content.width, content.height, 0));
   logo.loadLogo(content);
   for (int i : {0, 1, 150, 299}) {

@@ -11,7 +11,7 @@
 namespace {
 
 TEST(TrailPush, DarkensEachPointByItsPlaceInTheTrail) {
-  TrailEmitter e;
+  gfx::TrailEmitter e;
   e.push(1, 2, 255, 100, 20);
   // The point pushed first, seen at places 1, 2 and 3 of the trail.
   uint8_t expected[] = {255, 242, 217, 184};
@@ -27,7 +27,7 @@ TEST(TrailPush, DarkensEachPointByItsPlaceInTheTrail) {
 }
 
 TEST(TrailAdvance, FlyOutStartsOnTheCentrePointInWhite) {
-  TrailEmitter e;
+  gfx::TrailEmitter e;
   e.phaseX = 0;
   e.speedX = 640;
   e.speedY = 17;
@@ -46,7 +46,7 @@ TEST(TrailAdvance, FlyOutEndsOnePixelShortOfTheEdgeAndStartsAgain) {
     int32_t lastX;
   };
   for (Case c : {Case{640, 635}, {0, 5}, {320, 319}}) {
-    TrailEmitter e;
+    gfx::TrailEmitter e;
     e.phaseX = 99;
     e.speedX = c.edgeX;
     e.speedY = 240;
@@ -57,7 +57,7 @@ TEST(TrailAdvance, FlyOutEndsOnePixelShortOfTheEdgeAndStartsAgain) {
 }
 
 TEST(TrailAdvance, LissajousSpansTheWholeFrame) {
-  TrailEmitter e;
+  gfx::TrailEmitter e;
   e.speedX = 1;
   e.speedY = 1;
   e.phaseX = 99;   // steps to 100: sine 1000
@@ -67,7 +67,7 @@ TEST(TrailAdvance, LissajousSpansTheWholeFrame) {
   EXPECT_EQ(e.points[0].x, 638);
   EXPECT_EQ(e.points[0].y, 0);
   EXPECT_EQ(e.colourIndex, 0);  // the colour cycle wraps
-  EXPECT_EQ(e.points[0].r, GradientTable[0].r);
+  EXPECT_EQ(e.points[0].r, gfx::GradientTable[0].r);
   e.speedX = 2;
   e.speedY = 2;
   e.phaseX = 298;
@@ -82,7 +82,7 @@ TEST(TrailAdvance, LissajousSpansTheWholeFrame) {
 }
 
 TEST(TrailAdvance, OtherModesNeitherMoveNorPush) {
-  TrailEmitter e;
+  gfx::TrailEmitter e;
   e.push(5, 6, 7, 8, 9);
   e.advance(3, 320, 240);
   EXPECT_EQ(e.points[0].x, 5);
@@ -95,7 +95,7 @@ TEST(TrailFade, FadesTheNewestPointOverTwentyFrames) {
   struct Case {
     const char* name;
     bool fadeOut;
-    uint8_t levels[kFadeFrames];  // the newest point's level at each frame of the fade
+    uint8_t levels[gfx::kFadeFrames];  // the newest point's level at each frame of the fade
     bool endsOnItsLastFrame;      // whether the twentieth advance reports the end
     bool stillFading;             // the fade's flag after its twentieth frame
     uint8_t afterwards;           // the newest point's level on the frame after the fade
@@ -111,18 +111,18 @@ TEST(TrailFade, FadesTheNewestPointOverTwentyFrames) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    TrailEmitter e;
-    TableRandom random;
+    gfx::TrailEmitter e;
+    gfx::TableRandom random;
     e.init(2, random);
     e.setFade(c.fadeOut);
-    for (int step = 0; step < kFadeFrames; ++step) {
+    for (int step = 0; step < gfx::kFadeFrames; ++step) {
       const bool ended = e.advance(2, 320, 240);
-      const TrailPoint& p = e.points[0];
+      const gfx::TrailPoint& p = e.points[0];
       EXPECT_EQ(p.r, c.levels[step]) << "step " << step;
       EXPECT_EQ(p.g, c.levels[step]) << "step " << step;
       EXPECT_EQ(p.b, c.levels[step]) << "step " << step;
-      EXPECT_EQ(ended, c.endsOnItsLastFrame && step == kFadeFrames - 1) << "step " << step;
-      EXPECT_EQ(c.fadeOut ? e.fadingOut : e.fadingIn, c.stillFading || step < kFadeFrames - 1)
+      EXPECT_EQ(ended, c.endsOnItsLastFrame && step == gfx::kFadeFrames - 1) << "step " << step;
+      EXPECT_EQ(c.fadeOut ? e.fadingOut : e.fadingIn, c.stillFading || step < gfx::kFadeFrames - 1)
           << "step " << step;
     }
     e.advance(2, 320, 240);
@@ -132,11 +132,11 @@ TEST(TrailFade, FadesTheNewestPointOverTwentyFrames) {
 
 TEST(TrailInit, TakesFiveRandomEntriesForLissajousFourForFlyOutNoneOtherwise) {
   for (int seed : {0, 123, 497, 499}) {
-    TrailEmitter e;
-    TableRandom random{seed};
+    gfx::TrailEmitter e;
+    gfx::TableRandom random{seed};
     e.init(1, random);
-    EXPECT_EQ(random.randomCursor, (seed + 5) % kRandomTableSize);
-    auto entry = [&](int k) { return RandomTable[(seed + k) % kRandomTableSize]; };
+    EXPECT_EQ(random.randomCursor, (seed + 5) % gfx::kRandomTableSize);
+    auto entry = [&](int k) { return gfx::RandomTable[(seed + k) % gfx::kRandomTableSize]; };
     EXPECT_EQ(e.speedX, 2 * entry(1) / 1000 + 1);
     EXPECT_EQ(e.speedY, 2 * entry(2) / 1000 + 1);
     EXPECT_EQ(e.phaseX, 400 * entry(3) / 1000);
@@ -145,7 +145,7 @@ TEST(TrailInit, TakesFiveRandomEntriesForLissajousFourForFlyOutNoneOtherwise) {
 
     random.randomCursor = seed;
     e.init(2, random);
-    EXPECT_EQ(random.randomCursor, (seed + 4) % kRandomTableSize);
+    EXPECT_EQ(random.randomCursor, (seed + 4) % gfx::kRandomTableSize);
     bool sideEdge = entry(1) >= 500;
     bool nearEdge = entry(2) >= 500;  // left or top
     if (sideEdge) {
@@ -164,11 +164,11 @@ TEST(TrailInit, TakesFiveRandomEntriesForLissajousFourForFlyOutNoneOtherwise) {
 }
 
 TEST(TrailInit, LeavesPointsAndFadeAlone) {
-  TrailEmitter e;
+  gfx::TrailEmitter e;
   e.push(3, 4, 5, 6, 7);
   e.setFade(true);
   e.fadeCount = 7;
-  TableRandom random;
+  gfx::TableRandom random;
   e.init(1, random);
   EXPECT_EQ(e.points[0].x, 3);
   EXPECT_EQ(e.fadeCount, 7);
@@ -176,7 +176,7 @@ TEST(TrailInit, LeavesPointsAndFadeAlone) {
 }
 
 struct Frame {
-  Surface surface;
+  gfx::Surface surface;
   Frame() {
     surface.create(640, 480, 0);
     surface.fill(0, 0, 0, 77);
@@ -186,10 +186,10 @@ struct Frame {
 
 TEST(DrawTrails, ClampsPointsOntoTheFrameAndKeepsTheClampedPosition) {
   Frame frame;
-  std::array<TrailEmitter, 1> emitters;
-  emitters[0].points[0] = TrailPoint{700, -3, 10, 20, 30};
-  emitters[0].points[1] = TrailPoint{-1, 480, 40, 50, 60};
-  drawTrails(frame.surface, emitters);
+  std::array<gfx::TrailEmitter, 1> emitters;
+  emitters[0].points[0] = gfx::TrailPoint{700, -3, 10, 20, 30};
+  emitters[0].points[1] = gfx::TrailPoint{-1, 480, 40, 50, 60};
+  gfx::drawTrails(frame.surface, emitters);
   EXPECT_EQ(emitters[0].points[0].x, 639);
   EXPECT_EQ(emitters[0].points[0].y, 0);
   EXPECT_EQ(emitters[0].points[1].x, 0);
@@ -204,14 +204,14 @@ TEST(DrawTrails, ClampsPointsOntoTheFrameAndKeepsTheClampedPosition) {
 
 TEST(DrawTrails, NewerPointsAndLaterEmittersLieOnTop) {
   Frame frame;
-  std::array<TrailEmitter, 2> emitters;
+  std::array<gfx::TrailEmitter, 2> emitters;
   // Every point of both emitters at (0, 0) in the reset state; only the last drawn counts.
-  emitters[0].points[0] = TrailPoint{5, 5, 1, 1, 1};
-  emitters[0].points[19] = TrailPoint{5, 5, 2, 2, 2};
-  emitters[0].points[3] = TrailPoint{6, 6, 3, 3, 3};
-  emitters[1].points[19] = TrailPoint{6, 6, 4, 4, 4};
-  emitters[1].points[0] = TrailPoint{100, 100, 9, 9, 9};
-  drawTrails(frame.surface, emitters);
+  emitters[0].points[0] = gfx::TrailPoint{5, 5, 1, 1, 1};
+  emitters[0].points[19] = gfx::TrailPoint{5, 5, 2, 2, 2};
+  emitters[0].points[3] = gfx::TrailPoint{6, 6, 3, 3, 3};
+  emitters[1].points[19] = gfx::TrailPoint{6, 6, 4, 4, 4};
+  emitters[1].points[0] = gfx::TrailPoint{100, 100, 9, 9, 9};
+  gfx::drawTrails(frame.surface, emitters);
   EXPECT_EQ(frame.at(5, 5)[0], 1);  // point 0 over point 19
   EXPECT_EQ(frame.at(6, 6)[0], 4);  // second emitter over the first
   EXPECT_EQ(frame.at(0, 0)[0], 0);  // reset points write black

@@ -8,13 +8,13 @@
 namespace {
 
 // The sheet's colour (0xRRGGBB) at a pixel counted from the top.
-uint32_t colourAt(const FontContent& font, int32_t x, int32_t yFromTop) {
+uint32_t colourAt(const assets::FontContent& font, int32_t x, int32_t yFromTop) {
   const size_t index = font.sheet[size_t(font.sheetHeight - 1 - yFromTop) * size_t(font.sheetWidth) + size_t(x)];
   const uint8_t* bgr = &font.palette[index * 3];
   return uint32_t(bgr[0]) | uint32_t(bgr[1]) << 8 | uint32_t(bgr[2]) << 16;
 }
 
-std::vector<uint8_t> sheetPng(const FontContent& font) {
+std::vector<uint8_t> sheetPng(const assets::FontContent& font) {
   RgbaImage image{font.sheetWidth, font.sheetHeight, {}};
   for (int32_t y = 0; y < font.sheetHeight; ++y) {
     for (int32_t x = 0; x < font.sheetWidth; ++x) {
@@ -33,19 +33,19 @@ std::vector<uint8_t> blankSheet(int32_t w, int32_t h) {
 // The built-in sheet and table, written out with each glyph's character, come back as the
 // built-in font: the same glyphs and the same picture.
 TEST(FontImport, BuiltInFontComesBack) {
-  const FontContent builtIn = builtInContent().font;
+  const assets::FontContent builtIn = assets::builtInContent().font;
   std::string table = "# the built-in font\r\n\n";
-  for (const GlyphRect& g : builtIn.glyphs) {
+  for (const assets::GlyphRect& g : builtIn.glyphs) {
     table += std::to_string(g.x) + " " + std::to_string(g.y) + "\t" + std::to_string(g.w) + " " + std::to_string(g.h) +
              " " + std::to_string(g.yOffset) + " " + std::string(1, char(g.character)) + "  # a comment\r\n";
   }
-  const base::Result<FontContent> imported = importFont(sheetPng(builtIn), table);
+  const base::Result<assets::FontContent> imported = importFont(sheetPng(builtIn), table);
   ASSERT_TRUE(imported) << imported.reason();
-  const FontContent& font = *imported;
+  const assets::FontContent& font = *imported;
   ASSERT_EQ(font.glyphs.size(), builtIn.glyphs.size());
   for (size_t k = 0; k < font.glyphs.size(); ++k) {
-    const GlyphRect& a = font.glyphs[k];
-    const GlyphRect& b = builtIn.glyphs[k];
+    const assets::GlyphRect& a = font.glyphs[k];
+    const assets::GlyphRect& b = builtIn.glyphs[k];
     EXPECT_TRUE(a.character == b.character && a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h &&
                 a.yOffset == b.yOffset) << k;
   }
@@ -53,9 +53,9 @@ TEST(FontImport, BuiltInFontComesBack) {
   for (int32_t y = 0; y < builtIn.sheetHeight; ++y) {
     for (int32_t x = 0; x < builtIn.sheetWidth; ++x) ASSERT_EQ(colourAt(font, x, y), colourAt(builtIn, x, y)) << x << "," << y;
   }
-  IntroContent content = builtInContent();
+  assets::IntroContent content = assets::builtInContent();
   content.font = font;
-  const base::Status checked = checkIntroContent(content);
+  const base::Status checked = assets::checkIntroContent(content);
   EXPECT_TRUE(checked) << checked.reason();
 }
 
@@ -63,10 +63,10 @@ TEST(FontImport, BuiltInFontComesBack) {
 // the space and '#'); a BOM is skipped.
 TEST(FontImport, ReadsEachWayOfWritingTheCharacter) {
   const std::string table = "\xEF\xBB\xBF" "0 1 4 4 0 U+0020\n4 1 4 4 0 U+23\n8 1 4 4 0 \xC3\xA9\n12 1 4 4 0 U+00FF\n0 5 4 4 0 U";
-  const base::Result<FontContent> font = importFont(blankSheet(16, 8), table);
+  const base::Result<assets::FontContent> font = importFont(blankSheet(16, 8), table);
   ASSERT_TRUE(font) << font.reason();
   std::string characters;
-  for (const GlyphRect& g : font->glyphs) characters += char(g.character);
+  for (const assets::GlyphRect& g : font->glyphs) characters += char(g.character);
   EXPECT_EQ(characters, std::string(" #\xE9\xFFU"));
 }
 
@@ -99,12 +99,12 @@ TEST(FontImport, RefusesABadGlyphTableNamingTheLine) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.table);
-    const base::Result<FontContent> font = importFont(blankSheet(16, 60), c.table);
+    const base::Result<assets::FontContent> font = importFont(blankSheet(16, 60), c.table);
     EXPECT_FALSE(font);
     EXPECT_EQ(font.reason(), c.reason);
   }
   // At the limits: the deepest glyph and the sheet's last row and column are fine.
-  const base::Result<FontContent> font = importFont(blankSheet(16, 60), "0 1 4 50 4 A\n12 7 4 54 0 B");
+  const base::Result<assets::FontContent> font = importFont(blankSheet(16, 60), "0 1 4 50 4 A\n12 7 4 54 0 B");
   EXPECT_TRUE(font) << font.reason();
 }
 
@@ -117,9 +117,9 @@ TEST(FontImport, QuantisesTheSheetToTenColours) {
 
   RgbaImage image{40, 1, {}};
   for (int32_t x = 0; x < 40; ++x) image.rgba.insert(image.rgba.end(), {uint8_t(x * 6), 200, uint8_t(255 - x * 6), uint8_t(x % 4 == 0 ? 0 : 255)});
-  const base::Result<FontContent> imported = importFont(png_writer::rgba(image), "0 1 40 1 0 A");
+  const base::Result<assets::FontContent> imported = importFont(png_writer::rgba(image), "0 1 40 1 0 A");
   ASSERT_TRUE(imported) << imported.reason();
-  const FontContent& font = *imported;
+  const assets::FontContent& font = *imported;
   EXPECT_EQ(font.palette.size(), 30u);
   EXPECT_EQ(font.palette[0] | font.palette[1] | font.palette[2], 0);
   for (int32_t x = 0; x < 40; ++x) {

@@ -8,7 +8,7 @@
 namespace {
 
 // A logo's colour (0xRRGGBB) at a pixel counted from the top, as the blend would see it.
-uint32_t colourAt(const LogoContent& logo, int32_t x, int32_t yFromTop) {
+uint32_t colourAt(const assets::LogoContent& logo, int32_t x, int32_t yFromTop) {
   const size_t index = logo.image[size_t(logo.height - 1 - yFromTop) * size_t(logo.width) + size_t(x)];
   const uint8_t* bgr = &logo.palette[index * 3];
   return uint32_t(bgr[0]) | uint32_t(bgr[1]) << 8 | uint32_t(bgr[2]) << 16;
@@ -29,7 +29,7 @@ RgbaImage picture(int32_t w, int32_t h, const std::vector<uint32_t>& rgbaPixels)
 // The built-in logo drawn into a PNG (black as transparent) comes back as the same picture:
 // every pixel the same colour, the palette its own, nothing lost.
 TEST(LogoImport, BuiltInLogoComesBackAsTheSamePicture) {
-  const LogoContent builtIn = builtInContent().logo;
+  const assets::LogoContent builtIn = assets::builtInContent().logo;
   RgbaImage image{builtIn.width, builtIn.height, {}};
   for (int32_t y = 0; y < builtIn.height; ++y) {
     for (int32_t x = 0; x < builtIn.width; ++x) {
@@ -39,11 +39,11 @@ TEST(LogoImport, BuiltInLogoComesBackAsTheSamePicture) {
   }
   const base::Result<ImportedLogo> imported = import(image);
   ASSERT_TRUE(imported) << imported.reason();
-  const LogoContent& logo = imported->logo;
+  const assets::LogoContent& logo = imported->logo;
   const LogoReport& report = imported->report;
-  IntroContent content = builtInContent();
+  assets::IntroContent content = assets::builtInContent();
   content.logo = logo;
-  const base::Status checked = checkIntroContent(content);
+  const base::Status checked = assets::checkIntroContent(content);
   ASSERT_TRUE(checked) << checked.reason();
   ASSERT_EQ(logo.width, builtIn.width);
   ASSERT_EQ(logo.height, builtIn.height);
@@ -75,7 +75,7 @@ TEST(LogoImport, TransparencyByAlphaOrKeyAndNoOpaqueBlack) {
     SCOPED_TRACE(c.what);
     const base::Result<ImportedLogo> imported = import(image, LogoOptions{c.key});
     ASSERT_TRUE(imported) << imported.reason();
-    const LogoContent& logo = imported->logo;
+    const assets::LogoContent& logo = imported->logo;
     for (int32_t x = 0; x < 5; ++x) {
       EXPECT_EQ(colourAt(logo, x, 0), c.colours[size_t(x)]) << x;
       // Index 0 is the one transparent entry; no drawn pixel lands on a black entry.
@@ -95,7 +95,7 @@ TEST(LogoImport, ManyColoursQuantiseDeterministicallyWithSmallError) {
   }
   const base::Result<ImportedLogo> imported = import(image);
   ASSERT_TRUE(imported) << imported.reason();
-  const LogoContent& logo = imported->logo;
+  const assets::LogoContent& logo = imported->logo;
   const LogoReport& report = imported->report;
   EXPECT_EQ(report.colours, 255);
   EXPECT_EQ(logo.palette.size(), 256u * 3);

@@ -6,8 +6,8 @@
 namespace {
 
 // A font drawing exactly the given bytes (the glyphs' places do not matter here).
-FontContent fontFor(const std::string& characters) {
-  FontContent font;
+assets::FontContent fontFor(const std::string& characters) {
+  assets::FontContent font;
   font.sheetWidth = font.sheetHeight = 1;
   for (char c : characters) font.glyphs.push_back({uint8_t(c), 0, 1, 1, 1, 0});
   return font;
@@ -18,11 +18,11 @@ std::span<const uint8_t> bytes(const std::string& text) {
 }
 
 TEST(TextImport, TurnsUtf8IntoTheBytesTheFontDraws) {
-  const FontContent builtIn = builtInContent().font;
+  const assets::FontContent builtIn = assets::builtInContent().font;
   struct Case {
     const char* what;
     std::string text;
-    FontContent font;
+    assets::FontContent font;
     std::string drawn;
   };
   const Case cases[] = {

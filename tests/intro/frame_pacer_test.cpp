@@ -28,7 +28,7 @@ struct PacedRun {
   int64_t worstLagSteps = 0;  // largest distance from 60 steps per second of elapsed time
 
   PacedRun(Screen screen, int64_t duration) {
-    FramePacer pacer;
+    intro::FramePacer pacer;
     uint32_t noise = 12345;
     const auto refreshCount =
         static_cast<int64_t>(std::ceil(screen.hz * static_cast<double>(duration) / kSecond));
@@ -43,7 +43,7 @@ struct PacedRun {
       steps += pacer.stepsDue(now);
       if (refreshesShown.size() < static_cast<size_t>(steps)) refreshesShown.resize(steps, 0);
       refreshesShown[steps - 1] += 1;
-      const int64_t ideal = now * FramePacer::kStepsPerSecond / kSecond + 1;
+      const int64_t ideal = now * intro::FramePacer::kStepsPerSecond / kSecond + 1;
       worstLagSteps = std::max(worstLagSteps, std::abs(steps - ideal));
     }
   }
@@ -98,7 +98,7 @@ TEST(FramePacer, StartsAgainFromNowAfterAStallButCatchesUpAShortDelay) {
       {"a clock that went back restarts", -2 * kSecond, 1},
   };
   for (const Case& c : cases) {
-    FramePacer pacer;
+    intro::FramePacer pacer;
     int64_t now = 10 * kSecond;
     for (int i = 0; i < 60; ++i, now += kSecond / 60) pacer.stepsDue(now);
     now -= kSecond / 60;
@@ -115,7 +115,7 @@ TEST(FramePacer, StartsAgainFromNowAfterAStallButCatchesUpAShortDelay) {
 }
 
 TEST(FramePacer, RestartBeginsANewScheduleAtTheNextCall) {
-  FramePacer pacer;
+  intro::FramePacer pacer;
   EXPECT_EQ(pacer.stepsDue(0), 1);
   EXPECT_EQ(pacer.stepsDue(kSecond / 60), 1);
   EXPECT_EQ(pacer.stepsDue(kSecond / 60), 0) << "asked twice within one step";
@@ -129,7 +129,7 @@ TEST(FramePacer, RestartBeginsANewScheduleAtTheNextCall) {
 // --- Presenting through the frame loop by the clock on a simulated screen ---
 
 constexpr int64_t kMusicFramesPerSecond = 44100;
-constexpr int64_t kMusicFramesPerStep = kMusicFramesPerSecond / FramePacer::kStepsPerSecond;  // 735
+constexpr int64_t kMusicFramesPerStep = kMusicFramesPerSecond / intro::FramePacer::kStepsPerSecond;  // 735
 
 struct ScreenModel {
   double hz;           // the real refresh rate
@@ -146,7 +146,7 @@ struct ScreenModel {
 // far the picture's steps move from the music, which plays 44,100 frames per simulated
 // second from time 0. Stalls (a present that does not return) and a hidden window can be
 // put anywhere.
-class SimulatedScreen final : public PacedScreen {
+class SimulatedScreen final : public intro::PacedScreen {
  public:
   SimulatedScreen(const ScreenModel& model, int64_t duration)
       : model_(model), duration_(duration) {}
@@ -166,10 +166,10 @@ class SimulatedScreen final : public PacedScreen {
 
   int64_t nowMicroseconds() override { return now_; }
   void sleepUntil(int64_t microseconds) override { advanceTo(std::max(now_, microseconds)); }
-  bool screenChanged(ScreenTiming& timing) override {
+  bool screenChanged(display::ScreenTiming& timing) override {
     if (timingReported_) return false;
     timingReported_ = true;
-    timing = ScreenTiming{model_.reportedHz, model_.claimsVsync};
+    timing = display::ScreenTiming{model_.reportedHz, model_.claimsVsync};
     return true;
   }
   void runSteps(int32_t count) override {
@@ -253,11 +253,11 @@ class SimulatedScreen final : public PacedScreen {
 
 struct PresentedRun {
   SimulatedScreen screen;
-  PacingStats stats;
+  intro::PacingStats stats;
   PresentedRun(const ScreenModel& model, int64_t duration) : screen(model, duration) {}
   void run() {
-    FramePacer pacer;
-    runFrameLoop(screen, Pacing::kClock, pacer, stats);
+    intro::FramePacer pacer;
+    intro::runFrameLoop(screen, intro::Pacing::kClock, pacer, stats);
   }
 };
 
@@ -279,11 +279,11 @@ const ScreenModel kPresentedScreens[] = {
 
 // The refreshes at a whole multiple of 60 Hz (within half a percent) where presenting
 // waits are counted; everything else follows the clock.
-PacingMode expectedMode(const ScreenModel& model) {
+intro::PacingMode expectedMode(const ScreenModel& model) {
   const double multiple = std::round(model.hz / 60);
   const bool wholeMultiple =
       multiple >= 1 && std::abs(model.hz - 60 * multiple) <= 0.005 * 60 * multiple;
-  return model.waits && wholeMultiple ? PacingMode::kVsync : PacingMode::kClock;
+  return model.waits && wholeMultiple ? intro::PacingMode::kVsync : intro::PacingMode::kClock;
 }
 
 TEST(PacedLoop, RunsSixtyStepsPerSecondShowingEachForAsManyRefreshesAsTheScreenAllows) {
@@ -322,7 +322,7 @@ TEST(PacedLoop, FallsBackOnTheClockWhereClaimedVsyncDoesNotWait) {
   for (const ScreenModel& model : models) {
     PresentedRun run(model, 10 * kSecond);
     run.run();
-    EXPECT_EQ(run.stats.mode, PacingMode::kClock) << model.hz;
+    EXPECT_EQ(run.stats.mode, intro::PacingMode::kClock) << model.hz;
     EXPECT_NEAR(run.screen.steps, 600, 1) << model.hz;
     // Presents beyond one per step and the judging second would mean counting went on.
     EXPECT_LT(run.screen.presents, 600 + 2 * model.hz) << model.hz;
@@ -337,7 +337,7 @@ TEST(PacedLoop, CountsRefreshesWhereTheFirstPresentsFillADriversQueue) {
     PresentedRun run(model, 10 * kSecond);
     run.screen.queuedPresents = 3;
     run.run();
-    EXPECT_EQ(run.stats.mode, PacingMode::kVsync) << describe(model);
+    EXPECT_EQ(run.stats.mode, intro::PacingMode::kVsync) << describe(model);
     EXPECT_NEAR(run.screen.steps, 600, 1) << describe(model);
     const std::vector<int32_t>& shown = run.screen.refreshesShown;
     const auto perStep = static_cast<int32_t>(model.hz / 60);
@@ -386,18 +386,18 @@ TEST(PacedLoop, KeepsTimeWhileHidden) {
 }
 
 TEST(PacedLoop, ReportsItsFiguresInOneLine) {
-  PacingStats stats;
+  intro::PacingStats stats;
   stats.steps = 600;
   stats.microseconds = 10 * kSecond;
   stats.refreshHz = 144;
-  stats.mode = PacingMode::kClock;
-  EXPECT_EQ(describePacing(stats),
+  stats.mode = intro::PacingMode::kClock;
+  EXPECT_EQ(intro::describePacing(stats),
             "600 steps in 10.00 s = 60.00 steps/s, refresh 144 Hz, pacing clock, 0 skipped");
-  stats = PacingStats{};
+  stats = intro::PacingStats{};
   stats.steps = 1;
   stats.skippedSteps = 3;
-  stats.mode = PacingMode::kVsync;
-  EXPECT_EQ(describePacing(stats),
+  stats.mode = intro::PacingMode::kVsync;
+  EXPECT_EQ(intro::describePacing(stats),
             "1 steps in 0.00 s = 0.00 steps/s, refresh unknown, pacing vsync, 3 skipped");
 }
 

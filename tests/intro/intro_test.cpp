@@ -24,8 +24,8 @@ namespace {
 constexpr int kFrameBytes = 640 * 480 * 4;
 
 // The built-in show, made once for every test that starts a picture.
-const IntroContent& builtIn() {
-  static const IntroContent content = builtInContent();
+const assets::IntroContent& builtIn() {
+  static const assets::IntroContent content = assets::builtInContent();
   return content;
 }
 
@@ -33,10 +33,10 @@ const IntroContent& builtIn() {
 // each frame a pass returns.
 class FrameRun {
  public:
-  explicit FrameRun(Intro& intro) : intro_(intro) {}
+  explicit FrameRun(intro::Intro& intro) : intro_(intro) {}
   void runTo(int lastFrame) {
     while (frame <= lastFrame) {
-      const uint8_t* pixels = runFramePass(intro_);
+      const uint8_t* pixels = intro::runFramePass(intro_);
       ASSERT_NE(pixels, nullptr) << "frame " << frame;
       if (onFrame) onFrame(frame, pixels);
       ++frame;
@@ -46,13 +46,13 @@ class FrameRun {
   std::function<void(int, const uint8_t*)> onFrame;
 
  private:
-  Intro& intro_;
+  intro::Intro& intro_;
 };
 
-int32_t entry(int32_t index) { return RandomTable[index % kRandomTableSize]; }
+int32_t entry(int32_t index) { return gfx::RandomTable[index % gfx::kRandomTableSize]; }
 
 // Checks an emitter's Lissajous motion fields against five table entries from first on.
-void expectLissajousFrom(const TrailEmitter& e, int32_t first, int emitter) {
+void expectLissajousFrom(const gfx::TrailEmitter& e, int32_t first, int emitter) {
   EXPECT_EQ(e.speedX, 2 * entry(first) / 1000 + 1) << "emitter " << emitter;
   EXPECT_EQ(e.speedY, 2 * entry(first + 1) / 1000 + 1) << "emitter " << emitter;
   EXPECT_EQ(e.phaseX, 400 * entry(first + 2) / 1000) << "emitter " << emitter;
@@ -61,7 +61,7 @@ void expectLissajousFrom(const TrailEmitter& e, int32_t first, int emitter) {
 }
 
 // Checks an emitter's fly-out fields against four table entries from first on.
-void expectFlyOutFrom(const TrailEmitter& e, int32_t first, int emitter) {
+void expectFlyOutFrom(const gfx::TrailEmitter& e, int32_t first, int emitter) {
   bool sideEdge = entry(first) >= 500;
   bool nearEdge = entry(first + 1) >= 500;
   if (sideEdge) {
@@ -91,14 +91,14 @@ uint64_t frameHash(const uint8_t* pixels) {
 }
 
 // Stars whose 2x2 block shows one unchanged depth shade in the presented frame.
-int visibleStarBlocks(const Intro& intro, const uint8_t* pixels) {
+int visibleStarBlocks(const intro::Intro& intro, const uint8_t* pixels) {
   int count = 0;
-  for (const Star& star : intro.stars) {
+  for (const gfx::Star& star : intro.stars) {
     if (star.screenX < 1 || star.screenX > 638 || star.screenY < 0 || star.screenY > 478) continue;
     uint32_t v = pixelAt(pixels, star.screenX, star.screenY);
     if (v == 0 || v != pixelAt(pixels, star.screenX + 1, star.screenY + 1)) continue;
-    for (int z = 1; z <= kDeepestStar; ++z) {
-      if (DepthShadeTable[z] == v) {
+    for (int z = 1; z <= gfx::kDeepestStar; ++z) {
+      if (gfx::DepthShadeTable[z] == v) {
         ++count;
         break;
       }
@@ -108,23 +108,23 @@ int visibleStarBlocks(const Intro& intro, const uint8_t* pixels) {
 }
 
 TEST(IntroStartUp, CreatesTheSurfacesAndStartsTheFirstSceneAtFullColour) {
-  Intro intro;
-  ASSERT_TRUE(startIntroPicture(intro, builtIn(), 123));
+  intro::Intro intro;
+  ASSERT_TRUE(intro::startIntroPicture(intro, builtIn(), 123));
   EXPECT_EQ(intro.frame.width, 640);
   EXPECT_EQ(intro.frame.height, 480);
-  EXPECT_EQ(intro.sceneMode, EffectMode::kLissajousTrails);
-  EXPECT_EQ(intro.pendingMode, EffectMode::kNone);
+  EXPECT_EQ(intro.sceneMode, intro::EffectMode::kLissajousTrails);
+  EXPECT_EQ(intro.pendingMode, intro::EffectMode::kNone);
   EXPECT_EQ(intro.sceneFrame, 0);
   EXPECT_EQ(intro.scroller.wavePhase, 25);
   EXPECT_EQ(intro.scroller.scrollX, -640);
   // Five entries per emitter, in emitter order, starting with the one after the seed.
-  for (int k = 0; k < kEmitterCount; ++k) expectLissajousFrom(intro.emitters[k], 124 + 5 * k, k);
-  EXPECT_EQ(intro.random.randomCursor, (123 + 250) % kRandomTableSize);
+  for (int k = 0; k < gfx::kEmitterCount; ++k) expectLissajousFrom(intro.emitters[k], 124 + 5 * k, k);
+  EXPECT_EQ(intro.random.randomCursor, (123 + 250) % gfx::kRandomTableSize);
 
   FrameRun frames(intro);
   frames.runTo(0);
-  for (const TrailEmitter& e : intro.emitters) {
-    const GradientColour& colour = GradientTable[e.colourIndex];
+  for (const gfx::TrailEmitter& e : intro.emitters) {
+    const gfx::GradientColour& colour = gfx::GradientTable[e.colourIndex];
     EXPECT_EQ(e.points[0].r, colour.r);
     EXPECT_EQ(e.points[0].g, colour.g);
     EXPECT_EQ(e.points[0].b, colour.b);
@@ -134,17 +134,17 @@ TEST(IntroStartUp, CreatesTheSurfacesAndStartsTheFirstSceneAtFullColour) {
 }
 
 TEST(IntroStartUp, TickCountWrapsIntoTheRandomTable) {
-  Intro intro;
-  ASSERT_TRUE(startIntroPicture(intro, builtIn(), 4294967295u));  // 4294967295 mod 500 = 295
-  for (int k = 0; k < kEmitterCount; ++k) expectLissajousFrom(intro.emitters[k], 296 + 5 * k, k);
+  intro::Intro intro;
+  ASSERT_TRUE(intro::startIntroPicture(intro, builtIn(), 4294967295u));  // 4294967295 mod 500 = 295
+  for (int k = 0; k < gfx::kEmitterCount; ++k) expectLissajousFrom(intro.emitters[k], 296 + 5 * k, k);
 }
 
 // A picture whose start-up did not succeed draws nothing and moves nothing on: its passes
 // return no frame, and the loop around them goes on taking the user's doings.
 TEST(IntroStartUp, PassesBeforeStartUpReturnNoFrame) {
-  Intro intro;
-  EXPECT_EQ(runFramePass(intro), nullptr);
-  EXPECT_EQ(runFramePass(intro), nullptr);
+  intro::Intro intro;
+  EXPECT_EQ(intro::runFramePass(intro), nullptr);
+  EXPECT_EQ(intro::runFramePass(intro), nullptr);
   EXPECT_EQ(intro.sceneFrame, 0);
   EXPECT_EQ(intro.scroller.wavePhase, 25);
   EXPECT_EQ(intro.scroller.scrollX, -640);
@@ -153,8 +153,8 @@ TEST(IntroStartUp, PassesBeforeStartUpReturnNoFrame) {
 // The picture takes whatever content it is handed: a small one of its own runs through
 // every scene, and content that fails its checks starts nothing.
 TEST(IntroStartUp, RunsAnyContentThatPassesItsChecks) {
-  Intro intro;
-  ASSERT_TRUE(startIntroPicture(intro, tinyContent(), 9));
+  intro::Intro intro;
+  ASSERT_TRUE(intro::startIntroPicture(intro, tinyContent(), 9));
   EXPECT_EQ(intro.logo.image.width, 3);
   EXPECT_EQ(intro.logo.image.height, 2);
   EXPECT_EQ(intro.logo.runs.height(), 2);  // found with the image, not left empty
@@ -163,17 +163,17 @@ TEST(IntroStartUp, RunsAnyContentThatPassesItsChecks) {
   FrameRun frames(intro);
   frames.runTo(1250);  // every pass returns a frame
 
-  IntroContent bad = tinyContent();
+  assets::IntroContent bad = tinyContent();
   bad.font.glyphs[0].w = 60;  // past the sheet's right edge
-  EXPECT_FALSE(startIntroPicture(intro, bad, 9));
+  EXPECT_FALSE(intro::startIntroPicture(intro, bad, 9));
   EXPECT_FALSE(intro.started);
   EXPECT_TRUE(intro.glyphImages.empty());
-  EXPECT_EQ(runFramePass(intro), nullptr);
+  EXPECT_EQ(intro::runFramePass(intro), nullptr);
 }
 
 TEST(IntroTimeline, ScenesTakeTurnsEveryFourHundredFrames) {
-  Intro intro;
-  ASSERT_TRUE(startIntroPicture(intro, builtIn(), 0));
+  intro::Intro intro;
+  ASSERT_TRUE(intro::startIntroPicture(intro, builtIn(), 0));
   FrameRun frames(intro);
   std::vector<int32_t> modes;
   std::vector<int32_t> pending;
@@ -206,38 +206,38 @@ TEST(IntroTimeline, ScenesTakeTurnsEveryFourHundredFrames) {
 
 TEST(IntroTimeline, EmittersTakeFreshRandomEntriesInOrderAtEachSwitch) {
   const uint32_t seed = 77;
-  Intro intro;
-  ASSERT_TRUE(startIntroPicture(intro, builtIn(), seed));
+  intro::Intro intro;
+  ASSERT_TRUE(intro::startIntroPicture(intro, builtIn(), seed));
   FrameRun frames(intro);
   frames.runTo(418);
   ASSERT_EQ(intro.random.randomCursor, static_cast<int32_t>((seed + 250) % 500));
   frames.runTo(419);  // each emitter re-initialised for fly-out right after its own advance
-  for (int k = 0; k < kEmitterCount; ++k) expectFlyOutFrom(intro.emitters[k], seed + 251 + 4 * k, k);
-  for (const TrailEmitter& e : intro.emitters) {
+  for (int k = 0; k < gfx::kEmitterCount; ++k) expectFlyOutFrom(intro.emitters[k], seed + 251 + 4 * k, k);
+  for (const gfx::TrailEmitter& e : intro.emitters) {
     EXPECT_TRUE(e.fadingIn);
     EXPECT_EQ(e.fadeCount, 0);
   }
   frames.runTo(1199);  // the starfield takes no entries
   EXPECT_EQ(intro.random.randomCursor, static_cast<int32_t>((seed + 450) % 500));
   frames.runTo(1200);
-  for (int k = 0; k < kEmitterCount; ++k) expectLissajousFrom(intro.emitters[k], seed + 451 + 5 * k, k);
+  for (int k = 0; k < gfx::kEmitterCount; ++k) expectLissajousFrom(intro.emitters[k], seed + 451 + 5 * k, k);
 }
 
 TEST(IntroTimeline, TriggerFrameDrawsStarsThenTrailsFadeInFromBlack) {
-  Intro intro;
-  ASSERT_TRUE(startIntroPicture(intro, builtIn(), 0));
+  intro::Intro intro;
+  ASSERT_TRUE(intro::startIntroPicture(intro, builtIn(), 0));
   FrameRun frames(intro);
   std::map<int, int> starBlocks;
   frames.onFrame = [&](int frame, const uint8_t* pixels) {
     if (frame >= 1199) starBlocks[frame] = visibleStarBlocks(intro, pixels);
   };
   frames.runTo(1200);
-  for (const TrailEmitter& e : intro.emitters) {
+  for (const gfx::TrailEmitter& e : intro.emitters) {
     EXPECT_TRUE(e.fadingIn);  // switched after the starfield was drawn
     EXPECT_EQ(e.fadeCount, 0);
   }
   frames.runTo(1201);
-  for (const TrailEmitter& e : intro.emitters) {
+  for (const gfx::TrailEmitter& e : intro.emitters) {
     EXPECT_EQ(e.points[0].r | e.points[0].g | e.points[0].b, 0);  // first fade-in step keeps 0/20
     EXPECT_EQ(e.fadeCount, 1);
   }
@@ -248,10 +248,10 @@ TEST(IntroTimeline, TriggerFrameDrawsStarsThenTrailsFadeInFromBlack) {
 
 // A start-up begins the picture afresh, whatever the Intro went through before.
 TEST(IntroTimeline, RunsTheSameFromEveryStartUp) {
-  Intro intro;
+  intro::Intro intro;
   std::vector<uint8_t> first, second;
   for (std::vector<uint8_t>* copy : {&first, &second}) {
-    ASSERT_TRUE(startIntroPicture(intro, builtIn(), 5));
+    ASSERT_TRUE(intro::startIntroPicture(intro, builtIn(), 5));
     FrameRun frames(intro);
     frames.onFrame = [&](int frame, const uint8_t* pixels) {
       if (frame == 30) copy->assign(pixels, pixels + kFrameBytes);
@@ -272,8 +272,8 @@ TEST(IntroTimeline, TwoPicturesRunSideBySideAsEachRunsAlone) {
   Run runs[] = {{0}, {321}};
   // Frames from each scene and the switches between them, hashed into one digest.
   auto digest = [](uint32_t seed) {
-    Intro intro;
-    EXPECT_TRUE(startIntroPicture(intro, builtIn(), seed));
+    intro::Intro intro;
+    EXPECT_TRUE(intro::startIntroPicture(intro, builtIn(), seed));
     FrameRun frames(intro);
     uint64_t chained = 0;
     frames.onFrame = [&](int frame, const uint8_t* pixels) {
@@ -301,8 +301,8 @@ TEST(IntroFrames, MatchThePinnedPictures) {
       {0, 0xa17a68bf75f99770ull},   {300, 0xb3036dafaa69d2a8ull}, {419, 0x87ebbe1ada6d9687ull},
       {430, 0x4864c2c2b48d5df4ull}, {900, 0x8f124d3af44056adull}, {1201, 0xf259aad1fed35cbbull},
   };
-  Intro intro;
-  ASSERT_TRUE(startIntroPicture(intro, builtIn(), 0));
+  intro::Intro intro;
+  ASSERT_TRUE(intro::startIntroPicture(intro, builtIn(), 0));
   FrameRun frames(intro);
   std::map<int, uint64_t> actual;
   std::map<int, std::vector<uint8_t>> images;

@@ -137,17 +137,17 @@ class MakeTool : public ::testing::Test {
     return names;
   }
 
-  IntroContent readMadePack(const std::string& name) const {
-    base::Result<IntroContent> content = readPack(readFile(path(name)));
+  assets::IntroContent readMadePack(const std::string& name) const {
+    base::Result<assets::IntroContent> content = assets::readPack(readFile(path(name)));
     EXPECT_TRUE(content) << content.reason();
-    return content ? std::move(*content) : IntroContent{};
+    return content ? std::move(*content) : assets::IntroContent{};
   }
 
   fs::path work_;
   std::vector<uint8_t> song_;
 };
 
-void expectSameFont(const FontContent& a, const FontContent& b) {
+void expectSameFont(const assets::FontContent& a, const assets::FontContent& b) {
   EXPECT_EQ(a.sheetWidth, b.sheetWidth);
   EXPECT_EQ(a.sheetHeight, b.sheetHeight);
   EXPECT_EQ(a.sheet, b.sheet);
@@ -163,7 +163,7 @@ void expectSameFont(const FontContent& a, const FontContent& b) {
   }
 }
 
-void expectSameLogo(const LogoContent& a, const LogoContent& b) {
+void expectSameLogo(const assets::LogoContent& a, const assets::LogoContent& b) {
   EXPECT_EQ(a.width, b.width);
   EXPECT_EQ(a.height, b.height);
   EXPECT_EQ(a.image, b.image);
@@ -180,9 +180,9 @@ TEST_F(MakeTool, PackHoldsEveryInputAsItsImporterMakesIt) {
   for (const std::string& line : made.errorLines) toldError = toldError || line.find("colour error") != std::string::npos;
   EXPECT_TRUE(toldError);
 
-  const IntroContent content = readMadePack("mine.qpack");
+  const assets::IntroContent content = readMadePack("mine.qpack");
   const auto glyphs = readFile(path("glyphs.txt"));
-  const base::Result<FontContent> font = importFont(
+  const base::Result<assets::FontContent> font = importFont(
       readFile(path("font.png")), std::string_view(reinterpret_cast<const char*>(glyphs.data()), glyphs.size()));
   ASSERT_TRUE(font) << font.reason();
   const base::Result<ImportedLogo> logo = importLogo(readFile(path("logo.png")), LogoOptions{});
@@ -200,8 +200,8 @@ TEST_F(MakeTool, PackHoldsEveryInputAsItsImporterMakesIt) {
 TEST_F(MakeTool, TextAloneKeepsEveryOtherPartBuiltIn) {
   writeFile(path("text.txt"), "hello, world\n");
   ASSERT_EQ(run({"--text", path("text.txt"), "--out", path("text.qpack")}).status, 0);
-  const IntroContent content = readMadePack("text.qpack");
-  const IntroContent builtIn = builtInContent();
+  const assets::IntroContent content = readMadePack("text.qpack");
+  const assets::IntroContent builtIn = assets::builtInContent();
   EXPECT_EQ(content.scrollText, "HELLO, WORLD\n");
   expectSameFont(content.font, builtIn.font);
   expectSameLogo(content.logo, builtIn.logo);
@@ -212,7 +212,7 @@ TEST_F(MakeTool, TextAloneKeepsEveryOtherPartBuiltIn) {
 TEST_F(MakeTool, FontUnderTheKeptTextSaysHowManyCharactersBecomeGaps) {
   const ToolRun made = run({"--font", path("font.png"), "--glyphs", path("glyphs.txt"), "--out", path("font.qpack")});
   ASSERT_EQ(made.status, 0);
-  const std::string& text = builtInContent().scrollText;
+  const std::string& text = assets::builtInContent().scrollText;
   const size_t gaps = text.size() - std::count(text.begin(), text.end(), ' ') - std::count(text.begin(), text.end(), '\n') -
                       std::count(text.begin(), text.end(), 'A') - std::count(text.begin(), text.end(), 'B');
   ASSERT_EQ(made.errorLines.size(), 2u);
@@ -236,15 +236,15 @@ TEST_F(MakeTool, ExeIsTheChosenStockExeCarryingThePack) {
     const std::vector<uint8_t> stockExe = readFile(stock(std::string("QuorrelCracktro-") + arch + ".exe"));
     ASSERT_GT(exe.size(), stockExe.size());
     EXPECT_TRUE(std::equal(stockExe.begin(), stockExe.end(), exe.begin()));
-    const base::Result<std::span<const uint8_t>> carried = findCarriedPack(exe);
+    const base::Result<std::span<const uint8_t>> carried = files::findCarriedPack(exe);
     ASSERT_TRUE(carried) << carried.reason();
     EXPECT_TRUE(std::equal(carried->begin(), carried->end(), pack.begin(), pack.end()));
   }
   // The exe is a starting point as good as the pack: a new title, the rest as it was.
   ASSERT_EQ(run({"--pack", path("mine.exe"), "--title", "Renamed", "--out", path("renamed.qpack")}).status, 0);
-  IntroContent expected = readMadePack("mine.qpack");
+  assets::IntroContent expected = readMadePack("mine.qpack");
   expected.title = "Renamed";
-  EXPECT_EQ(readFile(path("renamed.qpack")), writePack(expected));
+  EXPECT_EQ(readFile(path("renamed.qpack")), assets::writePack(expected));
 }
 
 // A screen saver is the same exe under the name Windows installs savers by.
@@ -268,12 +268,12 @@ TEST_F(MakeTool, PageCarriesThePackAndTheEscapedTitle) {
   const std::string opening = R"(<script type="application/octet-stream" id="quorrel-pack">)";
   const std::string encoded = between(page, opening, "</script>");
   // The pack differs from the .qpack only by the title.
-  base::Result<IntroContent> read = readPack(base64Decode(encoded));
+  base::Result<assets::IntroContent> read = assets::readPack(base64Decode(encoded));
   ASSERT_TRUE(read) << read.reason();
-  IntroContent content = std::move(*read);
+  assets::IntroContent content = std::move(*read);
   EXPECT_EQ(content.title, "Tom & \"Jerry\" <3 'em");
   content.title = "QuorrelCracktro";
-  EXPECT_EQ(writePack(content), readFile(path("mine.qpack")));
+  EXPECT_EQ(assets::writePack(content), readFile(path("mine.qpack")));
   EXPECT_EQ(encoded.size() % 4, 0u);
   EXPECT_EQ(between(page, "<title>", "</title>"), "Tom &amp; &quot;Jerry&quot; &lt;3 &#39;em");
   // Nothing else of the page changed.
@@ -292,7 +292,7 @@ struct BadInput {
   std::string mentions;
 };
 
-std::vector<uint8_t> builtInPack() { return writePack(builtInContent()); }
+std::vector<uint8_t> builtInPack() { return assets::writePack(assets::builtInContent()); }
 
 TEST_F(MakeTool, BadInputsGiveOneLineStatusTwoAndNothingWritten) {
   const auto out = [this](const char* name) { return path(name); };
@@ -364,7 +364,7 @@ TEST_F(MakeTool, BadInputsGiveOneLineStatusTwoAndNothingWritten) {
       {"a pack from a newer version",
        [&] {
          std::vector<uint8_t> pack = builtInPack();
-         pack[8] = static_cast<uint8_t>(kPackVersion + 1);  // the version follows the 8-byte magic
+         pack[8] = static_cast<uint8_t>(assets::kPackVersion + 1);  // the version follows the 8-byte magic
          writeFile(path("next.qpack"), pack);
          return std::vector<std::string>{"--pack", path("next.qpack"), "--out", out("x.qpack")};
        },
@@ -372,7 +372,7 @@ TEST_F(MakeTool, BadInputsGiveOneLineStatusTwoAndNothingWritten) {
       {"an exe whose pack was cut off",
        [&] {
          const base::Result<std::vector<uint8_t>> carried =
-             carryPack(maketest::stockExe(0x86), builtInPack());
+             files::carryPack(maketest::stockExe(0x86), builtInPack());
          EXPECT_TRUE(carried) << carried.reason();
          std::vector<uint8_t> exe = carried ? *carried : std::vector<uint8_t>{};
          exe.resize(exe.size() - 10);
@@ -385,7 +385,7 @@ TEST_F(MakeTool, BadInputsGiveOneLineStatusTwoAndNothingWritten) {
        stock("QuorrelCracktro-x64.exe"), "no pack"},
       {"--out naming an input",
        [&] {
-         writeFile(path("same.qpack"), writePack(builtInContent()));
+         writeFile(path("same.qpack"), assets::writePack(assets::builtInContent()));
          return std::vector<std::string>{"--pack", path("same.qpack"), "--out", path("same.qpack")};
        },
        path("same.qpack"), ""},

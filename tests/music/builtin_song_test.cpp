@@ -29,7 +29,7 @@ uint16_t le16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
 
 // The module bytes of the built-in content, made once for the whole suite.
 const std::vector<uint8_t>& builtInBytes() {
-  static const std::vector<uint8_t> bytes = builtInContent().song;
+  static const std::vector<uint8_t> bytes = assets::builtInContent().song;
   return bytes;
 }
 uint32_t builtInByteCount() { return static_cast<uint32_t>(builtInBytes().size()); }

@@ -114,7 +114,7 @@ std::vector<uint64_t> renderCheckpoints(const music::Module& module) {
       mix.assign(static_cast<size_t>(count) * 2, 0.0f);
       frames.resize(mix.size());
       mixer::mixVoices(player.voiceTable, player.ramp, mix.data(), count);
-      convertBlock(frames.data(), mix.data(), count);
+      audio::convertBlock(frames.data(), mix.data(), count);
       digest.add(frames.data(), frames.size());
     }
     checkpoints.push_back(digest.value);

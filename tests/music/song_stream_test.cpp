@@ -100,7 +100,7 @@ TEST(SongStream, MemoryFileSeeks) {
 }
 
 TEST(SongStream, BuiltInSongFileRewindsOnEveryOpen) {
-  const std::vector<uint8_t> bytes = builtInContent().song;
+  const std::vector<uint8_t> bytes = assets::builtInContent().song;
   music::MemoryFile song = music::memoryFileOver(bytes);
   const music::FileCallbacks callbacks = music::memoryFileCallbacks(song);
   music::SongStream* stream = music::openSongStream(callbacks, "IDR_RT_RCDATA1");

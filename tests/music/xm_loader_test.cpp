@@ -81,7 +81,7 @@ TEST(XmLoader, RefusesWhatIsNotAnExtendedModule) {
 }
 
 TEST(XmLoader, RefusesWithoutAStream) {
-  const std::vector<uint8_t> bytes = builtInContent().song;
+  const std::vector<uint8_t> bytes = assets::builtInContent().song;
   music::MemoryFile song = music::memoryFileOver(bytes);
   music::FileCallbacks callbacks = music::memoryFileCallbacks(song);
   callbacks.seek = nullptr;

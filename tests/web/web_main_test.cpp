@@ -22,12 +22,12 @@ constexpr int32_t kRate = 44100;
 
 // The reference: the render tool's path, the ring's 16-bit frames block by block.
 std::vector<int16_t> renderedFrames(int64_t frameCount, int32_t rate = kRate,
-                                    const std::vector<uint8_t>& bytes = builtInContent().song) {
+                                    const std::vector<uint8_t>& bytes = assets::builtInContent().song) {
   music::MemoryFile file = music::memoryFileOver(bytes);
   const music::LoadedModule module = music::moduleOrNull(music::loadSong(music::memoryFileCallbacks(file), "IDR_RT_RCDATA1", nullptr));
   EXPECT_NE(module, nullptr);
   std::vector<int16_t> samples;
-  renderModuleBlocks(*module, rate, [&](const int16_t* frames, int32_t count) {
+  audio::renderModuleBlocks(*module, rate, [&](const int16_t* frames, int32_t count) {
     samples.insert(samples.end(), frames, frames + static_cast<size_t>(count) * 2);
     return static_cast<int64_t>(samples.size()) < frameCount * 2;
   });
@@ -159,13 +159,13 @@ TEST(WebPicture, RunsOneStepPerSixtiethOfASecondAndHashesTheFrameShown) {
 
 // Frame `last` of content from start-up, run by the intro itself, hashed as the page hashes
 // its frames: R, G, B bytes, top row first.
-std::string frameHashOf(const IntroContent& content, int32_t last) {
-  Intro intro;
-  EXPECT_TRUE(startIntroPicture(intro, content, 0));
+std::string frameHashOf(const assets::IntroContent& content, int32_t last) {
+  intro::Intro intro;
+  EXPECT_TRUE(intro::startIntroPicture(intro, content, 0));
   const uint8_t* frame = nullptr;
-  for (int32_t i = 0; i <= last; ++i) frame = runFramePass(intro);
+  for (int32_t i = 0; i <= last; ++i) frame = intro::runFramePass(intro);
   Sha256 hash;
-  for (int32_t i = 0; i < kFrameWidth * kFrameHeight; ++i) {
+  for (int32_t i = 0; i < gfx::kFrameWidth * gfx::kFrameHeight; ++i) {
     const uint8_t rgb[3] = {frame[i * 4 + 2], frame[i * 4 + 1], frame[i * 4]};
     hash.update(rgb, 3);
   }
@@ -182,13 +182,13 @@ std::string pageFrameHash(int32_t last) {
 // leaves the content as it was, and the built-in content handed back as a pack gives the
 // built-in hashes again.
 TEST(WebPack, TheHooksShowAndPlayThePackHandedIn) {
-  IntroContent own = builtInContent();
+  assets::IntroContent own = assets::builtInContent();
   own.scrollText = "A PACK OF OUR OWN";
   base::Result<std::vector<uint8_t>> module =
-      readFileBytes(QUORREL_SHARED_DIR "/xm-corpus/songs/bitbout-title.xm", 1 << 20);
+      files::readFileBytes(QUORREL_SHARED_DIR "/xm-corpus/songs/bitbout-title.xm", 1 << 20);
   ASSERT_TRUE(module) << module.reason();
   own.song = std::move(*module);
-  const std::vector<uint8_t> pack = writePack(own);
+  const std::vector<uint8_t> pack = assets::writePack(own);
   const std::string builtInFrame = pageFrameHash(419);
 
   ASSERT_EQ(quorrel_web_use_pack(pack.data(), static_cast<int32_t>(pack.size())), 1) << quorrel_web_pack_reason();
@@ -217,7 +217,7 @@ TEST(WebPack, TheHooksShowAndPlayThePackHandedIn) {
     EXPECT_EQ(pageFrameHash(419), packFrame) << "a refused pack changes nothing";
   }
 
-  const std::vector<uint8_t> builtInPack = writePack(builtInContent());
+  const std::vector<uint8_t> builtInPack = assets::writePack(assets::builtInContent());
   ASSERT_EQ(quorrel_web_use_pack(builtInPack.data(), static_cast<int32_t>(builtInPack.size())), 1);
   EXPECT_EQ(pageFrameHash(419), builtInFrame);
 }

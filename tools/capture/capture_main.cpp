@@ -78,10 +78,10 @@ std::optional<FrameRange> frameRange(std::string_view item) {
   const size_t dash = item.find('-');
   FrameRange range{};
   if (dash == std::string_view::npos) {
-    if (!parseWholeNumber(item, range.first)) return std::nullopt;
+    if (!files::parseWholeNumber(item, range.first)) return std::nullopt;
     range.last = range.first;
-  } else if (!parseWholeNumber(item.substr(0, dash), range.first) ||
-             !parseWholeNumber(item.substr(dash + 1), range.last) || range.last < range.first) {
+  } else if (!files::parseWholeNumber(item.substr(0, dash), range.first) ||
+             !files::parseWholeNumber(item.substr(dash + 1), range.last) || range.last < range.first) {
     return std::nullopt;
   }
   if (range.last > kMaxFrameNumber) return std::nullopt;
@@ -97,11 +97,11 @@ base::Status takeVideoName(std::string_view value, std::string& video) {
 }
 
 // A video takes one span of the frame list, and makes its request from the options.
-base::Status planVideo(const GivenOptions& given, Options& options) {
+base::Status planVideo(const files::GivenOptions& given, Options& options) {
   if (options.video.empty()) return {};
   VideoOptions& video = options.videoOptions;
   if (options.frames.size() > 1) {
-    return refuseValue("--frames", given.valueOf("--frames"), "a video takes one span of frames, A-B");
+    return files::refuseValue("--frames", given.valueOf("--frames"), "a video takes one span of frames, A-B");
   }
   if (!options.frames.empty()) {
     video.haveSpan = true;
@@ -116,28 +116,28 @@ base::Status planVideo(const GivenOptions& given, Options& options) {
   return planned;
 }
 
-CommandLine captureCommandLine(Options& options) {
-  std::vector<Option> entries = videoOptionEntries(options.videoOptions);
-  for (Option& entry : entries) {
+files::CommandLine captureCommandLine(Options& options) {
+  std::vector<files::Option> entries = videoOptionEntries(options.videoOptions);
+  for (files::Option& entry : entries) {
     // The list of PNG frames is also the span of a video.
     if (entry.name == "--frames") {
-      entry.value = readList<FrameRange>(options.frames, frameRange,
+      entry.value = files::readList<FrameRange>(options.frames, frameRange,
                                          "want frame numbers and ranges, e.g. 0,419,1200-1210, up to " +
                                              std::to_string(kMaxFrameNumber));
     } else if (entry.name != "--seed") {
       entry.needs = {"--video"};
     }
   }
-  entries.push_back({.name = "--out", .value = readName(options.out, "needs a name")});
+  entries.push_back({.name = "--out", .value = files::readName(options.out, "needs a name")});
   entries.push_back(
       {.name = "--video",
-       .value = readWith([&options](std::string_view value) { return takeVideoName(value, options.video); })});
-  entries.push_back({.name = "--pack", .value = readName(options.pack, "needs a name")});
+       .value = files::readWith([&options](std::string_view value) { return takeVideoName(value, options.video); })});
+  entries.push_back({.name = "--pack", .value = files::readName(options.pack, "needs a name")});
   return {.program = "quorrel-capture",
           .usage = kUsage,
           .options = std::move(entries),
           .required = {"--frames", "--video"},
-          .check = [&options](const GivenOptions& given) { return planVideo(given, options); }};
+          .check = [&options](const files::GivenOptions& given) { return planVideo(given, options); }};
 }
 
 bool wanted(const std::vector<FrameRange>& ranges, uint32_t frame) {
@@ -155,7 +155,7 @@ std::string writeWantedFrame(const Options& options, uint32_t frame, const uint8
   const std::string path = (std::filesystem::path(options.out) / name).string();
   std::vector<std::string> inputs;
   if (!options.pack.empty()) inputs.push_back(options.pack);
-  const base::Status written = writeFramePng(path, pixels, kFrameWidth, kFrameHeight, inputs);
+  const base::Status written = writeFramePng(path, pixels, gfx::kFrameWidth, gfx::kFrameHeight, inputs);
   if (!written) return written.reason();
   return {};
 }
@@ -175,10 +175,10 @@ void showProgress(uint32_t done, uint32_t lastFrame) {
 
 int main(int argc, char** argv) {
   Options options;
-  if (const std::optional<int> status = readCommandLine(captureCommandLine(options), argumentsOf(argc, argv))) {
+  if (const std::optional<int> status = files::readCommandLine(captureCommandLine(options), files::argumentsOf(argc, argv))) {
     return *status;
   }
-  base::Result<IntroContent> content = options.pack.empty() ? builtInContent() : readPackFile(options.pack);
+  base::Result<assets::IntroContent> content = options.pack.empty() ? assets::builtInContent() : files::readPackFile(options.pack);
   if (!content) {
     std::fprintf(stderr, "quorrel-capture: %s: %s\n", options.pack.c_str(), content.reason().c_str());
     return 1;
@@ -193,8 +193,8 @@ int main(int argc, char** argv) {
   }
   // The picture runs exactly as in the program, from the same start-up; only the frames
   // go to files instead of the screen.
-  Intro intro;
-  if (!startIntroPicture(intro, *content, options.videoOptions.seed)) {
+  intro::Intro intro;
+  if (!intro::startIntroPicture(intro, *content, options.videoOptions.seed)) {
     std::fprintf(stderr, "quorrel-capture: out of memory for the picture surfaces\n");
     return 1;
   }
@@ -204,7 +204,7 @@ int main(int argc, char** argv) {
   // A bar only for runs long enough to wait for, and only when someone is watching.
   const bool progress = lastFrame >= 1000 && isatty(STDERR_FILENO);
   for (uint32_t frame = 0; frame <= lastFrame; ++frame) {
-    const std::string failure = writeWantedFrame(options, frame, runFramePass(intro));
+    const std::string failure = writeWantedFrame(options, frame, intro::runFramePass(intro));
     if (!failure.empty()) {
       std::fprintf(stderr, "\nquorrel-capture: %s\n", failure.c_str());
       return 1;

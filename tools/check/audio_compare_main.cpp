@@ -42,25 +42,25 @@ constexpr const char* kUsage =
 base::Status checkFiles(const Options& options) {
   if (options.capture.empty()) return base::refuse("CAPTURE: is missing");
   if (options.silenceOnly && !options.reference.empty()) {
-    return base::refuse(shownArgument(options.reference) + ": not together with --silence, which takes CAPTURE alone");
+    return base::refuse(files::shownArgument(options.reference) + ": not together with --silence, which takes CAPTURE alone");
   }
   if (!options.silenceOnly && options.reference.empty()) return base::refuse("REFERENCE.wav: is missing");
   return {};
 }
 
-CommandLine compareCommandLine(Options& options) {
+files::CommandLine compareCommandLine(Options& options) {
   const std::string decimal = "not a decimal number";
   return {.program = "quorrel-audio-compare",
           .usage = kUsage,
           .options =
               {
-                  {.name = "--threshold", .value = readDecimalNumber(options.threshold, decimal)},
-                  {.name = "--max-offset", .value = readDecimalNumber(options.maxOffsetSeconds, decimal)},
-                  {.name = "--min-rms", .value = readDecimalNumber(options.minRms, decimal)},
-                  {.name = "--min-seconds", .value = readDecimalNumber(options.minSeconds, decimal)},
+                  {.name = "--threshold", .value = files::readDecimalNumber(options.threshold, decimal)},
+                  {.name = "--max-offset", .value = files::readDecimalNumber(options.maxOffsetSeconds, decimal)},
+                  {.name = "--min-rms", .value = files::readDecimalNumber(options.minRms, decimal)},
+                  {.name = "--min-seconds", .value = files::readDecimalNumber(options.minSeconds, decimal)},
                   {.name = "--rate",
-                   .value = readWholeNumber(options.rawRate, 1, 1000000, "want whole frames per second, 1..1000000")},
-                  {.name = "--silence", .value = setFlag(options.silenceOnly)},
+                   .value = files::readWholeNumber(options.rawRate, 1, 1000000, "want whole frames per second, 1..1000000")},
+                  {.name = "--silence", .value = files::setFlag(options.silenceOnly)},
               },
           .operand = [&options](std::string_view file) -> base::Status {
             std::string& slot = options.capture.empty() ? options.capture : options.reference;
@@ -68,14 +68,14 @@ CommandLine compareCommandLine(Options& options) {
             slot = file;
             return {};
           },
-          .check = [&options](const GivenOptions&) { return checkFiles(options); }};
+          .check = [&options](const files::GivenOptions&) { return checkFiles(options); }};
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   Options options;
-  if (const std::optional<int> status = readCommandLine(compareCommandLine(options), argumentsOf(argc, argv))) {
+  if (const std::optional<int> status = files::readCommandLine(compareCommandLine(options), files::argumentsOf(argc, argv))) {
     return *status;
   }
   base::Result<PcmClip> captured = readPcmFile(options.capture, options.rawRate);

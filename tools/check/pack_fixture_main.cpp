@@ -43,37 +43,37 @@ bool writeBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  IntroContent content = builtInContent();
+  assets::IntroContent content = assets::builtInContent();
   std::string out;
   std::string stock;
   std::string song;
-  const CommandLine table = {.program = "quorrel-pack-fixture",
+  const files::CommandLine table = {.program = "quorrel-pack-fixture",
                              .usage = kUsage,
                              .options = {
-                                 {.name = "--out", .value = readName(out, "needs a file name")},
-                                 {.name = "--text", .value = readText(content.scrollText)},
-                                 {.name = "--title", .value = readText(content.title)},
-                                 {.name = "--song", .value = readName(song, "needs a file name")},
-                                 {.name = "--carry", .value = readName(stock, "needs a file name")},
+                                 {.name = "--out", .value = files::readName(out, "needs a file name")},
+                                 {.name = "--text", .value = files::readText(content.scrollText)},
+                                 {.name = "--title", .value = files::readText(content.title)},
+                                 {.name = "--song", .value = files::readName(song, "needs a file name")},
+                                 {.name = "--carry", .value = files::readName(stock, "needs a file name")},
                              },
                              .required = {"--out"}};
-  if (const std::optional<int> status = readCommandLine(table, argumentsOf(argc, argv))) return *status;
+  if (const std::optional<int> status = files::readCommandLine(table, files::argumentsOf(argc, argv))) return *status;
   if (!song.empty()) {
-    base::Result<std::vector<uint8_t>> read = readFileBytes(song, kMaxSongBytes);
+    base::Result<std::vector<uint8_t>> read = files::readFileBytes(song, assets::kMaxSongBytes);
     if (!read) {
       std::fprintf(stderr, "quorrel-pack-fixture: %s: %s\n", song.c_str(), read.reason().c_str());
       return 1;
     }
     content.song = std::move(*read);
   }
-  if (const base::Status checked = checkIntroContent(content); !checked) {
+  if (const base::Status checked = assets::checkIntroContent(content); !checked) {
     std::fprintf(stderr, "quorrel-pack-fixture: %s\n", checked.reason().c_str());
     return 2;
   }
-  const std::vector<uint8_t> pack = writePack(content);
+  const std::vector<uint8_t> pack = assets::writePack(content);
   if (stock.empty()) return writeBytes(out, pack) ? 0 : 1;
-  const base::Result<std::vector<uint8_t>> stockExe = readFileBytes(stock, kMaxExeBytes);
-  base::Result<std::vector<uint8_t>> exe = stockExe ? carryPack(*stockExe, pack) : base::refuse(stockExe.reason());
+  const base::Result<std::vector<uint8_t>> stockExe = files::readFileBytes(stock, kMaxExeBytes);
+  base::Result<std::vector<uint8_t>> exe = stockExe ? files::carryPack(*stockExe, pack) : base::refuse(stockExe.reason());
   if (!exe) {
     std::fprintf(stderr, "quorrel-pack-fixture: %s: %s\n", stock.c_str(), exe.reason().c_str());
     return 1;

@@ -25,19 +25,19 @@ constexpr const char* kUsage =
 
 int main(int argc, char** argv) {
   std::vector<std::string> files;
-  const CommandLine table = {.program = "quorrel-peer-compare",
+  const files::CommandLine table = {.program = "quorrel-peer-compare",
                              .usage = kUsage,
                              .operand = [&files](std::string_view file) -> base::Status {
                                if (files.size() == 2) return base::refuse("want two files, OURS.wav PEER.wav");
                                files.emplace_back(file);
                                return {};
                              },
-                             .check = [&files](const GivenOptions&) -> base::Status {
+                             .check = [&files](const files::GivenOptions&) -> base::Status {
                                if (files.size() == 2) return {};
                                return base::refuse(std::string(files.empty() ? "OURS.wav" : "PEER.wav") +
                                                    ": is missing; want two files, OURS.wav PEER.wav");
                              }};
-  if (const std::optional<int> status = readCommandLine(table, argumentsOf(argc, argv))) return *status;
+  if (const std::optional<int> status = files::readCommandLine(table, files::argumentsOf(argc, argv))) return *status;
   base::Result<PcmClip> oursRead = readPcmFile(files[0], 44100);
   base::Result<PcmClip> peerRead = oursRead ? readPcmFile(files[1], 44100) : base::refuse(oursRead.reason());
   if (!peerRead) {

@@ -25,7 +25,7 @@ struct Rgba {
 };
 
 // Pixels outside the logo, or of a colour outside its palette, are clear too.
-Rgba logoPixel(const LogoContent& logo, int x, int y) {
+Rgba logoPixel(const assets::LogoContent& logo, int x, int y) {
   if (x < 0 || y < 0 || x >= logo.width || y >= logo.height) return {0, 0, 0, 0};
   // The logo is stored bottom row first.
   const uint8_t index = logo.image[static_cast<size_t>(logo.height - 1 - y) * logo.width + x];
@@ -41,7 +41,7 @@ double overlap(int i, double from, double to) {
   return hi > lo ? hi - lo : 0.0;
 }
 
-std::vector<uint8_t> scaledIcon(const LogoContent& logo) {
+std::vector<uint8_t> scaledIcon(const assets::LogoContent& logo) {
   std::vector<uint8_t> rgba(kIconSize * kIconSize * 4);
   const double scale = double(kCropSize) / kIconSize;
   for (int oy = 0; oy < kIconSize; ++oy) {
@@ -77,7 +77,7 @@ std::vector<uint8_t> scaledIcon(const LogoContent& logo) {
 
 int main(int argc, char** argv) {
   std::string out;
-  const CommandLine table = {.program = "quorrel-icon",
+  const files::CommandLine table = {.program = "quorrel-icon",
                              .usage = "usage: quorrel-icon OUT.png\n"
                                       "  Draws the desktop icon, 256x256, from the built-in logo into OUT.png.\n",
                              .operand = [&out](std::string_view path) -> base::Status {
@@ -85,12 +85,12 @@ int main(int argc, char** argv) {
                                out = path;
                                return {};
                              },
-                             .check = [&out](const GivenOptions&) -> base::Status {
+                             .check = [&out](const files::GivenOptions&) -> base::Status {
                                if (out.empty()) return base::refuse("OUT.png: is missing");
                                return {};
                              }};
-  if (const std::optional<int> status = readCommandLine(table, argumentsOf(argc, argv))) return *status;
-  const std::vector<uint8_t> icon = scaledIcon(builtInContent().logo);
+  if (const std::optional<int> status = files::readCommandLine(table, files::argumentsOf(argc, argv))) return *status;
+  const std::vector<uint8_t> icon = scaledIcon(assets::builtInContent().logo);
   if (!writePngFile(out, {icon, kIconSize, kIconSize, PngPixels::kRgba})) {
     std::fprintf(stderr, "quorrel-icon: cannot write %s\n", out.c_str());
     std::remove(out.c_str());

@@ -52,7 +52,7 @@ base::Result<uint32_t> parseLogoKey(std::string_view text);
 
 // A logo made from a picture, with how far its palette is from the picture.
 struct ImportedLogo {
-  LogoContent logo;
+  assets::LogoContent logo;
   LogoReport report;
 };
 
@@ -66,10 +66,10 @@ base::Result<ImportedLogo> importLogo(std::span<const uint8_t> png, const LogoOp
 // line, "x y w h yOffset C" as in assets/glyph_table.txt, with C the character it draws,
 // written as itself or as U+XXXX (needed for the space and '#', which starts a comment).
 // Reasons for the table name its line.
-base::Result<FontContent> importFont(std::span<const uint8_t> png, std::string_view glyphTable);
+base::Result<assets::FontContent> importFont(std::span<const uint8_t> png, std::string_view glyphTable);
 
 // The scroll text from UTF-8 of at most 64 KiB, as the bytes the engine draws: each
 // character becomes its Latin-1 byte, CR LF and CR become LF, a lower-case letter the font
 // lacks shows as its upper case. Refuses malformed UTF-8 and characters the font cannot draw
 // (space and line feed are always gaps), listing each with its line:column.
-base::Result<std::string> importText(std::span<const uint8_t> utf8, const FontContent& font);
+base::Result<std::string> importText(std::span<const uint8_t> utf8, const assets::FontContent& font);

@@ -20,7 +20,7 @@ constexpr uint8_t kOpaqueAlpha = 128;
 int glyphDepthBound() {
   static const int deepest = [] {
     int rows = 0;
-    for (const GlyphRect& g : builtInContent().font.glyphs) rows = std::max(rows, g.h + g.yOffset);
+    for (const assets::GlyphRect& g : assets::builtInContent().font.glyphs) rows = std::max(rows, g.h + g.yOffset);
     return rows;
   }();
   return deepest;
@@ -28,7 +28,7 @@ int glyphDepthBound() {
 
 // The sheet's pixels as palette indices (bottom row first) and its 10-colour palette;
 // false when nothing in it would show.
-bool quantiseSheet(const RgbaImage& image, FontContent& font) {
+bool quantiseSheet(const RgbaImage& image, assets::FontContent& font) {
   const size_t count = size_t(image.width) * size_t(image.height);
   std::vector<uint32_t> rgb(count);
   std::vector<uint32_t> drawn;
@@ -102,7 +102,7 @@ bool readCharacter(std::string_view column, uint32_t& codePoint) {
 }
 
 // One table line into a glyph of the sheet; the reason does not yet name the line.
-base::Result<GlyphRect> readGlyph(const std::vector<std::string_view>& columns, const FontContent& font,
+base::Result<assets::GlyphRect> readGlyph(const std::vector<std::string_view>& columns, const assets::FontContent& font,
                                   int depthBound) {
   if (columns.size() != 6) {
     // A '#' or a space as the character starts a comment or vanishes: they are written U+XXXX.
@@ -123,7 +123,7 @@ base::Result<GlyphRect> readGlyph(const std::vector<std::string_view>& columns, 
   if (codePoint < 0x20 || (codePoint >= 0x7f && codePoint < 0xa0)) {
     return base::refuse(base::describeCharacter(codePoint) + " is a control character, which the scroller never draws");
   }
-  const GlyphRect glyph = {static_cast<uint8_t>(codePoint), n[0], n[1], n[2], n[3], n[4]};
+  const assets::GlyphRect glyph = {static_cast<uint8_t>(codePoint), n[0], n[1], n[2], n[3], n[4]};
   if (glyph.w < 1 || glyph.h < 1) return base::refuse("glyph has no width or no height");
   // y counts from 1 at the sheet's top row.
   if (glyph.y < 1 || glyph.x + glyph.w > font.sheetWidth || glyph.y + glyph.h - 1 > font.sheetHeight) {
@@ -137,7 +137,7 @@ base::Result<GlyphRect> readGlyph(const std::vector<std::string_view>& columns, 
   return glyph;
 }
 
-base::Status readGlyphTable(std::string_view table, FontContent& font) {
+base::Status readGlyphTable(std::string_view table, assets::FontContent& font) {
   if (table.size() >= 3 && table.substr(0, 3) == "\xEF\xBB\xBF") table.remove_prefix(3);  // a BOM
   const int depthBound = glyphDepthBound();
   std::array<int, 256> lineOf{};  // the line that gave each byte its glyph, 0 for none
@@ -150,9 +150,9 @@ base::Status readGlyphTable(std::string_view table, FontContent& font) {
     if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
     const std::vector<std::string_view> columns = splitColumns(text);
     if (columns.empty()) continue;
-    const base::Result<GlyphRect> read = readGlyph(columns, font, depthBound);
+    const base::Result<assets::GlyphRect> read = readGlyph(columns, font, depthBound);
     if (!read) return base::refuse("glyph table line " + std::to_string(line) + ": " + read.reason());
-    const GlyphRect& glyph = *read;
+    const assets::GlyphRect& glyph = *read;
     if (lineOf[glyph.character] != 0) {
       return base::refuse("glyph table line " + std::to_string(line) + ": " + base::describeCharacter(glyph.character) +
                                 " already has a glyph on line " + std::to_string(lineOf[glyph.character]));
@@ -166,10 +166,10 @@ base::Status readGlyphTable(std::string_view table, FontContent& font) {
 
 }  // namespace
 
-base::Result<FontContent> importFont(std::span<const uint8_t> png, std::string_view glyphTable) {
-  const base::Result<RgbaImage> image = decodePng(png, {kMaxFontSheetWidth, kMaxFontSheetHeight, "font sheet"});
+base::Result<assets::FontContent> importFont(std::span<const uint8_t> png, std::string_view glyphTable) {
+  const base::Result<RgbaImage> image = decodePng(png, {assets::kMaxFontSheetWidth, assets::kMaxFontSheetHeight, "font sheet"});
   if (!image) return base::refuse(image.reason());
-  FontContent made;
+  assets::FontContent made;
   if (!quantiseSheet(*image, made)) return base::refuse("font sheet is all black or transparent: no glyph would show");
   if (base::Status table = readGlyphTable(glyphTable, made); !table) return base::refuse(table.reason());
   return made;

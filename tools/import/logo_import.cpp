@@ -60,7 +60,7 @@ base::Result<uint32_t> parseLogoKey(std::string_view text) {
 }
 
 base::Result<ImportedLogo> importLogo(std::span<const uint8_t> png, const LogoOptions& options) {
-  base::Result<RgbaImage> decoded = decodePng(png, {kMaxLogoWidth, kMaxLogoHeight, "logo"});
+  base::Result<RgbaImage> decoded = decodePng(png, {assets::kMaxLogoWidth, assets::kMaxLogoHeight, "logo"});
   if (!decoded) return base::refuse(decoded.reason());
   const RgbaImage& image = *decoded;
 
@@ -85,7 +85,7 @@ base::Result<ImportedLogo> importLogo(std::span<const uint8_t> png, const LogoOp
   mapColours(colours, palette, indices, measured);
 
   // 3. The image, bottom row first, and the palette stored B, G, R behind black.
-  LogoContent made;
+  assets::LogoContent made;
   made.width = image.width;
   made.height = image.height;
   made.image.resize(count);

@@ -43,12 +43,12 @@ class MissingCharacters {
 
 }  // namespace
 
-base::Result<std::string> importText(std::span<const uint8_t> utf8, const FontContent& font) {
-  if (utf8.size() > kMaxScrollTextBytes) {
+base::Result<std::string> importText(std::span<const uint8_t> utf8, const assets::FontContent& font) {
+  if (utf8.size() > assets::kMaxScrollTextBytes) {
     return base::refuse("text is " + std::to_string(utf8.size()) + " bytes, larger than 64 KiB");
   }
   std::array<bool, 256> drawn{};
-  for (const GlyphRect& g : font.glyphs) drawn[g.character] = true;
+  for (const assets::GlyphRect& g : font.glyphs) drawn[g.character] = true;
 
   std::string text;
   MissingCharacters missing;

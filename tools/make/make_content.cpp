@@ -27,31 +27,31 @@ bool readInput(const std::string& path, size_t maxBytes, std::vector<uint8_t>& b
 }
 
 // A .qpack, or a Windows exe carrying one (an intro someone made before).
-bool readStartingPack(const std::string& path, IntroContent& content, Refusal& refusal) {
+bool readStartingPack(const std::string& path, assets::IntroContent& content, Refusal& refusal) {
   std::vector<uint8_t> bytes;
   if (!readInput(path, kMaxInputFileBytes, bytes, refusal)) return false;
   std::span<const uint8_t> pack(bytes);
-  if (!looksLikePack(pack)) {
+  if (!assets::looksLikePack(pack)) {
     const bool exe = bytes.size() >= 2 && bytes[0] == 'M' && bytes[1] == 'Z';
     if (!exe) return refuse(refusal, path, "neither a pack nor a Windows exe carrying one");
-    const base::Result<std::span<const uint8_t>> carried = findCarriedPack(bytes);
+    const base::Result<std::span<const uint8_t>> carried = files::findCarriedPack(bytes);
     if (!carried) return refuse(refusal, path, carried.reason());
     if (carried->empty()) return refuse(refusal, path, "an exe that carries no pack (a stock exe?)");
     pack = *carried;
   }
-  base::Result<IntroContent> read = readPack(pack);
+  base::Result<assets::IntroContent> read = assets::readPack(pack);
   if (!read) return refuse(refusal, path, read.reason());
   content = std::move(*read);
   return true;
 }
 
-bool importFontFiles(const MakeOptions& options, FontContent& font, Refusal& refusal) {
+bool importFontFiles(const MakeOptions& options, assets::FontContent& font, Refusal& refusal) {
   std::vector<uint8_t> sheet;
   std::vector<uint8_t> table;
   if (!readInput(options.font, kMaxInputFileBytes, sheet, refusal)) return false;
   if (!readInput(options.glyphs, kMaxInputFileBytes, table, refusal)) return false;
   const std::string_view tableText(reinterpret_cast<const char*>(table.data()), table.size());
-  base::Result<FontContent> imported = importFont(sheet, tableText);
+  base::Result<assets::FontContent> imported = importFont(sheet, tableText);
   if (!imported) {
     // The table's faults name their line; the rest are the sheet's.
     const bool tableFault = imported.reason().rfind("glyph table", 0) == 0;
@@ -61,7 +61,7 @@ bool importFontFiles(const MakeOptions& options, FontContent& font, Refusal& ref
   return true;
 }
 
-bool importLogoFile(const MakeOptions& options, LogoContent& logo, Refusal& refusal,
+bool importLogoFile(const MakeOptions& options, assets::LogoContent& logo, Refusal& refusal,
                     std::vector<std::string>& notes) {
   std::vector<uint8_t> png;
   if (!readInput(options.logo, kMaxInputFileBytes, png, refusal)) return false;
@@ -80,7 +80,7 @@ bool importLogoFile(const MakeOptions& options, LogoContent& logo, Refusal& refu
 
 // The song as quorrel-render takes it: whatever the replayer's loader accepts.
 bool readSong(const std::string& path, std::vector<uint8_t>& song, Refusal& refusal) {
-  if (!readInput(path, kMaxSongBytes, song, refusal)) return false;
+  if (!readInput(path, assets::kMaxSongBytes, song, refusal)) return false;
   const base::Result<music::LoadedModule> module = music::loadSongBytes(song);
   if (!module) return refuse(refusal, path, module.reason());
   return true;
@@ -88,9 +88,9 @@ bool readSong(const std::string& path, std::vector<uint8_t>& song, Refusal& refu
 
 // A new font under the kept text: the characters it lacks still draw, as gaps, which the
 // maker of the font may not expect.
-void noteGaps(const IntroContent& content, const std::string& font, std::vector<std::string>& notes) {
+void noteGaps(const assets::IntroContent& content, const std::string& font, std::vector<std::string>& notes) {
   bool drawn[256] = {};
-  for (const GlyphRect& glyph : content.font.glyphs) drawn[glyph.character] = true;
+  for (const assets::GlyphRect& glyph : content.font.glyphs) drawn[glyph.character] = true;
   size_t gaps = 0;
   for (char c : content.scrollText) {
     if (c != ' ' && c != '\n' && !drawn[static_cast<uint8_t>(c)]) ++gaps;
@@ -102,11 +102,11 @@ void noteGaps(const IntroContent& content, const std::string& font, std::vector<
 
 }  // namespace
 
-bool gatherContent(const MakeOptions& options, IntroContent& content, Refusal& refusal,
+bool gatherContent(const MakeOptions& options, assets::IntroContent& content, Refusal& refusal,
                    std::vector<std::string>& notes) {
   // 1. The starting content.
   if (options.pack.empty()) {
-    content = builtInContent();
+    content = assets::builtInContent();
   } else if (!readStartingPack(options.pack, content, refusal)) {
     return false;
   }
@@ -125,7 +125,7 @@ bool gatherContent(const MakeOptions& options, IntroContent& content, Refusal& r
   if (!options.song.empty() && !readSong(options.song, content.song, refusal)) return false;
   if (options.title) content.title = *options.title;
   // 4. The whole as a pack holds it.
-  if (const base::Status checked = checkIntroContent(content); !checked) {
+  if (const base::Status checked = assets::checkIntroContent(content); !checked) {
     const bool title = options.title && checked.reason().find("title") != std::string::npos;
     return refuse(refusal, title ? "--title" : "the content", checked.reason());
   }

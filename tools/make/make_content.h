@@ -20,5 +20,5 @@ constexpr size_t kMaxInputFileBytes = 64u * 1024 * 1024;
 
 // Fills content from the options. False, with the refusal, at the first input that cannot
 // be read or is refused; notes gets one line per thing worth telling (the logo's colour error).
-bool gatherContent(const MakeOptions& options, IntroContent& content, Refusal& refusal,
+bool gatherContent(const MakeOptions& options, assets::IntroContent& content, Refusal& refusal,
                    std::vector<std::string>& notes);

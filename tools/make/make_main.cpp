@@ -96,7 +96,7 @@ int makeFromStock(const MakeOptions& options, const std::string& stockPath, std:
   const base::Result<std::vector<uint8_t>> stock = readWholeFile(stockPath, kMaxInputFileBytes);
   if (!stock) return refuse(stockPath, stock.reason());
   if (options.kind == OutputKind::kExe) {
-    base::Result<std::vector<uint8_t>> carrying = carryPack(*stock, pack);
+    base::Result<std::vector<uint8_t>> carrying = files::carryPack(*stock, pack);
     if (!carrying) return refuse(stockPath, carrying.reason());
     made = std::move(*carrying);
     return 0;
@@ -113,7 +113,7 @@ int makeFromStock(const MakeOptions& options, const std::string& stockPath, std:
 int main(int argc, char** argv) {
   // 1. The command line.
   MakeOptions options;
-  const std::optional<int> status = readCommandLine(makeCommandLine(options, kUsage), commandLineArguments(argc, argv));
+  const std::optional<int> status = files::readCommandLine(makeCommandLine(options, kUsage), commandLineArguments(argc, argv));
   if (status) return *status;
   if (!options.kindKnown) return refuse(options.out, "OUT must end in .qpack, .exe, .scr, .html, .mkv or .mp4");
   VideoRequest& request = options.videoRequest;
@@ -123,7 +123,7 @@ int main(int argc, char** argv) {
   std::string complaint;
 
   // 2. Every input read and checked, then the stock file found, before anything is written.
-  IntroContent content;
+  assets::IntroContent content;
   Refusal refusal;
   std::vector<std::string> notes;
   if (!gatherContent(options, content, refusal, notes)) return refuse(refusal.file, refusal.reason);
@@ -143,7 +143,7 @@ int main(int argc, char** argv) {
 
   // 3. OUT.
   if (options.kind == OutputKind::kVideo) return exportVideo(request, content);
-  const std::vector<uint8_t> pack = writePack(content);
+  const std::vector<uint8_t> pack = assets::writePack(content);
   std::vector<uint8_t> made;
   if (options.kind != OutputKind::kPack) {
     const int status = makeFromStock(options, stockPath, pack, content.title, made);

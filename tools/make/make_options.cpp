@@ -15,16 +15,16 @@ base::Status takeLogoKey(std::string_view value, std::optional<uint32_t>& key) {
 
 // What only OUT's extension tells: the Windows architecture goes with an exe, the video's
 // options with a video, which is then planned.
-base::Status checkForOut(const GivenOptions& given, MakeOptions& options) {
+base::Status checkForOut(const files::GivenOptions& given, MakeOptions& options) {
   options.kindKnown = outputKindFor(options.out, options.kind);
   if (!options.kindKnown) return {};  // OUT itself is refused, after the arguments
   if (given.has("--arch") && options.kind != OutputKind::kExe) {
-    return refuseValue("--arch", given.valueOf("--arch"), "goes with an .exe OUT");
+    return files::refuseValue("--arch", given.valueOf("--arch"), "goes with an .exe OUT");
   }
   if (options.kind != OutputKind::kVideo) {
-    for (const Option& video : videoOptionEntries(options.video)) {
+    for (const files::Option& video : videoOptionEntries(options.video)) {
       for (std::string_view name : given.names) {
-        if (name == video.name) return refuseValue(name, given.valueOf(name), "goes with a .mkv or .mp4 OUT");
+        if (name == video.name) return files::refuseValue(name, given.valueOf(name), "goes with a .mkv or .mp4 OUT");
       }
     }
     return {};
@@ -35,33 +35,33 @@ base::Status checkForOut(const GivenOptions& given, MakeOptions& options) {
 
 }  // namespace
 
-CommandLine makeCommandLine(MakeOptions& options, std::string_view usage) {
-  std::vector<Option> entries = {
-      {.name = "--pack", .value = readName(options.pack, "needs a file name")},
-      {.name = "--text", .value = readName(options.text, "needs a file name")},
-      {.name = "--logo", .value = readName(options.logo, "needs a file name")},
+files::CommandLine makeCommandLine(MakeOptions& options, std::string_view usage) {
+  std::vector<files::Option> entries = {
+      {.name = "--pack", .value = files::readName(options.pack, "needs a file name")},
+      {.name = "--text", .value = files::readName(options.text, "needs a file name")},
+      {.name = "--logo", .value = files::readName(options.logo, "needs a file name")},
       {.name = "--logo-key",
-       .value = readWith([&options](std::string_view value) { return takeLogoKey(value, options.logoKey); }),
+       .value = files::readWith([&options](std::string_view value) { return takeLogoKey(value, options.logoKey); }),
        .needs = {"--logo"}},
-      {.name = "--font", .value = readName(options.font, "needs a file name"), .needs = {"--glyphs"}},
-      {.name = "--glyphs", .value = readName(options.glyphs, "needs a file name"), .needs = {"--font"}},
-      {.name = "--song", .value = readName(options.song, "needs a file name")},
-      {.name = "--title", .value = readWith([&options](std::string_view value) -> base::Status {
+      {.name = "--font", .value = files::readName(options.font, "needs a file name"), .needs = {"--glyphs"}},
+      {.name = "--glyphs", .value = files::readName(options.glyphs, "needs a file name"), .needs = {"--font"}},
+      {.name = "--song", .value = files::readName(options.song, "needs a file name")},
+      {.name = "--title", .value = files::readWith([&options](std::string_view value) -> base::Status {
          options.title = std::string(value);
          return {};
        })},
       {.name = "--arch",
-       .value = readChoice<WindowsArch>(options.arch, {{"x86", WindowsArch::kX86}, {"x64", WindowsArch::kX64}},
+       .value = files::readChoice<WindowsArch>(options.arch, {{"x86", WindowsArch::kX86}, {"x64", WindowsArch::kX64}},
                                         "want x86 or x64")},
-      {.name = "--stock", .value = readName(options.stock, "needs a folder")},
-      {.name = "--out", .value = readName(options.out, "needs a file name")},
+      {.name = "--stock", .value = files::readName(options.stock, "needs a folder")},
+      {.name = "--out", .value = files::readName(options.out, "needs a file name")},
   };
-  for (Option& video : videoOptionEntries(options.video)) entries.push_back(std::move(video));
+  for (files::Option& video : videoOptionEntries(options.video)) entries.push_back(std::move(video));
   return {.program = kProgram,
           .usage = usage,
           .options = std::move(entries),
           .required = {"--out"},
-          .check = [&options](const GivenOptions& given) { return checkForOut(given, options); }};
+          .check = [&options](const files::GivenOptions& given) { return checkForOut(given, options); }};
 }
 
 std::vector<std::string> inputPaths(const MakeOptions& options) {

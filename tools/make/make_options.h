@@ -34,7 +34,7 @@ struct MakeOptions {
 };
 
 // The table of quorrel-make's command line, reading into options; usage is what --help prints.
-CommandLine makeCommandLine(MakeOptions& options, std::string_view usage);
+files::CommandLine makeCommandLine(MakeOptions& options, std::string_view usage);
 
 // The inputs given, with the option that named each, for the checks that OUT is none of them.
 std::vector<std::string> inputPaths(const MakeOptions& options);

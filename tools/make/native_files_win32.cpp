@@ -67,7 +67,7 @@ std::string ownExecutablePath() {
 }
 
 base::Result<std::vector<uint8_t>> readWholeFile(const std::string& path, size_t maxBytes) {
-  return readFileBytes(path, maxBytes);
+  return files::readFileBytes(path, maxBytes);
 }
 
 bool isRegularFile(const std::string& path) {

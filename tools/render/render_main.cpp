@@ -78,46 +78,46 @@ constexpr const char* kUsage =
     "Exit status: 0 done, 1 the module or the output failed, 2 bad arguments.\n";
 
 base::Status takeSeconds(std::string_view value, double& seconds) {
-  if (!parseDecimalNumber(value, seconds)) return base::refuse("not a decimal number of seconds");
+  if (!files::parseDecimalNumber(value, seconds)) return base::refuse("not a decimal number of seconds");
   if (!(seconds > 0)) return base::refuse("want a length above 0");
   return {};
 }
 
 // The length in frames depends on the rate, which may come after it.
-base::Status checkAcross(const GivenOptions& given, const Options& options) {
+base::Status checkAcross(const files::GivenOptions& given, const Options& options) {
   if (!options.pack.empty() && !options.module.empty()) {
-    return refuseValue("--pack", options.pack, "give a module or --pack, not both");
+    return files::refuseValue("--pack", options.pack, "give a module or --pack, not both");
   }
   if (options.seconds > 0) {
     const auto maximumSeconds = static_cast<double>(WavFile::kMaximumFrames / options.rate);
     if (options.seconds > maximumSeconds) {
-      return refuseValue("--seconds", given.valueOf("--seconds"),
+      return files::refuseValue("--seconds", given.valueOf("--seconds"),
                          "longer than a WAV file holds (24347 s at 44100 Hz, 5592 s at 192000 Hz)");
     }
     if (std::llround(options.seconds * options.rate) < 1) {
-      return refuseValue("--seconds", given.valueOf("--seconds"), "shorter than one frame of sound at this rate");
+      return files::refuseValue("--seconds", given.valueOf("--seconds"), "shorter than one frame of sound at this rate");
     }
   }
   if (options.info && options.out == "-") {
-    return refuseValue("--out", "-", "not together with --info (both would write to standard output)");
+    return files::refuseValue("--out", "-", "not together with --info (both would write to standard output)");
   }
   return {};
 }
 
-CommandLine renderCommandLine(Options& options) {
+files::CommandLine renderCommandLine(Options& options) {
   return {.program = "quorrel-render",
           .usage = kUsage,
           .options =
               {
-                  {.name = "--out", .value = readName(options.out, "needs a file name")},
-                  {.name = "--pack", .value = readName(options.pack, "needs a file name")},
+                  {.name = "--out", .value = files::readName(options.out, "needs a file name")},
+                  {.name = "--pack", .value = files::readName(options.pack, "needs a file name")},
                   {.name = "--seconds",
-                   .value = readWith(
+                   .value = files::readWith(
                        [&options](std::string_view value) { return takeSeconds(value, options.seconds); })},
                   {.name = "--rate",
-                   .value = readWholeNumber(options.rate, kLowestOutputRate, kHighestOutputRate,
+                   .value = files::readWholeNumber(options.rate, audio::kLowestOutputRate, audio::kHighestOutputRate,
                                             "want whole frames per second, 8000..192000")},
-                  {.name = "--info", .value = setFlag(options.info)},
+                  {.name = "--info", .value = files::setFlag(options.info)},
               },
           .operand = [&options](std::string_view module) -> base::Status {
             if (!options.module.empty()) return base::refuse("only one module can be rendered at a time");
@@ -125,17 +125,17 @@ CommandLine renderCommandLine(Options& options) {
             return {};
           },
           .required = {"--out", "--info"},
-          .check = [&options](const GivenOptions& given) { return checkAcross(given, options); }};
+          .check = [&options](const files::GivenOptions& given) { return checkAcross(given, options); }};
 }
 
 // The module file, or standard input for "-", read whole into memory (a pipe to its end);
 // the loader reads it through a memory file.
 base::Result<std::vector<uint8_t>> readModuleFile(const std::string& path) {
-  if (path != "-") return readFileBytes(path, kMaximumModuleBytes);
+  if (path != "-") return files::readFileBytes(path, kMaximumModuleBytes);
 #ifdef _WIN32
   _setmode(_fileno(stdin), _O_BINARY);
 #endif
-  return readStreamBytes(stdin, kMaximumModuleBytes);
+  return files::readStreamBytes(stdin, kMaximumModuleBytes);
 }
 
 void showProgress(int64_t done, int64_t total, int32_t rate) {
@@ -182,7 +182,7 @@ int render(const music::Module& module, const Options& options) {
     if (progress) showProgress(wav.framesWritten(), limit, options.rate);
     return wav.framesWritten() < limit;
   };
-  const bool started = renderModuleBlocks(module, options.rate, sink);
+  const bool started = audio::renderModuleBlocks(module, options.rate, sink);
   if (progress) std::fprintf(stderr, "\n");
   if (!started) {
     std::fprintf(stderr, "quorrel-render: the song could not be started\n");
@@ -204,7 +204,7 @@ int render(const music::Module& module, const Options& options) {
 
 int main(int argc, char** argv) {
   Options options;
-  if (const std::optional<int> status = readCommandLine(renderCommandLine(options), argumentsOf(argc, argv))) {
+  if (const std::optional<int> status = files::readCommandLine(renderCommandLine(options), files::argumentsOf(argc, argv))) {
     return *status;
   }
 
@@ -224,14 +224,14 @@ int main(int argc, char** argv) {
                                                          : "the built-in song";
   std::vector<uint8_t> moduleBytes;
   if (!options.pack.empty()) {
-    base::Result<IntroContent> content = readPackFile(options.pack);
+    base::Result<assets::IntroContent> content = files::readPackFile(options.pack);
     if (!content) {
       std::fprintf(stderr, "quorrel-render: %s: %s\n", shownName.c_str(), content.reason().c_str());
       return 1;
     }
     moduleBytes = std::move(content->song);
   } else if (options.module.empty()) {
-    moduleBytes = builtInContent().song;
+    moduleBytes = assets::builtInContent().song;
   } else {
     base::Result<std::vector<uint8_t>> read = readModuleFile(options.module);
     if (!read) {

@@ -18,7 +18,7 @@ base::Status writeSoundTrack(FfmpegEncoder& encoder, std::span<const uint8_t> so
   bool written = true;
   std::vector<uint8_t> bytes;
   // The render has a player and a stream of its own, so it runs beside the picture.
-  const bool started = renderModuleBlocks(*module, rate, [&](const int16_t* frames, int32_t count) {
+  const bool started = audio::renderModuleBlocks(*module, rate, [&](const int16_t* frames, int32_t count) {
     const int64_t from = std::max(firstFrame, position);
     const int64_t to = std::min(end, position + count);
     if (to > from) {

@@ -20,7 +20,7 @@ std::string join(std::initializer_list<std::string_view> pieces) {
 }  // namespace
 
 base::Result<VideoLayout> planVideoLayout(int32_t width, int32_t height, VideoPreset preset) {
-  const int32_t scale = std::min(width / kFrameWidth, height / kFrameHeight);
+  const int32_t scale = std::min(width / gfx::kFrameWidth, height / gfx::kFrameHeight);
   if (scale < 1) return base::refuse("--size must be at least 640x480");
   if (preset == VideoPreset::Share && (width % 2 != 0 || height % 2 != 0)) {
     return base::refuse("--size must be even in both directions for the share preset (yuv420p)");
@@ -36,15 +36,15 @@ std::vector<std::string> ffmpegArguments(const VideoLayout& layout, VideoPreset 
       "ffmpeg", "-hide_banner", "-nostdin", "-nostats", "-loglevel", "error", "-y",
       // The picture: raw frames as the intro draws them; their fourth byte is never shown.
       "-f", "rawvideo", "-pix_fmt", "bgr0", "-video_size",
-      join({std::to_string(kFrameWidth), "x", std::to_string(kFrameHeight)}), "-framerate",
+      join({std::to_string(gfx::kFrameWidth), "x", std::to_string(gfx::kFrameHeight)}), "-framerate",
       std::to_string(kStepsPerSecond), "-i", "pipe:0",
       // The sound: 16-bit little-endian stereo, exactly what quorrel-render writes.
       "-f", "s16le", "-ar", std::to_string(soundRate), "-ac", "2", "-i", soundInput,
       "-map", "0:v", "-map", "1:a"};
-  if (layout.scale != 1 || layout.width != kFrameWidth || layout.height != kFrameHeight) {
+  if (layout.scale != 1 || layout.width != gfx::kFrameWidth || layout.height != gfx::kFrameHeight) {
     // Whole-pixel steps, then a black border centred around the picture.
-    const int32_t w = kFrameWidth * layout.scale;
-    const int32_t h = kFrameHeight * layout.scale;
+    const int32_t w = gfx::kFrameWidth * layout.scale;
+    const int32_t h = gfx::kFrameHeight * layout.scale;
     const int32_t x = (layout.width - w) / 2 & ~1;
     const int32_t y = (layout.height - h) / 2 & ~1;
     a.insert(a.end(), {"-vf", join({"scale=", std::to_string(w), ":", std::to_string(h),

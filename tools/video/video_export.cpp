@@ -11,7 +11,7 @@
 namespace {
 
 constexpr int32_t kStepsPerSecond = 60;
-constexpr size_t kFrameBytes = size_t{kFrameWidth} * kFrameHeight * 4;
+constexpr size_t kFrameBytes = size_t{gfx::kFrameWidth} * gfx::kFrameHeight * 4;
 
 // Frames done, speed against real time and time left, redrawn in place on a terminal.
 class ProgressBar {
@@ -39,7 +39,7 @@ class ProgressBar {
 
 }  // namespace
 
-int exportVideo(const VideoRequest& request, const IntroContent& content) {
+int exportVideo(const VideoRequest& request, const assets::IntroContent& content) {
   const char* program = request.program.c_str();
   if (!FfmpegEncoder::installed()) {
     std::fprintf(stderr, "%s: %s\n", program, FfmpegEncoder::missingAdvice());
@@ -65,8 +65,8 @@ int exportVideo(const VideoRequest& request, const IntroContent& content) {
     }
     output.setWriter(encoder.process());
   }
-  Intro intro;
-  if (!startIntroPicture(intro, content, request.seed)) {
+  intro::Intro intro;
+  if (!intro::startIntroPicture(intro, content, request.seed)) {
     std::fprintf(stderr, "%s: out of memory for the picture surfaces\n", program);
     return 1;
   }
@@ -91,7 +91,7 @@ int exportVideo(const VideoRequest& request, const IntroContent& content) {
   const bool progress = standardErrorIsTerminal();
   bool pictureWritten = true;
   for (uint32_t frame = 0; frame <= request.lastFrame && pictureWritten; ++frame) {
-    const uint8_t* pixels = runFramePass(intro);
+    const uint8_t* pixels = intro::runFramePass(intro);
     if (pixels != nullptr && frame >= request.firstFrame) {
       pictureWritten = encoder.writeFrame(pixels, kFrameBytes);
     }

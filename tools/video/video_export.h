@@ -25,4 +25,4 @@ struct VideoRequest {
 };
 
 // Exit status: 0 written, 1 ffmpeg missing or failing, the target refused, or interrupted.
-int exportVideo(const VideoRequest& request, const IntroContent& content);
+int exportVideo(const VideoRequest& request, const assets::IntroContent& content);

@@ -20,8 +20,8 @@ std::string sizeText(int32_t width, int32_t height) {
 base::Status takeSpan(std::string_view value, VideoOptions& options) {
   const size_t dash = value.find('-');
   uint32_t first = 0, last = 0;
-  if (dash == std::string_view::npos || !parseWholeNumber(value.substr(0, dash), first) ||
-      !parseWholeNumber(value.substr(dash + 1), last)) {
+  if (dash == std::string_view::npos || !files::parseWholeNumber(value.substr(0, dash), first) ||
+      !files::parseWholeNumber(value.substr(dash + 1), last)) {
     return base::refuse("want one span A-B of frame numbers, e.g. 0-599");
   }
   if (last < first) return base::refuse("the span ends before it starts");
@@ -34,7 +34,7 @@ base::Status takeSpan(std::string_view value, VideoOptions& options) {
 
 base::Status takeSeconds(std::string_view value, VideoOptions& options) {
   double seconds = 0;
-  if (!parseDecimalNumber(value, seconds)) return base::refuse("not a decimal number of seconds");
+  if (!files::parseDecimalNumber(value, seconds)) return base::refuse("not a decimal number of seconds");
   if (!(seconds * kVideoFramesPerSecond >= 1)) return base::refuse("shorter than one frame (1/60 s)");
   if (seconds > kMaxVideoSeconds) return base::refuse("longer than a day (86400 s)");
   options.seconds = seconds;
@@ -44,8 +44,8 @@ base::Status takeSeconds(std::string_view value, VideoOptions& options) {
 base::Status takeSize(std::string_view value, VideoOptions& options) {
   const size_t x = value.find('x');
   uint32_t width = 0, height = 0;
-  if (x == std::string_view::npos || !parseWholeNumber(value.substr(0, x), width) ||
-      !parseWholeNumber(value.substr(x + 1), height)) {
+  if (x == std::string_view::npos || !files::parseWholeNumber(value.substr(0, x), width) ||
+      !files::parseWholeNumber(value.substr(x + 1), height)) {
     return base::refuse("want WIDTHxHEIGHT, e.g. 1920x1080");
   }
   if (width < uint32_t{kMinVideoWidth} || height < uint32_t{kMinVideoHeight}) {
@@ -61,20 +61,20 @@ base::Status takeSize(std::string_view value, VideoOptions& options) {
 
 }  // namespace
 
-std::vector<Option> videoOptionEntries(VideoOptions& options) {
+std::vector<files::Option> videoOptionEntries(VideoOptions& options) {
   const auto with = [&options](base::Status (*take)(std::string_view, VideoOptions&)) {
-    return readWith([&options, take](std::string_view value) { return take(value, options); });
+    return files::readWith([&options, take](std::string_view value) { return take(value, options); });
   };
   return {
       {.name = "--frames", .value = with(&takeSpan), .excludes = {"--seconds"}},
       {.name = "--seconds", .value = with(&takeSeconds)},
-      {.name = "--seed", .value = readWholeNumber(options.seed, 0, UINT32_MAX, "want a whole number 0..4294967295")},
+      {.name = "--seed", .value = files::readWholeNumber(options.seed, 0, UINT32_MAX, "want a whole number 0..4294967295")},
       {.name = "--preset",
-       .value = readChoice<std::string>(options.preset, {{"lossless", "lossless"}, {"share", "share"}},
+       .value = files::readChoice<std::string>(options.preset, {{"lossless", "lossless"}, {"share", "share"}},
                                         "want lossless or share")},
       {.name = "--size", .value = with(&takeSize)},
       {.name = "--rate",
-       .value = readWholeNumber(options.rate, kLowestOutputRate, kHighestOutputRate,
+       .value = files::readWholeNumber(options.rate, audio::kLowestOutputRate, audio::kHighestOutputRate,
                                 "want whole frames per second, 8000..192000")},
   };
 }
@@ -82,15 +82,15 @@ std::vector<Option> videoOptionEntries(VideoOptions& options) {
 base::Status planVideoRequest(const VideoOptions& options, VideoContainer container, VideoRequest& request) {
   // 1. The preset: asked for, or the container's own.
   const bool lossless = options.preset.empty() ? container == VideoContainer::Matroska : options.preset == "lossless";
-  if (lossless && container == VideoContainer::Mp4) return refuseValue("--preset", "lossless", "needs a .mkv file");
+  if (lossless && container == VideoContainer::Mp4) return files::refuseValue("--preset", "lossless", "needs a .mkv file");
   request.container = container;
   request.preset = lossless ? VideoPreset::Lossless : VideoPreset::Share;
 
   // 2. The size: asked for, or the preset's own; yuv420p halves the colour both ways.
-  const int32_t width = options.width > 0 ? options.width : lossless ? kFrameWidth : 1920;
-  const int32_t height = options.width > 0 ? options.height : lossless ? kFrameHeight : 1080;
+  const int32_t width = options.width > 0 ? options.width : lossless ? gfx::kFrameWidth : 1920;
+  const int32_t height = options.width > 0 ? options.height : lossless ? gfx::kFrameHeight : 1080;
   if (!lossless && (width % 2 != 0 || height % 2 != 0)) {
-    return refuseValue("--size", sizeText(width, height), "the share preset needs even sides");
+    return files::refuseValue("--size", sizeText(width, height), "the share preset needs even sides");
   }
   const base::Result<VideoLayout> layout = planVideoLayout(width, height, request.preset);
   if (!layout) return base::refuse(layout.reason());

@@ -36,7 +36,7 @@ struct VideoOptions {
 
 // The entries of --frames (one span A-B), --seconds, --seed, --preset, --size and --rate,
 // reading into options; --seconds and --frames exclude each other.
-std::vector<Option> videoOptionEntries(VideoOptions& options);
+std::vector<files::Option> videoOptionEntries(VideoOptions& options);
 
 // The request for a video in container: preset, size, span or length, seed and sound rate
 // from options (path and program are the caller's). Refused with the line that names the
