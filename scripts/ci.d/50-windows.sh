@@ -34,7 +34,7 @@ check_pe() {  # exe, expected objdump format
 check_pe "$x86" pei-i386
 check_pe "$x64" pei-x86-64
 
-. scripts/ci.d/lib/wine-run.sh
+. scripts/lib/wine-run.sh
 start_wine_run
 
 echo "-- run 1: picture, Escape, sound"

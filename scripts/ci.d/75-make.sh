@@ -98,7 +98,7 @@ sed 's/^/   /' "$out/page.log"
 [ "$status" -eq 0 ] || fail "the page did not give the native tools' frames, song and the pack's title"
 
 echo "make: the x64 exe carrying the example under Wine"
-. scripts/ci.d/lib/wine-run.sh
+. scripts/lib/wine-run.sh
 start_wine_run --pack "$out/starlight.qpack"
 window_title=$title start_intro "${wine64[@]}" "$root/$out/starlight-x64.exe"
 # The built-in logo's band is not this logo's: the example's is 480 wide and centred, and
