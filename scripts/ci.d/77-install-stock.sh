@@ -30,7 +30,7 @@ cmp -s -n "$(stat -c %s "$stock_exe")" "$prefix/installed.exe" "$stock_exe" ||
 in_prefix quorrel-make --title Installed --out "$prefix/installed.html" 2>/dev/null ||
   install_fail "the installed quorrel-make did not find its stock page"
 pack_element='<script type="application/octet-stream" id="quorrel-pack">'
-grep -q "<title>Installed</title>" "$prefix/installed.html" && grep -q "$pack_element[^<]" "$prefix/installed.html" ||
+grep -q "<title>Installed</title>" "$prefix/installed.html" && grep -q "${pack_element}[^<]" "$prefix/installed.html" ||
   install_fail "the installed quorrel-make's page is not titled Installed or carries no pack"
 [ "$install_status" -eq 0 ] && echo "install: the stock exes and page are installed, and the installed quorrel-make finds them"
 exit "$install_status"
