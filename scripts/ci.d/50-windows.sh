@@ -34,7 +34,8 @@ check_pe() {  # exe, expected objdump format
 check_pe "$x86" pei-i386
 check_pe "$x64" pei-x86-64
 
-. scripts/ci.d/lib/wine-run.sh
+. scripts/lib/wine-run.sh
+. scripts/lib/proc.sh
 start_wine_run
 
 echo "-- run 1: picture, Escape, sound"
@@ -144,9 +145,9 @@ for _ in $(seq 1 180); do grep -q '^running' "$work/preview.log" 2>/dev/null && 
 saver_pid=$(pgrep -f 'Quorrel\.scr /p' | head -n1 || true)
 if [ -n "$saver_pid" ] && grep -q '^running' "$work/preview.log"; then
   sleep 2
-  ticks_before=$(awk '{ print $14 + $15 }' "/proc/$saver_pid/stat")
+  ticks_before=$(cpu_ticks "$saver_pid")
   sleep 8
-  ticks_after=$(awk '{ print $14 + $15 }' "/proc/$saver_pid/stat")
+  ticks_after=$(cpu_ticks "$saver_pid")
   echo "   the preview's processor time: $(awk -v t=$((ticks_after - ticks_before)) -v hz="$(getconf CLK_TCK)" \
     'BEGIN { printf "%.1f %% of one core over 8 s", 100 * t / hz / 8 }')"
 fi

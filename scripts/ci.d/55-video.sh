@@ -5,6 +5,7 @@
 # target and an interrupt must leave nothing behind.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
+. scripts/lib/video.sh
 
 build=build/tools
 echo "video: building quorrel-capture and quorrel-render"
@@ -15,10 +16,6 @@ render="$PWD/$build/tools/render/quorrel-render"
 work=$(mktemp -d /tmp/quorrel-video.XXXXXX)
 trap 'rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
-
-rgb_of_png() { ffmpeg -v error -i "$1" -f rawvideo -pix_fmt rgb24 - | sha256sum | cut -d' ' -f1; }
-rgb_of_frame() { ffmpeg -v error -i "$1" -vf "select=eq(n\,$2)" -vsync 0 -frames:v 1 -f rawvideo -pix_fmt rgb24 - |
-  sha256sum | cut -d' ' -f1; }
 
 echo "video: lossless export of the first 21 s"
 start=$(date +%s%N)

@@ -140,7 +140,7 @@ echo "-- building the Windows exes"
 scripts/build-windows.sh --jobs "$(nproc)" >/dev/null
 x86=dist/QuorrelCracktro-x86.exe
 
-. scripts/ci.d/lib/wine-run.sh
+. scripts/lib/wine-run.sh
 start_wine_run
 # With 32-bit Wine installed, plain `wine` is its 32-bit loader, run by the emulator. Its
 # window takes some 20 s to appear and its picture up to 20 s more; Escape and a close request

@@ -17,12 +17,10 @@
 # and starts nothing. Screenshots are left in build/web-stage.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
+. scripts/lib/chromium.sh
 started=$SECONDS
 
-# Chromium is driven through chromedriver by Debian's own python3, where python3-selenium is
-# installed, whatever python3 comes first on the PATH.
-[ -x /usr/bin/chromium ] && [ -x /usr/bin/chromedriver ] && /usr/bin/python3 -c 'import selenium' 2>/dev/null ||
-  { echo "web: Chromium is driven through chromedriver: apt-get install chromium chromium-driver python3-selenium"; exit 1; }
+chromium_ready || { echo "web: Chromium is driven through chromedriver: apt-get install $chromium_packages"; exit 1; }
 # chromedriver and Chromium find each other by the name localhost, which a bare chroot or
 # container without an /etc/hosts cannot resolve.
 getent hosts localhost >/dev/null ||

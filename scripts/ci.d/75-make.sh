@@ -11,6 +11,8 @@
 # and page come from dist/ through the scripts that make them, the tools from build/tools.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
+. scripts/lib/chromium.sh
+. scripts/lib/video.sh
 started=$SECONDS
 
 example=examples/starlight
@@ -78,8 +80,6 @@ read -r built_in_song _ < <(python3 tests/web/expected_hashes.py "$out/built-in/
 [ "$(native frame-0-00419.png)" != "$built_in_frame" ] || fail "quorrel-capture --pack shows the built-in frame 419"
 [ "$(native ten.wav)" != "$built_in_song" ] || fail "quorrel-render --pack plays the built-in song"
 
-rgb_of_frame() { ffmpeg -v error -i "$1" -vf "select=eq(n\,$2)" -vsync 0 -frames:v 1 -f rawvideo -pix_fmt rgb24 - |
-  sha256sum | cut -d' ' -f1; }
 for n in 0 419 1201; do
   [ "$(rgb_of_frame "$out/starlight.mkv" $n)" = "$(native "$(printf 'frame-0-%05d.png' $n)")" ] ||
     fail "frame $n of starlight.mkv differs from quorrel-capture --pack's"
@@ -89,8 +89,7 @@ ffmpeg -v error -i "$out/starlight.mkv" -map 0:a -f s16le "$out/video-sound.raw"
   fail "the first 10 s of starlight.mkv's sound differ from quorrel-render --pack's"
 echo "   the video's frames and sound equal the native tools'"
 
-[ -x /usr/bin/chromium ] && [ -x /usr/bin/chromedriver ] && /usr/bin/python3 -c 'import selenium' 2>/dev/null ||
-  fail "the page is checked in Chromium through chromedriver: apt-get install chromium chromium-driver python3-selenium"
+chromium_ready || fail "the page is checked in Chromium through chromedriver: apt-get install $chromium_packages"
 status=0
 timeout 600 /usr/bin/python3 tests/web/pack_page.py --page "file://$PWD/$out/starlight.html" \
   --expected "$out/expected.txt" --title "$title" >"$out/page.log" 2>&1 || status=$?
@@ -98,7 +97,7 @@ sed 's/^/   /' "$out/page.log"
 [ "$status" -eq 0 ] || fail "the page did not give the native tools' frames, song and the pack's title"
 
 echo "make: the x64 exe carrying the example under Wine"
-. scripts/ci.d/lib/wine-run.sh
+. scripts/lib/wine-run.sh
 start_wine_run --pack "$out/starlight.qpack"
 window_title=$title start_intro "${wine64[@]}" "$root/$out/starlight-x64.exe"
 # The built-in logo's band is not this logo's: the example's is 480 wide and centred, and

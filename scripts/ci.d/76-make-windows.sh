@@ -10,6 +10,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 . scripts/lib/skip.sh
+. scripts/lib/wine.sh
 
 started=$(date +%s)
 echo "-- building the stock exes, quorrel-make for Windows (both) and for the host"
@@ -24,7 +25,7 @@ linux_tool=$PWD/build/tools/tools/make/quorrel-make
 
 work=$(mktemp -d /tmp/quorrel-make-windows.XXXXXX)
 cleanup() {
-  [ -n "${WINEPREFIX:-}" ] && timeout 20 wineserver -k 2>/dev/null || true
+  stop_wine
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -44,11 +45,7 @@ fi
 python3 tests/make/make_inputs.py "$work/in"
 
 echo "-- a fresh Wine prefix"
-export WINEPREFIX="$work/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" HOME="$work/home"
-mkdir -p "$HOME"
-wine64_loader=$(command -v wine64 || echo /usr/lib/wine/wine64)
-wine64=(env "WINELOADER=$wine64_loader" "$wine64_loader")
-timeout 300 "${wine64[@]}" wineboot -i >"$work/wineboot.log" 2>&1 || { tail "$work/wineboot.log"; fail "wineboot"; }
+make_wine_prefix "$work"
 
 # The outputs compared: a name, then the arguments (OUT is added: linux/NAME or windows/NAME).
 cases=(

@@ -2,21 +2,18 @@
 # The Windows exes' end-to-end runs under Wine, shared by 50-windows.sh (64-bit) and
 # 55-windows32.sh (32-bit, emulated): the host's reference renderer and audio checker, a
 # 640x480x24 virtual screen, a fresh Wine prefix whose sound goes to a file, and the checks on
-# the running intro. Sourced by a stage from the repository root.
+# the running intro (75-make.sh runs the exe it made through it too). Sourced by a stage from
+# the repository root.
 . scripts/lib/xvfb.sh
+. scripts/lib/wine.sh
 
 root=$PWD
 host=build/tools
-# The 64-bit loader by name: once the 32-bit Wine is installed as well, plain `wine` is the
-# 32-bit loader, which on a machine without native 32-bit support needs an emulator first.
-# WINELOADER is set as Debian's `wine` sets it when it starts the 64-bit loader.
-wine64_loader=$(command -v wine64 || echo /usr/lib/wine/wine64)
-wine64=(env "WINELOADER=$wine64_loader" "$wine64_loader")
 
 work=""
 app_pid=""
 stop_wine_run() {
-  [ -n "${WINEPREFIX:-}" ] && timeout 20 wineserver -k 2>/dev/null || true
+  stop_wine
   stop_xvfb
   [ -n "$work" ] && rm -rf "$work"
 }
@@ -35,11 +32,10 @@ start_wine_run() {
 
   echo "-- starting a 640x480x24 virtual screen and a fresh Wine prefix"
   start_xvfb 640x480x24 "$work/xvfb"
-  export WINEPREFIX="$work/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-  # ALSA's default output becomes a raw file of what Wine plays (16-bit stereo, 44,100 Hz).
-  export HOME="$work/home"
-  mkdir -p "$HOME"
-  cat >"$HOME/.asoundrc" <<ALSA
+  # ALSA's default output becomes a raw file of what Wine plays (16-bit stereo, 44,100 Hz); the
+  # prefix's HOME is $work/home.
+  mkdir -p "$work/home"
+  cat >"$work/home/.asoundrc" <<ALSA
 pcm.!default {
   type file
   slave.pcm "null"
@@ -49,7 +45,7 @@ pcm.!default {
 ALSA
   local start
   start=$(date +%s)
-  timeout 300 "${wine64[@]}" wineboot -i >"$work/wineboot.log" 2>&1 || { echo "FAIL: wineboot"; tail "$work/wineboot.log"; exit 1; }
+  make_wine_prefix "$work"
   # Sound through ALSA only; windows Wine does not hand to a window manager (there is none,
   # and waiting for one would hold every window change up by 2 s).
   "${wine64[@]}" reg add 'HKCU\Software\Wine\Drivers' /v Audio /d alsa /f >/dev/null 2>&1
