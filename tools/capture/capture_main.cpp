@@ -110,7 +110,7 @@ base::Status planVideo(const files::GivenOptions& given, Options& options) {
   }
   const bool mp4 = std::filesystem::path(options.video).extension() == ".mp4";
   const base::Status planned =
-      planVideoRequest(video, mp4 ? VideoContainer::Mp4 : VideoContainer::Matroska, options.request);
+      planVideoRequest(video, mp4 ? VideoContainer::kMp4 : VideoContainer::kMatroska, options.request);
   options.request.path = options.video;
   if (!options.pack.empty()) options.request.inputs.push_back(options.pack);
   return planned;

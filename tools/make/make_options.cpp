@@ -29,7 +29,7 @@ base::Status checkForOut(const files::GivenOptions& given, MakeOptions& options)
     }
     return {};
   }
-  return planVideoRequest(options.video, isMp4(options.out) ? VideoContainer::Mp4 : VideoContainer::Matroska,
+  return planVideoRequest(options.video, isMp4(options.out) ? VideoContainer::kMp4 : VideoContainer::kMatroska,
                           options.videoRequest);
 }
 

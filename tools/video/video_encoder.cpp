@@ -22,7 +22,7 @@ std::string join(std::initializer_list<std::string_view> pieces) {
 base::Result<VideoLayout> planVideoLayout(int32_t width, int32_t height, VideoPreset preset) {
   const int32_t scale = std::min(width / gfx::kFrameWidth, height / gfx::kFrameHeight);
   if (scale < 1) return base::refuse("--size must be at least 640x480");
-  if (preset == VideoPreset::Share && (width % 2 != 0 || height % 2 != 0)) {
+  if (preset == VideoPreset::kShare && (width % 2 != 0 || height % 2 != 0)) {
     return base::refuse("--size must be even in both directions for the share preset (yuv420p)");
   }
   if (width > 7680 || height > 4320) return base::refuse("--size is at most 7680x4320");
@@ -52,7 +52,7 @@ std::vector<std::string> ffmpegArguments(const VideoLayout& layout, VideoPreset 
                                     std::to_string(layout.height), ":", std::to_string(x), ":",
                                     std::to_string(y), ":black"})});
   }
-  if (preset == VideoPreset::Lossless) {
+  if (preset == VideoPreset::kLossless) {
     // H.264's lossless RGB mode keeps every pixel and is several times faster and smaller
     // than FFV1 on these pictures.
     a.insert(a.end(), {"-c:v", "libx264rgb", "-qp", "0", "-preset", "ultrafast", "-pix_fmt", "bgr0",
@@ -61,7 +61,7 @@ std::vector<std::string> ffmpegArguments(const VideoLayout& layout, VideoPreset 
     a.insert(a.end(), {"-c:v", "libx264", "-preset", "veryfast", "-tune", "animation", "-crf", "16", "-pix_fmt", "yuv420p",
                        "-c:a", "aac", "-b:a", "256k"});
   }
-  if (container == VideoContainer::Mp4) {
+  if (container == VideoContainer::kMp4) {
     a.insert(a.end(), {"-movflags", "+faststart", "-f", "mp4"});
   } else {
     a.insert(a.end(), {"-f", "matroska"});

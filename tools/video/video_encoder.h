@@ -18,8 +18,8 @@
 #include "tools/common/output_file.h"
 
 enum class VideoPreset {
-  Lossless,  // lossless H.264 RGB with the pixels exactly, FLAC sound, Matroska
-  Share,     // H.264 yuv420p at high quality, AAC sound, MP4 for browsers and video sites
+  kLossless,  // lossless H.264 RGB with the pixels exactly, FLAC sound, Matroska
+  kShare,     // H.264 yuv420p at high quality, AAC sound, MP4 for browsers and video sites
 };
 
 struct VideoLayout {
@@ -34,8 +34,8 @@ struct VideoLayout {
 base::Result<VideoLayout> planVideoLayout(int32_t width, int32_t height, VideoPreset preset);
 
 enum class VideoContainer {
-  Matroska,  // .mkv: either preset
-  Mp4,       // .mp4: the share preset only (MP4 has no FFV1)
+  kMatroska,  // .mkv: either preset
+  kMp4,       // .mp4: the share preset only (MP4 has no FFV1)
 };
 
 // The ffmpeg arguments for one export into `path` (argv[0] is "ffmpeg"), with sound at

@@ -81,10 +81,10 @@ std::vector<files::Option> videoOptionEntries(VideoOptions& options) {
 
 base::Status planVideoRequest(const VideoOptions& options, VideoContainer container, VideoRequest& request) {
   // 1. The preset: asked for, or the container's own.
-  const bool lossless = options.preset.empty() ? container == VideoContainer::Matroska : options.preset == "lossless";
-  if (lossless && container == VideoContainer::Mp4) return files::refuseValue("--preset", "lossless", "needs a .mkv file");
+  const bool lossless = options.preset.empty() ? container == VideoContainer::kMatroska : options.preset == "lossless";
+  if (lossless && container == VideoContainer::kMp4) return files::refuseValue("--preset", "lossless", "needs a .mkv file");
   request.container = container;
-  request.preset = lossless ? VideoPreset::Lossless : VideoPreset::Share;
+  request.preset = lossless ? VideoPreset::kLossless : VideoPreset::kShare;
 
   // 2. The size: asked for, or the preset's own; yuv420p halves the colour both ways.
   const int32_t width = options.width > 0 ? options.width : lossless ? gfx::kFrameWidth : 1920;
