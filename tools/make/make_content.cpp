@@ -13,77 +13,73 @@
 
 namespace {
 
-bool refuse(Refusal& refusal, const std::string& file, std::string reason) {
-  refusal.file = file;
-  refusal.reason = std::move(reason);
-  return false;
+// A refusal names the file (or option) it came from before its reason, as the maker prints it.
+base::Refusal refuse(const std::string& file, const std::string& reason) {
+  return base::refuse(file + ": " + reason);
 }
 
-bool readInput(const std::string& path, size_t maxBytes, std::vector<uint8_t>& bytes, Refusal& refusal) {
+base::Result<std::vector<uint8_t>> readInput(const std::string& path, size_t maxBytes) {
   base::Result<std::vector<uint8_t>> read = readWholeFile(path, maxBytes);
-  if (!read) return refuse(refusal, path, read.reason());
-  bytes = std::move(*read);
-  return true;
+  if (!read) return refuse(path, read.reason());
+  return read;
 }
 
 // A .qpack, or a Windows exe carrying one (an intro someone made before).
-bool readStartingPack(const std::string& path, assets::IntroContent& content, Refusal& refusal) {
-  std::vector<uint8_t> bytes;
-  if (!readInput(path, kMaxInputFileBytes, bytes, refusal)) return false;
-  std::span<const uint8_t> pack(bytes);
+base::Result<assets::IntroContent> readStartingPack(const std::string& path) {
+  const base::Result<std::vector<uint8_t>> bytes = readInput(path, kMaxInputFileBytes);
+  if (!bytes) return base::refuse(bytes.reason());
+  std::span<const uint8_t> pack(*bytes);
   if (!assets::looksLikePack(pack)) {
-    const bool exe = bytes.size() >= 2 && bytes[0] == 'M' && bytes[1] == 'Z';
-    if (!exe) return refuse(refusal, path, "neither a pack nor a Windows exe carrying one");
-    const base::Result<std::span<const uint8_t>> carried = files::findCarriedPack(bytes);
-    if (!carried) return refuse(refusal, path, carried.reason());
-    if (carried->empty()) return refuse(refusal, path, "an exe that carries no pack (a stock exe?)");
+    const bool exe = bytes->size() >= 2 && (*bytes)[0] == 'M' && (*bytes)[1] == 'Z';
+    if (!exe) return refuse(path, "neither a pack nor a Windows exe carrying one");
+    const base::Result<std::span<const uint8_t>> carried = files::findCarriedPack(*bytes);
+    if (!carried) return refuse(path, carried.reason());
+    if (carried->empty()) return refuse(path, "an exe that carries no pack (a stock exe?)");
     pack = *carried;
   }
   base::Result<assets::IntroContent> read = assets::readPack(pack);
-  if (!read) return refuse(refusal, path, read.reason());
-  content = std::move(*read);
-  return true;
+  if (!read) return refuse(path, read.reason());
+  return read;
 }
 
-bool importFontFiles(const MakeOptions& options, assets::FontContent& font, Refusal& refusal) {
-  std::vector<uint8_t> sheet;
-  std::vector<uint8_t> table;
-  if (!readInput(options.font, kMaxInputFileBytes, sheet, refusal)) return false;
-  if (!readInput(options.glyphs, kMaxInputFileBytes, table, refusal)) return false;
-  const std::string_view tableText(reinterpret_cast<const char*>(table.data()), table.size());
-  base::Result<assets::FontContent> imported = importFont(sheet, tableText);
+base::Result<assets::FontContent> importFontFiles(const MakeOptions& options) {
+  const base::Result<std::vector<uint8_t>> sheet = readInput(options.font, kMaxInputFileBytes);
+  if (!sheet) return base::refuse(sheet.reason());
+  const base::Result<std::vector<uint8_t>> table = readInput(options.glyphs, kMaxInputFileBytes);
+  if (!table) return base::refuse(table.reason());
+  const std::string_view tableText(reinterpret_cast<const char*>(table->data()), table->size());
+  base::Result<assets::FontContent> imported = importFont(*sheet, tableText);
   if (!imported) {
     // The table's faults name their line; the rest are the sheet's.
     const bool tableFault = imported.reason().rfind("glyph table", 0) == 0;
-    return refuse(refusal, tableFault ? options.glyphs : options.font, imported.reason());
+    return refuse(tableFault ? options.glyphs : options.font, imported.reason());
   }
-  font = std::move(*imported);
-  return true;
+  return imported;
 }
 
-bool importLogoFile(const MakeOptions& options, assets::LogoContent& logo, Refusal& refusal,
-                    std::vector<std::string>& notes) {
-  std::vector<uint8_t> png;
-  if (!readInput(options.logo, kMaxInputFileBytes, png, refusal)) return false;
+base::Result<assets::LogoContent> importLogoFile(const MakeOptions& options, std::vector<std::string>& notes) {
+  const base::Result<std::vector<uint8_t>> png = readInput(options.logo, kMaxInputFileBytes);
+  if (!png) return base::refuse(png.reason());
   LogoOptions logoOptions;
   if (options.logoKey) logoOptions.key = *options.logoKey;
-  base::Result<ImportedLogo> imported = importLogo(png, logoOptions);
-  if (!imported) return refuse(refusal, options.logo, imported.reason());
-  logo = std::move(imported->logo);
+  base::Result<ImportedLogo> imported = importLogo(*png, logoOptions);
+  if (!imported) return refuse(options.logo, imported.reason());
+  const assets::LogoContent& logo = imported->logo;
   const LogoReport& report = imported->report;
   char line[200];
   std::snprintf(line, sizeof line, "%s: %d x %d pixels, %d colours; colour error mean %.2f, largest %.2f",
                 options.logo.c_str(), logo.width, logo.height, report.colours, report.meanError, report.maxError);
   notes.emplace_back(line);
-  return true;
+  return std::move(imported->logo);
 }
 
 // The song as quorrel-render takes it: whatever the replayer's loader accepts.
-bool readSong(const std::string& path, std::vector<uint8_t>& song, Refusal& refusal) {
-  if (!readInput(path, assets::kMaxSongBytes, song, refusal)) return false;
-  const base::Result<music::LoadedModule> module = music::loadSongBytes(song);
-  if (!module) return refuse(refusal, path, module.reason());
-  return true;
+base::Result<std::vector<uint8_t>> readSong(const std::string& path) {
+  base::Result<std::vector<uint8_t>> song = readInput(path, assets::kMaxSongBytes);
+  if (!song) return song;
+  const base::Result<music::LoadedModule> module = music::loadSongBytes(*song);
+  if (!module) return refuse(path, module.reason());
+  return song;
 }
 
 // A new font under the kept text: the characters it lacks still draw, as gaps, which the
@@ -102,32 +98,42 @@ void noteGaps(const assets::IntroContent& content, const std::string& font, std:
 
 }  // namespace
 
-bool gatherContent(const MakeOptions& options, assets::IntroContent& content, Refusal& refusal,
-                   std::vector<std::string>& notes) {
+base::Result<assets::IntroContent> gatherContent(const MakeOptions& options, std::vector<std::string>& notes) {
   // 1. The starting content.
-  if (options.pack.empty()) {
-    content = assets::builtInContent();
-  } else if (!readStartingPack(options.pack, content, refusal)) {
-    return false;
-  }
+  base::Result<assets::IntroContent> started =
+      options.pack.empty() ? assets::builtInContent() : readStartingPack(options.pack);
+  if (!started) return started;
+  assets::IntroContent& content = *started;
   // 2. The font before the text: the text is checked against the font it will be drawn with.
-  if (!options.font.empty() && !importFontFiles(options, content.font, refusal)) return false;
+  if (!options.font.empty()) {
+    base::Result<assets::FontContent> font = importFontFiles(options);
+    if (!font) return base::refuse(font.reason());
+    content.font = std::move(*font);
+  }
   if (!options.text.empty()) {
-    std::vector<uint8_t> text;
-    if (!readInput(options.text, kMaxInputFileBytes, text, refusal)) return false;
-    base::Result<std::string> scrollText = importText(text, content.font);
-    if (!scrollText) return refuse(refusal, options.text, scrollText.reason());
+    const base::Result<std::vector<uint8_t>> text = readInput(options.text, kMaxInputFileBytes);
+    if (!text) return base::refuse(text.reason());
+    base::Result<std::string> scrollText = importText(*text, content.font);
+    if (!scrollText) return refuse(options.text, scrollText.reason());
     content.scrollText = std::move(*scrollText);
   }
   if (!options.font.empty() && options.text.empty()) noteGaps(content, options.font, notes);
   // 3. The logo, the song and the title.
-  if (!options.logo.empty() && !importLogoFile(options, content.logo, refusal, notes)) return false;
-  if (!options.song.empty() && !readSong(options.song, content.song, refusal)) return false;
+  if (!options.logo.empty()) {
+    base::Result<assets::LogoContent> logo = importLogoFile(options, notes);
+    if (!logo) return base::refuse(logo.reason());
+    content.logo = std::move(*logo);
+  }
+  if (!options.song.empty()) {
+    base::Result<std::vector<uint8_t>> song = readSong(options.song);
+    if (!song) return base::refuse(song.reason());
+    content.song = std::move(*song);
+  }
   if (options.title) content.title = *options.title;
   // 4. The whole as a pack holds it.
   if (const base::Status checked = assets::checkIntroContent(content); !checked) {
     const bool title = options.title && checked.reason().find("title") != std::string::npos;
-    return refuse(refusal, title ? "--title" : "the content", checked.reason());
+    return refuse(title ? "--title" : "the content", checked.reason());
   }
-  return true;
+  return started;
 }

@@ -123,10 +123,13 @@ int main(int argc, char** argv) {
   std::string complaint;
 
   // 2. Every input read and checked, then the stock file found, before anything is written.
-  assets::IntroContent content;
-  Refusal refusal;
   std::vector<std::string> notes;
-  if (!gatherContent(options, content, refusal, notes)) return refuse(refusal.file, refusal.reason);
+  const base::Result<assets::IntroContent> gathered = gatherContent(options, notes);
+  if (!gathered) {
+    std::fprintf(stderr, "%s: %s\n", kProgram, gathered.reason().c_str());
+    return 2;
+  }
+  const assets::IntroContent& content = *gathered;
   for (const std::string& note : notes) std::fprintf(stderr, "%s: %s\n", kProgram, note.c_str());
   const std::vector<std::string> folders = stockFolders(options.stock, ownExecutablePath());
   if (outNamesAnInput(options, folders)) return refuse(options.out, "is one of the files read; name another OUT");
