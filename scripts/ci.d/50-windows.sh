@@ -59,12 +59,14 @@ argument_pack="$work/päck-★.qpack"
 "$host"/tools/check/quorrel-pack-fixture --out "$argument_pack" --title "$pack_title" --text "A PACK OF OUR OWN   "
 "$host"/tools/check/quorrel-pack-fixture --out "$work/own.exe" --title "$pack_title" --text "A PACK OF OUR OWN   " \
   --carry "$x64"
+# The pack's text is one screen wide, so the scroller shows nothing between its passes for a
+# few seconds; the pictures are looked at until a pass has come, over one whole cycle.
 window_title=$pack_title start_intro "${wine64[@]}" "$work/own.exe"
-check_picture 4 8 windows-pack-carried.png
+check_picture 4 20 windows-pack-carried.png
 xdotool mousemove 320 240 key Escape
 expect_exit_zero "Escape in the exe carrying a pack"
 window_title=$pack_title start_intro "${wine64[@]}" "$root/$x64" "$argument_pack"
-check_picture 4 8 windows-pack-argument.png
+check_picture 4 20 windows-pack-argument.png
 xdotool mousemove 320 240 key Escape
 expect_exit_zero "Escape in the exe given a pack"
 
