@@ -1,6 +1,9 @@
 #include "assets/content.h"
 
 #include <array>
+#include <span>
+
+#include "base/utf8.h"
 
 namespace assets {
 
@@ -89,37 +92,17 @@ Status checkTitle(const std::string& title) {
   if (title.empty() || title.size() > kMaxTitleBytes) {
     return refuse("title must be 1 to 100 bytes long");
   }
+  // The one UTF-8 reader: overlong forms, surrogates, values past U+10FFFF and bytes that
+  // start no character (0xC0, 0xC1, 0xF5..0xFF) are all refused there.
+  const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(title.data()), title.size());
   size_t i = 0;
-  while (i < title.size()) {
-    const auto lead = static_cast<uint8_t>(title[i]);
-    if (lead < 0x20 || lead == 0x7f) return refuse("title holds a control character");
-    size_t length = 1;
-    uint32_t codePoint = lead;
-    if (lead >= 0xf0 && lead <= 0xf4) {
-      length = 4;
-      codePoint = lead & 0x07u;
-    } else if (lead >= 0xe0) {
-      length = 3;
-      codePoint = lead & 0x0fu;
-    } else if (lead >= 0xc2 && lead <= 0xdf) {
-      length = 2;
-      codePoint = lead & 0x1fu;
-    } else if (lead >= 0x80) {
-      return refuse("title is not UTF-8");
+  while (i < bytes.size()) {
+    uint32_t codePoint = 0;
+    const size_t length = base::decodeUtf8(bytes, i, codePoint);
+    if (length == 0) return refuse("title is not UTF-8");
+    if (codePoint < 0x20 || (codePoint >= 0x7f && codePoint < 0xa0)) {
+      return refuse("title holds a control character");
     }
-    if (i + length > title.size()) return refuse("title is not UTF-8");
-    for (size_t k = 1; k < length; ++k) {
-      const auto next = static_cast<uint8_t>(title[i + k]);
-      if ((next & 0xc0u) != 0x80u) return refuse("title is not UTF-8");
-      codePoint = codePoint << 6 | (next & 0x3fu);
-    }
-    // Overlong forms, surrogates, values past U+10FFFF and the C1 controls.
-    const uint32_t lowest[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (codePoint < lowest[length] || (codePoint >= 0xd800 && codePoint <= 0xdfff) ||
-        codePoint > 0x10ffff) {
-      return refuse("title is not UTF-8");
-    }
-    if (codePoint >= 0x80 && codePoint < 0xa0) return refuse("title holds a control character");
     i += length;
   }
   return {};

@@ -84,6 +84,9 @@ TEST(ContentCheck, RefusesWhatWouldDrawOutsideItsParts) {
       {"title cut inside a character", [](assets::IntroContent& c) { c.title = "Caf\xc3"; }, "UTF-8"},
       {"title in an overlong form", [](assets::IntroContent& c) { c.title = "\xc0\xaf"; }, "UTF-8"},
       {"title with a surrogate", [](assets::IntroContent& c) { c.title = "\xed\xa0\x80"; }, "UTF-8"},
+      // Bytes 0xF5..0xFF start no character at all, though they look like a 3-byte lead.
+      {"title with a 0xFF lead byte", [](assets::IntroContent& c) { c.title = "A\xff\xbf\xbf" "B"; }, "UTF-8"},
+      {"title with a 0xF5 lead byte", [](assets::IntroContent& c) { c.title = "\xf5\x80\x80"; }, "UTF-8"},
   };
   for (const Case& c : cases) {
     assets::IntroContent content = tinyContent();
