@@ -61,4 +61,29 @@ std::string describeCharacter(uint32_t codePoint) {
   return text + "'";
 }
 
+std::string printableText(std::string_view text) {
+  const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+  std::string shown;
+  shown.reserve(text.size());
+  size_t at = 0;
+  while (at < bytes.size()) {
+    uint32_t codePoint = 0;
+    size_t length = decodeUtf8(bytes, at, codePoint);
+    const bool control = codePoint < 0x20 || (codePoint >= 0x7f && codePoint < 0xa0);
+    if (length > 0 && !control) {
+      shown.append(text.substr(at, length));
+      at += length;
+      continue;
+    }
+    if (length == 0) length = 1;  // one byte that starts no character, shown on its own
+    for (size_t k = 0; k < length; ++k) {
+      char escaped[5];
+      std::snprintf(escaped, sizeof escaped, "\\x%02X", static_cast<unsigned>(bytes[at + k]));
+      shown += escaped;
+    }
+    at += length;
+  }
+  return shown;
+}
+
 }  // namespace base

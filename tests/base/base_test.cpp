@@ -122,4 +122,17 @@ TEST(Utf8Test, DecodesWellFormedCharactersAndRefusesTheRest) {
   EXPECT_EQ(base::describeCharacter(9), "U+0009");
 }
 
+TEST(Utf8Test, PrintableTextEscapesControlsAndWhatIsNotUtf8) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"plain text, \xc3\xa9t\xc3\xa9", "plain text, \xc3\xa9t\xc3\xa9"},
+      {std::string("A\0B", 3), "A\\x00B"},
+      {"two\nlines", "two\\x0Alines"},
+      {"\x1b]0;retitled\x07", "\\x1B]0;retitled\\x07"},  // a terminal's title sequence
+      {"C1 \xc2\x9b", "C1 \\xC2\\x9B"},                  // the one-byte CSI, written in UTF-8
+      {"cut \xc3", "cut \\xC3"},
+      {"\xff\xbf\xbf", "\\xFF\\xBF\\xBF"},
+  };
+  for (const auto& [text, shown] : cases) EXPECT_EQ(base::printableText(text), shown);
+}
+
 }  // namespace

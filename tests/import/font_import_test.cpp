@@ -85,7 +85,11 @@ TEST(FontImport, RefusesABadGlyphTableNamingTheLine) {
       {"0 1 65536 4 0 A", "glyph table line 1: '65536' is not a number 0..65535"},
       {"0 1 4 4 0 AB", "glyph table line 1: 'AB' is not one character or U+XXXX"},
       {"0 1 4 4 0 U+", "glyph table line 1: 'U+' is not one character or U+XXXX"},
-      {"0 1 4 4 0 \xC3", "glyph table line 1: '\xC3' is not one character or U+XXXX"},
+      {"0 1 4 4 0 \xC3", "glyph table line 1: '\\xC3' is not one character or U+XXXX"},
+      // A NUL or an escape sequence in a line is shown, not passed on: it would cut the line
+      // short or reach the terminal.
+      {std::string("0 1 4 4 0 A\0B", 13), "glyph table line 1: 'A\\x00B' is not one character or U+XXXX"},
+      {"0 1 4 4 0 \x1b[2J", "glyph table line 1: '\\x1B[2J' is not one character or U+XXXX"},
       {"0 1 4 4 0 \xC4\x80", "glyph table line 1: '\xC4\x80' is past U+00FF: the scroller draws single-byte (Latin-1) characters only"},
       {"0 1 4 4 0 U+10000", "glyph table line 1: '\xF0\x90\x80\x80' is past U+00FF: the scroller draws single-byte (Latin-1) characters only"},
       {"0 1 4 4 0 U+000A", "glyph table line 1: U+000A is a control character, which the scroller never draws"},

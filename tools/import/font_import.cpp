@@ -75,11 +75,11 @@ std::vector<std::string_view> splitColumns(std::string_view line) {
   return columns;
 }
 
-// A column as a reason quotes it.
+// A column as a reason quotes it, its control bytes and what is not UTF-8 shown as \xNN.
 std::string quoted(std::string_view column) {
-  std::string text(1, '\'');
-  text.append(column);
-  text += '\'';
+  std::string text = base::printableText(column);
+  text.insert(text.begin(), '\'');
+  text.push_back('\'');
   return text;
 }
 
