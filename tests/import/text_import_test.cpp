@@ -68,6 +68,16 @@ TEST(TextImport, RefusesWhatTheFontCannotDrawWithLineAndColumn) {
   }
   const base::Result<std::string> longest = importText(bytes(std::string(64 * 1024, 'A')), fontFor("A"));
   EXPECT_TRUE(longest) << longest.reason();
+  // The limit counts what the scroller keeps: a byte-order mark and the LF of a CR LF are
+  // not kept, a two-byte Latin-1 character is kept as one byte.
+  const base::Result<std::string> marked =
+      importText(bytes("\xEF\xBB\xBF" + std::string(64 * 1024 - 1, 'A') + "\r\n"), fontFor("A"));
+  EXPECT_TRUE(marked) << marked.reason();
+  std::string accented;
+  for (int i = 0; i < 64 * 1024; ++i) accented += "\xC3\x89";
+  const base::Result<std::string> latin = importText(bytes(accented), fontFor("\xC9"));
+  ASSERT_TRUE(latin) << latin.reason();
+  EXPECT_EQ(latin->size(), 64u * 1024);
 }
 
 }  // namespace

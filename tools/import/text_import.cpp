@@ -44,9 +44,6 @@ class MissingCharacters {
 }  // namespace
 
 base::Result<std::string> importText(std::span<const uint8_t> utf8, const assets::FontContent& font) {
-  if (utf8.size() > assets::kMaxScrollTextBytes) {
-    return base::refuse("text is " + std::to_string(utf8.size()) + " bytes, larger than 64 KiB");
-  }
   std::array<bool, 256> drawn{};
   for (const assets::GlyphRect& g : font.glyphs) drawn[g.character] = true;
 
@@ -81,5 +78,10 @@ base::Result<std::string> importText(std::span<const uint8_t> utf8, const assets
     ++column;
   }
   if (!missing.empty()) return base::refuse(missing.reason());
+  // The limit is on what the scroller keeps, not on the file: a byte-order mark and the LF of
+  // a CR LF are not kept, and a two-byte Latin-1 character is kept as one byte.
+  if (text.size() > assets::kMaxScrollTextBytes) {
+    return base::refuse("text is " + std::to_string(text.size()) + " bytes, larger than 64 KiB");
+  }
   return text;
 }
