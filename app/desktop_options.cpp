@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "files/file_bytes.h"
+#include "files/playable_pack.h"
 #include "assets/built_in_content.h"
 #include "assets/pack.h"
 
@@ -173,7 +174,7 @@ base::Result<assets::IntroContent> loadDesktopContent(const DesktopOptions& opti
                         (read ? " (not a pack; the intro plays a pack given alone or after --pack)"
                               : ": " + bytes.reason()));
   }
-  base::Result<assets::IntroContent> pack = read ? assets::readPack(*bytes) : base::refuse(bytes.reason());
+  base::Result<assets::IntroContent> pack = read ? files::readPlayablePack(*bytes) : base::refuse(bytes.reason());
   if (!pack) {
     refusedStatus = 1;
     return base::refuse(shown(options.packPath, std::string::npos) + ": " + pack.reason());

@@ -28,6 +28,7 @@
 #include "base/wide_text_win32.h"
 #include "files/exe_pack.h"
 #include "files/file_bytes.h"
+#include "files/playable_pack.h"
 #include "intro/intro_main.h"
 #include "intro/performance_clock_win32.h"
 #include "app/saver_settings_win32.h"
@@ -88,7 +89,7 @@ std::vector<uint8_t> packArgument(const std::string& path) {
 // file is set to the pack's or the exe's path, in UTF-8, which that line names.
 base::Result<assets::IntroContent> chooseContent(const std::string& argument, std::string& file) {
   file = argument;
-  if (const std::vector<uint8_t> pack = packArgument(file); !pack.empty()) return assets::readPack(pack);
+  if (const std::vector<uint8_t> pack = packArgument(file); !pack.empty()) return files::readPlayablePack(pack);
   file = base::utf8FromWide(ownPath());
   // The exe cannot read itself (an odd file system): it can still show what it has built in.
   if (file.empty()) return assets::builtInContent();
@@ -97,7 +98,7 @@ base::Result<assets::IntroContent> chooseContent(const std::string& argument, st
   const base::Result<std::span<const uint8_t>> carried = files::findCarriedPack(*exe);
   if (!carried) return base::refuse(carried.reason());
   if (carried->empty()) return assets::builtInContent();
-  return assets::readPack(*carried);
+  return files::readPlayablePack(*carried);
 }
 
 // The file name at the end of a full path, after its last folder separator.

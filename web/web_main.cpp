@@ -10,6 +10,7 @@
 #include "intro/frame_pacer.h"
 #include "intro/intro.h"
 #include "intro/music_start.h"
+#include "files/playable_pack.h"
 #include "assets/built_in_content.h"
 #include "assets/pack.h"
 #include "audio/audio_stream.h"
@@ -162,7 +163,7 @@ int32_t quorrel_web_use_pack(const uint8_t* bytes, int32_t length) {
     p.packReason = "the pack is empty";
     return 0;
   }
-  base::Result<assets::IntroContent> read = assets::readPack(std::span<const uint8_t>(bytes, static_cast<size_t>(length)));
+  base::Result<assets::IntroContent> read = files::readPlayablePack(std::span<const uint8_t>(bytes, static_cast<size_t>(length)));
   if (!read) {
     p.packReason = read.reason();
     return 0;

@@ -369,6 +369,14 @@ TEST_F(MakeTool, BadInputsGiveOneLineStatusTwoAndNothingWritten) {
          return std::vector<std::string>{"--pack", path("next.qpack"), "--out", out("x.qpack")};
        },
        path("next.qpack"), "newer"},
+      {"a pack whose song cannot play, with no --song to replace it",
+       [&] {
+         assets::IntroContent content = assets::builtInContent();
+         content.song.assign(5000, 0x5a);
+         writeFile(path("noise.qpack"), assets::writePack(content));
+         return std::vector<std::string>{"--pack", path("noise.qpack"), "--out", out("x.exe")};
+       },
+       path("noise.qpack"), "its song: "},
       {"an exe whose pack was cut off",
        [&] {
          const base::Result<std::vector<uint8_t>> carried =

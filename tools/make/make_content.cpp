@@ -7,6 +7,7 @@
 #include "assets/built_in_content.h"
 #include "assets/pack.h"
 #include "files/exe_pack.h"
+#include "files/playable_pack.h"
 #include "music/xm_loader.h"
 #include "tools/import/content_import.h"
 #include "tools/make/native_files.h"
@@ -128,6 +129,11 @@ base::Result<assets::IntroContent> gatherContent(const MakeOptions& options, std
     base::Result<std::vector<uint8_t>> song = readSong(options.song);
     if (!song) return base::refuse(song.reason());
     content.song = std::move(*song);
+  } else if (!options.pack.empty()) {
+    // The starting pack's song is held to what a --song is held to, unless one replaces it.
+    if (const base::Status playable = files::checkPlayableSong(content); !playable) {
+      return refuse(options.pack, playable.reason());
+    }
   }
   if (options.title) content.title = *options.title;
   // 4. The whole as a pack holds it.
