@@ -115,7 +115,9 @@ files::CommandLine desktopCommandLine(DesktopOptions& options) {
           .usage = kDesktopUsage,
           .options =
               {
-                  {.name = "--window", .value = files::setFlag(options.window)},
+                  // A screen saver run draws into a window it is given: it cannot also be a
+                  // window of its own, nor draw into two.
+                  {.name = "--window", .value = files::setFlag(options.window), .excludes = {"--root", "--window-id"}},
                   {.name = "--scale",
                    .value = files::readChoice<display::PictureScale>(options.scale,
                                                      {{"fit", display::PictureScale::kFit}, {"integer", display::PictureScale::kInteger}},
@@ -125,7 +127,7 @@ files::CommandLine desktopCommandLine(DesktopOptions& options) {
                                             "want a monitor number 0..999, counted from 0")},
                   {.name = "--stats", .value = files::setFlag(options.stats)},
                   {.name = "--pack", .value = files::readName(options.packPath, "needs a pack file")},
-                  {.name = "--root", .value = files::setFlag(options.root)},
+                  {.name = "--root", .value = files::setFlag(options.root), .excludes = {"--window-id"}},
                   {.name = "--window-id", .value = files::readWith([&options](std::string_view value) -> base::Status {
                      if (!readWindowId(std::string(value).c_str(), options.windowId)) {
                        return base::refuse("want an X window id, decimal or 0x hex, not 0");
@@ -133,8 +135,12 @@ files::CommandLine desktopCommandLine(DesktopOptions& options) {
                      return {};
                    })},
               },
-          // Whether it is a pack is told by its first bytes, once it is read.
-          .operand = [](std::string_view) { return base::Status(); },
+          // Whether it is a pack is told by its first bytes, once it is read; no name at all
+          // names no file.
+          .operand = [](std::string_view name) -> base::Status {
+            if (name.empty()) return base::refuse("not a pack (a pack goes alone or after --pack)");
+            return {};
+          },
           .check = [&options](const files::GivenOptions& given) -> base::Status {
             if (given.operands.empty()) return {};
             if (given.operands.size() > 1 || !given.names.empty()) {
@@ -170,8 +176,8 @@ base::Result<assets::IntroContent> loadDesktopContent(const DesktopOptions& opti
   const bool read = bytes.ok();
   if (options.packIsLoneArgument && !(read && assets::looksLikePack(*bytes))) {
     refusedStatus = 2;
-    return base::refuse("unexpected argument " + shown(options.packPath, std::string::npos) +
-                        (read ? " (not a pack; the intro plays a pack given alone or after --pack)"
+    return base::refuse(shown(options.packPath, std::string::npos) +
+                        (read ? ": not a pack (the intro plays a pack given alone or after --pack)"
                               : ": " + bytes.reason()));
   }
   base::Result<assets::IntroContent> pack = read ? files::readPlayablePack(*bytes) : base::refuse(bytes.reason());

@@ -60,8 +60,12 @@ TEST(DesktopOptions, RefusesAnythingElseInOneLineNamingIt) {
       {{"--window", "song.qpack"}, "song.qpack: unexpected argument"},
       {{"one.qpack", "two.qpack"}, "one.qpack: unexpected argument"},
       {{"--window-id"}, "--window-id: needs a value"}, {{"--window-id", "0"}, "--window-id 0: want"},
-      {{"--root", "--window-id", "window"}, "--window-id window: want"},
+      {{"--window-id", "window"}, "--window-id window: want"},
       {{"--scale", "integer", "--scale", "fit"}, "--scale fit: given twice"},
+      {{"--root", "--window"}, "--window: not together with --root"},
+      {{"--window-id", "5", "--window"}, "--window: not together with --window-id"},
+      {{"--root", "--window-id", "5"}, "--window-id 5: not together with --root"},
+      {{""}, "'': not a pack"},
   };
   // clang-format on
   for (const Case& c : cases) {
@@ -174,8 +178,8 @@ TEST(DesktopOptions, ShowsThePackItIsGivenAndRefusesABrokenOne) {
       {{"--pack", good.c_str()}, 0, "Our own intro", ""},
       {{good.c_str()}, 0, "Our own intro", ""},
       {{"--window", "--pack", good.c_str(), "--stats"}, 0, "Our own intro", ""},
-      {{module.c_str()}, 2, nullptr, "unexpected argument " + module + " (not a pack"},
-      {{missing.c_str()}, 2, nullptr, "unexpected argument " + missing + ": no such file"},
+      {{module.c_str()}, 2, nullptr, module + ": not a pack (the intro plays a pack given alone"},
+      {{missing.c_str()}, 2, nullptr, missing + ": no such file"},
       {{"--pack", module.c_str()}, 1, nullptr, module + ": "},
       {{"--pack", cut.c_str()}, 1, nullptr, cut + ": "},
       {{cut.c_str()}, 1, nullptr, cut + ": "},
