@@ -103,6 +103,20 @@ int runScreenSaver(const DesktopOptions& options, const assets::IntroContent& co
     std::fflush(messages);
     return 1;
   }
+  // An id that names no window is said as such; SDL would take it and Xlib end the program
+  // at the first call on it, saying nothing.
+  if (display::X11WindowSizes sizes; sizes.connected()) {
+    int32_t width = 0, height = 0;
+    if (!sizes.sizeOf(*window, width, height)) {
+      char id[32];
+      std::snprintf(id, sizeof id, "0x%llx", static_cast<unsigned long long>(*window));
+      const std::string given = options.windowId != 0 ? std::string("--window-id ") + id
+                                                      : std::string("XSCREENSAVER_WINDOW=") + id;
+      std::fprintf(messages, "quorrel-intro: %s: there is no such window\n", given.c_str());
+      std::fflush(messages);
+      return 1;
+    }
+  }
   // Only SDL's X11 video can draw into an X window it did not make.
   SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
   display::SdlDisplayOptions displayOptions = displayOptionsFor(options);

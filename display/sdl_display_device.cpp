@@ -148,7 +148,11 @@ bool SdlDisplayDevice::open(const char* title, int32_t width, int32_t height, Op
   if (chosenDisplayMissing_) return false;
   createWindow(title, width, height);
   if (renderer_ == nullptr || !setUpPicture()) return false;
-  if (options_.foreignWindow != 0 && foreignSizes_ == nullptr) foreignSizes_ = std::make_unique<X11WindowSizes>();
+  if (options_.foreignWindow != 0 && foreignSizes_ == nullptr) {
+    foreignSizes_ = std::make_unique<X11WindowSizes>();
+    // Set after SDL's video has set its own, so that it is the one that stands.
+    foreignSizes_->keepErrorsFromEnding();
+  }
   int bitsPerPixel = 0;
   Uint32 red = 0, green = 0, blue = 0, alpha = 0;
   if (!SDL_PixelFormatEnumToMasks(options_.screenFormat, &bitsPerPixel, &red, &green, &blue, &alpha)) return false;
@@ -181,7 +185,11 @@ void SdlDisplayDevice::followForeignWindowSize() {
   int32_t width = 0, height = 0;
   int shownWidth = 0, shownHeight = 0;
   SDL_GetWindowSize(window_, &shownWidth, &shownHeight);
-  if (!foreignSizes_->sizeOf(options_.foreignWindow, width, height)) return;
+  if (!foreignSizes_->sizeOf(options_.foreignWindow, width, height)) {
+    // A window that has gone is how a screen saver's host ends it: the run ends quietly.
+    if (foreignSizes_->connected()) foreignWindowGone_ = true;
+    return;
+  }
   if (width == shownWidth && height == shownHeight) return;
   releaseScreen();
   createWindow("", pictureWidth_, pictureHeight_);
@@ -303,6 +311,7 @@ DisplayEvents SdlDisplayDevice::pollEvents() {
   }
   if (options_.endRequested != nullptr && *options_.endRequested != 0) events.quit = true;
   followForeignWindowSize();
+  if (foreignWindowGone_) events.quit = true;
   if (screenChangePending_) {
     screenChangePending_ = false;
     events.screenChanged = true;

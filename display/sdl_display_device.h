@@ -121,6 +121,7 @@ class SdlDisplayDevice final : public DisplayDevice {
   // owner resizes it.
   std::unique_ptr<X11WindowSizes> foreignSizes_;
   int32_t pollsSinceSizeAsked_ = 0;
+  bool foreignWindowGone_ = false;  // its owner destroyed it: the next poll reports a quit
 };
 
 }  // namespace display

@@ -72,7 +72,14 @@ X11WindowSizes::X11WindowSizes() {
   if (display_ != nullptr) calls_ = std::make_unique<Calls>(calls);
 }
 
+void X11WindowSizes::keepErrorsFromEnding() {
+  if (calls_ == nullptr || keepingErrors_) return;
+  handlerBefore_ = reinterpret_cast<void*>(calls_->setErrorHandler(&ignoreError));
+  keepingErrors_ = true;
+}
+
 X11WindowSizes::~X11WindowSizes() {
+  if (keepingErrors_) calls_->setErrorHandler(reinterpret_cast<Calls::ErrorHandler>(handlerBefore_));
   if (display_ != nullptr && calls_ != nullptr) calls_->close(display_);
   if (library_ != nullptr) SDL_UnloadObject(library_);
 }

@@ -20,15 +20,23 @@ class X11WindowSizes {
   X11WindowSizes(const X11WindowSizes&) = delete;
   X11WindowSizes& operator=(const X11WindowSizes&) = delete;
 
+  // Whether the X server answered when this was made.
+  bool connected() const { return calls_ != nullptr; }
   // The window's size now; false when there is no connection or no such window (one that
   // has gone is no error that ends the program).
   bool sizeOf(uint64_t window, int32_t& width, int32_t& height);
+  // From now until this goes, an X error on any connection of the process is no end of the
+  // program (Xlib's own handler ends it, silently with standard error closed): drawing into
+  // a window its owner has just destroyed is one.
+  void keepErrorsFromEnding();
 
  private:
   struct Calls;
   void* library_ = nullptr;
   void* display_ = nullptr;
   std::unique_ptr<Calls> calls_;
+  bool keepingErrors_ = false;
+  void* handlerBefore_ = nullptr;  // the handler keepErrorsFromEnding stood in for
 };
 
 }  // namespace display
