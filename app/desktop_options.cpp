@@ -4,10 +4,11 @@
 #include <string_view>
 #include <vector>
 
-#include "files/file_bytes.h"
-#include "files/playable_pack.h"
 #include "assets/built_in_content.h"
 #include "assets/pack.h"
+#include "base/utf8.h"
+#include "files/file_bytes.h"
+#include "files/playable_pack.h"
 
 const char* const kDesktopUsage =
     "usage: quorrel-intro [--window] [--scale fit|integer] [--display N]\n"
@@ -81,11 +82,7 @@ namespace {
 // only a file's name is shown whole.
 std::string shown(const std::string& argument, size_t longest = 80) {
   if (argument.empty()) return "''";
-  std::string text = argument.substr(0, longest);
-  for (char& c : text) {
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
-  }
-  return text;
+  return base::printableText(std::string_view(argument).substr(0, longest));
 }
 
 }  // namespace

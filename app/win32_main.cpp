@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "base/utf8.h"
 #include "base/wide_text_win32.h"
 #include "files/exe_pack.h"
 #include "files/file_bytes.h"
@@ -112,7 +113,8 @@ std::wstring fileName(const std::wstring& path) {
 void showRefusal(const std::string& file, const std::string& reason) {
   std::wstring program = fileName(ownPath());
   if (program.empty()) program = L"QuorrelCracktro";
-  const std::wstring line = base::wideFromUtf8(file + ": " + reason);
+  // The name and the reason come from the user's files: their control bytes are shown, not sent.
+  const std::wstring line = base::wideFromUtf8(base::printableText(file + ": " + reason));
   std::fprintf(stderr, "%s: %s\n", base::utf8FromWide(program).c_str(), base::utf8FromWide(line).c_str());
   std::fflush(stderr);
   MessageBoxW(nullptr, line.c_str(), program.c_str(), MB_OK | MB_ICONERROR);

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "base/utf8.h"
 #include "files/version.h"
 
 namespace files {
@@ -93,12 +94,15 @@ bool parseDecimalNumber(std::string_view text, double& value) {
 }
 
 std::string shownArgument(std::string_view text) {
-  std::string shown(text.substr(0, kLongestShownArgument));
-  for (char& c : shown) {
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+  if (text.empty()) return "''";
+  // Cut at a character's start, so that the cut never splits one into bytes to escape.
+  size_t kept = std::min(text.size(), kLongestShownArgument);
+  while (kept > 0 && kept < text.size() && (static_cast<uint8_t>(text[kept]) & 0xc0) == 0x80) {
+    --kept;
   }
-  if (text.size() > kLongestShownArgument) shown += "...";
-  return shown.empty() ? std::string("''") : shown;
+  std::string shown = base::printableText(text.substr(0, kept));
+  if (kept < text.size()) shown += "...";
+  return shown;
 }
 
 base::Refusal refuseValue(std::string_view option, std::string_view value,

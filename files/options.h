@@ -35,8 +35,8 @@ bool parseWholeNumber(std::string_view text, uint32_t& value);
 // Decimal digits with at most one point among them ("10", "2.5", ".5", "3."), nothing else.
 bool parseDecimalNumber(std::string_view text, double& value);
 
-// An argument as one line shows it: control characters become '?', a long one is cut,
-// an empty one is ''.
+// An argument as one line shows it: control characters and what is not UTF-8 as \xNN (see
+// base::printableText), a long one cut after 80 bytes, an empty one as ''.
 std::string shownArgument(std::string_view text);
 // The refusal of an option's value: "OPTION VALUE: reason", the value shown as above.
 base::Refusal refuseValue(std::string_view option, std::string_view value, std::string_view reason);

@@ -11,10 +11,11 @@
 #include <string_view>
 #include <vector>
 
-#include "files/file_bytes.h"
-#include "files/options.h"
 #include "assets/pack.h"
 #include "audio/audio_stream.h"
+#include "base/utf8.h"
+#include "files/file_bytes.h"
+#include "files/options.h"
 #include "mixer/mixer.h"
 #include "web/web_main.h"
 
@@ -117,7 +118,7 @@ int main(int argc, char** argv) {
   if (!request.pack.empty()) {
     const base::Result<std::vector<uint8_t>> pack = files::readFileBytes(request.pack, assets::kMaxPackBytes);
     if (!pack || !quorrel_web_use_pack(pack->data(), static_cast<int32_t>(pack->size()))) {
-      std::fprintf(stderr, "quorrel-web-check: %s: %s\n", request.pack.c_str(),
+      std::fprintf(stderr, "quorrel-web-check: %s: %s\n", base::printableText(request.pack).c_str(),
                    pack ? quorrel_web_pack_reason() : pack.reason().c_str());
       return 1;
     }

@@ -180,5 +180,26 @@ quorrel-intro|-|a.qpack: unexpected argument (a pack goes alone or after --pack)
 quorrel-intro|QUORREL_SCREEN_FORMAT=RGB99|~QUORREL_SCREEN_FORMAT=RGB99: not a layout|--window
 quorrel-intro|-|~--display 7: there is 1 display (0)|--window --display 7
 CASES
+# A file whose name holds an escape sequence and a line feed: the refusal that names it stays
+# one line, with those bytes shown as \xNN, and nothing of them reaches the terminal.
+evil=$'evil\e]0;owned\a\nname'
+printf 'not a module' >"$evil"
+for tool in quorrel-render quorrel-capture quorrel-make; do
+  [ -n "${path[$tool]:-}" ] || continue
+  case $tool in
+    quorrel-render) argv=(--out out.wav "$evil") ;;
+    quorrel-capture) argv=(--pack "$evil" --frames 0 --out frames) ;;
+    quorrel-make) argv=(--song "$evil" --out out.qpack) ;;
+  esac
+  env "${settings[@]}" "${path[$tool]}" "${argv[@]}" >stdout.txt 2>stderr.txt
+  status=$?
+  if [ "$status" -eq 0 ] || [ "$(wc -l <stderr.txt)" -ne 1 ] || grep -q $'\e' stderr.txt ||
+     ! grep -qF 'evil\x1B]0;owned\x07\x0Aname' stderr.txt; then
+    echo "FAIL: $tool naming a file with control bytes: status $status, said: $(cat -v stderr.txt)" >&2
+    failures=$((failures + 1))
+  fi
+  rm -f stdout.txt stderr.txt
+done
+
 [ "$failures" -eq 0 ] || { echo "option_refusals: $failures command lines were not refused as they should be" >&2; exit 1; }
 echo "option_refusals: every bad command line refused in one line"

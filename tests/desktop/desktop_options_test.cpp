@@ -55,7 +55,7 @@ TEST(DesktopOptions, RefusesAnythingElseInOneLineNamingIt) {
       {{"--display"}, "--display: needs a value"}, {{"--display", "-1"}, "--display -1: "},
       {{"--display", "one"}, "--display one: "}, {{"--display", "1x"}, "--display 1x: "},
       {{"--display", "99999999999"}, "--display 99999999999: "},
-      {{"--window", "--stats", "--windows"}, "--windows: unknown option"}, {{"--\nline"}, "--?line: unknown option"},
+      {{"--window", "--stats", "--windows"}, "--windows: unknown option"}, {{"--\nline"}, "--\\x0Aline: unknown option"},
       {{"--pack"}, "--pack: needs a value"}, {{"--pack", ""}, "--pack '': needs a pack file"},
       {{"--window", "song.qpack"}, "song.qpack: unexpected argument"},
       {{"one.qpack", "two.qpack"}, "one.qpack: unexpected argument"},

@@ -109,11 +109,16 @@ TEST(Options, TakesWhatEachEntrySaysAndRefusesAnythingElseInOneLine) {
       {{"--list", "3,"}, "--list 3,: want numbers 0..99"},
       {{"--list", ",3"}, "--list ,3: want numbers 0..99"},
       {{"--list", ""}, "--list '': want numbers 0..99"},
-      // A missing value, an unknown option: named as typed, control characters shown as '?'.
+      // A missing value, an unknown option: named as typed, control bytes and broken UTF-8
+      // shown as \xNN, so that no escape sequence reaches the terminal.
       {{"--flag", "--count"}, "--count: needs a value"},
       {{"--bogus"}, "--bogus: unknown option"},
       {{"-x"}, "-x: unknown option"},
-      {{"--bad\noption"}, "--bad?option: unknown option"},
+      {{"--bad\noption"}, "--bad\\x0Aoption: unknown option"},
+      {{"--\x1b]0;owned\x07"}, "--\\x1B]0;owned\\x07: unknown option"},
+      {{"--\xff\xc3\xa9"}, "--\\xFF\xc3\xa9: unknown option"},
+      // A long one is cut at a character's start, not inside it.
+      {{"--count", std::string(79, '9') + "\xc3\xa9"}, "--count " + std::string(79, '9') + "...: want 1..100"},
       {{"--count=5"}, "--count=5: unknown option"},
       {{"--", "file"}, "--: unknown option"},
       {{"--count", "5", "--bogus", "--count", "x"}, "--bogus: unknown option"},

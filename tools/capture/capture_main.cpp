@@ -13,13 +13,14 @@
 #include <string_view>
 #include <vector>
 
-#include "intro/intro.h"
-#include "files/pack_file.h"
-#include "files/options.h"
 #include "assets/built_in_content.h"
 #include "audio/audio_stream.h"
-#include "mixer/mixer.h"
+#include "base/utf8.h"
+#include "files/options.h"
+#include "files/pack_file.h"
 #include "gfx/frame.h"
+#include "intro/intro.h"
+#include "mixer/mixer.h"
 #include "tools/capture/png_writer.h"
 #include "tools/video/video_export.h"
 #include "tools/video/video_options.h"
@@ -180,7 +181,8 @@ int main(int argc, char** argv) {
   }
   base::Result<assets::IntroContent> content = options.pack.empty() ? assets::builtInContent() : files::readPackFile(options.pack);
   if (!content) {
-    std::fprintf(stderr, "quorrel-capture: %s: %s\n", options.pack.c_str(), content.reason().c_str());
+    std::fprintf(stderr, "quorrel-capture: %s: %s\n", base::printableText(options.pack).c_str(),
+                 base::printableText(content.reason()).c_str());
     return 1;
   }
   if (!options.video.empty()) return exportVideo(options.request, *content);
@@ -188,7 +190,7 @@ int main(int argc, char** argv) {
   std::error_code error;
   std::filesystem::create_directories(options.out, error);
   if (error || !std::filesystem::is_directory(options.out)) {
-    std::fprintf(stderr, "quorrel-capture: cannot create folder '%s'\n", options.out.c_str());
+    std::fprintf(stderr, "quorrel-capture: cannot create folder '%s'\n", base::printableText(options.out).c_str());
     return 1;
   }
   // The picture runs exactly as in the program, from the same start-up; only the frames
@@ -206,7 +208,7 @@ int main(int argc, char** argv) {
   for (uint32_t frame = 0; frame <= lastFrame; ++frame) {
     const std::string failure = writeWantedFrame(options, frame, intro::runFramePass(intro));
     if (!failure.empty()) {
-      std::fprintf(stderr, "\nquorrel-capture: %s\n", failure.c_str());
+      std::fprintf(stderr, "\nquorrel-capture: %s\n", base::printableText(failure).c_str());
       return 1;
     }
     if (progress) showProgress(frame + 1, lastFrame);

@@ -6,11 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "assets/built_in_content.h"
+#include "assets/pack.h"
+#include "base/utf8.h"
 #include "files/exe_pack.h"
 #include "files/file_bytes.h"
 #include "files/options.h"
-#include "assets/built_in_content.h"
-#include "assets/pack.h"
 #include "tools/common/output_file.h"
 
 namespace {
@@ -34,7 +35,8 @@ bool writeBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
     written = file.commit();
   }
   if (!written) {
-    std::fprintf(stderr, "quorrel-pack-fixture: %s: %s\n", path.c_str(), written.reason().c_str());
+    std::fprintf(stderr, "quorrel-pack-fixture: %s: %s\n", base::printableText(path).c_str(),
+                 base::printableText(written.reason()).c_str());
     return false;
   }
   return true;
@@ -61,7 +63,8 @@ int main(int argc, char** argv) {
   if (!song.empty()) {
     base::Result<std::vector<uint8_t>> read = files::readFileBytes(song, assets::kMaxSongBytes);
     if (!read) {
-      std::fprintf(stderr, "quorrel-pack-fixture: %s: %s\n", song.c_str(), read.reason().c_str());
+      std::fprintf(stderr, "quorrel-pack-fixture: %s: %s\n", base::printableText(song).c_str(),
+                   base::printableText(read.reason()).c_str());
       return 1;
     }
     content.song = std::move(*read);
@@ -75,7 +78,8 @@ int main(int argc, char** argv) {
   const base::Result<std::vector<uint8_t>> stockExe = files::readFileBytes(stock, kMaxExeBytes);
   base::Result<std::vector<uint8_t>> exe = stockExe ? files::carryPack(*stockExe, pack) : base::refuse(stockExe.reason());
   if (!exe) {
-    std::fprintf(stderr, "quorrel-pack-fixture: %s: %s\n", stock.c_str(), exe.reason().c_str());
+    std::fprintf(stderr, "quorrel-pack-fixture: %s: %s\n", base::printableText(stock).c_str(),
+                 base::printableText(exe.reason()).c_str());
     return 1;
   }
   return writeBytes(out, *exe) ? 0 : 1;

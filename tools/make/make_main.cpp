@@ -8,9 +8,10 @@
 #include <string_view>
 #include <vector>
 
-#include "files/exe_pack.h"
 #include "assets/pack.h"
 #include "audio/audio_stream.h"
+#include "base/utf8.h"
+#include "files/exe_pack.h"
 #include "gfx/frame.h"
 #include "tools/common/output_file.h"
 #include "tools/make/make_content.h"
@@ -66,7 +67,8 @@ constexpr std::string_view kUsage =
 constexpr const char* kProgram = "quorrel-make";
 
 int refuse(const std::string& file, const std::string& reason) {
-  std::fprintf(stderr, "%s: %s: %s\n", kProgram, file.c_str(), reason.c_str());
+  std::fprintf(stderr, "%s: %s: %s\n", kProgram, base::printableText(file).c_str(),
+               base::printableText(reason).c_str());
   return 2;
 }
 
@@ -126,11 +128,12 @@ int main(int argc, char** argv) {
   std::vector<std::string> notes;
   const base::Result<assets::IntroContent> gathered = gatherContent(options, notes);
   if (!gathered) {
-    std::fprintf(stderr, "%s: %s\n", kProgram, gathered.reason().c_str());
+    std::fprintf(stderr, "%s: %s\n", kProgram, base::printableText(gathered.reason()).c_str());
     return 2;
   }
   const assets::IntroContent& content = *gathered;
-  for (const std::string& note : notes) std::fprintf(stderr, "%s: %s\n", kProgram, note.c_str());
+  for (const std::string& note : notes)
+    std::fprintf(stderr, "%s: %s\n", kProgram, base::printableText(note).c_str());
   const std::vector<std::string> folders = stockFolders(options.stock, ownExecutablePath());
   if (outNamesAnInput(options, folders)) return refuse(options.out, "is one of the files read; name another OUT");
   std::string stockPath;
@@ -138,7 +141,7 @@ int main(int argc, char** argv) {
   if (!stockName.empty()) {
     base::Result<std::string> found = findStockFile(folders, stockName);
     if (!found) {
-      std::fprintf(stderr, "%s: %s\n", kProgram, found.reason().c_str());
+      std::fprintf(stderr, "%s: %s\n", kProgram, base::printableText(found.reason()).c_str());
       return 2;
     }
     stockPath = std::move(*found);
@@ -154,9 +157,9 @@ int main(int argc, char** argv) {
   }
   const std::span<const uint8_t> bytes = options.kind == OutputKind::kPack ? std::span<const uint8_t>(pack) : made;
   if (const base::Status written = writeOutput(options.out, bytes); !written) {
-    std::fprintf(stderr, "%s: %s\n", kProgram, written.reason().c_str());
+    std::fprintf(stderr, "%s: %s\n", kProgram, base::printableText(written.reason()).c_str());
     return 1;
   }
-  std::fprintf(stderr, "%s: wrote %s (%zu bytes)\n", kProgram, options.out.c_str(), bytes.size());
+  std::fprintf(stderr, "%s: wrote %s (%zu bytes)\n", kProgram, base::printableText(options.out).c_str(), bytes.size());
   return 0;
 }

@@ -20,13 +20,14 @@
 #include <utility>
 #include <vector>
 
-#include "files/file_bytes.h"
-#include "files/pack_file.h"
-#include "files/options.h"
 #include "assets/built_in_content.h"
 #include "audio/audio_stream.h"
-#include "mixer/mixer.h"
 #include "audio/offline_render.h"
+#include "base/utf8.h"
+#include "files/file_bytes.h"
+#include "files/options.h"
+#include "files/pack_file.h"
+#include "mixer/mixer.h"
 #include "music/player.h"
 #include "music/sequencer.h"
 #include "music/song_stream.h"
@@ -170,7 +171,7 @@ int render(const music::Module& module, const Options& options) {
   }
   // The length is known before the first frame, so even a pipe gets a complete header.
   if (const base::Status created = wav.create(options.out, inputFiles(options), options.rate, limit); !created) {
-    std::fprintf(stderr, "quorrel-render: %s\n", created.reason().c_str());
+    std::fprintf(stderr, "quorrel-render: %s\n", base::printableText(created.reason()).c_str());
     return 1;
   }
   const bool progress = isatty(2) != 0;
@@ -189,12 +190,12 @@ int render(const music::Module& module, const Options& options) {
     return 1;
   }
   if (const base::Status finished = wav.finish(); !finished) {
-    std::fprintf(stderr, "quorrel-render: %s\n", finished.reason().c_str());
+    std::fprintf(stderr, "quorrel-render: %s\n", base::printableText(finished.reason()).c_str());
     return 1;
   }
   if (cut) std::fprintf(stderr, "quorrel-render: the song did not go back to an order it had played; cut after 30 minutes\n");
   std::fprintf(stderr, "quorrel-render: wrote %s (%lld frames, %.2f s)\n",
-               options.out == "-" ? "standard output" : options.out.c_str(),
+               options.out == "-" ? "standard output" : base::printableText(options.out).c_str(),
                static_cast<long long>(wav.framesWritten()),
                static_cast<double>(wav.framesWritten()) / options.rate);
   return 0;
@@ -213,7 +214,7 @@ int main(int argc, char** argv) {
     OutputFile output;
     output.setInputs(inputFiles(options));
     if (const base::Status checked = output.check(options.out); !checked) {
-      std::fprintf(stderr, "quorrel-render: %s\n", checked.reason().c_str());
+      std::fprintf(stderr, "quorrel-render: %s\n", base::printableText(checked.reason()).c_str());
       return 1;
     }
   }
@@ -226,7 +227,8 @@ int main(int argc, char** argv) {
   if (!options.pack.empty()) {
     base::Result<assets::IntroContent> content = files::readPackFile(options.pack);
     if (!content) {
-      std::fprintf(stderr, "quorrel-render: %s: %s\n", shownName.c_str(), content.reason().c_str());
+      std::fprintf(stderr, "quorrel-render: %s: %s\n", base::printableText(shownName).c_str(),
+                   base::printableText(content.reason()).c_str());
       return 1;
     }
     moduleBytes = std::move(content->song);
@@ -235,14 +237,16 @@ int main(int argc, char** argv) {
   } else {
     base::Result<std::vector<uint8_t>> read = readModuleFile(options.module);
     if (!read) {
-      std::fprintf(stderr, "quorrel-render: %s: %s\n", shownName.c_str(), read.reason().c_str());
+      std::fprintf(stderr, "quorrel-render: %s: %s\n", base::printableText(shownName).c_str(),
+                   base::printableText(read.reason()).c_str());
       return 1;
     }
     moduleBytes = std::move(*read);
   }
   base::Result<music::LoadedModule> loaded = music::loadSongBytes(moduleBytes);
   if (!loaded) {
-    std::fprintf(stderr, "quorrel-render: %s: %s\n", shownName.c_str(), loaded.reason().c_str());
+    std::fprintf(stderr, "quorrel-render: %s: %s\n", base::printableText(shownName).c_str(),
+                 base::printableText(loaded.reason()).c_str());
     return 1;
   }
   const music::LoadedModule module = std::move(loaded).value();

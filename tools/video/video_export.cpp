@@ -3,10 +3,11 @@
 #include <chrono>
 #include <cstdio>
 
-#include "intro/intro.h"
+#include "base/utf8.h"
 #include "gfx/frame.h"
-#include "tools/video/sound_track.h"
+#include "intro/intro.h"
 #include "tools/common/output_file.h"
+#include "tools/video/sound_track.h"
 
 namespace {
 
@@ -48,7 +49,7 @@ int exportVideo(const VideoRequest& request, const assets::IntroContent& content
   OutputFile output;
   output.setInputs(request.inputs);
   if (const base::Status reserved = output.reserve(request.path); !reserved) {
-    std::fprintf(stderr, "%s: %s\n", program, reserved.reason().c_str());
+    std::fprintf(stderr, "%s: %s\n", program, base::printableText(reserved.reason()).c_str());
     return 1;
   }
   FfmpegEncoder encoder;
@@ -60,7 +61,7 @@ int exportVideo(const VideoRequest& request, const assets::IntroContent& content
                                                                request.soundRate, encoder.soundInput(),
                                                                output.temporaryPath()));
     if (!started) {
-      std::fprintf(stderr, "%s: %s\n", program, started.reason().c_str());
+      std::fprintf(stderr, "%s: %s\n", program, base::printableText(started.reason()).c_str());
       return 1;
     }
     output.setWriter(encoder.process());
@@ -109,21 +110,24 @@ int exportVideo(const VideoRequest& request, const assets::IntroContent& content
     const std::string reason = !encoded          ? encoded.reason()
                                : !pictureWritten ? std::string("ffmpeg stopped taking frames")
                                                  : soundWritten.reason();
-    std::fprintf(stderr, "%s: %s: %s; nothing was written\n", program, request.path.c_str(), reason.c_str());
+    std::fprintf(stderr, "%s: %s: %s; nothing was written\n", program,
+                 base::printableText(request.path).c_str(), base::printableText(reason).c_str());
     return 1;
   }
   // ffmpeg's word is not taken for it: what it left must hold every frame it was sent.
   const std::string& cause = *encoded;  // what ffmpeg complained of, if anything
   if (const base::Status checked = checkEncodedVideo(output.temporaryPath(), frameCount); !checked) {
     const std::string& reason = cause.empty() ? checked.reason() : cause;
-    std::fprintf(stderr, "%s: %s: %s; nothing was written\n", program, request.path.c_str(), reason.c_str());
+    std::fprintf(stderr, "%s: %s: %s; nothing was written\n", program,
+                 base::printableText(request.path).c_str(), base::printableText(reason).c_str());
     return 1;
   }
   if (const base::Status committed = output.commit(); !committed) {
-    std::fprintf(stderr, "%s: %s\n", program, committed.reason().c_str());
+    std::fprintf(stderr, "%s: %s\n", program, base::printableText(committed.reason()).c_str());
     return 1;
   }
-  std::fprintf(stderr, "%s: wrote %s (%u frames, %.2f s)\n", program, request.path.c_str(), frameCount,
+  std::fprintf(stderr, "%s: wrote %s (%u frames, %.2f s)\n", program,
+               base::printableText(request.path).c_str(), frameCount,
                frameCount / double(kStepsPerSecond));
   return 0;
 }
