@@ -115,8 +115,8 @@ TEST(IntroStartUp, CreatesTheSurfacesAndStartsTheFirstSceneAtFullColour) {
   EXPECT_EQ(intro.sceneMode, intro::EffectMode::kLissajousTrails);
   EXPECT_EQ(intro.pendingMode, intro::EffectMode::kNone);
   EXPECT_EQ(intro.sceneFrame, 0);
-  EXPECT_EQ(intro.scroller.wavePhase, 25);
-  EXPECT_EQ(intro.scroller.scrollX, -640);
+  EXPECT_EQ(intro.scrollers[0].scroller.wavePhase, 25);
+  EXPECT_EQ(intro.scrollers[0].scroller.scrollX, -640);
   // Five entries per emitter, in emitter order, starting with the one after the seed.
   for (int k = 0; k < gfx::kEmitterCount; ++k) expectLissajousFrom(intro.emitters[k], 124 + 5 * k, k);
   EXPECT_EQ(intro.random.randomCursor, (123 + 250) % gfx::kRandomTableSize);
@@ -146,8 +146,8 @@ TEST(IntroStartUp, PassesBeforeStartUpReturnNoFrame) {
   EXPECT_EQ(intro::runFramePass(intro), nullptr);
   EXPECT_EQ(intro::runFramePass(intro), nullptr);
   EXPECT_EQ(intro.sceneFrame, 0);
-  EXPECT_EQ(intro.scroller.wavePhase, 25);
-  EXPECT_EQ(intro.scroller.scrollX, -640);
+  EXPECT_EQ(intro.logoPhase, 25);
+  EXPECT_TRUE(intro.scrollers.empty());
 }
 
 // The picture takes whatever content it is handed: a small one of its own runs through
@@ -159,7 +159,7 @@ TEST(IntroStartUp, RunsAnyContentThatPassesItsChecks) {
   EXPECT_EQ(intro.logo.image.height, 2);
   EXPECT_EQ(intro.logo.runs.height(), 2);  // found with the image, not left empty
   ASSERT_EQ(intro.glyphImages.size(), 2u);
-  EXPECT_EQ(intro.scrollLine.glyphs.size(), 4u);
+  EXPECT_EQ(intro.scrollers[0].line.glyphs.size(), 4u);
   FrameRun frames(intro);
   frames.runTo(1250);  // every pass returns a frame
 
