@@ -97,7 +97,7 @@ void drawLogo(Surface& frame, const LogoImage& logo, int32_t phase, const LogoPl
 // Moves the text scrollStep pixels left; once its end has passed column 0 it starts again
 // at the right edge.
 void advanceScroll(Scroller& scroller, int32_t layoutLength);
-// wavePhase += waveStep, wrapping past 399 to 0.
+// wavePhase += waveStep, wrapping past 399 back into 0..399.
 void advanceWavePhase(Scroller& scroller);
 
 }  // namespace gfx
