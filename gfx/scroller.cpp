@@ -12,15 +12,9 @@ namespace gfx {
 
 namespace {
 
-constexpr int32_t kTextBaseRow = 320;
-constexpr int32_t kTextSwing = 120;      // rows above and below the base row
-constexpr int32_t kLogoBaseLift = 200;   // logo's bottom edge above the frame's, in rows
-constexpr int32_t kLogoSwing = 25;
 constexpr uint8_t kSpaceAdvance = 20;
 constexpr uint8_t kNewlineAdvance = 150;  // a wide gap, not a line break
 constexpr int32_t kCharacterGap = 2;
-constexpr int32_t kPhasePerCharacter = 15;
-constexpr int32_t kScrollStep = 3;
 
 // How each byte value is laid out: a glyph, or a gap of a fixed width (0 for bytes the
 // font has nothing for).
@@ -94,8 +88,9 @@ ScrollLayout drawScrollText(Surface& frame, const ScrollLine& line, std::span<co
   // Phases only ever index the sine table, so they are kept reduced to 0..399.
   int32_t firstPhase = scroller.wavePhase % kSineTableSize;
   if (firstPhase < 0) firstPhase += kSineTableSize;
+  const int64_t phasePerCharacter = scroller.phasePerCharacter;
   auto phaseOf = [&](int32_t character) {
-    return static_cast<int32_t>((firstPhase + int64_t{character} * kPhasePerCharacter) % kSineTableSize);
+    return static_cast<int32_t>((firstPhase + int64_t{character} * phasePerCharacter) % kSineTableSize);
   };
   // Each glyph's right edge lies left of the next glyph's, so the glyphs that reach into the
   // frame are one run: from the first whose right edge passes column 0, while their left
@@ -106,7 +101,7 @@ ScrollLayout drawScrollText(Surface& frame, const ScrollLine& line, std::span<co
   for (auto g = first; g != line.glyphs.end() && int64_t{g->start} - scrollX < frame.width; ++g) {
     if (static_cast<size_t>(g->glyph) >= glyphImages.size()) continue;
     const Surface& glyph = glyphImages[g->glyph];
-    int32_t y = kTextBaseRow + glyph.yOffset + SineTable[phaseOf(g->character)] * kTextSwing / 1000;
+    int32_t y = scroller.baseRow + glyph.yOffset + SineTable[phaseOf(g->character)] * scroller.swing / 1000;
     frame.copyFrom(glyph, static_cast<int32_t>(g->start - scrollX), y);
   }
   return {line.length, phaseOf(line.characterCount)};
@@ -119,23 +114,25 @@ bool loadLogoImage(const assets::LogoContent& content, LogoImage& logo) {
   return ok;
 }
 
-void drawLogo(Surface& frame, const LogoImage& logo, int32_t phase) {
+void drawLogo(Surface& frame, const LogoImage& logo, int32_t phase) { drawLogo(frame, logo, phase, LogoPlace{}); }
+
+void drawLogo(Surface& frame, const LogoImage& logo, int32_t phase, const LogoPlace& place) {
   // yUp is the distance from the frame's bottom edge up to the logo's.
-  int32_t yUp = kLogoBaseLift + sineAt(phase) * kLogoSwing / 1000;
+  int32_t yUp = place.lift + sineAt(phase) * place.swing / 1000;
   int32_t top = frame.height - logo.image.height - yUp;
   // A narrower logo stands in the middle; the odd pixel left over goes to the right.
-  int32_t left = (frame.width - logo.image.width) / 2;
+  int32_t left = place.centred ? (frame.width - logo.image.width) / 2 : place.left;
   frame.blendVisibleFrom(left, top, logo.image, logo.runs);
 }
 
 void advanceScroll(Scroller& scroller, int32_t layoutLength) {
-  scroller.scrollX += kScrollStep;
+  scroller.scrollX += scroller.scrollStep;
   if (scroller.scrollX > layoutLength) scroller.scrollX = kScrollXStart;
 }
 
 void advanceWavePhase(Scroller& scroller) {
-  scroller.wavePhase += 1;
-  if (scroller.wavePhase >= kSineTableSize) scroller.wavePhase = 0;
+  scroller.wavePhase += scroller.waveStep;
+  if (scroller.wavePhase >= kSineTableSize) scroller.wavePhase -= kSineTableSize;
 }
 
 }  // namespace gfx

@@ -13,11 +13,30 @@ namespace gfx {
 
 constexpr int32_t kWavePhaseStart = 25;
 constexpr int32_t kScrollXStart = -kFrameWidth;  // the text starts just right of the frame
+constexpr int32_t kTextBaseRow = 320;
+constexpr int32_t kTextSwing = 120;  // rows above and below the base row
+constexpr int32_t kPhasePerCharacter = 15;
+constexpr int32_t kScrollStep = 3;
+constexpr int32_t kLogoBaseLift = 200;  // logo's bottom edge above the frame's, in rows
+constexpr int32_t kLogoSwing = 25;
 
-// Where the text stands on its wave and on its way across the frame.
+// Where the text stands on its wave and on its way across the frame, and the wave's shape.
 struct Scroller {
-  int32_t wavePhase = kWavePhaseStart;  // sine phase of the first character, 0..399; +1 per frame
+  int32_t wavePhase = kWavePhaseStart;  // sine phase of the first character, 0..399
   int32_t scrollX = kScrollXStart;      // a character laid out at position p is drawn at column p - scrollX
+  int32_t baseRow = kTextBaseRow;       // top row of the text line at rest
+  int32_t swing = kTextSwing;           // rows the wave swings above and below baseRow
+  int32_t phasePerCharacter = kPhasePerCharacter;  // sine phase from one character to the next, 0..399
+  int32_t waveStep = 1;                 // wavePhase's step per frame, 0..399
+  int32_t scrollStep = kScrollStep;     // pixels the text moves left per frame
+};
+
+// Where the logo stands: its left column or centred, and its bob.
+struct LogoPlace {
+  bool centred = true;
+  int32_t left = 0;                 // left column when not centred
+  int32_t lift = kLogoBaseLift;     // rows from the logo's bottom edge up to the frame's, at rest
+  int32_t swing = kLogoSwing;       // rows it bobs above and below that
 };
 
 // What the text pass leaves for the logo and the scroll advance.
@@ -73,10 +92,12 @@ bool loadLogoImage(const assets::LogoContent& content, LogoImage& logo);
 // its bottom edge 200 rows above the frame's bottom edge give or take 25, bobbing with the
 // sine of phase.
 void drawLogo(Surface& frame, const LogoImage& logo, int32_t phase);
-// Moves the text 3 pixels left; once its end has passed column 0 it starts again at
-// the right edge.
+// The same at place: its left column (or centred), lift and swing.
+void drawLogo(Surface& frame, const LogoImage& logo, int32_t phase, const LogoPlace& place);
+// Moves the text scrollStep pixels left; once its end has passed column 0 it starts again
+// at the right edge.
 void advanceScroll(Scroller& scroller, int32_t layoutLength);
-// wavePhase += 1, wrapping from 399 to 0.
+// wavePhase += waveStep, wrapping past 399 back into 0..399.
 void advanceWavePhase(Scroller& scroller);
 
 }  // namespace gfx

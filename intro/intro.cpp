@@ -1,6 +1,7 @@
 #include "intro/intro.h"
 
 #include <string>
+#include <utility>
 
 #include "gfx/frame.h"
 #include "gfx/tables.h"
@@ -9,8 +10,19 @@ namespace intro {
 
 namespace {
 
-constexpr int32_t kSceneFrames = 400;  // frames between scene triggers
 constexpr int32_t kCentreRadius = 50;
+
+EffectMode modeOf(assets::SceneEffect effect) {
+  switch (effect) {
+    case assets::SceneEffect::kLissajousTrails:
+      return EffectMode::kLissajousTrails;
+    case assets::SceneEffect::kFlyOutTrails:
+      return EffectMode::kFlyOutTrails;
+    case assets::SceneEffect::kStarfield:
+      break;
+  }
+  return EffectMode::kStarfield;
+}
 
 bool createSurfaces(Intro& intro, const assets::IntroContent& content) {
   bool ok = intro.frame.create(gfx::kFrameWidth, gfx::kFrameHeight, 0);
@@ -19,11 +31,40 @@ bool createSurfaces(Intro& intro, const assets::IntroContent& content) {
   return gfx::loadGlyphImages(content.font, intro.glyphImages) && ok;
 }
 
+void layOutScrollers(Intro& intro, const assets::IntroContent& content, const assets::ShowContent& show) {
+  for (const assets::ScrollerContent& scroller : show.scrollers) {
+    ScrollerRun run;
+    run.line = gfx::layOutScrollText(scroller.text, content.font, intro.glyphImages);
+    run.scroller.baseRow = scroller.y;
+    run.scroller.swing = scroller.amplitude;
+    run.scroller.phasePerCharacter = scroller.phaseStep;
+    run.scroller.waveStep = scroller.waveSpeed;
+    run.scroller.scrollStep = scroller.speed;
+    intro.scrollers.push_back(std::move(run));
+  }
+}
+
+gfx::LogoPlace placeOf(const assets::LogoPlacement& logo) {
+  gfx::LogoPlace place;
+  place.centred = !logo.x.has_value();
+  place.left = logo.x.value_or(0);
+  place.lift = logo.bottom;
+  place.swing = logo.bob;
+  return place;
+}
+
 void moveCentrePoint(Intro& intro) {
   intro.centreX = gfx::kFrameWidth / 2 + gfx::SineTable[intro.centrePhase] * kCentreRadius / 1000;
   intro.centreY = gfx::kFrameHeight / 2 +
                   gfx::SineTable[(intro.centrePhase + gfx::kSineTableSize / 4) % gfx::kSineTableSize] * kCentreRadius / 1000;
   intro.centrePhase = (intro.centrePhase + 1) % gfx::kSineTableSize;
+}
+
+// The scene the last trigger named starts being drawn.
+void startPendingScene(Intro& intro) {
+  intro.sceneMode = intro.pendingMode;
+  intro.drawnScene = intro.timelineScene;
+  intro.switchPending = false;
 }
 
 void switchEmitter(Intro& intro, gfx::TrailEmitter& emitter) {
@@ -36,61 +77,87 @@ void drawScene(Intro& intro) {
     gfx::projectStars(intro.stars);
     gfx::drawStars(intro.stars, intro.frame, 0, 0, gfx::kFrameWidth, gfx::kFrameHeight);
     gfx::moveStars(intro.stars);
-    if (intro.pendingMode != intro.sceneMode) {
-      intro.sceneMode = intro.pendingMode;
-      for (gfx::TrailEmitter& emitter : intro.emitters) emitter.init(static_cast<int32_t>(intro.sceneMode), intro.random);
+  } else {
+    // Every emitter moves in the mode the frame began with, even after an earlier one
+    // has ended its fade-out and switched the scene.
+    const auto mode = static_cast<int32_t>(intro.sceneMode);
+    for (gfx::TrailEmitter& emitter : intro.emitters) {
+      if (emitter.advance(mode, intro.centreX, intro.centreY)) {
+        startPendingScene(intro);
+        switchEmitter(intro, emitter);
+      }
     }
-    return;
+    gfx::drawTrails(intro.frame, intro.emitters);
   }
-  // Every emitter moves in the mode the frame began with, even after an earlier one
-  // has ended its fade-out and switched the scene.
-  const auto mode = static_cast<int32_t>(intro.sceneMode);
-  for (gfx::TrailEmitter& emitter : intro.emitters) {
-    if (emitter.advance(mode, intro.centreX, intro.centreY)) {
-      intro.sceneMode = intro.pendingMode;
-      switchEmitter(intro, emitter);
-    }
+  // A cut (or the end of a fade through black) changes the scene once the trigger frame is
+  // drawn; trails coming in take fresh motion and keep their fade as it stands.
+  if (intro.switchPending && intro.switchFade != assets::SceneFade::kTrails) {
+    startPendingScene(intro);
+    for (gfx::TrailEmitter& emitter : intro.emitters) emitter.init(static_cast<int32_t>(intro.sceneMode), intro.random);
   }
-  gfx::drawTrails(intro.frame, intro.emitters);
+}
+
+// Steps into a fade through black this frame is, 1..20 (20 is black: the trigger frame), or
+// 0 outside one. Read before the scene is drawn, which may start the next one.
+int32_t blackStepOf(const Intro& intro) {
+  if (intro.switchPending && intro.switchFade == assets::SceneFade::kBlack) return assets::kSceneFadeFrames;
+  const assets::SceneContent& scene = intro.scenes[intro.timelineScene];
+  if (scene.fade != assets::SceneFade::kBlack) return 0;
+  const int32_t left = scene.frames - intro.sceneFrame;  // frames before the trigger, 1..frames
+  return left < assets::kSceneFadeFrames ? assets::kSceneFadeFrames - left : 0;
+}
+
+// Keeps (20 - step)/20 of every colour byte of the frame; alpha stays as it is.
+void darkenFrame(gfx::Surface& frame, int32_t step) {
+  const int32_t keep = assets::kSceneFadeFrames - step;
+  uint8_t* p = frame.pixels;
+  const size_t pixels = static_cast<size_t>(frame.width) * static_cast<size_t>(frame.height);
+  for (size_t i = 0; i < pixels; ++i, p += 4) {
+    for (int c = 0; c < 3; ++c) p[c] = static_cast<uint8_t>(p[c] * keep / assets::kSceneFadeFrames);
+  }
 }
 
 // The animations move on after the frame is finished; the frame itself is left alone.
 void renderFrame(Intro& intro) {
   moveCentrePoint(intro);
   intro.frame.fill(0, 0, 0, 0);
+  const bool showLogo = intro.scenes[intro.drawnScene].logo;
+  const int32_t blackStep = blackStepOf(intro);
   drawScene(intro);
-  gfx::ScrollLayout layout = gfx::drawScrollText(intro.frame, intro.scrollLine, intro.glyphImages, intro.scroller);
-  gfx::drawLogo(intro.frame, intro.logo, layout.phase);
-  gfx::advanceScroll(intro.scroller, layout.length);
+  if (blackStep > 0 && intro.frame.pixels != nullptr) darkenFrame(intro.frame, blackStep);
+  int32_t phase = intro.logoPhase;
+  for (size_t k = 0; k < intro.scrollers.size(); ++k) {
+    ScrollerRun& run = intro.scrollers[k];
+    gfx::ScrollLayout layout = gfx::drawScrollText(intro.frame, run.line, intro.glyphImages, run.scroller);
+    if (k == 0) phase = layout.phase;
+    gfx::advanceScroll(run.scroller, layout.length);
+  }
+  if (showLogo) gfx::drawLogo(intro.frame, intro.logo, phase, intro.logoPlace);
 }
 
 void triggerNextScene(Intro& intro) {
-  switch (intro.sceneMode) {
-    case EffectMode::kLissajousTrails:
-      intro.pendingMode = EffectMode::kFlyOutTrails;
-      for (gfx::TrailEmitter& emitter : intro.emitters) emitter.setFade(true);
-      break;
-    case EffectMode::kFlyOutTrails:
-      intro.pendingMode = EffectMode::kStarfield;
-      for (gfx::TrailEmitter& emitter : intro.emitters) emitter.setFade(true);
-      break;
-    case EffectMode::kStarfield:
-      intro.pendingMode = EffectMode::kLissajousTrails;  // the starfield ends without a fade
-      break;
-    default:
-      break;
+  const assets::SceneContent& ending = intro.scenes[intro.timelineScene];
+  intro.timelineScene = (intro.timelineScene + 1) % intro.scenes.size();
+  intro.pendingMode = modeOf(intro.scenes[intro.timelineScene].effect);
+  intro.switchFade = ending.fade;
+  intro.switchPending = true;
+  if (ending.fade == assets::SceneFade::kTrails) {
+    for (gfx::TrailEmitter& emitter : intro.emitters) emitter.setFade(true);
   }
   intro.sceneFrame = 0;
 }
 
 }  // namespace
 
-bool startIntroPicture(Intro& intro, const assets::IntroContent& content, uint32_t tickCountMs) {
+bool startIntroPicture(Intro& intro, const assets::IntroContent& content, const assets::ShowContent& show,
+                       uint32_t tickCountMs) {
   intro = Intro{};
-  if (!assets::checkIntroContent(content)) return false;
+  if (!assets::checkIntroContent(content) || !assets::checkShowContent(show)) return false;
   bool ok = createSurfaces(intro, content);
-  intro.scrollLine = gfx::layOutScrollText(content.scrollText, content.font, intro.glyphImages);
-  intro.sceneMode = EffectMode::kLissajousTrails;
+  layOutScrollers(intro, content, show);
+  intro.scenes = show.scenes;
+  intro.logoPlace = placeOf(show.logo);
+  intro.sceneMode = modeOf(show.scenes.front().effect);
   intro.random.randomCursor = static_cast<int32_t>(tickCountMs % gfx::kRandomTableSize);
   // No fade: the first scene starts at full colour.
   for (gfx::TrailEmitter& emitter : intro.emitters) emitter.init(static_cast<int32_t>(intro.sceneMode), intro.random);
@@ -99,11 +166,16 @@ bool startIntroPicture(Intro& intro, const assets::IntroContent& content, uint32
   return ok;
 }
 
+bool startIntroPicture(Intro& intro, const assets::IntroContent& content, uint32_t tickCountMs) {
+  return startIntroPicture(intro, content, assets::builtInShow(content), tickCountMs);
+}
+
 const uint8_t* runFramePass(Intro& intro) {
   if (!intro.started) return nullptr;
-  if (intro.sceneFrame == kSceneFrames) triggerNextScene(intro);
+  if (intro.sceneFrame == intro.scenes[intro.timelineScene].frames) triggerNextScene(intro);
   renderFrame(intro);
-  gfx::advanceWavePhase(intro.scroller);
+  for (ScrollerRun& run : intro.scrollers) gfx::advanceWavePhase(run.scroller);
+  intro.logoPhase = (intro.logoPhase + 1) % gfx::kSineTableSize;
   intro.sceneFrame += 1;
   return intro.frame.pixels;
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "assets/content.h"
+#include "assets/show.h"
 #include "gfx/random.h"
 #include "gfx/scroller.h"
 #include "gfx/starfield.h"
@@ -26,26 +27,39 @@ enum class EffectMode : int32_t {
   kStarfield = 3,
 };
 
+// One scroller of the show: its text laid out once, and where it stands.
+struct ScrollerRun {
+  gfx::ScrollLine line;
+  gfx::Scroller scroller;
+};
+
 // Everything one running picture owns, from start-up for the whole run.
 struct Intro {
   gfx::Surface frame;                                     // kFrameWidth x kFrameHeight, drawn every pass
   gfx::LogoImage logo;                                    // the content's logo, blended over every frame
   std::vector<gfx::Surface> glyphImages;                  // one per glyph of the content's font, same order
-  gfx::ScrollLine scrollLine;                             // the scroll text laid out with those glyphs
+  std::vector<ScrollerRun> scrollers;                     // the show's, in drawing order
   std::array<gfx::TrailEmitter, gfx::kEmitterCount> emitters;  // scenes 1 and 2
   std::array<gfx::Star, gfx::kStarCount> stars;                // scene 3
 
-  // Scene timeline.
-  EffectMode sceneMode = EffectMode::kNone;    // the scene now running
-  EffectMode pendingMode = EffectMode::kNone;  // the scene after the current one, set at each trigger
-  int32_t sceneFrame = 0;   // frames since the last scene trigger, 0..400
+  // Scene timeline: the show's scenes, and the scene drawn, which lags behind the
+  // timeline while a scene fades out after its trigger.
+  std::vector<assets::SceneContent> scenes;
+  size_t timelineScene = 0;  // the scene whose trigger came last (scene 0 from start-up)
+  size_t drawnScene = 0;     // the scene whose effect is drawn
+  EffectMode sceneMode = EffectMode::kNone;    // the effect now drawn
+  EffectMode pendingMode = EffectMode::kNone;  // the effect after the current one, set at each trigger
+  bool switchPending = false;                  // a trigger came and its scene has not started yet
+  assets::SceneFade switchFade = assets::SceneFade::kCut;  // how the scene before it hands over
+  int32_t sceneFrame = 0;   // frames since the last scene trigger, 0..the scene's frames
 
   // The centre point the fly-out trails leave from, circling the frame's centre.
   int32_t centrePhase = 0;  // SineTable index, 0..399; one step per frame
   int32_t centreX = 0;      // where it stands in the current frame
   int32_t centreY = 0;
 
-  gfx::Scroller scroller;         // the text's wave phase and scroll position; the logo bobs with them
+  gfx::LogoPlace logoPlace;        // where the logo stands; it bobs with the first scroller's wave
+  int32_t logoPhase = gfx::kWavePhaseStart;  // its wave of its own when the show has no scroller
   gfx::TableRandom random;        // the emitters' draws from the random table
   gfx::RuntimeRandom starRandom;  // the rand() draws that place the stars
   bool started = false;      // start-up succeeded: the passes draw
@@ -53,10 +67,13 @@ struct Intro {
 
 // Start-up steps after the display and the music: surfaces, glyphs, first scene, random
 // cursor (tickCountMs mod 500), emitters, starfield. Starts the picture afresh, as at
-// program start, whatever intro held. The logo, the glyphs and the laid-out text are decoded
-// from content here, so content is read only during the call and need not outlive the
-// Intro. False when content fails checkIntroContent or a surface cannot be allocated: the
-// caller gives up as for any other start-up failure.
+// program start, whatever intro held, to draw show over content. The logo, the glyphs and
+// the laid-out texts are decoded here and the show copied, so neither value is read after
+// the call. False when content fails checkIntroContent, show fails checkShowContent or a
+// surface cannot be allocated: the caller gives up as for any other start-up failure.
+bool startIntroPicture(Intro& intro, const assets::IntroContent& content, const assets::ShowContent& show,
+                       uint32_t tickCountMs);
+// The same with the built-in choreography over content's scroll text (assets::builtInShow).
 bool startIntroPicture(Intro& intro, const assets::IntroContent& content, uint32_t tickCountMs);
 
 // One pass of the frame loop: scene trigger, render, advance the animations. Returns the

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "assets/built_in_content.h"
+#include "assets/show.h"
 #include "gfx/random.h"
 #include "gfx/starfield.h"
 #include "gfx/surface.h"
@@ -115,8 +117,8 @@ TEST(IntroStartUp, CreatesTheSurfacesAndStartsTheFirstSceneAtFullColour) {
   EXPECT_EQ(intro.sceneMode, intro::EffectMode::kLissajousTrails);
   EXPECT_EQ(intro.pendingMode, intro::EffectMode::kNone);
   EXPECT_EQ(intro.sceneFrame, 0);
-  EXPECT_EQ(intro.scroller.wavePhase, 25);
-  EXPECT_EQ(intro.scroller.scrollX, -640);
+  EXPECT_EQ(intro.scrollers[0].scroller.wavePhase, 25);
+  EXPECT_EQ(intro.scrollers[0].scroller.scrollX, -640);
   // Five entries per emitter, in emitter order, starting with the one after the seed.
   for (int k = 0; k < gfx::kEmitterCount; ++k) expectLissajousFrom(intro.emitters[k], 124 + 5 * k, k);
   EXPECT_EQ(intro.random.randomCursor, (123 + 250) % gfx::kRandomTableSize);
@@ -146,8 +148,8 @@ TEST(IntroStartUp, PassesBeforeStartUpReturnNoFrame) {
   EXPECT_EQ(intro::runFramePass(intro), nullptr);
   EXPECT_EQ(intro::runFramePass(intro), nullptr);
   EXPECT_EQ(intro.sceneFrame, 0);
-  EXPECT_EQ(intro.scroller.wavePhase, 25);
-  EXPECT_EQ(intro.scroller.scrollX, -640);
+  EXPECT_EQ(intro.logoPhase, 25);
+  EXPECT_TRUE(intro.scrollers.empty());
 }
 
 // The picture takes whatever content it is handed: a small one of its own runs through
@@ -159,7 +161,7 @@ TEST(IntroStartUp, RunsAnyContentThatPassesItsChecks) {
   EXPECT_EQ(intro.logo.image.height, 2);
   EXPECT_EQ(intro.logo.runs.height(), 2);  // found with the image, not left empty
   ASSERT_EQ(intro.glyphImages.size(), 2u);
-  EXPECT_EQ(intro.scrollLine.glyphs.size(), 4u);
+  EXPECT_EQ(intro.scrollers[0].line.glyphs.size(), 4u);
   FrameRun frames(intro);
   frames.runTo(1250);  // every pass returns a frame
 
@@ -290,6 +292,143 @@ TEST(IntroTimeline, TwoPicturesRunSideBySideAsEachRunsAlone) {
   other.join();
   EXPECT_NE(runs[0].alone, runs[1].alone);
   for (const Run& run : runs) EXPECT_EQ(run.together, run.alone) << "seed " << run.seed;
+}
+
+assets::SceneContent scene(assets::SceneEffect effect, int32_t frames, assets::SceneFade fade, bool logo) {
+  assets::SceneContent s;
+  s.effect = effect;
+  s.frames = frames;
+  s.fade = fade;
+  s.logo = logo;
+  return s;
+}
+
+assets::ScrollerContent scroller(const char* text, int32_t y, int32_t amplitude, int32_t speed) {
+  assets::ScrollerContent s;
+  s.text = text;
+  s.y = y;
+  s.amplitude = amplitude;
+  s.speed = speed;
+  return s;
+}
+
+// Draws show over the built-in content from start-up tick count 0 up to lastFrame, keeping
+// the frames asked for.
+std::map<int, std::vector<uint8_t>> showFrames(const assets::ShowContent& show, std::vector<int> wanted) {
+  std::map<int, std::vector<uint8_t>> kept;
+  intro::Intro intro;
+  EXPECT_TRUE(intro::startIntroPicture(intro, builtIn(), show, 0));
+  FrameRun frames(intro);
+  frames.onFrame = [&](int frame, const uint8_t* pixels) {
+    for (int w : wanted) {
+      if (w == frame) kept[frame].assign(pixels, pixels + kFrameBytes);
+    }
+  };
+  int last = 0;
+  for (int w : wanted) last = std::max(last, w);
+  frames.runTo(last);
+  return kept;
+}
+
+uint64_t brightness(const std::vector<uint8_t>& frame) {
+  uint64_t sum = 0;
+  for (size_t i = 0; i < frame.size(); i += 4) sum += frame[i] + frame[i + 1] + frame[i + 2];
+  return sum;
+}
+
+// The rows and columns in which two frames differ, as one bounding box; empty when equal.
+struct Box {
+  int top = 480, bottom = -1, left = 640, right = -1;
+  bool empty() const { return bottom < 0; }
+};
+Box differences(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+  Box box;
+  for (int y = 0; y < 480; ++y) {
+    for (int x = 0; x < 640; ++x) {
+      if (pixelAt(a.data(), x, y) == pixelAt(b.data(), x, y)) continue;
+      box = {std::min(box.top, y), std::max(box.bottom, y), std::min(box.left, x), std::max(box.right, x)};
+    }
+  }
+  return box;
+}
+
+// A show of its own, two scenes ending with a cut and through black, two scrollers and the
+// logo moved, draws the same frames every time; the cut's trigger frame is the old scene's
+// last, and the starfield comes in on the frame after it.
+TEST(IntroShow, DrawsACustomShowTheSameEveryTime) {
+  assets::ShowContent show;
+  show.scenes = {scene(assets::SceneEffect::kLissajousTrails, 60, assets::SceneFade::kCut, true),
+                 scene(assets::SceneEffect::kStarfield, 50, assets::SceneFade::kBlack, false)};
+  show.scrollers = {scroller("HELLO THERE", 40, 30, 7), scroller("QUORREL", 300, 120, 3)};
+  show.logo.x = 10;
+  show.logo.bottom = 30;
+  show.logo.bob = 10;
+  auto digest = [&] {
+    intro::Intro intro;
+    EXPECT_TRUE(intro::startIntroPicture(intro, builtIn(), show, 3));
+    FrameRun frames(intro);
+    uint64_t chained = 0;
+    std::map<int, int> starBlocks;
+    frames.onFrame = [&](int frame, const uint8_t* pixels) {
+      chained = chained * 31 + frameHash(pixels);
+      if (frame == 60 || frame == 61) starBlocks[frame] = visibleStarBlocks(intro, pixels);
+    };
+    frames.runTo(230);  // two rounds of the timeline and into a third
+    EXPECT_LE(starBlocks[60], 1);
+    EXPECT_GT(starBlocks[61], 10);
+    return chained;
+  };
+  EXPECT_EQ(digest(), digest());
+}
+
+// Through black, the scene darkens up to the trigger frame, which is black, and the next
+// scene comes in at full colour; scrollers and logo are not part of the fade.
+TEST(IntroShow, BlackFadeDarkensTheSceneUpToTheTrigger) {
+  assets::ShowContent show;
+  show.scenes = {scene(assets::SceneEffect::kStarfield, 100, assets::SceneFade::kBlack, false)};
+  auto frames = showFrames(show, {70, 98, 100, 101});
+  EXPECT_GT(brightness(frames[70]), 0u);
+  EXPECT_LT(brightness(frames[98]) * 4, brightness(frames[70]));
+  EXPECT_EQ(brightness(frames[100]), 0u);
+  EXPECT_LT(brightness(frames[98]) * 4, brightness(frames[101]));
+}
+
+// A scene without the logo draws exactly what a show without it draws; a scene with it
+// differs only where the logo is placed (column 0, its bottom edge on the frame's, no bob).
+TEST(IntroShow, LogoShowsOnlyInItsScenesAndWhereItIsPlaced) {
+  assets::ShowContent with;
+  with.scenes = {scene(assets::SceneEffect::kStarfield, 10, assets::SceneFade::kCut, true),
+                 scene(assets::SceneEffect::kStarfield, 10, assets::SceneFade::kCut, false)};
+  with.logo.x = 0;
+  with.logo.bottom = 0;
+  with.logo.bob = 0;
+  assets::ShowContent without = with;
+  without.scenes[0].logo = false;
+  auto a = showFrames(with, {5, 15});
+  auto b = showFrames(without, {5, 15});
+  EXPECT_EQ(a[15], b[15]);
+  const Box box = differences(a[5], b[5]);
+  ASSERT_FALSE(box.empty());
+  EXPECT_GE(box.top, 480 - builtIn().logo.height);
+  EXPECT_LE(box.right, builtIn().logo.width - 1);
+}
+
+// A second scroller lights its own rows, those of its line at rest with no swing.
+TEST(IntroShow, SecondScrollerDrawsOnItsOwnRows) {
+  assets::ShowContent one;
+  one.scenes = {scene(assets::SceneEffect::kStarfield, 400, assets::SceneFade::kCut, false)};
+  one.scrollers = {scroller("AAAA", 320, 120, 3)};
+  assets::ShowContent two = one;
+  two.scrollers.push_back(scroller("HELLO", 40, 0, 32));
+  int lowest = 0;  // rows below the line's top that a glyph reaches
+  for (const assets::GlyphRect& g : builtIn().font.glyphs) lowest = std::max(lowest, g.yOffset + g.h);
+  auto a = showFrames(one, {10});
+  auto b = showFrames(two, {10});  // the text's left edge at column 640 - 32 * 10
+  const Box box = differences(a[10], b[10]);
+  ASSERT_FALSE(box.empty());
+  EXPECT_GE(box.top, 40);
+  EXPECT_LT(box.bottom, 40 + lowest);
+  EXPECT_GE(box.left, 320);
 }
 
 // Frames of the built-in artwork at start-up tick count 0, one from each stretch of the
