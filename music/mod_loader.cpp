@@ -42,7 +42,7 @@ bool isDigit(uint8_t c) { return c >= '0' && c <= '9'; }
 // Channels the 31-sample layout's tag names; 0 for a tag this player does not know.
 int32_t channelsOfTag(const uint8_t* tag) {
   auto is = [tag](const char* text) { return std::memcmp(tag, text, kTagBytes) == 0; };
-  if (is("M.K.") || is("M!K!") || is("FLT4") || is("4CHN")) return 4;
+  if (is("M.K.") || is("M!K!") || is("M&K!") || is("FLT4") || is("4CHN")) return 4;
   if (is("FLT8") || is("OKTA") || is("CD81")) return 8;
   if (isDigit(tag[0]) && std::memcmp(tag + 1, "CHN", 3) == 0) return tag[0] - '0';
   // Octalyser's CDx1 and Digital Tracker's FA0x name their channels the same way.
