@@ -226,6 +226,14 @@ void startVoiceAt(Player& player, const Channel& channel, uint32_t frame) {
   if (voice.sample == nullptr) return;
   // An offset past the end of the sample leaves nothing to play.
   const uint64_t end = static_cast<uint64_t>(voice.sample->loopStart) + voice.sample->loopLength;
+  if (frame >= end && player.module != nullptr && player.module->rules.offsetPastLoopPlaysLoop &&
+      voice.sample->loopMode == mixer::LoopMode::kForward && frame < voice.sample->length) {
+    // ProTracker plays on to the sample's end and then its loop; the part past the loop
+    // is not kept, so the voice goes to the loop at once.
+    voice.position = mixer::SamplePosition::ofParts(static_cast<int32_t>(voice.sample->loopStart),
+                                                    voice.position.fraction());
+    return;
+  }
   if (frame >= end) {
     voice.sample = nullptr;
     voice.position = mixer::SamplePosition{};

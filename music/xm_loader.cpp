@@ -162,6 +162,7 @@ PlayRules playRulesFor(TrackerFamily family) {
     rules.threeOctaveSlides = true;
     rules.signedFinetuneCommand = true;
     rules.channelPanning = true;
+    rules.offsetPastLoopPlaysLoop = true;
     rules.delayReplaysLastNote = false;
   }
   return rules;
