@@ -125,6 +125,8 @@ struct PlayRules {
                                // row start sounds the plain period
   bool threeOctaveSlides;      // 1xx, 2xx, E1x and E2x stop at Amiga periods 113 and 856
   bool signedFinetuneCommand;  // E5x's x is a signed nibble (E58 is -8); false: x - 8
+  bool palClock;               // Amiga periods count the PAL Amiga's clock (3,546,895 Hz), as
+                               // MOD files were made on; false: the XM's 8,363 Hz at period 1712
   bool offsetPastLoopPlaysLoop;  // a 9xx past a looping sample's loop end starts the loop;
                                  // false: the voice falls silent
   bool channelPanning;         // a channel keeps the module's panning for it; an instrument

@@ -163,6 +163,7 @@ PlayRules playRulesFor(TrackerFamily family) {
     rules.signedFinetuneCommand = true;
     rules.channelPanning = true;
     rules.offsetPastLoopPlaysLoop = true;
+    rules.palClock = true;
     rules.delayReplaysLastNote = false;
   }
   return rules;
