@@ -18,10 +18,18 @@ void slidePanning(Channel& channel, int32_t delta) {
   channel.requests |= ChannelRequest::kPanning;
 }
 
-void slidePeriod(Channel& channel, int32_t delta) {
+int32_t heldInSlideRange(const PlayRules& rules, int32_t period) {
+  if (!rules.threeOctaveSlides) return period;
+  if (period < kThreeOctaveLowestPeriod) return kThreeOctaveLowestPeriod;
+  if (period > kThreeOctaveHighestPeriod) return kThreeOctaveHighestPeriod;
+  return period;
+}
+
+void slidePeriod(const PlayRules& rules, Channel& channel, int32_t delta) {
   channel.period += delta;
   if (channel.period < kMinimumPortaPeriod) channel.period = kMinimumPortaPeriod;
   if (channel.period > kMaximumPortaPeriod) channel.period = kMaximumPortaPeriod;
+  channel.period = heldInSlideRange(rules, channel.period);
   channel.requests |= ChannelRequest::kFrequency;
 }
 

@@ -88,8 +88,15 @@ void slideVolume(Channel& channel, int32_t delta);
 // Adds delta to the channel panning, held in 0..255, and requests kPanning.
 void slidePanning(Channel& channel, int32_t delta);
 
+// ProTracker's three octaves in our period units (4 per Amiga period): B-3 113, C-1 856.
+constexpr int32_t kThreeOctaveLowestPeriod = 113 * 4;
+constexpr int32_t kThreeOctaveHighestPeriod = 856 * 4;
+
+// Holds a slid period inside ProTracker's three octaves where the rules say so.
+int32_t heldInSlideRange(const PlayRules& rules, int32_t period);
+
 // Moves the period by delta (negative: higher pitch) within the portamento bounds.
-void slidePeriod(Channel& channel, int32_t delta);
+void slidePeriod(const PlayRules& rules, Channel& channel, int32_t delta);
 
 // Tremolo at the current position and depth: sets volumeOffset; the position does not move.
 void applyTremolo(Channel& channel);

@@ -58,6 +58,7 @@ void portaUp(const PlayRules& rules, Channel& channel) {
   } else if (channel.period < kMinimumPortaPeriod) {
     channel.period = kMinimumPortaPeriod;
   }
+  channel.period = heldInSlideRange(rules, channel.period);
   channel.requests |= ChannelRequest::kFrequency;
 }
 
@@ -73,6 +74,7 @@ void portaDown(const PlayRules& rules, Channel& channel) {
   // either table. The cap only keeps minutes of sliding from overflowing the period
   // and the sums voice control makes with it.
   if (channel.period > kMaximumPortaPeriod) channel.period = kMaximumPortaPeriod;
+  channel.period = heldInSlideRange(rules, channel.period);
   channel.requests |= ChannelRequest::kFrequency;
 }
 

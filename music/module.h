@@ -86,6 +86,14 @@ enum class TrackerFamily : uint8_t {
   kFastTracker,   // FastTracker 2, and every tracker or converter that aims to play like it
   kMilkyTracker,  // MilkyTracker
   kModPlug,       // OpenMPT and ModPlug Tracker
+  kProTracker,    // ProTracker and the Amiga trackers before it (MOD files)
+};
+
+// The file layout a module came from.
+enum class ModuleFormat : uint8_t {
+  kXm,            // Extended Module
+  kProTracker,    // 31-sample MOD with its channel tag
+  kSoundtracker,  // 15-sample MOD, no tag
 };
 
 // How the replayer plays one module; the loader decides it once from the header, and the
@@ -111,6 +119,18 @@ struct PlayRules {
                                // next one at the loop's row; false: at row 0
   bool delayReplaysLastNote;   // EDx on a cell without a note plays the channel's last note on
                                // tick x; false: the cell plays as it is
+  bool slideMemory;            // 1xx, 2xx, Axy, 5xy, 6xy, E1x, E2x, EAx and EBx with a 0
+                               // parameter take the last one; false: 0 slides by nothing
+  bool vibratoOnRowStart;      // 4xy and 6xy swing the pitch on the row start too; false: the
+                               // row start sounds the plain period
+  bool threeOctaveSlides;      // 1xx, 2xx, E1x and E2x stop at Amiga periods 113 and 856
+  bool signedFinetuneCommand;  // E5x's x is a signed nibble (E58 is -8); false: x - 8
+  bool palClock;               // Amiga periods count the PAL Amiga's clock (3,546,895 Hz), as
+                               // MOD files were made on; false: the XM's 8,363 Hz at period 1712
+  bool offsetPastLoopPlaysLoop;  // a 9xx past a looping sample's loop end starts the loop;
+                                 // false: the voice falls silent
+  bool channelPanning;         // a channel keeps the module's panning for it; an instrument
+                               // sets none
 };
 
 // Channels a module keeps; the player has one Channel for each.
@@ -131,6 +151,10 @@ struct Module {
   int16_t defaultBpm;              // initial beats per minute, 1 or more
   uint8_t orderTable[256];         // pattern number for each order position
   uint8_t initialGlobalVolume;     // 64
+  ModuleFormat format;             // the layout the module was read from
+  char formatTag[5];               // a MOD's four-letter channel tag, terminated; empty otherwise
+  uint8_t channelPanning[kMaxChannels];  // each channel's panning at the start, when
+                                         // rules.channelPanning
 };
 
 }  // namespace music

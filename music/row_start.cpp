@@ -22,6 +22,15 @@ void rememberIfSet(uint8_t& memory, uint8_t value) {
   if (value != 0) memory = value;
 }
 
+// The slides' memory: kept through a 0 parameter where the rules say so, else replaced.
+void rememberSlide(const PlayRules& rules, uint8_t& memory, uint8_t value) {
+  if (rules.slideMemory) {
+    rememberIfSet(memory, value);
+  } else {
+    memory = value;
+  }
+}
+
 bool isTonePorta(const Cell& cell) {
   return effectOf(cell) == Effect::kTonePorta || effectOf(cell) == Effect::kTonePortaVolumeSlide ||
          volumeColumnOf(cell.volume) == VolumeColumn::kColumnTonePorta;
@@ -81,15 +90,15 @@ void speedTempo(Player& player, uint8_t parameter) {
 }
 
 // The extended effects' tick-0 parts.
-void extendedTickZero(Channel& channel, ExtendedEffect x, uint8_t y) {
+void extendedTickZero(const PlayRules& rules, Channel& channel, ExtendedEffect x, uint8_t y) {
   switch (x) {
     case ExtendedEffect::kFinePortaUp:  // E1x fine portamento up, once
-      rememberIfSet(channel.finePortaUpSpeed, y);
-      slidePeriod(channel, -4 * channel.finePortaUpSpeed);
+      rememberSlide(rules, channel.finePortaUpSpeed, y);
+      slidePeriod(rules, channel, -4 * channel.finePortaUpSpeed);
       break;
     case ExtendedEffect::kFinePortaDown:  // E2x fine portamento down, once
-      rememberIfSet(channel.finePortaDownSpeed, y);
-      slidePeriod(channel, 4 * channel.finePortaDownSpeed);
+      rememberSlide(rules, channel.finePortaDownSpeed, y);
+      slidePeriod(rules, channel, 4 * channel.finePortaDownSpeed);
       break;
     case ExtendedEffect::kGlissandoControl:  // E3x tone portamento in semitones while x is set
       channel.glissando = y != 0;
@@ -107,11 +116,11 @@ void extendedTickZero(Channel& channel, ExtendedEffect x, uint8_t y) {
       break;
     }
     case ExtendedEffect::kFineVolumeUp:  // EAx fine volume slide up, once
-      rememberIfSet(channel.fineVolumeUp, y);
+      rememberSlide(rules, channel.fineVolumeUp, y);
       slideVolume(channel, channel.fineVolumeUp);
       break;
     case ExtendedEffect::kFineVolumeDown:  // EBx fine volume slide down, once
-      rememberIfSet(channel.fineVolumeDown, y);
+      rememberSlide(rules, channel.fineVolumeDown, y);
       slideVolume(channel, -channel.fineVolumeDown);
       break;
     case ExtendedEffect::kNoteCut:  // EC0 cuts at once; later ticks cut the others
@@ -126,27 +135,28 @@ void tickZeroEffect(Player& player, Channel& channel, const Cell& cell,
                     const Instrument& instrument) {
   const uint8_t x = cell.parameter >> 4;
   const uint8_t y = cell.parameter & 0x0F;
+  const PlayRules& rules = player.module->rules;
   switch (effectOf(cell)) {
     case Effect::kPortaUp:  // 1xx portamento up: slides on later ticks
-      rememberIfSet(channel.portaUpSpeed, cell.parameter);
+      rememberSlide(rules, channel.portaUpSpeed, cell.parameter);
       break;
     case Effect::kPortaDown:  // 2xx portamento down: slides on later ticks
-      rememberIfSet(channel.portaDownSpeed, cell.parameter);
+      rememberSlide(rules, channel.portaDownSpeed, cell.parameter);
       break;
     case Effect::kTonePorta:  // 3xx tone portamento: the note is a target, not a restart
       rememberIfSet(channel.tonePortaSpeed, cell.parameter);
       break;
     case Effect::kTonePortaVolumeSlide:  // 5xy tone portamento at the remembered speed, plus volume slide
-      rememberIfSet(channel.volumeSlide, cell.parameter);
+      rememberSlide(rules, channel.volumeSlide, cell.parameter);
       break;
     case Effect::kVibrato:  // 4xy vibrato: sounds the current position, moves on later ticks
       rememberIfSet(channel.vibratoSpeed, x);
       rememberIfSet(channel.vibratoDepth, y);
-      applyVibrato(channel, player.module->rules);
+      if (rules.vibratoOnRowStart) applyVibrato(channel, rules);
       break;
     case Effect::kVibratoVolumeSlide:  // 6xy vibrato and volume slide
-      rememberIfSet(channel.volumeSlide, cell.parameter);
-      applyVibrato(channel, player.module->rules);
+      rememberSlide(rules, channel.volumeSlide, cell.parameter);
+      if (rules.vibratoOnRowStart) applyVibrato(channel, rules);
       break;
     case Effect::kTremolo:  // 7xy tremolo: moves on later ticks
       if (x != 0) channel.tremolo = static_cast<uint8_t>((x << 4) | (channel.tremolo & 0x0F));
@@ -157,14 +167,14 @@ void tickZeroEffect(Player& player, Channel& channel, const Cell& cell,
       channel.requests |= ChannelRequest::kPanning;
       break;
     case Effect::kVolumeSlide:  // Axy volume slide: slides on later ticks
-      rememberIfSet(channel.volumeSlide, cell.parameter);
+      rememberSlide(rules, channel.volumeSlide, cell.parameter);
       break;
     case Effect::kSetVolume:  // Cxx set volume, at most 64
       channel.volume = cell.parameter > kMaxVolume ? kMaxVolume : cell.parameter;
       channel.requests |= ChannelRequest::kVolume;
       break;
     case Effect::kExtended:  // Exy: by x
-      extendedTickZero(channel, extendedEffectOf(cell.parameter), y);
+      extendedTickZero(rules, channel, extendedEffectOf(cell.parameter), y);
       break;
     case Effect::kSpeedTempo:  // Fxx: below 32 ticks per row, else BPM
       speedTempo(player, cell.parameter);
@@ -194,10 +204,10 @@ void tickZeroEffect(Player& player, Channel& channel, const Cell& cell,
     case Effect::kExtraFinePorta:  // X1x / X2x extra-fine portamento, once
       if (x == 1) {
         rememberIfSet(channel.extraFineUpSpeed, y);
-        slidePeriod(channel, -channel.extraFineUpSpeed);
+        slidePeriod(player.module->rules, channel, -channel.extraFineUpSpeed);
       } else if (x == 2) {
         rememberIfSet(channel.extraFineDownSpeed, y);
-        slidePeriod(channel, channel.extraFineDownSpeed);
+        slidePeriod(player.module->rules, channel, channel.extraFineDownSpeed);
       }
       break;
     default:  // arpeggio and 9xx act with the note or on later ticks; Bxx, Dxx are flow
@@ -259,7 +269,9 @@ void playCell(Player& player, int32_t index, const Cell& cell) {
         effectOf(cell) == Effect::kExtended && extendedEffectOf(cell.parameter) == ExtendedEffect::kSetFinetune;
     // A tracker's tone portamento slides to the note at the finetune the channel has.
     if (setFinetune) {
-      channel.finetune = static_cast<int8_t>(((cell.parameter & 0x0F) - 8) * 16);
+      const int32_t y = cell.parameter & 0x0F;
+      const int32_t steps = player.module->rules.signedFinetuneCommand ? (y < 8 ? y : y - 16) : y - 8;
+      channel.finetune = static_cast<int8_t>(steps * 16);
     } else if (!tonePorta || !player.module->rules.tonePortaKeepsFinetune) {
       channel.finetune = playedFinetune(player.module->rules, *choice.sample);
     }
@@ -283,7 +295,7 @@ void playCell(Player& player, int32_t index, const Cell& cell) {
 
   // 3. Instrument trigger, then key-off: a key-off with an instrument is silent at once.
   if (cell.instrument != 0) {
-    triggerInstrument(channel, *choice.sample);
+    triggerInstrument(channel, *choice.sample, player.module->rules);
     restartInstrument(channel, *choice.instrument);
   }
   if (cell.note == kKeyOffNote) releaseKey(channel, *choice.instrument);
@@ -338,9 +350,9 @@ void startChannel(Player& player, int32_t index, const Cell& cell) {
 
 }  // namespace
 
-void triggerInstrument(Channel& channel, const mixer::Sample& sample) {
+void triggerInstrument(Channel& channel, const mixer::Sample& sample, const PlayRules& rules) {
   channel.volume = sample.volume;
-  channel.panning = sample.panning;
+  if (!rules.channelPanning) channel.panning = sample.panning;
   channel.envelopeVolume = kFullEnvelopeVolume;
   channel.envelopePanning = kCentreEnvelopePanning;
   channel.fadeVolume = kFullFadeVolume;

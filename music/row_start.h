@@ -11,7 +11,7 @@ namespace music {
 
 // A new instrument: volume and panning from the sample, full envelope and fade,
 // the key released no more, vibrato from the start.
-void triggerInstrument(Channel& channel, const mixer::Sample& sample);
+void triggerInstrument(Channel& channel, const mixer::Sample& sample, const PlayRules& rules);
 
 // Plays one cell on a channel as a row start does: note, instrument, volume column and the
 // effect's tick-0 part, then voice control. A delayed note (EDx) comes here on its tick.

@@ -31,6 +31,7 @@ void resetSequencer(Player& player) {
   for (int32_t i = 0; i < kChannelTableSize; ++i) {
     player.channelTable[i] = Channel{};
     player.channelTable[i].voice = i;
+    if (module.rules.channelPanning && i < kMaxChannels) player.channelTable[i].panning = module.channelPanning[i];
   }
 }
 

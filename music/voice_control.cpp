@@ -12,6 +12,8 @@ static_assert(mixer::kHomeVoiceCount >= kMaxChannels, "every channel has a home 
 
 // Amiga frequency = this clock / (period + offset), in Hz.
 constexpr int64_t kAmigaClock = 14317056;
+// The PAL Amiga's clock, 3,546,895 Hz, in the same units (4 per Amiga period).
+constexpr int64_t kPalAmigaClock = 14187580;
 // Linear table: period 4608 (C-4 with finetune 0) plays at this rate; 768 periods per octave.
 constexpr double kLinearBaseRate = 8363.0;
 constexpr int64_t kLinearBasePeriod = 4608;
@@ -140,7 +142,8 @@ int64_t playbackFrequency(const Channel& channel, const PlayRules& rules, bool l
     if (!(exact < static_cast<double>(maximum))) return maximum;
     frequency = static_cast<int64_t>(exact);
   } else {
-    frequency = kAmigaClock / (period + offset);  // the zero-period guard ran first
+    const int64_t clock = rules.palClock ? kPalAmigaClock : kAmigaClock;
+    frequency = clock / (period + offset);  // the zero-period guard ran first
   }
   return std::clamp(frequency, kMinimumFrequency, maximum);
 }
@@ -226,6 +229,14 @@ void startVoiceAt(Player& player, const Channel& channel, uint32_t frame) {
   if (voice.sample == nullptr) return;
   // An offset past the end of the sample leaves nothing to play.
   const uint64_t end = static_cast<uint64_t>(voice.sample->loopStart) + voice.sample->loopLength;
+  if (frame >= end && player.module != nullptr && player.module->rules.offsetPastLoopPlaysLoop &&
+      voice.sample->loopMode == mixer::LoopMode::kForward && frame < voice.sample->length) {
+    // ProTracker plays on to the sample's end and then its loop; the part past the loop
+    // is not kept, so the voice goes to the loop at once.
+    voice.position = mixer::SamplePosition::ofParts(static_cast<int32_t>(voice.sample->loopStart),
+                                                    voice.position.fraction());
+    return;
+  }
   if (frame >= end) {
     voice.sample = nullptr;
     voice.position = mixer::SamplePosition{};

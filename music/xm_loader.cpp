@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "base/byte_reader.h"
+#include "music/mod_loader.h"
 
 namespace music {
 
@@ -146,6 +147,25 @@ PlayRules playRulesFor(TrackerFamily family) {
   rules.loopRowCarriesOver = family == TrackerFamily::kFastTracker;
   // The trackers strike the last note again where a note delay has no note of its own.
   rules.delayReplaysLastNote = tracker;
+  rules.slideMemory = true;
+  rules.vibratoOnRowStart = true;
+  if (family == TrackerFamily::kProTracker) {
+    // ProTracker counts an arpeggio by the tick, keeps no memory for its slides, swings a
+    // vibrato only between row starts, holds slides inside its three octaves, reads E5x as a
+    // signed nibble and pans by channel; a Bxx after a Dxx on one row starts at row 0, and
+    // a note delay without a note is only a pause.
+    rules.arpeggioCountsDown = false;
+    rules.columnTonePortaSpeedWins = false;
+    rules.pitchSlideLimits = false;
+    rules.slideMemory = false;
+    rules.vibratoOnRowStart = false;
+    rules.threeOctaveSlides = true;
+    rules.signedFinetuneCommand = true;
+    rules.channelPanning = true;
+    rules.offsetPastLoopPlaysLoop = true;
+    rules.palClock = true;
+    rules.delayReplaysLastNote = false;
+  }
   return rules;
 }
 
@@ -597,7 +617,11 @@ base::Status parseModule(ByteReader& in, Module* module, SampleLoadHook hook) {
   char id[kModuleIdLength];
   in.seek(0);
   in.read(id, kModuleIdLength);
-  if (std::memcmp(id, kModuleId, kModuleIdLength) != 0) return base::refuse(kNotExtendedModule);
+  if (std::memcmp(id, kModuleId, kModuleIdLength) != 0) {
+    // A MOD file has no id at the start; its tag or its sizes tell it.
+    if (looksLikeMod(in.bytes())) return parseMod(in, module);
+    return base::refuse(kNotExtendedModule);
+  }
 
   module->initialGlobalVolume = 64;
 

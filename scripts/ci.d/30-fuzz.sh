@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Fuzzes the module loader and the replayer, the pack reader and the exe's pack lookup,
+# Fuzzes the module loaders (XM, and MOD for 30 s) and the replayer, the pack reader and the exe's pack lookup,
 # the PNG, logo and font importers, and the text and glyph-table importers, for about a
 # minute each under the address and undefined-behaviour sanitizers. Seeds: the built-in
 # song and, where the shared folder exists, the module corpus; for packs, the built-in, a
@@ -14,9 +14,11 @@ cd "$(dirname "$0")/../.."
 build=build/fuzz
 seconds=${QUORREL_FUZZ_SECONDS:-60}
 
-echo "fuzz: building xm_fuzzer, pack_fuzzer, png_fuzzer and text_fuzzer (clang, address + undefined + libFuzzer)"
+mod_seconds=${QUORREL_MOD_FUZZ_SECONDS:-30}
+
+echo "fuzz: building xm_fuzzer, mod_fuzzer, pack_fuzzer, png_fuzzer and text_fuzzer (clang, address + undefined + libFuzzer)"
 cmake --preset fuzz >/dev/null
-cmake --build "$build" -j "$(nproc)" --target xm_fuzzer pack_fuzzer png_fuzzer text_fuzzer
+cmake --build "$build" -j 6 --target xm_fuzzer mod_fuzzer pack_fuzzer png_fuzzer text_fuzzer
 
 work="$build/corpus"
 rm -rf "$work"
@@ -34,6 +36,30 @@ done
 echo "fuzz: loading and playing arbitrary modules for ${seconds}s (seeds: ${seeds[*]})"
 "$build/tests/fuzz/xm_fuzzer" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 \
   -max_len=65536 -print_final_stats=1 -artifact_prefix="$build/" "${seeds[@]}"
+
+# MOD files: the module corpus's songs and tests and the odd files that are MODs, read from
+# the shared folder where they are (every odd one must be refused or play cleanly).
+mod_work="$build/mod-corpus"
+rm -rf "$mod_work"
+mkdir -p "$mod_work"
+mod_seeds=("$mod_work")
+for folder in songs tests; do
+  if [ -d "../shared/module-corpus/mod/$folder" ]; then
+    mod_seeds+=("../shared/module-corpus/mod/$folder")
+  else
+    skip "no MOD seeds from ../shared/module-corpus/mod/$folder (absent)"
+  fi
+done
+if compgen -G "../shared/module-corpus/odd/*.mod" >/dev/null; then
+  odd_seeds="$build/mod-odd-seeds"
+  rm -rf "$odd_seeds"
+  mkdir -p "$odd_seeds"
+  for f in ../shared/module-corpus/odd/*.mod; do ln -s "$(realpath "$f")" "$odd_seeds/"; done
+  mod_seeds+=("$odd_seeds")
+fi
+echo "fuzz: loading and playing arbitrary MOD files for ${mod_seconds}s (seeds: ${mod_seeds[*]})"
+"$build/tests/fuzz/mod_fuzzer" -max_total_time="$mod_seconds" -timeout=20 -rss_limit_mb=2048 \
+  -max_len=262144 -print_final_stats=1 -artifact_prefix="$build/mod-" "${mod_seeds[@]}"
 
 # The built-in pack is about 300 KB; the length limit keeps that seed whole.
 pack_work="$build/pack-corpus"

@@ -33,6 +33,8 @@ FULL_LENGTH_SLACK_SECONDS = 0.1
 # A render that takes this long is stuck, whoever made it.
 RENDER_TIMEOUT_SECONDS = 300
 PEERS = ("openmpt123", "xmp")
+# The module files a folder holds, by their names' endings in any case.
+MODULE_SUFFIXES = (".xm", ".mod")
 
 
 def peer_command(peer: str, module: Path, out: Path, seconds: int) -> list:
@@ -156,7 +158,7 @@ class Gates:
 
 def same_module(name: str, wanted: str) -> bool:
     wanted = os.path.basename(wanted)
-    return name == wanted or name == wanted + ".xm"
+    return name == wanted or any(name.lower() == (wanted + suffix).lower() for suffix in MODULE_SUFFIXES)
 
 
 def judge(results: list, gates: Gates) -> tuple:
@@ -214,7 +216,8 @@ def modules_in(inputs: list) -> list:
     for given in inputs:
         path = Path(given)
         if path.is_dir():
-            modules += sorted((p for p in path.iterdir() if p.suffix == ".xm"), key=lambda p: p.name)
+            modules += sorted((p for p in path.iterdir() if p.suffix.lower() in MODULE_SUFFIXES),
+                              key=lambda p: p.name)
         else:
             modules.append(path)
     return modules

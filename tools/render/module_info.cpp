@@ -19,7 +19,7 @@ char effectDigit(int effect) { return static_cast<char>(effect < 10 ? '0' + effe
 void printEffectsUsed(std::FILE* out, const music::Module& module) {
   constexpr int kEffectTypes = 36;
   uint32_t uses[kEffectTypes] = {};
-  uint32_t otherEffects = 0, notes = 0, keyOffs = 0, volumeColumn = 0;
+  uint32_t otherEffects = 0, notes = 0, keyOffs = 0, volumeColumn = 0, invertLoops = 0;
   int lowestNote = 255, highestNote = 0;
   for (int32_t p = 0; p < module.patternCount; ++p) {
     const music::Pattern& pattern = module.patterns[p];
@@ -36,6 +36,7 @@ void printEffectsUsed(std::FILE* out, const music::Module& module) {
       }
       if (cell.volume != 0) ++volumeColumn;
       if (cell.effect == 0 && cell.parameter == 0) continue;  // an empty effect column
+      if (cell.effect == 0xE && (cell.parameter >> 4) == 0xF) ++invertLoops;
       if (cell.effect < kEffectTypes) ++uses[cell.effect]; else ++otherEffects;
     }
   }
@@ -51,11 +52,30 @@ void printEffectsUsed(std::FILE* out, const music::Module& module) {
   }
   if (otherEffects > 0) std::fprintf(out, " unknown (%u)", otherEffects);
   std::fprintf(out, "%s\n", any || otherEffects > 0 ? "" : " none");
+  // ProTracker's EFx rewrites the sample as it plays; the module stays read-only, so it is
+  // not played.
+  if (module.format != music::ModuleFormat::kXm && invertLoops > 0) {
+    std::fprintf(out, "not played: EFx invert loop (%u)\n", invertLoops);
+  }
+}
+
+// A MOD's layout: which of the two, its tag, channels and sample slots. An XM says nothing
+// here, so its lines stay as they were.
+void printModShape(std::FILE* out, const music::Module& module) {
+  if (module.format == music::ModuleFormat::kXm) return;
+  if (module.format == music::ModuleFormat::kSoundtracker) {
+    std::fprintf(out, "format: Soundtracker MOD (no tag), %d channels, %d samples\n", module.channelCount,
+                 module.instrumentCount);
+  } else {
+    std::fprintf(out, "format: ProTracker MOD, tag \"%s\", %d channels, %d samples\n", module.formatTag,
+                 module.channelCount, module.instrumentCount);
+  }
 }
 
 }  // namespace
 
 void printModuleInfo(std::FILE* out, const music::Module& module) {
+  printModShape(out, module);
   std::fprintf(out, "channels: %d\n", module.channelCount);
   std::fprintf(out, "orders: %d, restart at %d:", module.songLength, module.restartPosition);
   for (int i = 0; i < module.songLength && i < 256; ++i) std::fprintf(out, " %u", module.orderTable[i]);
