@@ -76,16 +76,6 @@ const char* const kDesktopUsage =
     "why), 2 for bad arguments, a monitor that is not there or an\n"
     "unknown QUORREL_SCREEN_FORMAT.\n";
 
-namespace {
-
-// An argument as the one line of a complaint shows it: control characters become '?', and
-// only a file's name is shown whole.
-std::string shown(const std::string& argument, size_t longest = 80) {
-  if (argument.empty()) return "''";
-  return base::printableText(std::string_view(argument).substr(0, longest));
-}
-
-}  // namespace
 
 bool readWindowId(const char* text, uint64_t& id) {
   if (text == nullptr) return false;
@@ -141,7 +131,7 @@ files::CommandLine desktopCommandLine(DesktopOptions& options) {
           .check = [&options](const files::GivenOptions& given) -> base::Status {
             if (given.operands.empty()) return {};
             if (given.operands.size() > 1 || !given.names.empty()) {
-              return base::refuse(shown(given.operands[0]) +
+              return base::refuse(files::shownArgument(given.operands[0]) +
                                   ": unexpected argument (a pack goes alone or after --pack)");
             }
             options.packPath = given.operands[0];
@@ -154,7 +144,7 @@ base::Status readScreenFormat(const char* name, DesktopOptions& options) {
   if (name == nullptr) return {};
   options.screenFormat = display::sdlScreenFormatNamed(name);
   if (options.screenFormat != 0) return {};
-  return base::refuse("QUORREL_SCREEN_FORMAT=" + shown(name) +
+  return base::refuse("QUORREL_SCREEN_FORMAT=" + files::shownArgument(name) +
                       ": not a layout the picture is converted into; want XRGB8888, XBGR8888, RGB24, BGR24, "
                       "RGB565, BGR565, XRGB1555 or XBGR1555");
 }
@@ -173,14 +163,14 @@ base::Result<assets::IntroContent> loadDesktopContent(const DesktopOptions& opti
   const bool read = bytes.ok();
   if (options.packIsLoneArgument && !(read && assets::looksLikePack(*bytes))) {
     refusedStatus = 2;
-    return base::refuse(shown(options.packPath, std::string::npos) +
+    return base::refuse(base::printableText(options.packPath) +
                         (read ? ": not a pack (the intro plays a pack given alone or after --pack)"
                               : ": " + bytes.reason()));
   }
   base::Result<assets::IntroContent> pack = read ? files::readPlayablePack(*bytes) : base::refuse(bytes.reason());
   if (!pack) {
     refusedStatus = 1;
-    return base::refuse(shown(options.packPath, std::string::npos) + ": " + pack.reason());
+    return base::refuse(base::printableText(options.packPath) + ": " + pack.reason());
   }
   return pack;
 }
