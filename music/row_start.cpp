@@ -331,11 +331,6 @@ namespace {
 void startChannel(Player& player, int32_t index, const Cell& cell) {
   Channel& channel = player.channelTable[index];
   flowEffect(player, channel, cell);
-  if (player.timingOnly) {
-    // Of the sound work only the tempo moves the song on; a delayed cell (EDx) holds no Fxx.
-    if (effectOf(cell) == Effect::kSpeedTempo) speedTempo(player, cell.parameter);
-    return;
-  }
   if (noteDelayTicks(cell) != 0) {
     // EDx: the whole cell waits for tick x; until then the channel only goes on.
     const SampleChoice choice = findSample(*player.module, channel);
@@ -372,6 +367,17 @@ void startRow(Player& player) {
   player.loopJumpRow = -1;
   const uint8_t* row = currentRowCells(player);
   const int32_t channels = playedChannelCount(*player.module);
+  if (player.timingOnly) {
+    // Nothing is heard: of a cell's work only the flow and the tempo move the song on (a
+    // delayed cell, EDx, holds no Fxx). Its own loop keeps the length scan clear of the
+    // sound work's code.
+    for (int32_t i = 0; i < channels; ++i) {
+      const Cell cell = cellOfRow(row, i);
+      flowEffect(player, player.channelTable[i], cell);
+      if (effectOf(cell) == Effect::kSpeedTempo) speedTempo(player, cell.parameter);
+    }
+    return;
+  }
   for (int32_t i = 0; i < channels; ++i) startChannel(player, i, cellOfRow(row, i));
 }
 
