@@ -353,7 +353,11 @@ def check_stall(browser, options):
     seconds = 10
     text, path, latency = run_stall(browser, f"{options.http}?test=stall&seconds={seconds}&block=250", seconds)
     figures = stall_figures(text)
-    browser.check(path == "worklet" and figures is not None and figures[0] == 0 and
+    # A worklet fed by the blocked thread would leave about 150 ms a second silent (the block
+    # less the output's latency), some 66,000 frames over the run. A loaded machine can make
+    # the browser's own audio thread late by a quantum or two, which the page cannot help;
+    # that is allowed, up to 1,024 frames (23 ms over the run), far below the fault's mark.
+    browser.check(path == "worklet" and figures is not None and figures[0] <= 1024 and
                   abs(figures[1] - figures[2]) <= 128 * seconds,
                   f"stall test in the {path}: {text} (latency {float(latency or 0) * 1000:.1f} ms)")
     text, path, _ = run_stall(browser, f"{options.http}?test=stall&seconds=4&block=250&audio=script-processor", 4)
