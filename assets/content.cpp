@@ -46,7 +46,9 @@ Status checkGlyph(const FontContent& font, size_t n) {
   return {};
 }
 
-Status checkFont(const FontContent& font) {
+}  // namespace
+
+Status checkFontContent(const FontContent& font) {
   if (font.sheetWidth < 1 || font.sheetHeight < 1 || font.sheetWidth > kMaxFontSheetWidth ||
       font.sheetHeight > kMaxFontSheetHeight) {
     return refuse("font sheet must be 1x1 to 320x256 pixels");
@@ -73,7 +75,7 @@ Status checkFont(const FontContent& font) {
   return {};
 }
 
-Status checkLogo(const LogoContent& logo) {
+Status checkLogoContent(const LogoContent& logo) {
   if (logo.width < 1 || logo.height < 1 || logo.width > kMaxLogoWidth ||
       logo.height > kMaxLogoHeight) {
     return refuse("logo must be 1x1 to 640x300 pixels");
@@ -85,6 +87,8 @@ Status checkLogo(const LogoContent& logo) {
   if (Status s = checkPalette(logo.palette, "logo"); !s) return s;
   return checkIndices(logo.image, logo.palette.size() / 3, "logo");
 }
+
+namespace {
 
 // 1..kMaxTitleBytes of well-formed UTF-8 without control characters: a window title and a
 // page title take it as it stands.
@@ -111,8 +115,8 @@ Status checkTitle(const std::string& title) {
 }  // namespace
 
 Status checkIntroContent(const IntroContent& content) {
-  if (Status s = checkFont(content.font); !s) return s;
-  if (Status s = checkLogo(content.logo); !s) return s;
+  if (Status s = checkFontContent(content.font); !s) return s;
+  if (Status s = checkLogoContent(content.logo); !s) return s;
   if (content.scrollText.size() > kMaxScrollTextBytes) {
     return refuse("scroll text is over the 64 KiB limit");
   }

@@ -74,5 +74,8 @@ struct IntroContent {
 // palette, and a title of 1..100 bytes of UTF-8 with no control characters. Otherwise
 // refused with one line saying what is wrong.
 base::Status checkIntroContent(const IntroContent& content);
+// The font's and the logo's parts of that check, for fonts and pictures given elsewhere.
+base::Status checkFontContent(const FontContent& font);
+base::Status checkLogoContent(const LogoContent& logo);
 
 }  // namespace assets

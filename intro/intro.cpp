@@ -18,7 +18,7 @@ EffectMode modeOf(assets::SceneEffect effect) {
       return EffectMode::kLissajousTrails;
     case assets::SceneEffect::kFlyOutTrails:
       return EffectMode::kFlyOutTrails;
-    case assets::SceneEffect::kStarfield:
+    default:
       break;
   }
   return EffectMode::kStarfield;

@@ -57,7 +57,7 @@ TEST(ShowCheck, RefusesEachFieldOutsideItsRange) {
       {[](assets::ShowContent& s) { s.scenes.resize(257, s.scenes[2]); }, "257 scenes"},
       {[](assets::ShowContent& s) { s.scenes[1].frames = 0; }, "scene 2 frames is 0, outside 1..100000"},
       {[](assets::ShowContent& s) { s.scenes[2].frames = 100001; }, "scene 3 frames is 100001"},
-      {[](assets::ShowContent& s) { s.scenes[0].effect = static_cast<assets::SceneEffect>(3); }, "scene 1 effect"},
+      {[](assets::ShowContent& s) { s.scenes[0].effect = static_cast<assets::SceneEffect>(7); }, "scene 1 effect"},
       {[](assets::ShowContent& s) { s.scenes[0].fade = static_cast<assets::SceneFade>(7); }, "scene 1 fade is none"},
       {[](assets::ShowContent& s) { s.scenes[2].fade = assets::SceneFade::kTrails; },
        "scene 3 fade is trails, which only a trail scene has"},
@@ -69,6 +69,7 @@ TEST(ShowCheck, RefusesEachFieldOutsideItsRange) {
       {[](assets::ShowContent& s) { s.scrollers.resize(5); }, "show has 5 scrollers, outside 0..4"},
       {[](assets::ShowContent& s) { s.scrollers[0].text.assign(65537, 'a'); }, "scroller 1 text is 65537 bytes"},
       {[](assets::ShowContent& s) { s.scrollers[0].font = 1; }, "scroller 1 font is 1, outside 0..0"},
+      {[](assets::ShowContent& s) { s.fonts.resize(5); }, "show has 5 further fonts, outside 0..4"},
       {[](assets::ShowContent& s) { s.scrollers[0].y = -1; }, "scroller 1 y is -1, outside 0..479"},
       {[](assets::ShowContent& s) { s.scrollers[0].amplitude = 241; }, "scroller 1 amplitude is 241"},
       {[](assets::ShowContent& s) { s.scrollers[0].phaseStep = 400; }, "scroller 1 phase_step is 400"},
@@ -78,6 +79,43 @@ TEST(ShowCheck, RefusesEachFieldOutsideItsRange) {
       {[](assets::ShowContent& s) { s.logo.x = 640; }, "logo x is 640, outside -640..639"},
       {[](assets::ShowContent& s) { s.logo.bottom = 480; }, "logo bottom is 480, outside 0..479"},
       {[](assets::ShowContent& s) { s.logo.bob = 201; }, "logo bob is 201, outside 0..200"},
+      // The effects' own keys: scene 3 becomes each effect in turn.
+      {[](assets::ShowContent& s) { s.scenes[2].palette = {0x102040}; }, "scene 3 has a palette, which its effect"},
+      {[](assets::ShowContent& s) {
+         s.scenes[2].effect = assets::SceneEffect::kPlasma;
+         s.scenes[2].palette = {0x102040};
+       },
+       "scene 3 palette has 1 stops, outside 2..16"},
+      {[](assets::ShowContent& s) {
+         s.scenes[2].effect = assets::SceneEffect::kPlasma;
+         s.scenes[2].palette.assign(17, 0);
+       },
+       "scene 3 palette has 17 stops"},
+      {[](assets::ShowContent& s) {
+         s.scenes[2].effect = assets::SceneEffect::kRasterBars;
+         s.scenes[2].palette = {0, 0x1000000};
+       },
+       "scene 3 palette holds a colour past #ffffff"},
+      {[](assets::ShowContent& s) {
+         s.scenes[2].effect = assets::SceneEffect::kRasterBars;
+         s.scenes[2].count = 33;
+       },
+       "scene 3 count is 33, outside 1..32"},
+      {[](assets::ShowContent& s) { s.scenes[2].count = 5; }, "scene 3 count is 5, which its effect does not take"},
+      {[](assets::ShowContent& s) {
+         s.scenes[2].effect = assets::SceneEffect::kVectorBalls;
+         s.scenes[2].size = 1;
+       },
+       "scene 3 size is 1, outside 2..32"},
+      {[](assets::ShowContent& s) {
+         s.scenes[2].effect = assets::SceneEffect::kRotozoom;
+         s.scenes[2].picture = 1;
+       },
+       "scene 3 picture is 1, outside 0..0"},
+      {[](assets::ShowContent& s) { s.scenes[2].picture = 1; }, "scene 3 has a picture, which only the rotozoom"},
+      {[](assets::ShowContent& s) { s.fonts.resize(1); }, "show font 1: font sheet must be"},
+      {[](assets::ShowContent& s) { s.pictures.resize(5); }, "show has 5 pictures, outside 0..4"},
+      {[](assets::ShowContent& s) { s.pictures.resize(1); }, "show picture 1: logo must be"},
   };
   for (const Case& c : cases) {
     assets::ShowContent show = tinyShow();
