@@ -5,7 +5,8 @@
 # Debian's Chromium, headless, driven through its chromedriver by Debian's python3-selenium:
 # the page's
 # test hook gives the native tools' frame hashes (quorrel-capture's PNG pixels) and song
-# hash (quorrel-render's data bytes) over HTTP and from disk; the page shows the running
+# hash (quorrel-render's data bytes) over HTTP and from disk; with reduced motion asked for, the
+# page stands still under a play button; the page shows the running
 # picture under its start overlay, plays the music after a click, pauses with a hidden
 # page, and Escape leaves a still frame; the music plays in its AudioWorklet (over HTTP,
 # from disk, with a pack, in an iframe of another page, on a phone-sized screen) and keeps

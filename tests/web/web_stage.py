@@ -243,6 +243,34 @@ def check_waiting_page(browser, options):
     browser.check(browser.attribute("data-audio") is None, "no sound before a gesture")
 
 
+def check_reduced_motion(browser, options):
+    """A system set to reduce motion: a still first frame under a play button, no sound, until
+    a click starts both."""
+    browser.driver.execute_cdp_cmd("Emulation.setEmulatedMedia",
+                                   {"features": [{"name": "prefers-reduced-motion", "value": "reduce"}]})
+    try:
+        browser.open(options.http)
+        browser.wait_for('html[data-intro="waiting"]', 30)
+        time.sleep(0.5)
+        early = browser.canvas_digest()
+        time.sleep(0.5)
+        later = browser.canvas_digest()
+        button = browser.message()
+        browser.check(early[0] == later[0] and early[1] > 1000 and re.search(r"play", button, re.I) is not None,
+                      f'with reduced motion the page stands still ({early[1]} lit pixels) under "{button}"')
+        browser.check(browser.attribute("data-audio") is None, "with reduced motion no sound before a gesture")
+        browser.screenshot(options.out, "web-still-start.png")
+        browser.click(640, 360)
+        browser.wait_for('html[data-audio="running"]', 10, required=False)
+        time.sleep(0.5)
+        moving = browser.canvas_digest()
+        time.sleep(0.3)
+        browser.check(browser.attribute("data-audio") == "running" and moving[0] != browser.canvas_digest()[0] and
+                      browser.message() == "", "with reduced motion a click plays the picture and the music")
+    finally:
+        browser.driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {"features": []})
+
+
 def check_playing_page(browser, options):
     """A click starts the music; a hidden page holds picture and music, a shown one runs them."""
     browser.click(640, 360)
@@ -527,7 +555,7 @@ def main():
     try:
         check_hashes(browser, options, expected)
         check_pack_pages(browser, options, expected)
-        for step in (check_waiting_page, check_playing_page, check_escape, check_stall, check_slices,
+        for step in (check_reduced_motion, check_waiting_page, check_playing_page, check_escape, check_stall, check_slices,
                      check_embedded, check_from_disk, check_phone, check_scaling):
             step(browser, options)
         check_frame_cost(browser, options)

@@ -5,7 +5,8 @@
 // #quorrel-pack element) hands it to the intro before anything starts, and then shows and
 // plays, the test hook included, the pack's intro. The intro itself is reached only
 // through its quorrel_web_* functions. ?muted starts silent (for pages embedding this
-// one); ?audio=script-processor plays through the fallback.
+// one); ?audio=script-processor plays through the fallback. A system that asks for reduced
+// motion gets a still first frame and a play button.
 
 function listenForGestures(onKeyDown) {
   window.addEventListener('click', onGesture);
@@ -20,11 +21,27 @@ function startIntro() {
   document.addEventListener('fullscreenchange', layout);
   if (!startPicture()) return;
   setState('waiting');
-  showMessage('Click or press a key to start');
-  runPicture();
+  if (wantsStillStart()) {
+    // Nothing moves until the user asks: the first frame stands under a play button.
+    stillStart = true;
+    _quorrel_web_run_frames(1);
+    drawFrame();
+    showMessage('\u25b6 Play');
+  } else {
+    showMessage('Click or press a key to start');
+    runPicture();
+  }
   listenForGestures(onKey);
   window.addEventListener('dblclick', toggleFullScreen);
   document.addEventListener('visibilitychange', onVisibility);
+}
+
+// A system set to reduce motion gets a still first frame and a play button instead of a
+// picture that moves before anyone asked for it.
+let stillStart = false;
+
+function wantsStillStart() {
+  return !!(window.matchMedia && window.matchMedia('(prefers-reduced-motion: reduce)').matches);
 }
 
 // Everything that starts sound runs inside the gesture's own handler: phone browsers
@@ -34,6 +51,12 @@ function onGesture() {
     if (!startSound()) return;
     showMessage('');
     setState('playing');
+    if (stillStart) {
+      // From the frame that stood still, with its clock from now.
+      stillStart = false;
+      _quorrel_web_restart_clock();
+      runPicture();
+    }
   } else if (state === 'stopped') {
     // From the beginning: a fresh picture and the song from its start.
     if (!startPicture() || !startSound()) return;
@@ -70,7 +93,7 @@ function onVisibility() {
     if (state === 'playing') suspendSound();
   } else if (pausedByHiding) {
     pausedByHiding = false;
-    if (listening.paused) return;
+    if (listening.paused || stillStart) return;
     _quorrel_web_restart_clock();
     if (state === 'playing') resumeSound();
     runPicture();
