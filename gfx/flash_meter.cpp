@@ -20,6 +20,9 @@ static_assert(kFrameHeight % kFlashWindowStep == 0 && kFlashWindowHeight % kFlas
 static_assert(uint64_t{kFrameWidth} * kFlashWindowStep * kLinearLightOne <= UINT32_MAX);
 
 constexpr int32_t kRing = 2 * (kFlashesAllowed + 1);
+constexpr int kChannelBits = 21;
+constexpr uint64_t kChannelMask = (uint64_t{1} << kChannelBits) - 1;
+static_assert(uint64_t{kFlashWindowStep} * kLinearLightOne <= kChannelMask);
 
 std::array<uint16_t, 256> buildLinearLight() {
   std::array<uint16_t, 256> table{};
@@ -94,31 +97,46 @@ const std::array<uint16_t, 256>& linearLightTable() {
 }
 
 FlashMeter::FlashMeter() : bandSums_(size_t{kBandCount} * 3 * kPrefixLength) {
+  const std::array<uint16_t, 256>& light = linearLightTable();
+  for (size_t i = 0; i < 256; ++i) {
+    packed_[i] = light[i];
+    packed_[256 + i] = uint64_t{light[i]} << kChannelBits;
+    packed_[512 + i] = uint64_t{light[i]} << (2 * kChannelBits);
+  }
   for (const int32_t y : corners(kFrameHeight, kFlashWindowHeight)) {
     for (const int32_t x : corners(kFrameWidth, kFlashWindowWidth)) windows_.push_back({.x = x, .y = y, .luminance = {}, .redness = {}});
   }
 }
 
+// GCC's vectoriser makes the three table look-ups a pixel emulated gathers, which run at a
+// quarter of the plain loop's speed (bench/gfx/flash_bench).
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC push_options
+#pragma GCC optimize("no-tree-vectorize")
+#endif
 bool FlashMeter::addFrame(const uint8_t* pixels) {
   if (failed_) return false;
-  const std::array<uint16_t, 256>& light = linearLightTable();
 
-  // Each band's column sums of linear R, G and B, stored one place on, then made prefixes.
-  std::fill(bandSums_.begin(), bandSums_.end(), 0u);
-  for (int32_t y = 0; y < kFrameHeight; ++y) {
-    uint32_t* red = bandSums_.data() + size_t(y / kFlashWindowStep) * 3 * kPrefixLength + 1;
-    uint32_t* green = red + kPrefixLength;
-    uint32_t* blue = green + kPrefixLength;
-    const uint8_t* row = pixels + size_t(y) * kFrameWidth * 4;
-    for (int32_t x = 0; x < kFrameWidth; ++x) {
-      blue[x] += light[row[4 * x]];
-      green[x] += light[row[4 * x + 1]];
-      red[x] += light[row[4 * x + 2]];
+  // Each band's column sums of linear R, G and B, all three in one word a column (a band's
+  // sum of one channel, 32 x 65535, fits in 21 bits), then unpacked into prefixes.
+  std::array<uint64_t, kFrameWidth> columns;
+  for (int32_t band = 0; band < kBandCount; ++band) {
+    columns.fill(0);
+    for (int32_t y = band * kFlashWindowStep; y < (band + 1) * kFlashWindowStep; ++y) {
+      const uint8_t* row = pixels + size_t(y) * kFrameWidth * 4;
+      for (size_t x = 0; x < size_t{kFrameWidth}; ++x) {
+        columns[x] += packed_[row[4 * x]] + packed_[256 + row[4 * x + 1]] + packed_[512 + row[4 * x + 2]];
+      }
     }
-  }
-  for (size_t line = 0; line < size_t{kBandCount} * 3; ++line) {
-    uint32_t* sums = bandSums_.data() + line * kPrefixLength;
-    for (size_t x = 1; x < kPrefixLength; ++x) sums[x] += sums[x - 1];
+    uint32_t* blue = bandSums_.data() + size_t(band) * 3 * kPrefixLength;
+    uint32_t* green = blue + kPrefixLength;
+    uint32_t* red = green + kPrefixLength;
+    blue[0] = green[0] = red[0] = 0;
+    for (size_t x = 0; x < size_t{kFrameWidth}; ++x) {
+      blue[x + 1] = blue[x] + static_cast<uint32_t>(columns[x] & kChannelMask);
+      green[x + 1] = green[x] + static_cast<uint32_t>((columns[x] >> kChannelBits) & kChannelMask);
+      red[x + 1] = red[x] + static_cast<uint32_t>(columns[x] >> (2 * kChannelBits));
+    }
   }
 
   constexpr double kWindowLight = double(kFlashWindowWidth) * kFlashWindowHeight * kLinearLightOne;
@@ -129,7 +147,7 @@ bool FlashMeter::addFrame(const uint8_t* pixels) {
     const int32_t firstBand = window.y / kFlashWindowStep;
     for (int32_t band = firstBand; band < firstBand + kBandsPerWindow; ++band) {
       for (size_t channel = 0; channel < 3; ++channel) {
-        const uint32_t* sums = bandSums_.data() + (size_t(band) * 3 + channel) * kPrefixLength;
+        const uint32_t* sums = bandSums_.data() + (size_t(band) * 3 + 2 - channel) * kPrefixLength;
         sum[channel] += sums[window.x + kFlashWindowWidth] - sums[window.x];
       }
     }
@@ -156,5 +174,8 @@ bool FlashMeter::addFrame(const uint8_t* pixels) {
   ++frames_;
   return !failed_;
 }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC pop_options
+#endif
 
 }  // namespace gfx
