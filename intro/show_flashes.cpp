@@ -38,16 +38,15 @@ int64_t flashCheckFrames(const assets::ShowContent& show) {
 
 base::Result<int64_t> checkShowFlashes(const assets::IntroContent& content, const assets::ShowContent& show,
                                        uint32_t tickCountMs) {
+  if (const base::Status checked = assets::checkIntroContent(content); !checked) return base::refuse(checked.reason());
   if (const base::Status checked = assets::checkShowContent(show); !checked) return base::refuse(checked.reason());
   Intro picture;
-  if (!startIntroPicture(picture, content, show, tickCountMs)) {
-    return base::refuse("the picture could not be started over this content");
-  }
+  if (!startIntroPicture(picture, content, show, tickCountMs)) return base::refuse("out of memory for the picture surfaces");
   gfx::FlashMeter meter;
   const int64_t frames = flashCheckFrames(show);
   for (int64_t frame = 0; frame < frames; ++frame) {
     const uint8_t* pixels = runFramePass(picture);
-    if (pixels == nullptr) return base::refuse("the picture could not be started over this content");
+    if (pixels == nullptr) return base::refuse("out of memory for the picture surfaces");
     if (!meter.addFrame(pixels)) return base::refuse(failureText(meter.failure()));
   }
   return frames;

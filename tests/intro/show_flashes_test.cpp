@@ -59,12 +59,18 @@ TEST(ShowFlashes, NamesTheSecondAndFrameOfTheFirstFlashTooMany) {
             "flashes more than 3 times a second at 0.41 s (frame 25): brightness flashes in the 213x160 area at 0,0");
 }
 
-TEST(ShowFlashes, RefusesAShowThePictureCannotDraw) {
+TEST(ShowFlashes, RefusesWhatThePictureCannotDrawWithItsReason) {
   assets::ShowContent show = assets::builtInShow(builtIn());
   show.scenes.clear();
-  const base::Result<int64_t> checked = intro::checkShowFlashes(builtIn(), show);
-  ASSERT_FALSE(checked);
-  EXPECT_EQ(checked.reason(), assets::checkShowContent(show).reason());
+  const base::Result<int64_t> noScenes = intro::checkShowFlashes(builtIn(), show);
+  ASSERT_FALSE(noScenes);
+  EXPECT_EQ(noScenes.reason(), assets::checkShowContent(show).reason());
+
+  assets::IntroContent content = builtIn();
+  content.logo.width = 0;
+  const base::Result<int64_t> noLogo = intro::checkShowFlashes(content, assets::builtInShow(builtIn()));
+  ASSERT_FALSE(noLogo);
+  EXPECT_EQ(noLogo.reason(), assets::checkIntroContent(content).reason());
 }
 
 }  // namespace
