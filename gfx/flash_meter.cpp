@@ -28,7 +28,8 @@ std::array<uint16_t, 256> buildLinearLight() {
   std::array<uint16_t, 256> table{};
   for (int i = 0; i < 256; ++i) {
     const double encoded = i / 255.0;
-    const double linear = encoded <= 0.04045 ? encoded / 12.92 : std::pow((encoded + 0.055) / 1.055, 2.4);
+    const double linear =
+        encoded <= 0.04045 ? encoded / 12.92 : std::pow((encoded + 0.055) / 1.055, 2.4);
     table[static_cast<size_t>(i)] = static_cast<uint16_t>(std::lround(linear * kLinearLightOne));
   }
   return table;
@@ -47,7 +48,8 @@ std::vector<int32_t> corners(int32_t extent, int32_t size) {
 // transition too many within the span. `counts(a, aSaturated, b, bSaturated)` says whether a
 // swing between the two ends, already large enough, is a transition of this kind.
 template <typename Counts>
-bool swingTo(FlashMeter::Swing& swing, double value, bool saturated, int64_t frame, double least, Counts counts) {
+bool swingTo(FlashMeter::Swing& swing, double value, bool saturated, int64_t frame, double least,
+             Counts counts) {
   if (!swing.started) {
     swing.low = swing.high = value;
     swing.lowSaturated = swing.highSaturated = saturated;
@@ -56,7 +58,8 @@ bool swingTo(FlashMeter::Swing& swing, double value, bool saturated, int64_t fra
   }
   bool rose = false;
   bool fell = false;
-  if (swing.direction <= 0 && value - swing.low >= least && counts(swing.low, swing.lowSaturated, value, saturated)) {
+  if (swing.direction <= 0 && value - swing.low >= least &&
+      counts(swing.low, swing.lowSaturated, value, saturated)) {
     rose = true;
   } else if (swing.direction >= 0 && swing.high - value >= least &&
              counts(swing.high, swing.highSaturated, value, saturated)) {
@@ -104,7 +107,9 @@ FlashMeter::FlashMeter() : bandSums_(size_t{kBandCount} * 3 * kPrefixLength) {
     packed_[512 + i] = uint64_t{light[i]} << (2 * kChannelBits);
   }
   for (const int32_t y : corners(kFrameHeight, kFlashWindowHeight)) {
-    for (const int32_t x : corners(kFrameWidth, kFlashWindowWidth)) windows_.push_back({.x = x, .y = y, .luminance = {}, .redness = {}});
+    for (const int32_t x : corners(kFrameWidth, kFlashWindowWidth)) {
+      windows_.push_back({.x = x, .y = y, .luminance = {}, .redness = {}});
+    }
   }
 }
 
@@ -125,7 +130,8 @@ bool FlashMeter::addFrame(const uint8_t* pixels) {
     for (int32_t y = band * kFlashWindowStep; y < (band + 1) * kFlashWindowStep; ++y) {
       const uint8_t* row = pixels + size_t(y) * kFrameWidth * 4;
       for (size_t x = 0; x < size_t{kFrameWidth}; ++x) {
-        columns[x] += packed_[row[4 * x]] + packed_[256 + row[4 * x + 1]] + packed_[512 + row[4 * x + 2]];
+        columns[x] +=
+            packed_[row[4 * x]] + packed_[256 + row[4 * x + 1]] + packed_[512 + row[4 * x + 2]];
       }
     }
     uint32_t* blue = bandSums_.data() + size_t(band) * 3 * kPrefixLength;
@@ -140,10 +146,14 @@ bool FlashMeter::addFrame(const uint8_t* pixels) {
   }
 
   constexpr double kWindowLight = double(kFlashWindowWidth) * kFlashWindowHeight * kLinearLightOne;
-  const auto darkerBelow = [](double a, bool, double b, bool) { return (a < b ? a : b) < kGeneralDarkerBelow; };
-  const auto eitherSaturated = [](double, bool aSaturated, double, bool bSaturated) { return aSaturated || bSaturated; };
+  const auto darkerBelow = [](double a, bool, double b, bool) {
+    return (a < b ? a : b) < kGeneralDarkerBelow;
+  };
+  const auto eitherSaturated = [](double, bool aSaturated, double, bool bSaturated) {
+    return aSaturated || bSaturated;
+  };
   for (Window& window : windows_) {
-    uint64_t sum[3] = {0, 0, 0};
+    uint64_t sum[3] = {0, 0, 0};  // red, green, blue; the bands hold blue, green, red
     const int32_t firstBand = window.y / kFlashWindowStep;
     for (int32_t band = firstBand; band < firstBand + kBandsPerWindow; ++band) {
       for (size_t channel = 0; channel < 3; ++channel) {
@@ -162,7 +172,8 @@ bool FlashMeter::addFrame(const uint8_t* pixels) {
 
     FlashKind kind = FlashKind::kGeneral;
     bool tooMany = swingTo(window.luminance, luminance, false, frames_, kGeneralSwing, darkerBelow);
-    if (swingTo(window.redness, redness, saturated, frames_, kRedSwing, eitherSaturated) && !tooMany) {
+    if (swingTo(window.redness, redness, saturated, frames_, kRedSwing, eitherSaturated) &&
+        !tooMany) {
       tooMany = true;
       kind = FlashKind::kRed;
     }

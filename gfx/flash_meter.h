@@ -45,7 +45,7 @@ enum class FlashKind : int32_t {
 
 // Where a picture first flashed too often.
 struct FlashFailure {
-  int64_t frame = 0;    // counted from 0, the frame whose transition was one too many
+  int64_t frame = 0;  // counted from 0, the frame whose transition was one too many
   FlashKind kind = FlashKind::kGeneral;
   int32_t windowX = 0;  // the window's top left corner
   int32_t windowY = 0;
@@ -65,8 +65,8 @@ class FlashMeter {
 
   // One measure of one window, tracked across frames as a run of peaks and valleys.
   struct Swing {
-    double low = 0;    // before the first transition: the lowest and highest so far;
-    double high = 0;   // after it, the extreme being followed is the one of `rising`
+    double low = 0;   // before the first transition: the lowest and highest so far; after
+    double high = 0;  // it, `high` follows the peak while rising, `low` the valley while falling
     bool lowSaturated = false;
     bool highSaturated = false;
     bool started = false;
@@ -87,7 +87,8 @@ class FlashMeter {
   std::vector<Window> windows_;
   // linearLightTable for blue, green and red, each shifted to its place in a packed sum.
   std::array<uint64_t, 3 * 256> packed_{};
-  std::vector<uint32_t> bandSums_;  // per band of kFlashWindowStep rows: prefix sums of B, G, R by column
+  std::vector<uint32_t>
+      bandSums_;  // per band of kFlashWindowStep rows: prefix sums of B, G, R by column
   int64_t frames_ = 0;
   bool failed_ = false;
   FlashFailure failure_;

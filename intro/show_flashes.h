@@ -21,7 +21,7 @@ int64_t flashCheckFrames(const assets::ShowContent& show);
 // window of the picture flashes more than three times a second; otherwise refused with the
 // one line that names the second and the frame where it first did, the kind of flash and
 // where on the screen. Content or a show the frame pass refuses is refused as such.
-base::Result<int64_t> checkShowFlashes(const assets::IntroContent& content, const assets::ShowContent& show,
-                                       uint32_t tickCountMs = 0);
+base::Result<int64_t> checkShowFlashes(const assets::IntroContent& content,
+                                       const assets::ShowContent& show, uint32_t tickCountMs = 0);
 
 }  // namespace intro

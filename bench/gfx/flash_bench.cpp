@@ -41,7 +41,8 @@ void BM_BuiltInShowFramePasses(benchmark::State& state) {
   for (auto _ : state) {
     intro::Intro picture;
     intro::startIntroPicture(picture, builtIn(), show, 0);
-    for (int64_t frame = 0; frame < frames; ++frame) benchmark::DoNotOptimize(intro::runFramePass(picture));
+    for (int64_t frame = 0; frame < frames; ++frame)
+      benchmark::DoNotOptimize(intro::runFramePass(picture));
   }
 }
 

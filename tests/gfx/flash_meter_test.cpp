@@ -19,8 +19,8 @@ constexpr Colour kBlack{0, 0, 0};
 constexpr Colour kWhite{255, 255, 255};
 
 // A frame of `background` with a `width` x `height` rectangle of `colour` at (x, y), B,G,R,A.
-std::vector<uint8_t> frameOf(Colour background, Colour colour = kBlack, int32_t x = 0, int32_t y = 0,
-                             int32_t width = 0, int32_t height = 0) {
+std::vector<uint8_t> frameOf(Colour background, Colour colour = kBlack, int32_t x = 0,
+                             int32_t y = 0, int32_t width = 0, int32_t height = 0) {
   std::vector<uint8_t> pixels(size_t{gfx::kFrameWidth} * gfx::kFrameHeight * 4);
   for (int32_t row = 0; row < gfx::kFrameHeight; ++row) {
     for (int32_t column = 0; column < gfx::kFrameWidth; ++column) {
@@ -43,7 +43,8 @@ TEST(LinearLightTable, DecodesSrgbToLinearLight) {
     int byte;
     uint16_t light;
   };
-  for (Case c : {Case{0, 0}, {1, 20}, {10, 199}, {11, 219}, {128, 14146}, {170, 26344}, {255, 65535}}) {
+  for (Case c :
+       {Case{0, 0}, {1, 20}, {10, 199}, {11, 219}, {128, 14146}, {170, 26344}, {255, 65535}}) {
     EXPECT_EQ(table[c.byte], c.light) << "byte " << c.byte;
   }
   std::vector<uint8_t> bytes;
@@ -79,7 +80,8 @@ TEST(FlashMeter, CountsFlashesPerSecondBySizeBrightnessAndRedness) {
       {"black and white at 3.3 Hz", white, black, 9, -1},
       {"a 40x40 spot at 10 Hz", frameOf(kBlack, kWhite, 300, 220, 40, 40), black, 3, -1},
       {"a window-sized area at 10 Hz", frameOf(kBlack, kWhite, 200, 150, 220, 170), black, 3, 24},
-      // White against 0.855 swings by 0.145, but the darker end is above 0.8; against 0.79 it counts.
+      // White against 0.855 swings by 0.145, but the darker end is above 0.8; against 0.79 it
+      // counts.
       {"white and light grey at 10 Hz", white, frameOf({238, 238, 238}), 3, -1},
       {"white and grey 230 at 10 Hz", white, frameOf({230, 230, 230}), 3, 24},
       {"saturated red and black at 10 Hz", red, black, 3, 24, gfx::FlashKind::kRed},
@@ -111,7 +113,8 @@ TEST(FlashMeter, AGradualSwingIsNoFlash) {
   gfx::FlashMeter meter;
   for (int64_t frame = 0; frame < 600; ++frame) {
     const auto phase = static_cast<size_t>(frame % 40);
-    ASSERT_TRUE(meter.addFrame(levels[phase < 20 ? phase : 40 - phase].data())) << "frame " << frame;
+    ASSERT_TRUE(meter.addFrame(levels[phase < 20 ? phase : 40 - phase].data()))
+        << "frame " << frame;
   }
 }
 

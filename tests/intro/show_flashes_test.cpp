@@ -15,7 +15,8 @@ const assets::IntroContent& builtIn() {
 }
 
 TEST(ShowFlashes, TheBuiltInShowPassesOverItsWholeRound) {
-  const base::Result<int64_t> checked = intro::checkShowFlashes(builtIn(), assets::builtInShow(builtIn()));
+  const base::Result<int64_t> checked =
+      intro::checkShowFlashes(builtIn(), assets::builtInShow(builtIn()));
   ASSERT_TRUE(checked) << checked.reason();
   EXPECT_EQ(*checked, 1200);
 }
@@ -56,7 +57,8 @@ TEST(ShowFlashes, NamesTheSecondAndFrameOfTheFirstFlashTooMany) {
   const base::Result<int64_t> checked = intro::checkShowFlashes(content, show);
   ASSERT_FALSE(checked);
   EXPECT_EQ(checked.reason(),
-            "flashes more than 3 times a second at 0.41 s (frame 25): brightness flashes in the 213x160 area at 0,0");
+            "flashes more than 3 times a second at 0.41 s (frame 25): brightness flashes in the "
+            "213x160 area at 0,0");
 }
 
 TEST(ShowFlashes, RefusesWhatThePictureCannotDrawWithItsReason) {
@@ -68,7 +70,8 @@ TEST(ShowFlashes, RefusesWhatThePictureCannotDrawWithItsReason) {
 
   assets::IntroContent content = builtIn();
   content.logo.width = 0;
-  const base::Result<int64_t> noLogo = intro::checkShowFlashes(content, assets::builtInShow(builtIn()));
+  const base::Result<int64_t> noLogo =
+      intro::checkShowFlashes(content, assets::builtInShow(builtIn()));
   ASSERT_FALSE(noLogo);
   EXPECT_EQ(noLogo.reason(), assets::checkIntroContent(content).reason());
 }

@@ -32,7 +32,8 @@ std::string durationText(double seconds) {
   const auto whole = static_cast<long long>(std::ceil(seconds));
   char text[32];
   if (whole >= 3600) {
-    std::snprintf(text, sizeof text, "%lld:%02lld:%02lld", whole / 3600, whole / 60 % 60, whole % 60);
+    std::snprintf(text, sizeof text, "%lld:%02lld:%02lld", whole / 3600, whole / 60 % 60,
+                  whole % 60);
   } else {
     std::snprintf(text, sizeof text, "%lld:%02lld", whole / 60, whole % 60);
   }
@@ -60,8 +61,8 @@ std::string progressText(ProgressUnit unit, int64_t done, int64_t total, int64_t
     left = durationText(double(total - done) / unitsPerWallSecond);
   }
   char text[160];
-  std::snprintf(text, sizeof text, "%3lld%% %s, %s realtime, %s left", static_cast<long long>(percent), amount,
-                speed.c_str(), left.c_str());
+  std::snprintf(text, sizeof text, "%3lld%% %s, %s realtime, %s left",
+                static_cast<long long>(percent), amount, speed.c_str(), left.c_str());
   return text;
 }
 
@@ -82,7 +83,8 @@ int64_t progressDelayMs(int64_t usual) {
 }
 
 int64_t ProgressLine::steadyMilliseconds() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
       .count();
 }
 
@@ -115,7 +117,8 @@ void ProgressLine::draw(int64_t done, int64_t now) {
 #ifdef _WIN32
   // A Windows console takes no escape sequences unless told to: the rest of a longer line
   // drawn before is written over with spaces.
-  if (drawnLength_ > text.size()) std::fprintf(out_, "%*s", static_cast<int>(drawnLength_ - text.size()), "");
+  if (drawnLength_ > text.size())
+    std::fprintf(out_, "%*s", static_cast<int>(drawnLength_ - text.size()), "");
 #else
   std::fputs("\033[K", out_);
 #endif

@@ -46,7 +46,8 @@ class ProgressLine {
   using Clock = std::function<int64_t()>;
   static int64_t steadyMilliseconds();
 
-  explicit ProgressLine(const Setup& setup, std::FILE* out = stderr, Clock clock = &steadyMilliseconds);
+  explicit ProgressLine(const Setup& setup, std::FILE* out = stderr,
+                        Clock clock = &steadyMilliseconds);
   ProgressLine(const ProgressLine&) = delete;
   ProgressLine& operator=(const ProgressLine&) = delete;
 
