@@ -87,8 +87,8 @@ class FlashMeter {
   std::vector<Window> windows_;
   // linearLightTable for blue, green and red, each shifted to its place in a packed sum.
   std::array<uint64_t, 3 * 256> packed_{};
-  std::vector<uint32_t>
-      bandSums_;  // per band of kFlashWindowStep rows: prefix sums of B, G, R by column
+  // Per band of kFlashWindowStep rows: prefix sums of B, G and R by column.
+  std::vector<uint32_t> bandSums_;
   int64_t frames_ = 0;
   bool failed_ = false;
   FlashFailure failure_;
