@@ -8,11 +8,12 @@ cd "$(dirname "$0")/../.."
 . scripts/lib/video.sh
 
 build=build/tools
-echo "video: building quorrel-capture and quorrel-render"
+echo "video: building quorrel-capture, quorrel-render and quorrel-make"
 cmake --preset tools >/dev/null
-cmake --build "$build" -j "$(nproc)" --target quorrel-capture quorrel-render >/dev/null
+cmake --build "$build" -j "$(nproc)" --target quorrel-capture quorrel-render quorrel-make >/dev/null
 capture="$PWD/$build/tools/capture/quorrel-capture"
 render="$PWD/$build/tools/render/quorrel-render"
+make="$PWD/$build/tools/make/quorrel-make"
 work=$(mktemp -d /tmp/quorrel-video.XXXXXX)
 trap 'rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
@@ -37,8 +38,9 @@ echo "   1260 frames at 60 fps; frames 0, 419, 1201 and the sound identical to t
 
 # The unit tests run before this stage installs ffmpeg, so on a fresh machine their outputs'
 # end-to-end check leaves the encoder cases out; with ffmpeg and ffprobe here they run.
-echo "video: the outputs' end-to-end check with ffmpeg and ffprobe"
+echo "video: the outputs' end-to-end check and the progress line with ffmpeg and ffprobe"
 bash tests/tools/output_tools_test.sh "$render" "$capture" "$work/outputs" "$PWD/../shared"
+bash tests/tools/progress_tools_test.sh "$render" "$capture" "$make" "$work/progress"
 
 echo "video: a span starts its sound at sample 735 A"
 "$capture" --video "$work/span.mkv" --frames 600-659 2>/dev/null

@@ -1,7 +1,5 @@
 // quorrel-capture: runs the intro's frame loop headless from start-up and writes the
 // chosen frames as 640x480 PNG files, or a span of them with the song as a video.
-#include <unistd.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -22,6 +20,7 @@
 #include "intro/intro.h"
 #include "mixer/mixer.h"
 #include "tools/capture/png_writer.h"
+#include "tools/common/progress.h"
 #include "tools/video/video_export.h"
 #include "tools/video/video_options.h"
 
@@ -31,6 +30,7 @@ constexpr const char* kUsage =
     "usage: quorrel-capture --frames LIST [--seed N] [--out DIR] [--pack FILE]\n"
     "       quorrel-capture --video OUT.mkv|OUT.mp4 [--seconds S | --frames A-B] [--seed N]\n"
     "                       [--preset lossless|share] [--size WxH] [--rate HZ] [--pack FILE]\n"
+    "                       [--quiet]\n"
     "  Runs the intro's picture from start-up without a display and writes the chosen\n"
     "  frames as DIR/frame-NNNNN.png (RGB, frames counted from 0), or a 60 fps video with\n"
     "  the intro's song as its sound track.\n"
@@ -54,6 +54,8 @@ constexpr const char* kUsage =
     "                 the largest whole factor that fits and centred on black (1920x1080:\n"
     "                 2x, 1280x960, with a border); default 640x480 for lossless and\n"
     "                 1920x1080 for share\n"
+    "  --quiet        only refusals: no progress line (shown on a terminal while a video is\n"
+    "                 made, and for frames that take over 10 s) and no line for the video written\n"
     "  --help, -h     this text\n"
     "  --version      the version\n"
     "  Each file is written beside its name and renamed into place when complete.\n"
@@ -72,6 +74,7 @@ struct Options {
   VideoOptions videoOptions;  // the seed also starts the PNG frames' run
   std::string pack;           // empty: the built-in intro
   VideoRequest request{};     // the video, once the options are read
+  bool quiet = false;         // --quiet
 };
 
 // One item of a frame list: N or A-B, both ends included.
@@ -113,6 +116,7 @@ base::Status planVideo(const files::GivenOptions& given, Options& options) {
   const base::Status planned =
       planVideoRequest(video, mp4 ? VideoContainer::kMp4 : VideoContainer::kMatroska, options.request);
   options.request.path = options.video;
+  options.request.quiet = options.quiet;
   if (!options.pack.empty()) options.request.inputs.push_back(options.pack);
   return planned;
 }
@@ -134,6 +138,7 @@ files::CommandLine captureCommandLine(Options& options) {
       {.name = "--video",
        .value = files::readWith([&options](std::string_view value) { return takeVideoName(value, options.video); })});
   entries.push_back({.name = "--pack", .value = files::readName(options.pack, "needs a name")});
+  entries.push_back({.name = "--quiet", .value = files::setFlag(options.quiet)});
   return {.program = "quorrel-capture",
           .usage = kUsage,
           .options = std::move(entries),
@@ -159,17 +164,6 @@ std::string writeWantedFrame(const Options& options, uint32_t frame, const uint8
   const base::Status written = writeFramePng(path, pixels, gfx::kFrameWidth, gfx::kFrameHeight, inputs);
   if (!written) return written.reason();
   return {};
-}
-
-// A bar of the frames done so far, redrawn every 64 frames and at the end.
-void showProgress(uint32_t done, uint32_t lastFrame) {
-  if (done % 64 != 0 && done <= lastFrame) return;
-  constexpr int kBarWidth = 40;
-  const double part = static_cast<double>(done) / (static_cast<double>(lastFrame) + 1);
-  const int filled = static_cast<int>(part * kBarWidth);
-  std::fprintf(stderr, "\r[%-*s] %u/%u", kBarWidth, std::string(filled, '#').c_str(), done,
-               lastFrame + 1);
-  if (done > lastFrame) std::fputc('\n', stderr);
 }
 
 }  // namespace
@@ -203,15 +197,21 @@ int main(int argc, char** argv) {
 
   uint32_t lastFrame = 0;
   for (const FrameRange& range : options.frames) lastFrame = std::max(lastFrame, range.last);
-  // A bar only for runs long enough to wait for, and only when someone is watching.
-  const bool progress = lastFrame >= 1000 && isatty(STDERR_FILENO);
+  // A line only for runs long enough to wait for, and only when someone is watching.
+  ProgressLine progress({.unit = ProgressUnit::kFrames,
+                         .total = int64_t{lastFrame} + 1,
+                         .unitsPerSecond = 60,
+                         .delayMs = progressDelayMs(10'000),
+                         .shown = progressWanted(options.quiet)});
   for (uint32_t frame = 0; frame <= lastFrame; ++frame) {
     const std::string failure = writeWantedFrame(options, frame, intro::runFramePass(intro));
+    progress.update(int64_t{frame} + 1);
     if (!failure.empty()) {
-      std::fprintf(stderr, "\nquorrel-capture: %s\n", base::printableText(failure).c_str());
+      progress.finish();
+      std::fprintf(stderr, "quorrel-capture: %s\n", base::printableText(failure).c_str());
       return 1;
     }
-    if (progress) showProgress(frame + 1, lastFrame);
   }
+  progress.finish();
   return 0;
 }

@@ -26,7 +26,7 @@ namespace {
 constexpr std::string_view kUsage =
     "usage: quorrel-make [--pack FILE] [--text FILE] [--logo FILE.png [--logo-key RRGGBB]]\n"
     "                    [--font FILE.png --glyphs FILE.txt] [--song FILE.xm] [--title TEXT]\n"
-    "                    [--arch x86|x64] [--stock DIR] [VIDEO OPTIONS] --out OUT\n"
+    "                    [--arch x86|x64] [--stock DIR] [VIDEO OPTIONS] [--quiet] --out OUT\n"
     "  Makes an intro of your own: the built-in one with each part you give replaced.\n"
     "  OUT's extension says what is made:\n"
     "    .qpack        the pack: text, logo, font, song and title in one file, which\n"
@@ -57,6 +57,8 @@ constexpr std::string_view kUsage =
     "  --size WxH                   the video's size, 640x480 to 7680x4320 (640x480 lossless,\n"
     "                               1920x1080 share)\n"
     "  --rate HZ                    the sound's frames per second, 8000..192000 (44100)\n"
+    "  --quiet          only refusals: no notes on the inputs, no progress line (shown on a\n"
+    "                   terminal while a video is made) and no line for OUT written\n"
     "  --help, -h       this text\n"
     "  --version        the version\n"
     "  Every input is read and checked before anything is written; OUT is written beside\n"
@@ -122,6 +124,7 @@ int main(int argc, char** argv) {
   request.path = options.out;
   request.program = kProgram;
   request.inputs = inputPaths(options);
+  request.quiet = options.quiet;
   std::string complaint;
 
   // 2. Every input read and checked, then the stock file found, before anything is written.
@@ -132,7 +135,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   const assets::IntroContent& content = *gathered;
-  for (const std::string& note : notes)
+  for (const std::string& note : options.quiet ? std::vector<std::string>{} : notes)
     std::fprintf(stderr, "%s: %s\n", kProgram, base::printableText(note).c_str());
   const std::vector<std::string> folders = stockFolders(options.stock, ownExecutablePath());
   if (outNamesAnInput(options, folders)) return refuse(options.out, "is one of the files read; name another OUT");
@@ -160,6 +163,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s: %s\n", kProgram, base::printableText(written.reason()).c_str());
     return 1;
   }
+  if (options.quiet) return 0;
   std::fprintf(stderr, "%s: wrote %s (%zu bytes)\n", kProgram, base::printableText(options.out).c_str(), bytes.size());
   return 0;
 }

@@ -55,6 +55,7 @@ files::CommandLine makeCommandLine(MakeOptions& options, std::string_view usage)
                                         "want x86 or x64")},
       {.name = "--stock", .value = files::readName(options.stock, "needs a folder")},
       {.name = "--out", .value = files::readName(options.out, "needs a file name")},
+      {.name = "--quiet", .value = files::setFlag(options.quiet)},
   };
   for (files::Option& video : videoOptionEntries(options.video)) entries.push_back(std::move(video));
   return {.program = kProgram,

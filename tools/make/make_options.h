@@ -26,6 +26,7 @@ struct MakeOptions {
   std::string out;
   OutputKind kind = OutputKind::kPack;
   bool kindKnown = false;  // OUT's extension names an output; a refusal of OUT otherwise
+  bool quiet = false;      // only refusals: no notes, no progress line, no line for OUT written
 
   // The video, as quorrel-capture --video takes it, and what it asks of the export (its
   // path, program and inputs are the caller's).

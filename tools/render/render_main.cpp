@@ -32,15 +32,13 @@
 #include "music/sequencer.h"
 #include "music/song_stream.h"
 #include "music/xm_loader.h"
+#include "tools/common/progress.h"
 #include "tools/render/module_info.h"
 #include "tools/render/wav_file.h"
 
 #ifdef _WIN32
 #include <fcntl.h>
 #include <io.h>
-#define isatty _isatty
-#else
-#include <unistd.h>
 #endif
 
 namespace {
@@ -57,10 +55,11 @@ struct Options {
   double seconds = 0;  // 0: one pass through the order list
   int32_t rate = mixer::kStandardRate;  // frames per second, kLowestOutputRate..kHighestOutputRate
   bool info = false;
+  bool quiet = false;
 };
 
 constexpr const char* kUsage =
-    "usage: quorrel-render --out FILE.wav [--seconds S] [--rate HZ] [MODULE.xm | --pack FILE]\n"
+    "usage: quorrel-render --out FILE.wav [--seconds S] [--rate HZ] [--quiet] [MODULE.xm | --pack FILE]\n"
     "       quorrel-render --info [MODULE.xm | --pack FILE]\n"
     "  Renders a module to a 16-bit stereo WAV file through the same block filler the\n"
     "  intro's sound device plays, so the file holds exactly what the intro plays.\n"
@@ -74,6 +73,8 @@ constexpr const char* kUsage =
     "                  first jump back to an order already played, at most 30 minutes)\n"
     "  --rate HZ       frames per second, 8000..192000 (44100, the intro's own rate)\n"
     "  --info          prints the module's shape\n"
+    "  --quiet         only refusals: no progress line (shown on a terminal once a render\n"
+    "                  has taken 10 s) and no line for the file written\n"
     "  --help, -h      this text\n"
     "  --version       the version\n"
     "Exit status: 0 done, 1 the module or the output failed, 2 bad arguments.\n";
@@ -119,6 +120,7 @@ files::CommandLine renderCommandLine(Options& options) {
                    .value = files::readWholeNumber(options.rate, audio::kLowestOutputRate, audio::kHighestOutputRate,
                                             "want whole frames per second, 8000..192000")},
                   {.name = "--info", .value = files::setFlag(options.info)},
+                  {.name = "--quiet", .value = files::setFlag(options.quiet)},
               },
           .operand = [&options](std::string_view module) -> base::Status {
             if (!options.module.empty()) return base::refuse("only one module can be rendered at a time");
@@ -137,16 +139,6 @@ base::Result<std::vector<uint8_t>> readModuleFile(const std::string& path) {
   _setmode(_fileno(stdin), _O_BINARY);
 #endif
   return files::readStreamBytes(stdin, kMaximumModuleBytes);
-}
-
-void showProgress(int64_t done, int64_t total, int32_t rate) {
-  const double seconds = static_cast<double>(done) / rate;
-  constexpr int kWidth = 40;
-  const double share = total > 0 ? static_cast<double>(done) / static_cast<double>(total) : 1.0;
-  const int filled = static_cast<int>(share * kWidth);
-  std::fprintf(stderr, "\r[%.*s%*s] %8.1f s", filled, "########################################",
-               kWidth - filled, "", seconds);
-  std::fflush(stderr);
 }
 
 // The files this run reads, which its output must not be.
@@ -174,17 +166,21 @@ int render(const music::Module& module, const Options& options) {
     std::fprintf(stderr, "quorrel-render: %s\n", base::printableText(created.reason()).c_str());
     return 1;
   }
-  const bool progress = isatty(2) != 0;
-
+  // Most renders are over in moments; the line shows for one that takes a while.
+  ProgressLine progress({.unit = ProgressUnit::kSoundSeconds,
+                         .total = limit,
+                         .unitsPerSecond = options.rate,
+                         .delayMs = progressDelayMs(10'000),
+                         .shown = progressWanted(options.quiet)});
   const auto sink = [&](const int16_t* frames, int32_t frameCount) {
     const int64_t wanted = limit - wav.framesWritten();
     const auto count = static_cast<int32_t>(wanted < frameCount ? wanted : frameCount);
     if (count > 0 && !wav.write(frames, count)) return false;
-    if (progress) showProgress(wav.framesWritten(), limit, options.rate);
+    progress.update(wav.framesWritten());
     return wav.framesWritten() < limit;
   };
   const bool started = audio::renderModuleBlocks(module, options.rate, sink);
-  if (progress) std::fprintf(stderr, "\n");
+  progress.finish();
   if (!started) {
     std::fprintf(stderr, "quorrel-render: the song could not be started\n");
     return 1;
@@ -193,6 +189,7 @@ int render(const music::Module& module, const Options& options) {
     std::fprintf(stderr, "quorrel-render: %s\n", base::printableText(finished.reason()).c_str());
     return 1;
   }
+  if (options.quiet) return 0;
   if (cut) std::fprintf(stderr, "quorrel-render: the song did not go back to an order it had played; cut after 30 minutes\n");
   std::fprintf(stderr, "quorrel-render: wrote %s (%lld frames, %.2f s)\n",
                options.out == "-" ? "standard output" : base::printableText(options.out).c_str(),

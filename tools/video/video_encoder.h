@@ -99,9 +99,6 @@ class EncoderThread {
   std::unique_ptr<Running> running_;
 };
 
-// Whether standard error is a terminal a progress bar can be redrawn on.
-bool standardErrorIsTerminal();
-
 // "the disk is full" or "the file-size limit was reached" when ffmpeg's complaints say so,
 // in the words the other outputs use; else empty.
 std::string ffmpegCause(const std::string& said);

@@ -201,8 +201,6 @@ void FfmpegEncoder::stop() {
 
 ChildProcess FfmpegEncoder::process() const { return child_->pid > 0 ? child_->pid : 0; }
 
-bool standardErrorIsTerminal() { return isatty(STDERR_FILENO) != 0; }
-
 int64_t encodedFileBytes(const std::string& path) {
   struct stat info = {};
   return stat(path.c_str(), &info) == 0 ? static_cast<int64_t>(info.st_size) : -1;

@@ -1,7 +1,6 @@
 // The encoder's child process on Windows: ffmpeg.exe from the PATH, the picture on its standard
 // input and the sound through a named pipe it opens by name, since a Windows child inherits no
 // numbered descriptors beyond the three standard ones.
-#include <io.h>
 #include <windows.h>
 
 #include <atomic>
@@ -220,8 +219,6 @@ void FfmpegEncoder::stop() {
 }
 
 ChildProcess FfmpegEncoder::process() const { return reinterpret_cast<ChildProcess>(child_->process.hProcess); }
-
-bool standardErrorIsTerminal() { return _isatty(_fileno(stderr)) != 0; }
 
 int64_t encodedFileBytes(const std::string& path) {
   WIN32_FILE_ATTRIBUTE_DATA data = {};

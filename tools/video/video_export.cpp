@@ -1,42 +1,18 @@
 #include "tools/video/video_export.h"
 
-#include <chrono>
 #include <cstdio>
 
 #include "base/utf8.h"
 #include "gfx/frame.h"
 #include "intro/intro.h"
 #include "tools/common/output_file.h"
+#include "tools/common/progress.h"
 #include "tools/video/sound_track.h"
 
 namespace {
 
 constexpr int32_t kStepsPerSecond = 60;
 constexpr size_t kFrameBytes = size_t{gfx::kFrameWidth} * gfx::kFrameHeight * 4;
-
-// Frames done, speed against real time and time left, redrawn in place on a terminal.
-class ProgressBar {
- public:
-  explicit ProgressBar(uint32_t total) : total_(total), start_(std::chrono::steady_clock::now()) {}
-
-  void show(uint32_t done, bool last) {
-    if (!last && done % 30 != 0) return;
-    const double elapsed =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
-    const double speed = elapsed > 0 ? (done / double(kStepsPerSecond)) / elapsed : 0;
-    const double left = speed > 0 ? (total_ - done) / double(kStepsPerSecond) / speed : 0;
-    constexpr int kWidth = 30;
-    const int filled = total_ ? static_cast<int>(double(done) / total_ * kWidth) : kWidth;
-    std::fprintf(stderr, "\r[%-*s] %u/%u frames  %.1fx real time  %d:%02d left ", kWidth,
-                 std::string(filled, '#').c_str(), done, total_, speed, int(left) / 60, int(left) % 60);
-    if (last) std::fputc('\n', stderr);
-    std::fflush(stderr);
-  }
-
- private:
-  uint32_t total_;
-  std::chrono::steady_clock::time_point start_;
-};
 
 }  // namespace
 
@@ -88,19 +64,20 @@ int exportVideo(const VideoRequest& request, const assets::IntroContent& content
   });
 
   // Frames before the span are run all the same: each one moves the picture on.
-  ProgressBar bar(frameCount);
-  const bool progress = standardErrorIsTerminal();
+  ProgressLine progress({.unit = ProgressUnit::kFrames,
+                         .total = frameCount,
+                         .unitsPerSecond = kStepsPerSecond,
+                         .delayMs = 0,
+                         .shown = progressWanted(request.quiet)});
   bool pictureWritten = true;
   for (uint32_t frame = 0; frame <= request.lastFrame && pictureWritten; ++frame) {
     const uint8_t* pixels = intro::runFramePass(intro);
     if (pixels != nullptr && frame >= request.firstFrame) {
       pictureWritten = encoder.writeFrame(pixels, kFrameBytes);
-    }
-    const uint32_t done = frame + 1;
-    if (progress && done > request.firstFrame) {
-      bar.show(done - request.firstFrame, done > request.lastFrame);
+      progress.update(frame + 1 - request.firstFrame);
     }
   }
+  progress.finish();
   encoder.closePicture();
   // A failed picture write means ffmpeg has gone, so the sound thread's writes fail too.
   sound.join();
@@ -126,6 +103,7 @@ int exportVideo(const VideoRequest& request, const assets::IntroContent& content
     std::fprintf(stderr, "%s: %s\n", program, base::printableText(committed.reason()).c_str());
     return 1;
   }
+  if (request.quiet) return 0;
   std::fprintf(stderr, "%s: wrote %s (%u frames, %.2f s)\n", program,
                base::printableText(request.path).c_str(), frameCount,
                frameCount / double(kStepsPerSecond));

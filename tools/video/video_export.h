@@ -22,6 +22,7 @@ struct VideoRequest {
   VideoLayout layout;
   std::string program = "quorrel-capture";  // the name the messages start with
   std::vector<std::string> inputs;  // files the run reads, which the target must not be
+  bool quiet = false;  // only refusals: no progress line, no line for the file written
 };
 
 // Exit status: 0 written, 1 ffmpeg missing or failing, the target refused, or interrupted.
