@@ -30,6 +30,7 @@ debs=(dist/release/quorrel_*.deb)
 [ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || { echo "FAIL: package.sh made no one quorrel_*.deb: ${debs[*]}"; exit 1; }
 deb=${debs[0]}
 echo "package: $deb, $(stat -c %s "$deb") bytes"
+contents=$(dpkg-deb -c "$deb")
 
 for file in usr/bin/quorrel-render usr/bin/quorrel-capture usr/bin/quorrel-intro usr/bin/quorrel-make \
   usr/share/quorrel/QuorrelCracktro-x86.exe usr/share/quorrel/QuorrelCracktro-x64.exe \
@@ -37,10 +38,10 @@ for file in usr/bin/quorrel-render usr/bin/quorrel-capture usr/bin/quorrel-intro
   usr/share/applications/quorrel-intro.desktop usr/share/mime/packages/quorrel-pack.xml \
   usr/share/xscreensaver/config/quorrel-intro.xml usr/share/doc/quorrel/copyright \
   usr/share/doc/quorrel/changelog.Debian.gz; do
-  dpkg-deb -c "$deb" | grep -q " \./$file\$" || fail "the package does not carry /$file"
+  grep -q " \./$file\$" <<<"$contents" || fail "the package does not carry /$file"
 done
 # Every file root's; nothing writable by others.
-dpkg-deb -c "$deb" | awk '$2 != "root/root" || substr($1, 9, 1) == "w" { print; bad = 1 } END { exit bad }' ||
+awk '$2 != "root/root" || substr($1, 9, 1) == "w" { print; bad = 1 } END { exit bad }' <<<"$contents" ||
   fail "the package holds files not owned by root or writable by all (above)"
 
 echo "package: lintian"
@@ -128,7 +129,8 @@ cp "$deb" "$root/tmp/"
 cp -r "$example" "$root/tmp/starlight"
 cp "$archives"/*.deb "$root/var/cache/apt/archives/" 2>/dev/null || true
 in_root apt-get -qq update >"$work/apt.log" 2>&1 || { echo "FAIL: apt-get update in the root"; cat "$work/apt.log"; exit 1; }
-in_root sh -c "cd /tmp && apt install -y ./${deb##*/}" >"$work/apt.log" 2>&1 ||
+# apt itself would drop what it fetched; kept, the next run fetches it no more.
+in_root sh -c "cd /tmp && apt install -y -o APT::Keep-Downloaded-Packages=true ./${deb##*/}" >"$work/apt.log" 2>&1 ||
   { echo "FAIL: apt install ./${deb##*/}; its output ends:"; tail -n 20 "$work/apt.log" | sed 's/^/   /'; exit 1; }
 grep -E '^(Need to get|[0-9]+ upgraded)' "$work/apt.log" | sed 's/^/   /' || true
 cp "$root"/var/cache/apt/archives/*.deb "$archives/" 2>/dev/null || true
