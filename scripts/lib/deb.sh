@@ -56,6 +56,7 @@ license_paragraph() {
 # package in the folder OUT; deb_file is then its path. The package is written under a
 # temporary name and renamed into place only when complete. Fails when the stock Windows exes
 # are not in dist/ (scripts/build-windows.sh), since quorrel-make makes no exe without them.
+# shellcheck disable=SC2034  # the deb_* locals are read by fill_template, by name
 make_deb() {
   local build=$1 out=$2 staging tree doc program programs=() partial
   local deb_upstream_version=$quorrel_version deb_arch deb_maintainer deb_date deb_installed_size deb_depends
