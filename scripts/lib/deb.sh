@@ -58,7 +58,7 @@ license_paragraph() {
 # are not in dist/ (scripts/build-windows.sh), since quorrel-make makes no exe without them.
 # shellcheck disable=SC2034  # the deb_* locals are read by fill_template, by name
 make_deb() {
-  local build=$1 out=$2 staging tree doc program programs=() partial
+  local build=$1 out=$2 deb_staging tree doc program programs=() partial
   local deb_upstream_version=$quorrel_version deb_arch deb_maintainer deb_date deb_installed_size deb_depends
   deb_arch=$(dpkg --print-architecture)
   deb_maintainer=$(head -n1 packaging/maintainer.txt)
@@ -66,8 +66,8 @@ make_deb() {
   for program in QuorrelCracktro-x86.exe QuorrelCracktro-x64.exe; do
     [ -f "dist/$program" ] || { echo "FAIL: no dist/$program for the package (scripts/build-windows.sh)" >&2; return 1; }
   done
-  staging=$(mktemp -d /tmp/quorrel-deb.XXXXXX)
-  tree=$staging/debian/quorrel
+  deb_staging=$(mktemp -d /tmp/quorrel-deb.XXXXXX)
+  tree=$deb_staging/debian/quorrel
   DESTDIR="$tree" cmake --install "$build" --prefix /usr >/dev/null
 
   # Stripped as Debian strips a package's programs; manual pages and changelogs compressed
@@ -82,6 +82,8 @@ make_deb() {
   gzip -9n <CHANGELOG.md >"$doc/changelog.gz"
   fill_template packaging/changelog.in | gzip -9n >"$doc/changelog.Debian.gz"
   { fill_template packaging/copyright.in; echo; license_paragraph; } >"$doc/copyright"
+  mkdir -p "$tree/usr/share/lintian/overrides"
+  cp packaging/lintian-overrides "$tree/usr/share/lintian/overrides/quorrel"
 
   find "$tree" -type d -exec chmod 0755 {} +
   find "$tree" -type f -exec chmod 0644 {} +
@@ -89,10 +91,10 @@ make_deb() {
 
   # The libraries the programs link, as the packages holding them, from dpkg-shlibdeps (which
   # reads the source's name from a control file beside the tree).
-  printf 'Source: quorrel\n\nPackage: quorrel\nArchitecture: any\n' >"$staging/debian/control"
-  deb_depends=$(cd "$staging" && dpkg-shlibdeps -O "${programs[@]}" 2>"$staging/shlibdeps.log" |
-    sed -n 's/^shlibs:Depends=//p') || { cat "$staging/shlibdeps.log" >&2; rm -rf "$staging"; return 1; }
-  [ -n "$deb_depends" ] || { echo "FAIL: dpkg-shlibdeps found no libraries" >&2; cat "$staging/shlibdeps.log" >&2; rm -rf "$staging"; return 1; }
+  printf 'Source: quorrel\n\nPackage: quorrel\nArchitecture: any\n' >"$deb_staging/debian/control"
+  deb_depends=$(cd "$deb_staging" && dpkg-shlibdeps -O "${programs[@]}" 2>"$deb_staging/shlibdeps.log" |
+    sed -n 's/^shlibs:Depends=//p') || { cat "$deb_staging/shlibdeps.log" >&2; rm -rf "$deb_staging"; return 1; }
+  [ -n "$deb_depends" ] || { echo "FAIL: dpkg-shlibdeps found no libraries" >&2; cat "$deb_staging/shlibdeps.log" >&2; rm -rf "$deb_staging"; return 1; }
   deb_installed_size=$(du -sk --apparent-size "$tree" | cut -f1)
 
   mkdir "$tree/DEBIAN"
@@ -107,10 +109,10 @@ make_deb() {
   partial=$(mktemp "$out/.quorrel.deb.XXXXXX.partial")
   if ! dpkg-deb --root-owner-group -Zxz --build "$tree" "$partial" >/dev/null; then
     rm -f "$partial"
-    rm -rf "$staging"
+    rm -rf "$deb_staging"
     return 1
   fi
   chmod 0644 "$partial"
   mv -f "$partial" "$deb_file"
-  rm -rf "$staging"
+  rm -rf "$deb_staging"
 }
