@@ -135,6 +135,9 @@ in_root sh -c "cd /tmp && apt install -y -o APT::Keep-Downloaded-Packages=true .
 grep -E '^(Need to get|[0-9]+ upgraded)' "$work/apt.log" | sed 's/^/   /' || true
 cp "$root"/var/cache/apt/archives/*.deb "$archives/" 2>/dev/null || true
 
+# Every installed file as its md5sums says.
+verify=$(in_root dpkg --verify quorrel 2>&1) && [ -z "$verify" ] ||
+  fail "dpkg --verify quorrel: ${verify:-failed}"
 got=$(in_root quorrel-render --version 2>&1) || true
 [ "$got" = "quorrel-render $quorrel_version" ] && echo "   $got" || fail "the installed quorrel-render --version said '$got'"
 
