@@ -13,7 +13,6 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 . scripts/lib/skip.sh
 . scripts/lib/version.sh
-. scripts/lib/apt.sh
 started=$SECONDS
 jobs=$(nproc)
 example=examples/starlight
@@ -52,7 +51,7 @@ grep -v 'running with root privileges' <<<"$lintian_log" | sed 's/^/   /' || tru
 
 if [ "$(id -u)" -ne 0 ]; then
   if [ "${CI:-}" = true ]; then
-    echo "FAIL: the install into a Debian root needs root (debootstrap, chroot), which CI runs as"
+    echo "FAIL: the install into a Debian root needs root (debootstrap, chroot), and CI runs the stages as root"
     exit 1
   fi
   skip "not root: the package was not installed and purged in a Debian root of its own (debootstrap and chroot need root; run the stage as root)"
@@ -146,8 +145,11 @@ example_in_root=(--text /tmp/starlight/scroll.txt --logo /tmp/starlight/logo.png
 made=$work/made
 rm -rf "$made"
 mkdir -p "$made"
-build/package/tools/make/quorrel-make "${inputs[@]}" --stock dist --out "$made/starlight.exe" 2>/dev/null
-build/package/tools/make/quorrel-make "${inputs[@]}" --stock dist --out "$made/starlight.html" 2>/dev/null
+# The same inputs through the tool package.sh built, with the stock files of dist/.
+for output in starlight.exe starlight.html; do
+  build/package/tools/make/quorrel-make "${inputs[@]}" --stock dist --out "$made/$output" >"$work/make.log" 2>&1 ||
+    { echo "FAIL: the built quorrel-make made no $output:"; cat "$work/make.log"; exit 1; }
+done
 for output in starlight.exe starlight.html; do
   if in_root sh -c "cd /tmp && quorrel-make $(printf '%q ' "${example_in_root[@]}") --out /tmp/$output" >"$work/make.log" 2>&1; then
     cmp -s "$root/tmp/$output" "$made/$output" && echo "   $output: $(stat -c %s "$made/$output") bytes" ||
