@@ -8,7 +8,7 @@
 #                                            and page under share/quorrel)
 #   QuorrelCracktro-VERSION.html             the web page, when it has been built
 #   quorrel_VERSION-REVISION_ARCH.deb        the installed tree under /usr as a Debian package
-#                                            (scripts/lib/deb.sh)
+#                                            (scripts/lib/deb.sh), dated by its changelog
 # and SHA256SUMS listing them. Usage: scripts/package.sh [--jobs N]
 set -euo pipefail
 cd "$(dirname "$0")/.."

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Reproducible builds: the tree is copied to two folders of different names and depths,
 # both Windows exes, the Windows quorrel-make.exe the zip ships, the Linux tools and the
-# Debian package (scripts/lib/deb.sh, with the commit's time) are built in each, and every
-# pair must be byte-identical, so anyone can check a published exe against this source.
+# Debian package (scripts/lib/deb.sh) are built in each, and every pair must be
+# byte-identical, so anyone can check a published exe against this source.
 # Works from a git checkout (tracked and new files, so an uncommitted change is checked too)
 # and from a source archive without .git (every file but build output and dot folders other
 # than .ci).
@@ -31,8 +31,6 @@ for copy in "${copies[@]}"; do
 done
 
 linux_tools=(quorrel-render quorrel-capture quorrel-audio-compare quorrel-make)
-# Both packages carry one time: the commit's, or the epoch in a source archive.
-export SOURCE_DATE_EPOCH="${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct 2>/dev/null || echo 0)}"
 for copy in "${copies[@]}"; do
   echo "reproducible: building in $copy"
   (cd "$copy" && scripts/build-windows.sh --jobs "$(nproc)" >/dev/null)

@@ -2,10 +2,11 @@
 # The Debian package, quorrel_VERSION-REVISION_ARCH.deb: the installed tree under /usr (the
 # programs, the stock exes and page quorrel-make builds on, the manual pages, the desktop
 # entry, the pack's file type, xscreensaver's description), with its control file, copyright,
-# changelogs and md5sums, every file owned by root and carrying the commit's time, so the same
-# commit gives the same bytes. scripts/package.sh makes it, 45-reproducible.sh makes it twice,
-# 78-package.sh installs it in a Debian root of its own. Sourced from the repository root,
-# after scripts/lib/version.sh, with SOURCE_DATE_EPOCH set.
+# changelogs and md5sums, every file owned by root. As in Debian's own builds, every file
+# carries the time of the latest entry of the package's changelog (packaging/changelog), so
+# the same tree gives the same bytes, from a checkout or a source archive without its history.
+# scripts/package.sh makes it, 45-reproducible.sh makes it twice, 78-package.sh installs it in
+# a Debian root of its own. Sourced from the repository root, after scripts/lib/version.sh.
 
 # The package's own revision of the release, counted up when only the packaging changes.
 deb_revision=1
@@ -31,11 +32,11 @@ configure_deb_build() {
     -DCMAKE_CXX_FLAGS="$(deb_flags CXXFLAGS) $cppflags" -DCMAKE_EXE_LINKER_FLAGS="$(deb_flags LDFLAGS)" >/dev/null
 }
 
-# fill_template FILE: the file with @VERSION@, @UPSTREAM_VERSION@, @ARCH@, @MAINTAINER@,
-# @DATE@, @INSTALLED_SIZE@ and @DEPENDS@ replaced by the deb_* values of the same names.
+# fill_template FILE: the file with @VERSION@, @ARCH@, @MAINTAINER@, @INSTALLED_SIZE@ and
+# @DEPENDS@ replaced by the deb_* values of the same names.
 fill_template() {
   local name value script=()
-  for name in VERSION UPSTREAM_VERSION ARCH MAINTAINER DATE INSTALLED_SIZE DEPENDS; do
+  for name in VERSION ARCH MAINTAINER INSTALLED_SIZE DEPENDS; do
     value=deb_${name,,}
     value=${!value:-}
     value=${value//\\/\\\\}
@@ -55,14 +56,20 @@ license_paragraph() {
 # make_deb BUILD OUT: installs the configured and built BUILD folder under /usr and makes the
 # package in the folder OUT; deb_file is then its path. The package is written under a
 # temporary name and renamed into place only when complete. Fails when the stock Windows exes
-# are not in dist/ (scripts/build-windows.sh), since quorrel-make makes no exe without them.
+# are not in dist/ (scripts/build-windows.sh), since quorrel-make makes no exe without them,
+# and when the changelog's latest entry is not this version's.
 # shellcheck disable=SC2034  # the deb_* locals are read by fill_template, by name
 make_deb() {
   local build=$1 out=$2 deb_staging tree doc program programs=() partial
-  local deb_upstream_version=$quorrel_version deb_arch deb_maintainer deb_date deb_installed_size deb_depends
+  local deb_arch deb_maintainer deb_time deb_installed_size deb_depends changelog=packaging/changelog entry
+  entry=$(dpkg-parsechangelog -l "$changelog" -S Version)
+  if [ "$entry" != "$deb_version" ]; then
+    echo "FAIL: the latest entry of $changelog is $entry, not $deb_version: add one (dch -c $changelog -v $deb_version)" >&2
+    return 1
+  fi
+  deb_time=$(dpkg-parsechangelog -l "$changelog" -S Timestamp)
+  deb_maintainer=$(dpkg-parsechangelog -l "$changelog" -S Maintainer)
   deb_arch=$(dpkg --print-architecture)
-  deb_maintainer=$(head -n1 packaging/maintainer.txt)
-  deb_date=$(LC_ALL=C date -u -R -d "@$SOURCE_DATE_EPOCH")
   for program in QuorrelCracktro-x86.exe QuorrelCracktro-x64.exe; do
     [ -f "dist/$program" ] || { echo "FAIL: no dist/$program for the package (scripts/build-windows.sh)" >&2; return 1; }
   done
@@ -80,7 +87,7 @@ make_deb() {
   doc=$tree/usr/share/doc/quorrel
   mkdir -p "$doc"
   gzip -9n <CHANGELOG.md >"$doc/changelog.gz"
-  fill_template packaging/changelog.in | gzip -9n >"$doc/changelog.Debian.gz"
+  gzip -9n <"$changelog" >"$doc/changelog.Debian.gz"
   { fill_template packaging/copyright.in; echo; license_paragraph; } >"$doc/copyright"
   mkdir -p "$tree/usr/share/lintian/overrides"
   cp packaging/lintian-overrides "$tree/usr/share/lintian/overrides/quorrel"
@@ -102,12 +109,13 @@ make_deb() {
   (cd "$tree" && find usr -type f -print0 | LC_ALL=C sort -z | xargs -0 md5sum) >"$tree/DEBIAN/md5sums"
   chmod 0755 "$tree/DEBIAN"
   chmod 0644 "$tree/DEBIAN/control" "$tree/DEBIAN/md5sums"
-  find "$tree" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
+  find "$tree" -exec touch -h -d "@$deb_time" {} +
 
   mkdir -p "$out"
   deb_file=$out/quorrel_${deb_version}_$deb_arch.deb
   partial=$(mktemp "$out/.quorrel.deb.XXXXXX.partial")
-  if ! dpkg-deb --root-owner-group -Zxz --build "$tree" "$partial" >/dev/null; then
+  # dpkg-deb dates the archive's members by SOURCE_DATE_EPOCH.
+  if ! SOURCE_DATE_EPOCH=$deb_time dpkg-deb --root-owner-group -Zxz --build "$tree" "$partial" >/dev/null; then
     rm -f "$partial"
     rm -rf "$deb_staging"
     return 1
