@@ -7,6 +7,8 @@
 #   quorrel-VERSION-linux-ARCH.tar.gz        the installed tree (bin/, share/, the stock exes
 #                                            and page under share/quorrel)
 #   QuorrelCracktro-VERSION.html             the web page, when it has been built
+#   quorrel_VERSION-REVISION_ARCH.deb        the installed tree under /usr as a Debian package
+#                                            (scripts/lib/deb.sh), dated by its changelog
 # and SHA256SUMS listing them. Usage: scripts/package.sh [--jobs N]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -14,6 +16,7 @@ jobs=$(nproc)
 if [ "${1:-}" = "--jobs" ]; then jobs="${2:?--jobs needs a number}"; fi
 scripts/install-deps.sh package
 . scripts/lib/version.sh
+. scripts/lib/deb.sh
 
 version=$quorrel_version
 # Every file in the archives carries the commit's time, not the time of packaging.
@@ -60,13 +63,17 @@ PY
 echo "package: Linux tree"
 arch=$(uname -m)
 build=build/package
-cmake --preset package >/dev/null
+# Built with Debian's hardening flags, for the tarball as for the package.
+configure_deb_build
 cmake --build "$build" -j "$jobs" >/dev/null
 tree="$staging/quorrel-$version-linux-$arch"
 DESTDIR="$tree" cmake --install "$build" --prefix / >/dev/null
 cp LICENSE README.md CHANGELOG.md "$tree/"
 tar --sort=name --mtime="@$SOURCE_DATE_EPOCH" --owner=0 --group=0 --numeric-owner \
   -C "$staging" -cf - "quorrel-$version-linux-$arch" | gzip -9n >"$out/quorrel-$version-linux-$arch.tar.gz"
+
+echo "package: Debian package"
+make_deb "$build" "$out"
 
 if [ -f dist/web/QuorrelCracktro.html ]; then
   echo "package: web page"

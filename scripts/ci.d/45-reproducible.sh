@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Reproducible builds: the tree is copied to two folders of different names and depths,
-# both Windows exes, the Windows quorrel-make.exe the zip ships and the Linux tools are built
-# in each, and every pair must be
-# byte-identical, so anyone can check a published exe against this source. Works from a git
-# checkout (tracked and new files, so an uncommitted change is checked too) and from a source
-# archive without .git (every file but build output and dot folders other than .ci).
+# both Windows exes, the Windows quorrel-make.exe the zip ships, the Linux tools and the
+# Debian package (scripts/lib/deb.sh) are built in each, and every pair must be
+# byte-identical, so anyone can check a published exe against this source.
+# Works from a git checkout (tracked and new files, so an uncommitted change is checked too)
+# and from a source archive without .git (every file but build output and dot folders other
+# than .ci).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
@@ -36,6 +37,8 @@ for copy in "${copies[@]}"; do
   cmake --build "$copy/build/mingw-i686" -j "$(nproc)" --target quorrel-make >/dev/null
   (cd "$copy" && cmake --preset tools >/dev/null)
   cmake --build "$copy/build/tools" -j "$(nproc)" --target "${linux_tools[@]}" >/dev/null
+  (cd "$copy" && . scripts/lib/version.sh && . scripts/lib/deb.sh && configure_deb_build &&
+    cmake --build build/package -j "$(nproc)" >/dev/null && make_deb build/package build/deb)
 done
 
 status=0
@@ -56,5 +59,6 @@ compare quorrel-make.exe build/mingw-i686/tools/make/quorrel-make.exe
 for tool in "${linux_tools[@]}"; do
   compare "$tool" "$(cd "${copies[0]}" && find build/tools/tools -type f -name "$tool")"
 done
+compare "Debian package" "$(cd "${copies[0]}" && echo build/deb/quorrel_*.deb)"
 [ "$status" -eq 0 ] && echo "reproducible: both builds are byte-identical"
 exit "$status"
