@@ -56,7 +56,7 @@ constexpr std::array<std::string_view, 8> kScrollerKeys{"text",       "text_file
 constexpr std::array<std::string_view, 3> kLogoKeys{"x", "bottom", "bob"};
 constexpr std::array<std::string_view, 2> kFontKeys{"sheet", "glyphs"};
 
-std::string quoted(std::string_view text) {
+std::string inQuotes(std::string_view text) {
   std::string shown(1, '"');
   shown.append(base::printableText(text)).push_back('"');
   return shown;
@@ -99,7 +99,7 @@ std::optional<std::string_view> nearest(std::string_view word, std::span<const s
 
 std::string suggestion(std::string_view word, std::span<const std::string_view> known) {
   const std::optional<std::string_view> near = nearest(word, known);
-  return near ? " (did you mean " + quoted(*near) + "?)" : "";
+  return near ? " (did you mean " + inQuotes(*near) + "?)" : "";
 }
 
 std::string oneOf(std::span<const std::string_view> names) {
@@ -156,7 +156,7 @@ class ShowReader {
   base::Status checkKeys(const toml::table& table, std::span<const std::string_view> known, const std::string& place) const {
     for (auto&& [key, node] : table) {
       if (std::find(known.begin(), known.end(), key.str()) != known.end()) continue;
-      return refuseAt(key.source(), place, "unknown key " + quoted(key.str()) + suggestion(key.str(), known));
+      return refuseAt(key.source(), place, "unknown key " + inQuotes(key.str()) + suggestion(key.str(), known));
     }
     return {};
   }
@@ -194,7 +194,7 @@ class ShowReader {
   // A name of the show's folder, read through the source.
   base::Result<ShowFileRead> fetch(const toml::node& node, const std::string& name, size_t limit,
                                    const std::string& place, std::string_view key) {
-    const std::string named = std::string(key) + " " + quoted(name);
+    const std::string named = std::string(key) + " " + inQuotes(name);
     if (const std::string wrong = refuseReferenceName(name); !wrong.empty()) return refuseAt(node, place, named + ": " + wrong);
     base::Result<ShowFileRead> read = source_(name, limit);
     if (!read) return refuseAt(node, place, named + ": " + read.reason());
@@ -287,7 +287,7 @@ class ShowReader {
       if (!text) return wrongType(stop, place, "a palette colour", "a string, \"#rrggbb\"");
       const base::Result<uint32_t> colour = parseLogoKey(*text);
       if (!text->starts_with('#') || !colour) {
-        return refuseAt(stop, place, "palette colour " + quoted(*text) + " is not #rrggbb, six hex digits");
+        return refuseAt(stop, place, "palette colour " + inQuotes(*text) + " is not #rrggbb, six hex digits");
       }
       scene.palette.push_back(*colour);
     }
@@ -297,12 +297,12 @@ class ShowReader {
   base::Result<int32_t> readPicture(const toml::node& node, const std::string& name, const std::string& place) {
     if (const auto known = pictures_.find(name); known != pictures_.end()) return known->second;
     if (out_.show.pictures.size() == assets::kMaxShowPictures) {
-      return refuseAt(node, place, "picture " + quoted(name) + " is a fifth picture, over the 4 a show may hold");
+      return refuseAt(node, place, "picture " + inQuotes(name) + " is a fifth picture, over the 4 a show may hold");
     }
     base::Result<ShowFileRead> png = fetch(node, name, kMaxPictureFileBytes, place, "picture");
     if (!png) return base::refuse(png.reason());
     base::Result<ImportedLogo> imported = importLogo(png->bytes, {});
-    if (!imported) return refuseAt(node, place, "picture " + quoted(name) + ": " + imported.reason());
+    if (!imported) return refuseAt(node, place, "picture " + inQuotes(name) + ": " + imported.reason());
     out_.show.pictures.push_back(std::move(imported->logo));
     const auto number = static_cast<int32_t>(out_.show.pictures.size());
     pictures_.emplace(name, number);
@@ -359,7 +359,7 @@ class ShowReader {
       base::Result<ShowFileRead> read = fetch(*node, name, kMaxTextFileBytes, place, "text_file");
       if (!read) return base::refuse(read.reason());
       base::Result<std::string> imported = importText(read->bytes, font);
-      if (!imported) return refuseAt(*node, place, "text_file " + quoted(name) + ": " + imported.reason());
+      if (!imported) return refuseAt(*node, place, "text_file " + inQuotes(name) + ": " + imported.reason());
       scroller.text = std::move(*imported);
     }
     if (!status) return status;
@@ -377,7 +377,7 @@ class ShowReader {
   base::Result<int32_t> readFont(const toml::node& node, const std::string& place) {
     if (const std::optional<std::string_view> name = node.value_exact<std::string_view>()) {
       if (*name == "built-in") return 0;
-      return refuseAt(node, place, "font " + quoted(*name) + " is neither \"built-in\" nor { sheet = \"FILE.png\", glyphs = \"FILE.txt\" }");
+      return refuseAt(node, place, "font " + inQuotes(*name) + " is neither \"built-in\" nor { sheet = \"FILE.png\", glyphs = \"FILE.txt\" }");
     }
     const toml::table* table = node.as_table();
     if (table == nullptr) return wrongType(node, place, "font", "\"built-in\" or { sheet = \"FILE.png\", glyphs = \"FILE.txt\" }");
@@ -405,7 +405,7 @@ class ShowReader {
     if (!imported) {
       // The table's faults name their line; the rest are the sheet's.
       const size_t which = imported.reason().rfind("glyph table", 0) == 0 ? 1 : 0;
-      return refuseAt(*nodes[which], fontPlace, std::string(kFontKeys[which]) + " " + quoted(names[which]) + ": " + imported.reason());
+      return refuseAt(*nodes[which], fontPlace, std::string(kFontKeys[which]) + " " + inQuotes(names[which]) + ": " + imported.reason());
     }
     out_.show.fonts.push_back(std::move(*imported));
     const auto number = static_cast<int32_t>(out_.show.fonts.size());
@@ -420,7 +420,7 @@ class ShowReader {
     assets::LogoPlacement& logo = out_.show.logo;
     if (const toml::node* x = table->get("x")) {
       if (const std::optional<std::string_view> word = x->value_exact<std::string_view>()) {
-        if (*word != "centre") return refuseAt(*x, "logo", "x is " + quoted(*word) + ", neither a column nor \"centre\"");
+        if (*word != "centre") return refuseAt(*x, "logo", "x is " + inQuotes(*word) + ", neither a column nor \"centre\"");
         logo.x.reset();
       } else {
         int32_t column = 0;
@@ -435,7 +435,7 @@ class ShowReader {
 
   base::Status refuseNamed(const toml::node& node, const std::string& place, std::string_view key, std::string_view given,
                            std::vector<std::string_view> known) const {
-    return refuseAt(node, place, std::string(key) + " " + quoted(given) + " is none of " + oneOf(known) + suggestion(given, known));
+    return refuseAt(node, place, std::string(key) + " " + inQuotes(given) + " is none of " + oneOf(known) + suggestion(given, known));
   }
 
   static std::vector<std::string_view> effectNames() {
