@@ -386,6 +386,18 @@ TEST(ShowFile, ReadsTheNamedFilesFromTheShowsFolder) {
   ASSERT_FALSE(missing);
   EXPECT_TRUE(missing.reason().starts_with(gone + ":2:13: scroller 1: text_file \"gone.txt\": ")) << missing.reason();
 
+  // A link could lead out of the show's folder: refused, whether it is the file or a folder on the way.
+  std::filesystem::create_symlink(folder / "texts" / "greets.txt", folder / "link.txt");
+  std::filesystem::create_directory_symlink(folder / "texts", folder / "linked");
+  for (const char* name : {"link.txt", "linked/greets.txt"}) {
+    SCOPED_TRACE(name);
+    write(folder / "link.toml", std::string("[[scroller]]\ntext_file = \"") + name + "\"\n");
+    const base::Result<ShowFile> linked = readShowFile((folder / "link.toml").string(), assets::builtInContent());
+    ASSERT_FALSE(linked);
+    EXPECT_NE(linked.reason().find(" a symbolic link; a show names the files of its own folder"), std::string::npos)
+        << linked.reason();
+  }
+
   const std::string large = (folder / "large.toml").string();
   const base::Result<ShowFile> tooLarge = readShowFile(large, assets::builtInContent());
   ASSERT_FALSE(tooLarge);

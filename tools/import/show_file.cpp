@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <span>
@@ -460,6 +461,20 @@ class ShowReader {
   std::map<std::string, int32_t> pictures_;  // name -> picture number
 };
 
+// The first part of name, beside the show, that is a symbolic link (which could lead out of
+// the show's folder), as far as it goes: empty when none is.
+std::string linkIn(const std::string& folder, const std::string& name) {
+  const auto utf8Path = [](const std::string& text) {
+    return std::filesystem::path(std::u8string(reinterpret_cast<const char8_t*>(text.data()), text.size()));
+  };
+  for (size_t end = name.find('/');; end = name.find('/', end + 1)) {
+    const std::string part = name.substr(0, end);
+    std::error_code error;
+    if (std::filesystem::is_symlink(std::filesystem::symlink_status(utf8Path(folder + part), error))) return part;
+    if (end == std::string::npos) return {};
+  }
+}
+
 }  // namespace
 
 size_t editDistance(std::string_view a, std::string_view b) {
@@ -526,6 +541,10 @@ base::Result<ShowFile> readShowFile(const std::string& path, const assets::Intro
 #endif
   const std::string folder = cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
   const ShowFileSource fromFolder = [&folder](const std::string& name, size_t limit) -> base::Result<ShowFileRead> {
+    if (const std::string link = linkIn(folder, name); !link.empty()) {
+      const std::string what = link == name ? "is" : "goes through " + inQuotes(link) + ", which is";
+      return base::refuse(what + " a symbolic link; a show names the files of its own folder");
+    }
     std::string joined = folder + name;
     base::Result<std::vector<uint8_t>> read = files::readFileBytes(joined, limit);
     if (!read) return base::refuse(read.reason());
