@@ -335,8 +335,11 @@ TEST(ShowFile, RefusesEachFaultWhereItStands) {
     ASSERT_FALSE(read);
     EXPECT_EQ(read.reason(), c.reason);
   }
-  // TOML's own faults: the place from toml++, its description after it.
-  for (const char* text : {"[[scene]\n", "[[scene]]\nframes = 3\nframes = 4\n", "[[scene]]\nframes = \n", "\xff = 1\n"}) {
+  // TOML's own faults: the place from toml++, its description after it. A letter where a
+  // space may stand is refused as any other stray character (toml++ 3.3 itself would reach
+  // undefined behaviour there, which the build's copy of its headers mends).
+  for (const char* text : {"[[scene]\n", "[[scene]]\nframes = 3\nframes = 4\n", "[[scene]]\nframes = \n", "\xff = 1\n",
+                           "[[scene]]\nframes = \xc3\xa9\n", "[[scene]]\neffect= \xcf\x8b\n", "\xef\xb9\xb0 = 1\n"}) {
     SCOPED_TRACE(text);
     MemoryFolder folder;
     const base::Result<ShowFile> read = parse(text, folder);
