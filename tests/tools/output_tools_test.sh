@@ -54,6 +54,29 @@ else
   skip "no module in the corpus; an output naming its input untested"
 fi
 
+# A show file: the built-in one written out draws the very frames drawn without it; a
+# refused show is one line naming the file, line and column, before anything is written;
+# a file the show names is an input no frame may replace.
+examples="$(cd "$(dirname "$0")/../../examples" && pwd)"
+mkdir -p "$work/show"
+"$capture" --frames 0,420 --out "$work/show/plain" 2>/dev/null || fail "capture without a show failed"
+"$capture" --frames 0,420 --out "$work/show/file" --show "$examples/built-in.toml" ||
+  fail "capture with the built-in show file failed"
+for n in 00000 00420; do
+  cmp -s "$work/show/plain/frame-$n.png" "$work/show/file/frame-$n.png" ||
+    fail "frame $n of the built-in show file differs from the built-in show's"
+done
+printf '[[scene]]\nfrmaes = 3\n' >"$work/show/typo.toml"
+run "$capture" --frames 0 --out "$work/show/typo" --show "$work/show/typo.toml"
+[ $code -eq 1 ] && [ "$said" = "quorrel-capture: $work/show/typo.toml:2:1: scene 1: unknown key \"frmaes\" (did you mean \"frames\"?)" ] ||
+  fail "a show with a typo gave $code: $said"
+[ ! -e "$work/show/typo" ] || fail "a refused show still made its output folder"
+printf 'GREETS' >"$work/show/frame-00000.png"
+printf '[[scroller]]\ntext_file = "frame-00000.png"\n' >"$work/show/reads.toml"
+run "$capture" --frames 0 --out "$work/show" --show "$work/show/reads.toml"
+[ $code -eq 1 ] && [[ $said == *'which this run reads'* ]] || fail "a frame over the show's text file gave $code: $said"
+[ "$(cat "$work/show/frame-00000.png")" = GREETS ] || fail "a frame replaced the show's text file"
+
 # Full devices, closed outputs and the file-size limit, each called by its own name.
 mkdir -p "$work/frames"
 ln -s /dev/full "$work/frames/frame-00000.png"  # the PNG path, written through the link

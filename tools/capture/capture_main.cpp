@@ -21,21 +21,25 @@
 #include "mixer/mixer.h"
 #include "tools/capture/png_writer.h"
 #include "tools/common/progress.h"
+#include "tools/import/show_file.h"
 #include "tools/video/video_export.h"
 #include "tools/video/video_options.h"
 
 namespace {
 
 constexpr const char* kUsage =
-    "usage: quorrel-capture --frames LIST [--seed N] [--out DIR] [--pack FILE]\n"
+    "usage: quorrel-capture --frames LIST [--seed N] [--out DIR] [--pack FILE] [--show FILE.toml]\n"
     "       quorrel-capture --video OUT.mkv|OUT.mp4 [--seconds S | --frames A-B] [--seed N]\n"
     "                       [--preset lossless|share] [--size WxH] [--rate HZ] [--pack FILE]\n"
-    "                       [--quiet]\n"
+    "                       [--show FILE.toml] [--quiet]\n"
     "  Runs the intro's picture from start-up without a display and writes the chosen\n"
     "  frames as DIR/frame-NNNNN.png (RGB, frames counted from 0), or a 60 fps video with\n"
     "  the intro's song as its sound track.\n"
     "  --pack FILE    the intro in the pack FILE (quorrel-make writes one): its picture and\n"
     "                 its song instead of the built-in ones\n"
+    "  --show FILE    a show file (docs/show-format.md): its scenes, scrollers and logo drawn\n"
+    "                 over the content (the built-in one or the pack's), the files it names\n"
+    "                 read from its folder\n"
     "  --frames LIST  frame numbers and ranges, e.g. 0,419,1200-1210 (one range A-B for a video)\n"
     "  --seed N       start-up tick count (0..4294967295); the random cursor starts at N mod 500 (default 0)\n"
     "  --out DIR      output folder, created if missing (default .)\n"
@@ -59,7 +63,7 @@ constexpr const char* kUsage =
     "  --help, -h     this text\n"
     "  --version      the version\n"
     "  Each file is written beside its name and renamed into place when complete.\n"
-    "Exit status: 0 done, 1 the pack was refused or a file could not be written (or ffmpeg is\n"
+    "Exit status: 0 done, 1 the pack or the show was refused or a file could not be written (or ffmpeg is\n"
     "missing), 2 bad arguments.\n";
 
 struct FrameRange {
@@ -73,6 +77,8 @@ struct Options {
   std::string video;          // empty: PNG frames
   VideoOptions videoOptions;  // the seed also starts the PNG frames' run
   std::string pack;           // empty: the built-in intro
+  std::string show;           // empty: the built-in choreography
+  std::vector<std::string> inputs;  // the files read (pack, show and what it names), never replaced
   VideoRequest request{};     // the video, once the options are read
   bool quiet = false;         // --quiet
 };
@@ -117,7 +123,6 @@ base::Status planVideo(const files::GivenOptions& given, Options& options) {
       planVideoRequest(video, mp4 ? VideoContainer::kMp4 : VideoContainer::kMatroska, options.request);
   options.request.path = options.video;
   options.request.quiet = options.quiet;
-  if (!options.pack.empty()) options.request.inputs.push_back(options.pack);
   return planned;
 }
 
@@ -139,6 +144,7 @@ files::CommandLine captureCommandLine(Options& options) {
        .value = files::readWith([&options](std::string_view value) { return takeVideoName(value, options.video); })});
   entries.push_back({.name = "--pack", .value = files::readName(options.pack, "needs a name")});
   entries.push_back({.name = "--quiet", .value = files::setFlag(options.quiet)});
+  entries.push_back({.name = "--show", .value = files::readName(options.show, "needs a name")});
   return {.program = "quorrel-capture",
           .usage = kUsage,
           .options = std::move(entries),
@@ -159,9 +165,7 @@ std::string writeWantedFrame(const Options& options, uint32_t frame, const uint8
   char name[32];
   std::snprintf(name, sizeof name, "frame-%05u.png", frame);
   const std::string path = (std::filesystem::path(options.out) / name).string();
-  std::vector<std::string> inputs;
-  if (!options.pack.empty()) inputs.push_back(options.pack);
-  const base::Status written = writeFramePng(path, pixels, gfx::kFrameWidth, gfx::kFrameHeight, inputs);
+  const base::Status written = writeFramePng(path, pixels, gfx::kFrameWidth, gfx::kFrameHeight, options.inputs);
   if (!written) return written.reason();
   return {};
 }
@@ -179,7 +183,22 @@ int main(int argc, char** argv) {
                  base::printableText(content.reason()).c_str());
     return 1;
   }
-  if (!options.video.empty()) return exportVideo(options.request, *content);
+  if (!options.pack.empty()) options.inputs.push_back(options.pack);
+  assets::ShowContent show = assets::builtInShow(*content);
+  if (!options.show.empty()) {
+    // The show's reasons start with its file, the line and the column.
+    base::Result<ShowFile> read = readShowFile(options.show, *content);
+    if (!read) {
+      std::fprintf(stderr, "quorrel-capture: %s\n", base::printableText(read.reason()).c_str());
+      return 1;
+    }
+    show = std::move(read->show);
+    options.inputs.insert(options.inputs.end(), read->inputs.begin(), read->inputs.end());
+  }
+  if (!options.video.empty()) {
+    options.request.inputs = options.inputs;
+    return exportVideo(options.request, *content, show);
+  }
 
   std::error_code error;
   std::filesystem::create_directories(options.out, error);
@@ -190,7 +209,7 @@ int main(int argc, char** argv) {
   // The picture runs exactly as in the program, from the same start-up; only the frames
   // go to files instead of the screen.
   intro::Intro intro;
-  if (!intro::startIntroPicture(intro, *content, options.videoOptions.seed)) {
+  if (!intro::startIntroPicture(intro, *content, show, options.videoOptions.seed)) {
     std::fprintf(stderr, "quorrel-capture: out of memory for the picture surfaces\n");
     return 1;
   }

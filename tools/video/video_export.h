@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "assets/content.h"
+#include "assets/show.h"
 #include "tools/video/video_encoder.h"
 
 struct VideoRequest {
@@ -27,3 +28,5 @@ struct VideoRequest {
 
 // Exit status: 0 written, 1 ffmpeg missing or failing, the target refused, or interrupted.
 int exportVideo(const VideoRequest& request, const assets::IntroContent& content);
+// The same with show drawn over content instead of the built-in choreography.
+int exportVideo(const VideoRequest& request, const assets::IntroContent& content, const assets::ShowContent& show);
