@@ -493,7 +493,8 @@ def check_footer(browser, options):
                 ok = not (below or beside) and opacity == 0
             else:
                 ok = (below if where == "below" else beside) and inside and opacity == 1
-            browser.check(ok, f"at {width}x{height} the footer is {where} the picture "
+            said = "has faded out over" if where == "faded" else f"is {where}"
+            browser.check(ok, f"at {width}x{height} the footer {said} the picture "
                               f"(picture {picture}, footer {footer}, opacity {opacity})")
             if where == "beside":
                 browser.screenshot(options.out, "web-footer-beside.png")
