@@ -107,10 +107,14 @@ bool drawnFromFullFont(const FontContent& font) {
   const FontContent full = fullBuiltInFont();
   if (font.palette != full.palette || font.glyphs.empty()) return false;
   const std::array<std::optional<GlyphRect>, 256> by = glyphsByByte(full);
+  if (font.sheetWidth < 1 || font.sheetHeight < 1 ||
+      font.sheet.size() != static_cast<size_t>(font.sheetWidth) * static_cast<size_t>(font.sheetHeight)) {
+    return false;
+  }
   for (const GlyphRect& g : font.glyphs) {
     const std::optional<GlyphRect>& f = by[g.character];
     if (!f || f->w != g.w || f->h != g.h || f->yOffset != g.yOffset) return false;
-    // The font is checked by now, so its rectangle lies inside its sheet.
+    if (g.y < 1 || g.x + g.w > font.sheetWidth || g.y + g.h - 1 > font.sheetHeight) return false;
     for (int y = 0; y < g.h; ++y)
       for (int x = 0; x < g.w; ++x)
         if (font.sheet[sheetIndex(font, g.x + x, g.y - 1 + y)] != full.sheet[sheetIndex(full, f->x + x, f->y - 1 + y)])
