@@ -5,11 +5,13 @@
 #   cmake -DASSETS_DIR=<dir> -DOUTPUT=<file.cpp> -DPART=pictures -P EmbedAssets.cmake
 #   cmake -DASSETS_DIR=<dir> -DOUTPUT=<file.cpp> -DPART=random -P EmbedAssets.cmake
 #   cmake -DSONG=<song.xm> -DOUTPUT=<file.cpp> -DPART=song -P EmbedAssets.cmake
+#   cmake -DASSETS_DIR=<dir> -DOUTPUT=<file.cpp> -DPART=fullfont -P EmbedAssets.cmake
 #
 # PART "pictures" reads font_sheet.bmp, logo.bmp, glyph_table.txt and
 # scroll_text.txt (the built-in content's arrays); PART "random" reads
 # random_table.txt (the picture engine's own table); PART "song" reads the
-# module (a missing module gives an image whose byte count is 0).
+# module (a missing module gives an image whose byte count is 0); PART "fullfont" reads
+# full_font_sheet.bmp and full_glyph_table.txt (the maker's full font).
 cmake_minimum_required(VERSION 3.20)
 
 # Hex digits of exactly `count` bytes at `offset` of `file`; a file that ends sooner is refused.
@@ -202,6 +204,55 @@ ${random_rows}
 ")
 endfunction()
 
+# The full font's sheet is as tall as its glyphs need: its height comes from the file.
+function(embed_full_font)
+  set(sheet "${ASSETS_DIR}/full_font_sheet.bmp")
+  if(NOT EXISTS "${sheet}")
+    message(FATAL_ERROR "${sheet}: missing")
+  endif()
+  read_le("${sheet}" 22 4 height)
+  read_indexed_bmp("${sheet}" 320 ${height} 10 pixels palette)
+  hex_to_initialiser("${pixels}" pixels)
+  hex_to_initialiser("${palette}" palette)
+  read_numbers("${ASSETS_DIR}/full_glyph_table.txt" numbers)
+  list(LENGTH numbers count)
+  math(EXPR glyphs "${count} / 6")
+  math(EXPR whole "${glyphs} * 6")
+  if(NOT whole EQUAL count OR glyphs EQUAL 0)
+    message(FATAL_ERROR "full_glyph_table.txt: ${count} numbers, expected rows of 6")
+  endif()
+  set(rows "")
+  math(EXPR last "${glyphs} - 1")
+  foreach(row RANGE 0 ${last})
+    math(EXPR first "${row} * 6")
+    list(SUBLIST numbers ${first} 6 fields)
+    list(JOIN fields ", " fields)
+    string(APPEND rows "    {${fields}},\n")
+  endforeach()
+  file(WRITE "${OUTPUT}.tmp" "// Generated from assets/full_font_sheet.bmp and assets/full_glyph_table.txt by
+// cmake/EmbedAssets.cmake; edit those (through tools/art) instead.
+#include \"assets/full_font_arrays.h\"
+
+namespace assets {
+
+const int32_t kFullFontSheetHeight = ${height};
+const int32_t kFullFontGlyphCount = ${glyphs};
+
+const uint8_t FullFontSheet[] = {
+${pixels}
+};
+
+const uint8_t FullFontPalette[kBuiltInFontColours * 3] = {
+${palette}
+};
+
+const FullFontGlyph FullFontGlyphs[] = {
+${rows}};
+
+}  // namespace assets
+")
+endfunction()
+
 function(embed_song)
   set(count_hex "00000000")
   set(bytes "")
@@ -236,6 +287,8 @@ endfunction()
 
 if(PART STREQUAL "pictures")
   embed_pictures()
+elseif(PART STREQUAL "fullfont")
+  embed_full_font()
 elseif(PART STREQUAL "random")
   embed_random()
 elseif(PART STREQUAL "song")

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Regenerates the built-in artwork in assets/ (font sheet, logo, scroll text,
-# random table) with the generator in tools/art, and writes previews to
+# Regenerates the built-in artwork in assets/ (font sheet, the maker's full font,
+# logo, scroll text, random table) with the generator in tools/art, and writes previews to
 # build/art/preview. Needs what scripts/install-deps.sh assets installs; the program's
 # normal build never runs this.
 set -euo pipefail

@@ -7,9 +7,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -17,8 +19,12 @@
 #include <vector>
 
 #include "assets/built_in_content.h"
+#include "assets/full_font.h"
 #include "assets/pack.h"
 #include "files/exe_pack.h"
+#include "gfx/frame.h"
+#include "intro/intro.h"
+#include "tools/capture/png_writer.h"
 #include "tests/make/make_fixtures.h"
 #include "tests/music/xm_writer.h"
 #include "tools/import/content_import.h"
@@ -207,6 +213,111 @@ TEST_F(MakeTool, TextAloneKeepsEveryOtherPartBuiltIn) {
   expectSameLogo(content.logo, builtIn.logo);
   EXPECT_EQ(content.song, builtIn.song);
   EXPECT_EQ(content.title, "QuorrelCracktro");
+}
+
+// A text with characters the built-in font lacks is drawn with the full built-in font: the
+// pack's font holds each glyph the text draws, and the success line says which font it is.
+TEST_F(MakeTool, TextBeyondTheBuiltInFontTakesTheFullFont) {
+  const struct {
+    const char* text;
+    size_t glyphs;  // the bytes the font draws (G and g are two, sharing one glyph)
+  } cases[] = {
+      {"thanks - you & me", 13},
+      {"Greetings - to you & me @ the party #1!", 21},
+      {"Caf\xc3\xa9 d\xc3\xa9j\xc3\xa0 vu; a+b=c \xc2\xa9 2027", 18},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    writeFile(path("text.txt"), std::string(c.text));
+    const ToolRun made = run({"--text", path("text.txt"), "--out", path("full.qpack")});
+    ASSERT_EQ(made.status, 0) << (made.errorLines.empty() ? "" : made.errorLines[0]);
+    ASSERT_EQ(made.errorLines.size(), 1u);
+    const std::string line = made.errorLines[0];
+    EXPECT_EQ(line.substr(line.find(" (")), " (" + std::to_string(readFile(path("full.qpack")).size()) +
+                                                " bytes) with the full built-in font (" + std::to_string(c.glyphs) +
+                                                " glyphs)");
+    const assets::IntroContent content = readMadePack("full.qpack");
+    const base::Result<std::string> expected = importText(readFile(path("text.txt")), assets::fullBuiltInFont());
+    ASSERT_TRUE(expected) << expected.reason();
+    EXPECT_EQ(content.scrollText, *expected);
+    EXPECT_EQ(content.font.glyphs.size(), c.glyphs);
+    EXPECT_TRUE(assets::drawnFromFullFont(content.font));
+    const base::Result<std::string> again = importText(readFile(path("text.txt")), content.font);
+    EXPECT_TRUE(again && *again == content.scrollText);
+  }
+}
+
+// A text of the built-in font's characters makes the very pack it made before the full font
+// came, and so does a new text over a pack the full font drew; a font of the user's own is
+// kept, and a character no font of ours has is refused.
+TEST_F(MakeTool, FontChoiceKeepsTheBuiltInFontAndTheUsersOwn) {
+  writeFile(path("hello.txt"), std::string("Hello, World: \"(1/2)\"\n"));
+  ASSERT_EQ(run({"--text", path("hello.txt"), "--out", path("hello.qpack")}).status, 0);
+  assets::IntroContent expected = assets::builtInContent();
+  expected.scrollText = "HELLO, WORLD: \"(1/2)\"\n";
+  const std::vector<uint8_t> before = assets::writePack(expected);
+  EXPECT_EQ(readFile(path("hello.qpack")), before);
+
+  writeFile(path("amp.txt"), std::string("you & me"));
+  ASSERT_EQ(run({"--text", path("amp.txt"), "--out", path("amp.qpack")}).status, 0);
+  const ToolRun back = run({"--pack", path("amp.qpack"), "--text", path("hello.txt"), "--out", path("back.qpack")});
+  ASSERT_EQ(back.status, 0);
+  EXPECT_EQ(back.errorLines[0].find("full"), std::string::npos) << back.errorLines[0];
+  EXPECT_EQ(readFile(path("back.qpack")), before);
+
+  ASSERT_EQ(run({"--font", path("font.png"), "--glyphs", path("glyphs.txt"), "--out", path("own.qpack")}).status, 0);
+  writeFile(path("ab.txt"), std::string("AB & BA"));
+  const ToolRun own = run({"--pack", path("own.qpack"), "--text", path("ab.txt"), "--out", path("x.qpack")});
+  EXPECT_EQ(own.status, 2);
+  ASSERT_EQ(own.errorLines.size(), 1u);
+  EXPECT_EQ(own.errorLines[0], "quorrel-make: " + path("ab.txt") + ": characters the font lacks: '&' at 1:4");
+
+  writeFile(path("euro.txt"), std::string("5 \xe2\x82\xac & more"));
+  const ToolRun euro = run({"--text", path("euro.txt"), "--out", path("x.qpack")});
+  EXPECT_EQ(euro.status, 2);
+  ASSERT_EQ(euro.errorLines.size(), 1u);
+  EXPECT_EQ(euro.errorLines[0],
+            "quorrel-make: " + path("euro.txt") + ": characters the full built-in font lacks: '\xe2\x82\xac' at 1:3");
+  EXPECT_FALSE(fs::exists(path("x.qpack")));
+}
+
+// FNV-1a over every byte of a frame's pixels.
+uint64_t frameHash(const uint8_t* pixels) {
+  uint64_t hash = 14695981039346656037ull;
+  for (size_t i = 0; i < static_cast<size_t>(gfx::kFrameWidth) * gfx::kFrameHeight * 4; ++i) {
+    hash ^= pixels[i];
+    hash *= 1099511628211ull;
+  }
+  return hash;
+}
+
+// The greeting's frames as the players draw them: frame 200 shows "- to you &" and frame 420
+// "me @ the party #1!", each glyph cut from the full font. When the font's art changes on
+// purpose, look at the frames written to the test output and pin the printed values.
+TEST_F(MakeTool, GreetingFramesShowTheFullFontsGlyphs) {
+  writeFile(path("greeting.txt"), std::string("Greetings - to you & me @ the party #1!"));
+  ASSERT_EQ(run({"--text", path("greeting.txt"), "--out", path("greeting.qpack")}).status, 0);
+  const assets::IntroContent content = readMadePack("greeting.qpack");
+  for (char c : std::string("-&@#")) {
+    EXPECT_TRUE(std::any_of(content.font.glyphs.begin(), content.font.glyphs.end(),
+                            [c](const assets::GlyphRect& g) { return g.character == static_cast<uint8_t>(c); }))
+        << c;
+  }
+  const std::map<int, uint64_t> pinned = {{200, 0xabe1b0a0b6bb83aeull}, {420, 0xda98203bee97236cull}};
+  intro::Intro intro;
+  ASSERT_TRUE(intro::startIntroPicture(intro, content, 0));
+  for (int frame = 0; frame <= pinned.rbegin()->first; ++frame) {
+    const uint8_t* pixels = intro::runFramePass(intro);
+    const auto wanted = pinned.find(frame);
+    if (wanted == pinned.end()) continue;
+    ASSERT_NE(pixels, nullptr);
+    const uint64_t hash = frameHash(pixels);
+    if (hash == wanted->second) continue;
+    const std::string png = std::string(QUORREL_TEST_OUTPUT_DIR) + "/greeting-frame-" + std::to_string(frame) + ".png";
+    const base::Status written = writeFramePng(png, pixels, gfx::kFrameWidth, gfx::kFrameHeight);
+    ADD_FAILURE() << "frame " << frame << " hashes to 0x" << std::hex << hash << ", pinned 0x" << wanted->second
+                  << "; the frame is in " << png << (written ? "" : " (" + written.reason() + ")");
+  }
 }
 
 TEST_F(MakeTool, FontUnderTheKeptTextSaysHowManyCharactersBecomeGaps) {

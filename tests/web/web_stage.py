@@ -70,6 +70,16 @@ LAYOUTS = [
     (500, 500, 1, (500, 375)),    # smaller than the picture
 ]
 
+# The footer at window sizes that leave room below the picture, beside it, or none.
+FOOTER_WINDOWS = [
+    # width, height, device pixel ratio, where the footer goes
+    (1280, 720, 1, "beside"),   # 160 pixels of black beside a 960x720 picture
+    (1400, 1000, 1, "below"),
+    (800, 600, 2, "below"),
+    (500, 500, 1, "below"),
+    (640, 480, 1, "faded"),     # the picture fills the window
+]
+
 
 class Browser:
     """One headless Chromium with a fresh profile, one tab, and the checks' tally."""
@@ -479,6 +489,47 @@ def check_phone(browser, options):
         browser.set_window(VIEWPORT[0], VIEWPORT[1], 1)
 
 
+def footer_state(browser):
+    picture = browser.box("#screen")
+    footer = browser.box("#release")
+    opacity = float(browser.run("return getComputedStyle(document.getElementById('release')).opacity"))
+    return picture, footer, opacity
+
+
+def check_footer(browser, options):
+    """The footer (version and licence) lies off the picture: below it or beside it where the
+    window leaves room, else it is shown for its first seconds and then fades out."""
+    browser.set_window(1024, 768, 1)
+    try:
+        browser.open(options.http)
+        browser.wait_for('html[data-intro="waiting"]', 30)
+        picture, footer, opacity = footer_state(browser)
+        covers = footer[0] < picture[2] and footer[1] < picture[3]
+        browser.check(covers and opacity == 1,
+                      f"at 1024x768 the footer over the picture is shown at first (footer {footer}, opacity {opacity})")
+        time.sleep(5.5)
+        picture, footer, opacity = footer_state(browser)
+        browser.check(opacity == 0, f"at 1024x768 the footer has faded out after 5 s (opacity {opacity})")
+        for width, height, ratio, where in FOOTER_WINDOWS:
+            browser.set_window(width, height, ratio)
+            time.sleep(1.5)  # the fade in or out
+            picture, footer, opacity = footer_state(browser)
+            below = footer[1] >= picture[3]
+            beside = footer[0] >= picture[2]
+            inside = footer[0] >= 0 and footer[1] >= 0 and footer[2] <= width and footer[3] <= height
+            if where == "faded":
+                ok = not (below or beside) and opacity == 0
+            else:
+                ok = (below if where == "below" else beside) and inside and opacity == 1
+            said = "has faded out over" if where == "faded" else f"is {where}"
+            browser.check(ok, f"at {width}x{height} the footer {said} the picture "
+                              f"(picture {picture}, footer {footer}, opacity {opacity})")
+            if where == "beside":
+                browser.screenshot(options.out, "web-footer-beside.png")
+    finally:
+        browser.set_window(VIEWPORT[0], VIEWPORT[1], 1)
+
+
 def check_scaling(browser, options):
     for width, height, ratio, css in LAYOUTS:
         browser.set_window(width, height, ratio)
@@ -555,8 +606,8 @@ def main():
     try:
         check_hashes(browser, options, expected)
         check_pack_pages(browser, options, expected)
-        for step in (check_reduced_motion, check_waiting_page, check_playing_page, check_escape, check_stall, check_slices,
-                     check_embedded, check_from_disk, check_phone, check_scaling):
+        for step in (check_reduced_motion, check_waiting_page, check_playing_page, check_escape, check_stall,
+                     check_slices, check_embedded, check_from_disk, check_phone, check_footer, check_scaling):
             step(browser, options)
         check_frame_cost(browser, options)
         browser.check_script_errors()

@@ -6,6 +6,7 @@
 
 #include "art_image.h"
 
+// The built-in font sheet and, drawn from its glyphs, the maker's full font.
 bool makeFontSheet(const std::string& assetsDir, const std::string& previewDir);
 bool makeLogo(const std::string& assetsDir, const std::string& previewDir);
 bool makeScrollText(const std::string& sourcePath, const std::string& assetsDir);

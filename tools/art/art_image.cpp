@@ -73,7 +73,10 @@ void closeFonts() {
   library = nullptr;
 }
 
-Coverage renderText(const std::string& fontPath, const std::string& text, int pixelSize, int tracking) {
+namespace {
+
+Coverage renderCodePoints(const std::string& fontPath, const std::vector<uint32_t>& text, int pixelSize,
+                          int tracking) {
   Coverage out;
   FT_Face f = face(fontPath);
   if (!f || FT_Set_Pixel_Sizes(f, 0, static_cast<FT_UInt>(pixelSize)) != 0) return out;
@@ -83,8 +86,8 @@ Coverage renderText(const std::string& fontPath, const std::string& text, int pi
   const int canvasW = pixelSize * (static_cast<int>(text.size()) + 2);
   std::vector<float> canvas(static_cast<size_t>(canvasW) * canvasH, 0.0f);
   int penX = pixelSize / 2;
-  for (char c : text) {
-    if (FT_Load_Char(f, static_cast<unsigned char>(c), FT_LOAD_RENDER) != 0) continue;
+  for (uint32_t c : text) {
+    if (FT_Load_Char(f, c, FT_LOAD_RENDER) != 0) continue;
     const FT_Bitmap& bm = f->glyph->bitmap;
     for (unsigned row = 0; row < bm.rows; ++row) {
       for (unsigned col = 0; col < bm.width; ++col) {
@@ -118,6 +121,18 @@ Coverage renderText(const std::string& fontPath, const std::string& text, int pi
     for (int x = 0; x < out.width; ++x)
       out.value[static_cast<size_t>(y) * out.width + x] = canvas[static_cast<size_t>(y + top) * canvasW + x + left];
   return out;
+}
+
+}  // namespace
+
+Coverage renderText(const std::string& fontPath, const std::string& text, int pixelSize, int tracking) {
+  std::vector<uint32_t> codes;
+  for (char c : text) codes.push_back(static_cast<unsigned char>(c));
+  return renderCodePoints(fontPath, codes, pixelSize, tracking);
+}
+
+Coverage renderCharacter(const std::string& fontPath, uint32_t codePoint, int pixelSize) {
+  return renderCodePoints(fontPath, {codePoint}, pixelSize, 0);
 }
 
 bool writeIndexedBmp(const std::string& path, int width, int height, const std::vector<uint8_t>& topFirst,

@@ -32,6 +32,8 @@ void closeFonts();
 // to its solid ink; `tracking` adds pixels between characters.
 Coverage renderText(const std::string& fontPath, const std::string& text, int pixelSize,
                     int tracking = 0);
+// Renders one character by its Unicode code point, as renderText does a string.
+Coverage renderCharacter(const std::string& fontPath, uint32_t codePoint, int pixelSize);
 
 // Writes an uncompressed 8-bit indexed BMP, bottom row first.
 bool writeIndexedBmp(const std::string& path, int width, int height, const std::vector<uint8_t>& topFirst,

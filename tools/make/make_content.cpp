@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "assets/built_in_content.h"
+#include "assets/full_font.h"
 #include "assets/pack.h"
 #include "files/exe_pack.h"
 #include "files/playable_pack.h"
@@ -97,9 +98,36 @@ void noteGaps(const assets::IntroContent& content, const std::string& font, std:
                   "and show as gaps; give a --text in its characters");
 }
 
+// The text in the built-in font when it has every character, else in a font cut from the full
+// built-in font; the full font's refusal names what neither has.
+base::Result<std::string> importInOurFont(std::span<const uint8_t> text, const std::string& path,
+                                          assets::FontContent& font, bool& fullFont) {
+  assets::FontContent builtIn = assets::builtInContent().font;
+  base::Result<std::string> scrollText = importText(text, builtIn);
+  if (scrollText) {
+    font = std::move(builtIn);
+    return scrollText;
+  }
+  scrollText = importText(text, assets::fullBuiltInFont());
+  if (!scrollText) {
+    // No font was given, so the font that lacks a character is the full one.
+    std::string reason = scrollText.reason();
+    const std::string lacks = "characters the font lacks";
+    if (reason.rfind(lacks, 0) == 0) reason.replace(0, lacks.size(), "characters the full built-in font lacks");
+    return refuse(path, reason);
+  }
+  base::Result<assets::FontContent> cut = assets::fullFontFor(*scrollText);
+  if (!cut) return refuse(path, cut.reason());
+  font = std::move(*cut);
+  fullFont = true;
+  return scrollText;
+}
+
 }  // namespace
 
-base::Result<assets::IntroContent> gatherContent(const MakeOptions& options, std::vector<std::string>& notes) {
+base::Result<assets::IntroContent> gatherContent(const MakeOptions& options, std::vector<std::string>& notes,
+                                                 bool& fullFont) {
+  fullFont = false;
   // 1. The starting content.
   base::Result<assets::IntroContent> started =
       options.pack.empty() ? assets::builtInContent() : readStartingPack(options.pack);
@@ -114,9 +142,17 @@ base::Result<assets::IntroContent> gatherContent(const MakeOptions& options, std
   if (!options.text.empty()) {
     const base::Result<std::vector<uint8_t>> text = readInput(options.text, kMaxInputFileBytes);
     if (!text) return base::refuse(text.reason());
-    base::Result<std::string> scrollText = importText(*text, content.font);
-    if (!scrollText) return refuse(options.text, scrollText.reason());
-    content.scrollText = std::move(*scrollText);
+    // A font of the user's own (given now or in the pack) draws the text as it is; the built-in
+    // font, or one cut from the full font before, gives way to whichever of ours the text needs.
+    if (options.font.empty() && assets::drawnFromFullFont(content.font)) {
+      base::Result<std::string> scrollText = importInOurFont(*text, options.text, content.font, fullFont);
+      if (!scrollText) return base::refuse(scrollText.reason());
+      content.scrollText = std::move(*scrollText);
+    } else {
+      base::Result<std::string> scrollText = importText(*text, content.font);
+      if (!scrollText) return refuse(options.text, scrollText.reason());
+      content.scrollText = std::move(*scrollText);
+    }
   }
   if (!options.font.empty() && options.text.empty()) noteGaps(content, options.font, notes);
   // 3. The logo, the song and the title.

@@ -16,5 +16,7 @@ constexpr size_t kMaxInputFileBytes = 64u * 1024 * 1024;
 
 // The content the options make. Refused at the first input that cannot be read or is
 // refused, with one line that starts with the file (or option) it came from: "FILE: reason".
-// notes gets one line per thing worth telling (the logo's colour error).
-base::Result<assets::IntroContent> gatherContent(const MakeOptions& options, std::vector<std::string>& notes);
+// notes gets one line per thing worth telling (the logo's colour error); fullFont tells whether
+// the text needed more than the built-in font has and is drawn with the full built-in font.
+base::Result<assets::IntroContent> gatherContent(const MakeOptions& options, std::vector<std::string>& notes,
+                                                 bool& fullFont);

@@ -36,8 +36,10 @@ constexpr std::string_view kUsage =
     "    .html         the web page carrying the pack, one file\n"
     "    .mkv, .mp4    the video of the intro (needs ffmpeg)\n"
     "  --pack FILE      start from this pack (or an exe carrying one) instead of the built-in show\n"
-    "  --text FILE      the scroll text, UTF-8, at most 64 KiB; lower case is shown as upper\n"
-    "                   case, line breaks as gaps; other characters must be in the font\n"
+    "  --text FILE      the scroll text, UTF-8, at most 64 KiB; line breaks show as gaps; a\n"
+    "                   character the built-in font lacks takes the full built-in font (all of\n"
+    "                   Latin-1); with a --font, lower case the font lacks shows as upper case\n"
+    "                   and other characters must be in the font\n"
     "  --logo FILE.png  the logo, any PNG up to 640x300; alpha 128 and above is opaque; it is\n"
     "                   quantised to a palette of its own and the colour error is printed\n"
     "  --logo-key RRGGBB  the logo colour drawn transparent, instead of by alpha\n"
@@ -129,7 +131,8 @@ int main(int argc, char** argv) {
 
   // 2. Every input read and checked, then the stock file found, before anything is written.
   std::vector<std::string> notes;
-  const base::Result<assets::IntroContent> gathered = gatherContent(options, notes);
+  bool fullFont = false;
+  const base::Result<assets::IntroContent> gathered = gatherContent(options, notes, fullFont);
   if (!gathered) {
     std::fprintf(stderr, "%s: %s\n", kProgram, base::printableText(gathered.reason()).c_str());
     return 2;
@@ -151,7 +154,12 @@ int main(int argc, char** argv) {
   }
 
   // 3. OUT.
-  if (options.kind == OutputKind::kVideo) return exportVideo(request, content);
+  const std::string fontNote =
+      fullFont ? " with the full built-in font (" + std::to_string(content.font.glyphs.size()) + " glyphs)" : "";
+  if (options.kind == OutputKind::kVideo) {
+    if (fullFont) std::fprintf(stderr, "%s: %s: drawn%s\n", kProgram, base::printableText(options.text).c_str(), fontNote.c_str());
+    return exportVideo(request, content);
+  }
   const std::vector<uint8_t> pack = assets::writePack(content);
   std::vector<uint8_t> made;
   if (options.kind != OutputKind::kPack) {
@@ -164,6 +172,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   if (options.quiet) return 0;
-  std::fprintf(stderr, "%s: wrote %s (%zu bytes)\n", kProgram, base::printableText(options.out).c_str(), bytes.size());
+  std::fprintf(stderr, "%s: wrote %s (%zu bytes)%s\n", kProgram, base::printableText(options.out).c_str(), bytes.size(),
+               fontNote.c_str());
   return 0;
 }

@@ -16,6 +16,7 @@ function listenForGestures(onKeyDown) {
 
 function startIntro() {
   layout();
+  fadeReleaseSoon();
   watchPixelRatio();
   window.addEventListener('resize', layout);
   document.addEventListener('fullscreenchange', layout);

@@ -25,6 +25,43 @@ function layout() {
   canvas.style.left = Math.floor((deviceWidth - width) / 2) / ratio + 'px';
   canvas.style.top = Math.floor((deviceHeight - height) / 2) / ratio + 'px';
   canvas.style.imageRendering = scale >= 1 ? '' : 'auto';
+  placeRelease();
+}
+
+// The footer (version and licence) stays off the picture: in the window's bottom right
+// corner when the picture leaves room below it, else beside it on as many lines as the room
+// there takes, else it fades out a few seconds after the start, so it is read at first and
+// then gives the picture its corner back.
+const kReleaseSeconds = 4;
+let releaseMayCover = true;
+
+function releaseCovers() {
+  const a = release.getBoundingClientRect();
+  const b = canvas.getBoundingClientRect();
+  return a.left < b.right && a.right > b.left && a.top < b.bottom && a.bottom > b.top;
+}
+
+function placeRelease() {
+  if (!release) return;
+  release.style.maxWidth = '';
+  let covers = releaseCovers();
+  if (covers) {
+    const margin = parseFloat(getComputedStyle(release).right) || 0;
+    const room = window.innerWidth - canvas.getBoundingClientRect().right - 2 * margin;
+    if (room > 0) {
+      release.style.maxWidth = room + 'px';
+      covers = releaseCovers();
+      if (covers) release.style.maxWidth = '';
+    }
+  }
+  release.classList.toggle('faded', covers && !releaseMayCover);
+}
+
+function fadeReleaseSoon() {
+  setTimeout(() => {
+    releaseMayCover = false;
+    placeRelease();
+  }, kReleaseSeconds * 1000);
 }
 
 function watchPixelRatio() {

@@ -10,6 +10,7 @@ const context = canvas.getContext('2d', { alpha: false });
 const message = document.getElementById('message');
 const result = document.getElementById('result');
 const status = document.getElementById('status');
+const release = document.getElementById('release');
 const root = document.documentElement;
 // The page never changes its own address, so its query is read once.
 const query = new URLSearchParams(window.location.search);
