@@ -1,0 +1,46 @@
+// Vector balls: shaded balls on a torus knot turning in three dimensions, seen in
+// perspective (nearer balls larger and brighter) and drawn back to front, so the near ones
+// cover the far ones. Each ball is a shaded disc lit from the upper left through the scene's
+// colours, darkest first.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "gfx/effect_tables.h"
+
+namespace gfx {
+
+class Surface;
+
+constexpr int32_t kMaxVectorBalls = 128;
+constexpr int32_t kMaxBallRadius = 32;
+
+// One ball's picture at one radius: a disc of ramp entries, row by row.
+struct BallSprite {
+  int32_t radius = 0;
+  std::vector<int32_t> halfWidths;  // per row (2 * radius + 1 rows): columns either side of the middle
+  std::vector<uint8_t> shades;      // (2 * radius + 1) squared, 1..255 inside the disc
+};
+
+struct VectorBalls {
+  int32_t count = 64;
+  int32_t radius = 8;
+  ColourRamp colours{};  // open: entry 0 the unlit side, 255 the highlight
+  std::vector<std::array<int32_t, 3>> points;  // the object, about 1000 units across its middle
+  std::vector<BallSprite> sprites;             // by projected radius, from 1
+  int32_t phaseStep = kPhaseOne;
+  std::array<int32_t, 3> angles{};  // about the x, y and z axes
+};
+
+// Sets the balls up for a scene: stops as 0xRRGGBB (empty for their own colours), count
+// and radius within their ranges, and the fine phase step of the scene's pace. Shapes the
+// object and renders a ball for every radius perspective can give it.
+void startVectorBalls(VectorBalls& balls, std::span<const uint32_t> stops, int32_t count, int32_t radius,
+                      int32_t phaseStep);
+void drawVectorBalls(const VectorBalls& balls, Surface& frame);
+void advanceVectorBalls(VectorBalls& balls);
+
+}  // namespace gfx
