@@ -76,9 +76,10 @@ void drawRotozoom(const Rotozoom& rotozoom, const RotozoomTile& tile, Surface& f
   // The point under the frame's middle drifts around the tile's middle on a slow figure.
   const auto cu = static_cast<uint32_t>((int64_t{tw} * 65536 / 2) + int64_t{smoothSine(rotozoom.driftPhase)} * tw * 65536 / 4000);
   const auto cv = static_cast<uint32_t>((int64_t{th} * 65536 / 2) + int64_t{smoothSine(rotozoom.driftPhase * 2 + kPhaseTurn / 8)} * th * 65536 / 4000);
+  // A texel's row comes out of v already shifted into place: v's whole part times the width.
   const uint32_t widthMask = static_cast<uint32_t>(tw - 1);
-  const uint32_t heightMask = static_cast<uint32_t>(th - 1);
-  const int32_t widthBits = tile.widthBits;
+  const uint32_t rowMask = static_cast<uint32_t>(th - 1) << tile.widthBits;
+  const int32_t rowShift = 16 - tile.widthBits;
   const uint32_t* texels = tile.texels.data();
   const size_t rowBytes = static_cast<size_t>(frame.width) * 4;
   // Unsigned arithmetic wraps around the plane, whose tiles repeat every 65536 texels at most.
@@ -89,7 +90,7 @@ void drawRotozoom(const Rotozoom& rotozoom, const RotozoomTile& tile, Surface& f
     uint32_t v = cv + left * dv + down * du;
     uint8_t* row = frame.pixels + static_cast<size_t>(y) * rowBytes;
     for (int32_t x = 0; x < frame.width; ++x) {
-      const uint32_t texel = texels[(((v >> 16) & heightMask) << widthBits) | ((u >> 16) & widthMask)];
+      const uint32_t texel = texels[((v >> rowShift) & rowMask) | ((u >> 16) & widthMask)];
       std::memcpy(row + static_cast<size_t>(x) * 4, &texel, 4);
       u += du;
       v += dv;

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "assets/built_in_content.h"
 #include "assets/show.h"
 #include "gfx/random.h"
+#include "gfx/rotozoom.h"
 #include "gfx/starfield.h"
 #include "gfx/surface.h"
 #include "gfx/tables.h"
@@ -470,6 +472,121 @@ TEST(IntroFrames, MatchThePinnedPictures) {
                   << "; the frame is in " << path;
   }
   if (unpinned) GTEST_SKIP() << "some frames have no pinned hash yet";
+}
+
+// A show of one scene of each later effect, with its own keys, the built-in scroller and the
+// logo: frame 150, well into the scene. Pinned as the frames above are.
+TEST(IntroFrames, EachEffectMatchesItsPinnedPicture) {
+  struct Case {
+    assets::SceneEffect effect;
+    const char* name;
+    uint64_t pinned;
+  };
+  const Case cases[] = {
+      {assets::SceneEffect::kRasterBars, "rasterbars", 0x7885fd9fb2a37887ull},
+      {assets::SceneEffect::kPlasma, "plasma", 0xb18c78eec013b1d6ull},
+      {assets::SceneEffect::kVectorBalls, "vectorballs", 0x58fbb381c3ff9d20ull},
+      {assets::SceneEffect::kRotozoom, "rotozoom", 0xe1f799a954883162ull},
+  };
+  constexpr int kFrame = 150;
+  std::filesystem::create_directories(QUORREL_TEST_OUTPUT_DIR);
+  bool unpinned = false;
+  for (const Case& c : cases) {
+    assets::ShowContent show = assets::builtInShow(builtIn());
+    show.scenes = {scene(c.effect, 400, assets::SceneFade::kCut, true)};
+    const std::vector<uint8_t> image = showFrames(show, {kFrame})[kFrame];
+    ASSERT_EQ(image.size(), static_cast<size_t>(kFrameBytes)) << c.name;
+    const uint64_t hash = frameHash(image.data());
+    if (hash == c.pinned) continue;
+    const std::string path = std::string(QUORREL_TEST_OUTPUT_DIR) + "/intro-" + c.name + ".png";
+    const base::Status written = writeFramePng(path, image.data(), 640, 480);
+    if (!written) std::printf("%s\n", written.reason().c_str());
+    if (c.pinned == 0) {
+      unpinned = true;
+      std::printf("%s hashes to 0x%016llx (not pinned); the frame is in %s\n", c.name,
+                  static_cast<unsigned long long>(hash), path.c_str());
+      continue;
+    }
+    ADD_FAILURE() << c.name << " hashes to 0x" << std::hex << hash << ", pinned 0x" << c.pinned << "; the frame is in "
+                  << path;
+  }
+  if (unpinned) GTEST_SKIP() << "some effects have no pinned frame yet";
+}
+
+constexpr assets::SceneEffect kLaterEffects[] = {assets::SceneEffect::kRasterBars, assets::SceneEffect::kPlasma,
+                                                 assets::SceneEffect::kVectorBalls, assets::SceneEffect::kRotozoom};
+
+// Each scene starts its effect afresh: ten frames into the second of two like scenes (which
+// comes in on the frame after the cut's trigger frame 40) is ten frames into the first.
+TEST(IntroEffects, EverySceneStartsItsEffectAfresh) {
+  for (assets::SceneEffect effect : kLaterEffects) {
+    assets::ShowContent show;
+    show.scenes = {scene(effect, 40, assets::SceneFade::kCut, false), scene(effect, 40, assets::SceneFade::kCut, false)};
+    auto frames = showFrames(show, {10, 30, 51});
+    EXPECT_EQ(frameHash(frames[10].data()), frameHash(frames[51].data())) << "effect " << static_cast<int>(effect);
+    EXPECT_NE(frameHash(frames[10].data()), frameHash(frames[30].data())) << "effect " << static_cast<int>(effect);
+  }
+}
+
+int litPixels(const std::vector<uint8_t>& frame) {
+  int lit = 0;
+  for (int i = 0; i < kFrameBytes / 4; ++i) lit += pixelAt(frame.data(), i % 640, i / 640) != 0 ? 1 : 0;
+  return lit;
+}
+
+// The fades work for the effects that cover the frame: through black the plasma ends black,
+// the rotozoom comes in at full colour, and the starfield cut in after it starts from a
+// cleared frame.
+TEST(IntroEffects, FadesHandOverFromAndToTheFullFrameEffects) {
+  assets::ShowContent show;
+  show.scenes = {scene(assets::SceneEffect::kPlasma, 50, assets::SceneFade::kBlack, false),
+                 scene(assets::SceneEffect::kRotozoom, 50, assets::SceneFade::kCut, false),
+                 scene(assets::SceneEffect::kStarfield, 50, assets::SceneFade::kCut, false)};
+  auto frames = showFrames(show, {30, 45, 50, 51, 100, 101});
+  EXPECT_EQ(litPixels(frames[30]), 640 * 480);
+  EXPECT_LT(brightness(frames[45]) * 3, brightness(frames[30]));
+  EXPECT_EQ(brightness(frames[50]), 0u);
+  EXPECT_EQ(litPixels(frames[51]), 640 * 480);
+  EXPECT_EQ(litPixels(frames[100]), 640 * 480);  // the cut's trigger frame is the rotozoom's last
+  EXPECT_LT(litPixels(frames[101]), 2000);       // stars only
+  EXPECT_GT(litPixels(frames[101]), 0);
+}
+
+// A scene's pace, count, size, palette and picture reach its effect.
+TEST(IntroEffects, TheScenesKeysReachItsEffect) {
+  auto only = [](assets::SceneContent s) {
+    assets::ShowContent show;
+    show.scenes = {s};
+    return show;
+  };
+  assets::SceneContent plasma = scene(assets::SceneEffect::kPlasma, 400, assets::SceneFade::kCut, false);
+  assets::SceneContent faster = plasma;
+  faster.speed = 2.0f;
+  EXPECT_EQ(frameHash(showFrames(only(faster), {10})[10].data()), frameHash(showFrames(only(plasma), {20})[20].data()));
+  plasma.palette = {0xff0000, 0x0000ff};
+  plasma.size = 16;
+  const std::vector<uint8_t> redBlue = showFrames(only(plasma), {10})[10];
+  for (int i = 0; i < kFrameBytes; i += 4) ASSERT_EQ(redBlue[i + 1], 0) << "pixel " << i / 4;
+
+  assets::SceneContent bars = scene(assets::SceneEffect::kRasterBars, 400, assets::SceneFade::kCut, false);
+  bars.count = 1;
+  bars.size = 4;
+  EXPECT_EQ(litPixels(showFrames(only(bars), {10})[10]), 4 * 640);
+
+  assets::SceneContent balls = scene(assets::SceneEffect::kVectorBalls, 400, assets::SceneFade::kCut, false);
+  balls.size = 2;
+  const int small = litPixels(showFrames(only(balls), {10})[10]);
+  balls.size = 20;
+  EXPECT_GT(litPixels(showFrames(only(balls), {10})[10]), small * 20);
+
+  // The show's first picture, not the logo, under the frame.
+  assets::ShowContent picture = only(scene(assets::SceneEffect::kRotozoom, 400, assets::SceneFade::kCut, false));
+  picture.pictures = {tinyContent().logo};
+  picture.scenes[0].picture = 1;
+  const gfx::RotozoomTile tile = gfx::makeRotozoomTile(tinyContent().logo);
+  const std::set<uint32_t> texels(tile.texels.begin(), tile.texels.end());
+  const std::vector<uint8_t> turned = showFrames(picture, {10})[10];
+  for (int i = 0; i < kFrameBytes / 4; ++i) ASSERT_EQ(texels.count(pixelAt(turned.data(), i % 640, i / 640)), 1u);
 }
 
 }  // namespace
