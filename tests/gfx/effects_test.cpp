@@ -255,4 +255,23 @@ TEST_F(EffectTest, RotozoomTilesThePictureAndCoversTheFrame) {
   }
 }
 
+// A quarter turn reads the tile by its columns and no turn by its rows: the two frames are
+// the same picture turned about the frame's middle, pixel for pixel.
+TEST_F(EffectTest, RotozoomTurnedAQuarterIsTheSamePlaneTurned) {
+  const gfx::RotozoomTile tile = gfx::makeRotozoomTile(assets::builtInContent().logo);
+  gfx::Rotozoom rotozoom;
+  gfx::startRotozoom(rotozoom, 150, 256);
+  rotozoom.driftPhase = 12345;
+  gfx::drawRotozoom(rotozoom, tile, frame);
+  const std::vector<uint32_t> straight = pixels();
+  rotozoom.turnPhase = gfx::kPhaseTurn / 4;
+  gfx::drawRotozoom(rotozoom, tile, frame);
+  // Column x, row y of the turned frame shows what column 320 - (y - 240), row 240 + (x - 320) showed.
+  for (int y = 0; y < 480; ++y) {
+    for (int x = 80; x < 560; ++x) {
+      ASSERT_EQ(pixel(x, y), straight[static_cast<size_t>((x - 80) * 640 + 560 - y)]) << x << "," << y;
+    }
+  }
+}
+
 }  // namespace
