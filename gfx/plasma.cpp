@@ -67,7 +67,12 @@ void drawPlasma(const Plasma& plasma, Surface& frame) {
     // Sums wrap around the ramp, which is cyclic: that is the plasma's banding.
     for (int32_t x = 0; x < kFrameWidth; ++x) entries[static_cast<size_t>(x)] = static_cast<uint8_t>(a[x] + c[x] + lift);
     uint8_t* row = frame.pixels + static_cast<size_t>(y) * rowBytes;
-    for (int32_t x = 0; x < kFrameWidth; ++x) std::memcpy(row + x * 4, &plasma.colours[entries[static_cast<size_t>(x)]], 4);
+    // Two pixels a store.
+    const uint32_t* colours = plasma.colours.data();
+    for (int32_t x = 0; x < kFrameWidth; x += 2) {
+      const uint64_t pair = colours[entries[static_cast<size_t>(x)]] | (uint64_t{colours[entries[static_cast<size_t>(x) + 1]]} << 32);
+      std::memcpy(row + x * 4, &pair, 8);
+    }
   }
 }
 
