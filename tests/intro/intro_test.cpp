@@ -21,6 +21,7 @@
 #include "gfx/tables.h"
 #include "gfx/trails.h"
 #include "tests/assets/tiny_content.h"
+#include "tests/intro/effect_frames.h"
 #include "tools/capture/png_writer.h"
 
 namespace {
@@ -474,40 +475,25 @@ TEST(IntroFrames, MatchThePinnedPictures) {
   if (unpinned) GTEST_SKIP() << "some frames have no pinned hash yet";
 }
 
-// A show of one scene of each later effect, with its own keys, the built-in scroller and the
-// logo: frame 150, well into the scene. Pinned as the frames above are.
+// Each later effect's pinned frame (tests/intro/effect_frames.h), written out when it differs.
 TEST(IntroFrames, EachEffectMatchesItsPinnedPicture) {
-  struct Case {
-    assets::SceneEffect effect;
-    const char* name;
-    uint64_t pinned;
-  };
-  const Case cases[] = {
-      {assets::SceneEffect::kRasterBars, "rasterbars", 0x7885fd9fb2a37887ull},
-      {assets::SceneEffect::kPlasma, "plasma", 0xb18c78eec013b1d6ull},
-      {assets::SceneEffect::kVectorBalls, "vectorballs", 0x58fbb381c3ff9d20ull},
-      {assets::SceneEffect::kRotozoom, "rotozoom", 0xe1f799a954883162ull},
-  };
-  constexpr int kFrame = 150;
   std::filesystem::create_directories(QUORREL_TEST_OUTPUT_DIR);
   bool unpinned = false;
-  for (const Case& c : cases) {
-    assets::ShowContent show = assets::builtInShow(builtIn());
-    show.scenes = {scene(c.effect, 400, assets::SceneFade::kCut, true)};
-    const std::vector<uint8_t> image = showFrames(show, {kFrame})[kFrame];
+  for (const effect_frames::PinnedFrame& c : effect_frames::kPinned) {
+    const std::vector<uint8_t> image = effect_frames::drawFrame(builtIn(), c.effect);
     ASSERT_EQ(image.size(), static_cast<size_t>(kFrameBytes)) << c.name;
     const uint64_t hash = frameHash(image.data());
-    if (hash == c.pinned) continue;
+    if (hash == c.hash) continue;
     const std::string path = std::string(QUORREL_TEST_OUTPUT_DIR) + "/intro-" + c.name + ".png";
     const base::Status written = writeFramePng(path, image.data(), 640, 480);
     if (!written) std::printf("%s\n", written.reason().c_str());
-    if (c.pinned == 0) {
+    if (c.hash == 0) {
       unpinned = true;
       std::printf("%s hashes to 0x%016llx (not pinned); the frame is in %s\n", c.name,
                   static_cast<unsigned long long>(hash), path.c_str());
       continue;
     }
-    ADD_FAILURE() << c.name << " hashes to 0x" << std::hex << hash << ", pinned 0x" << c.pinned << "; the frame is in "
+    ADD_FAILURE() << c.name << " hashes to 0x" << std::hex << hash << ", pinned 0x" << c.hash << "; the frame is in "
                   << path;
   }
   if (unpinned) GTEST_SKIP() << "some effects have no pinned frame yet";
