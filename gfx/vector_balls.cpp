@@ -19,7 +19,7 @@ constexpr int32_t kTurnsThrough = 3;
 constexpr int32_t kRingRadius = 560;  // units from the torus's middle to its tube's
 constexpr int32_t kTubeRadius = 260;
 constexpr int32_t kViewerDistance = 2200;  // units from the viewer to the object's middle
-constexpr int32_t kFocalLength = 330;      // pixels per unit at one viewer distance, times the distance / 1000
+constexpr int32_t kFocalLength = 330;      // pixels per 1000 units at the viewer distance
 constexpr int32_t kNearest = kViewerDistance - kRingRadius - kTubeRadius;
 
 int32_t projectedRadius(int32_t radius, int32_t depth) {

@@ -29,7 +29,7 @@ struct VectorBalls {
   int32_t count = 64;
   int32_t radius = 8;
   ColourRamp colours{};  // open: entry 0 the unlit side, 255 the highlight
-  std::vector<std::array<int32_t, 3>> points;  // the object, about 1000 units across its middle
+  std::vector<std::array<int32_t, 3>> points;  // the object, at most 820 units from its middle
   std::vector<BallSprite> sprites;             // by projected radius, from 1
   int32_t phaseStep = kPhaseOne;
   std::array<int32_t, 3> angles{};  // about the x, y and z axes
