@@ -72,13 +72,17 @@ void startVectorBalls(VectorBalls& balls, std::span<const uint32_t> stops, int32
     balls.points.push_back({smoothCosine(t * kTurnsAround) * ring / 1000, smoothSine(t * kTurnsAround) * ring / 1000,
                             smoothSine(t * kTurnsThrough) * kTubeRadius / 1000});
   }
-  const int32_t largest = projectedRadius(balls.radius, kNearest);
-  balls.sprites.clear();
-  for (int32_t r = 1; r <= largest; ++r) balls.sprites.push_back(makeSprite(r));
 }
 
-void drawVectorBalls(const VectorBalls& balls, Surface& frame) {
-  if (frame.pixels == nullptr || balls.sprites.empty()) return;
+std::vector<BallSprite> makeBallSprites(int32_t radius) {
+  const int32_t largest = projectedRadius(std::clamp(radius, 1, kMaxBallRadius), kNearest);
+  std::vector<BallSprite> sprites;
+  for (int32_t r = 1; r <= largest; ++r) sprites.push_back(makeSprite(r));
+  return sprites;
+}
+
+void drawVectorBalls(const VectorBalls& balls, std::span<const BallSprite> sprites, Surface& frame) {
+  if (frame.pixels == nullptr || sprites.empty()) return;
   struct Placed {
     int32_t depth;  // units from the viewer
     int32_t x;
@@ -105,10 +109,10 @@ void drawVectorBalls(const VectorBalls& balls, Surface& frame) {
   // Far to near; a stable sort, so balls at one depth keep the object's order.
   std::stable_sort(placed.begin(), placed.begin() + count, [](const Placed& a, const Placed& b) { return a.depth > b.depth; });
   const size_t rowBytes = static_cast<size_t>(frame.width) * 4;
-  const auto largest = static_cast<int32_t>(balls.sprites.size());
+  const auto largest = static_cast<int32_t>(sprites.size());
   for (int32_t k = 0; k < count; ++k) {
     const Placed& ball = placed[static_cast<size_t>(k)];
-    const BallSprite& sprite = balls.sprites[static_cast<size_t>(std::clamp(projectedRadius(balls.radius, ball.depth), 1, largest) - 1)];
+    const BallSprite& sprite = sprites[static_cast<size_t>(std::clamp(projectedRadius(balls.radius, ball.depth), 1, largest) - 1)];
     // Far balls dim to 40% of their light.
     const int32_t dim = std::clamp(256 - (ball.depth - kNearest) * 154 / (2 * (kRingRadius + kTubeRadius)), 102, 256);
     const int32_t r = sprite.radius;

@@ -30,17 +30,24 @@ struct VectorBalls {
   int32_t radius = 8;
   ColourRamp colours{};  // open: entry 0 the unlit side, 255 the highlight
   std::vector<std::array<int32_t, 3>> points;  // the object, at most 820 units from its middle
-  std::vector<BallSprite> sprites;             // by projected radius, from 1
   int32_t phaseStep = kPhaseOne;
   std::array<int32_t, 3> angles{};  // about the x, y and z axes
 };
 
+// The ball's pictures for every radius perspective gives a ball of this radius, by projected
+// radius from 1. A ball's picture depends on its projected radius alone, so the pictures made
+// for the largest radius serve every smaller one too: made once before the first frame, as
+// the larger radii take milliseconds.
+std::vector<BallSprite> makeBallSprites(int32_t radius);
+
 // Sets the balls up for a scene: stops as 0xRRGGBB (empty for their own colours), count
-// and radius within their ranges, and the fine phase step of the scene's pace. Shapes the
-// object and renders a ball for every radius perspective can give it.
+// and radius within their ranges, and the fine phase step of the scene's pace; shapes the
+// object.
 void startVectorBalls(VectorBalls& balls, std::span<const uint32_t> stops, int32_t count, int32_t radius,
                       int32_t phaseStep);
-void drawVectorBalls(const VectorBalls& balls, Surface& frame);
+// Draws the balls with sprites from makeBallSprites (a ball larger than the last is drawn
+// with the last); nothing without sprites.
+void drawVectorBalls(const VectorBalls& balls, std::span<const BallSprite> sprites, Surface& frame);
 void advanceVectorBalls(VectorBalls& balls);
 
 }  // namespace gfx

@@ -1,5 +1,6 @@
 #include "intro/intro.h"
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <utility>
@@ -48,6 +49,16 @@ void makeRotozoomTiles(Intro& intro, const assets::IntroContent& content, const 
     if (!intro.rotozoomTiles[n].texels.empty()) continue;
     intro.rotozoomTiles[n] = gfx::makeRotozoomTile(n == 0 ? content.logo : show.pictures[n - 1]);
   }
+}
+
+// The balls' pictures for the largest balls of any scene, made once before the first frame.
+void makeBallSprites(Intro& intro, const assets::ShowContent& show) {
+  int32_t largest = 0;
+  for (const assets::SceneContent& scene : show.scenes) {
+    if (scene.effect != assets::SceneEffect::kVectorBalls) continue;
+    largest = std::max(largest, keyOf(scene.size, assets::sizeRangeOf(scene.effect)));
+  }
+  if (largest > 0) intro.ballSprites = gfx::makeBallSprites(largest);
 }
 
 // The drawn scene's effect starts afresh with the scene's keys; its pace becomes a whole
@@ -146,7 +157,7 @@ void drawScene(Intro& intro) {
     gfx::drawPlasma(intro.plasma, intro.frame);
     gfx::advancePlasma(intro.plasma);
   } else if (intro.sceneMode == EffectMode::kVectorBalls) {
-    gfx::drawVectorBalls(intro.vectorBalls, intro.frame);
+    gfx::drawVectorBalls(intro.vectorBalls, intro.ballSprites, intro.frame);
     gfx::advanceVectorBalls(intro.vectorBalls);
   } else if (intro.sceneMode == EffectMode::kRotozoom) {
     gfx::drawRotozoom(intro.rotozoom, drawnRotozoomTile(intro), intro.frame);
@@ -233,6 +244,7 @@ bool startIntroPicture(Intro& intro, const assets::IntroContent& content, const 
   intro.logoPlace = placeOf(show.logo);
   intro.sceneMode = modeOf(show.scenes.front().effect);
   makeRotozoomTiles(intro, content, show);
+  makeBallSprites(intro, show);
   startSceneEffect(intro);
   intro.random.randomCursor = static_cast<int32_t>(tickCountMs % gfx::kRandomTableSize);
   // No fade: the first scene starts at full colour.

@@ -53,6 +53,7 @@ struct Intro {
   gfx::RasterBars rasterBars;
   gfx::Plasma plasma;
   gfx::VectorBalls vectorBalls;
+  std::vector<gfx::BallSprite> ballSprites;  // made at start-up for the show's largest balls
   gfx::Rotozoom rotozoom;
   // The rotozoom's planes by picture number (0 the logo, n the show's picture n), made at
   // start-up for the pictures some scene turns; empty for the others.

@@ -91,8 +91,9 @@ TEST(EffectTables, HoldThePinnedBytes) {
   gfx::startPlasma(plasma, {}, 4, 256);
   gfx::VectorBalls balls;
   gfx::startVectorBalls(balls, {}, 128, 32, 256);
+  const std::vector<gfx::BallSprite> ballSprites = gfx::makeBallSprites(32);
   std::vector<uint8_t> sprites;
-  for (const gfx::BallSprite& s : balls.sprites) {
+  for (const gfx::BallSprite& s : ballSprites) {
     sprites.insert(sprites.end(), s.shades.begin(), s.shades.end());
     for (int32_t half : s.halfWidths) sprites.push_back(static_cast<uint8_t>(half));
   }
@@ -115,7 +116,7 @@ TEST(EffectTables, HoldThePinnedBytes) {
     const uint64_t hash = gfx::tableHash(c.data, c.bytes);
     EXPECT_EQ(hash, c.pinned) << c.table << " hashes to 0x" << std::hex << hash;
   }
-  EXPECT_EQ(balls.sprites.size(), 51u);  // radius 32 seen at the nearest depth
+  EXPECT_EQ(ballSprites.size(), 51u);  // radius 32 seen at the nearest depth
 }
 
 // Every lit row is one colour across the frame, and the bars never leave it, at any count
@@ -158,7 +159,7 @@ TEST_F(EffectTest, PaletteEffectsDrawOnlyTheScenesColours) {
   frame.fill(0, 0, 0, 0);
   gfx::VectorBalls balls;
   gfx::startVectorBalls(balls, stops, 40, 12, 256);
-  gfx::drawVectorBalls(balls, frame);
+  gfx::drawVectorBalls(balls, gfx::makeBallSprites(12), frame);
   for (uint32_t p : barPixels) {
     const uint32_t r = p >> 16 & 0xff, g = p >> 8 & 0xff, b = p & 0xff;
     ASSERT_LE(g, std::max(r, b));
@@ -204,11 +205,12 @@ TEST_F(EffectTest, VectorBallsStayDrawableAtEveryCountAndRadius) {
   for (Case c : {Case{4, 2}, {5, 3}, {64, 8}, {128, 32}}) {
     gfx::VectorBalls balls;
     gfx::startVectorBalls(balls, {}, c.count, c.radius, 2560);
+    const std::vector<gfx::BallSprite> sprites = gfx::makeBallSprites(c.radius);
     ASSERT_EQ(balls.points.size(), static_cast<size_t>(c.count));
     std::set<std::vector<uint32_t>> seen;
     for (int n = 0; n < 40; ++n) {
       frame.fill(0, 0, 0, 0);
-      gfx::drawVectorBalls(balls, frame);
+      gfx::drawVectorBalls(balls, sprites, frame);
       gfx::advanceVectorBalls(balls);
       std::vector<uint32_t> all = pixels();
       EXPECT_TRUE(std::any_of(all.begin(), all.end(), [](uint32_t p) { return p != 0; })) << c.count << " balls";

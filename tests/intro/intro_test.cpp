@@ -514,6 +514,20 @@ TEST(IntroEffects, EverySceneStartsItsEffectAfresh) {
   }
 }
 
+// The balls' pictures are made once for the show's largest balls; smaller balls drawn from
+// them are the balls a show of those alone draws.
+TEST(IntroEffects, SmallerBallsDrawTheSameBesideLargerOnes) {
+  assets::SceneContent small = scene(assets::SceneEffect::kVectorBalls, 40, assets::SceneFade::kCut, false);
+  small.size = 5;
+  assets::SceneContent large = small;
+  large.size = 32;
+  assets::ShowContent alone;
+  alone.scenes = {small};
+  assets::ShowContent beside = alone;
+  beside.scenes.push_back(large);
+  EXPECT_EQ(frameHash(showFrames(alone, {20})[20].data()), frameHash(showFrames(beside, {20})[20].data()));
+}
+
 int litPixels(const std::vector<uint8_t>& frame) {
   int lit = 0;
   for (int i = 0; i < kFrameBytes / 4; ++i) lit += pixelAt(frame.data(), i % 640, i / 640) != 0 ? 1 : 0;
