@@ -514,6 +514,30 @@ TEST(IntroEffects, EverySceneStartsItsEffectAfresh) {
   }
 }
 
+// Every effect draws at the ends of its ranges (count, size, pace, sixteen stops), each
+// show checked as a show file's would be; the sanitizer builds hold the reads and writes.
+TEST(IntroEffects, EveryEffectDrawsAtTheEndsOfItsRanges) {
+  for (assets::SceneEffect effect : kLaterEffects) {
+    const auto count = assets::countRangeOf(effect);
+    const auto size = assets::sizeRangeOf(effect);
+    for (bool high : {false, true}) {
+      assets::SceneContent s = scene(effect, 30, assets::SceneFade::kBlack, true);
+      if (count) s.count = high ? count->high : count->low;
+      if (size) s.size = high ? size->high : size->low;
+      s.speed = high ? 10.0f : 0.1f;
+      if (assets::takesPalette(effect)) {
+        s.palette.clear();
+        for (int n = 0; n < (high ? 16 : 2); ++n) s.palette.push_back(0x123456u * static_cast<uint32_t>(n + 1) & 0xffffffu);
+      }
+      assets::ShowContent show = assets::builtInShow(builtIn());
+      show.scenes = {s, s};
+      ASSERT_TRUE(assets::checkShowContent(show)) << "effect " << static_cast<int>(effect);
+      auto frames = showFrames(show, {15, 59});
+      EXPECT_GT(brightness(frames[15]), 0u) << "effect " << static_cast<int>(effect) << (high ? " high" : " low");
+    }
+  }
+}
+
 // The balls' pictures are made once for the show's largest balls; smaller balls drawn from
 // them are the balls a show of those alone draws.
 TEST(IntroEffects, SmallerBallsDrawTheSameBesideLargerOnes) {
