@@ -1,8 +1,11 @@
 #include "intro/intro.h"
 
+#include <algorithm>
+#include <optional>
 #include <string>
 #include <utility>
 
+#include "gfx/effect_tables.h"
 #include "gfx/frame.h"
 #include "gfx/tables.h"
 
@@ -18,10 +21,79 @@ EffectMode modeOf(assets::SceneEffect effect) {
       return EffectMode::kLissajousTrails;
     case assets::SceneEffect::kFlyOutTrails:
       return EffectMode::kFlyOutTrails;
+    case assets::SceneEffect::kRasterBars:
+      return EffectMode::kRasterBars;
+    case assets::SceneEffect::kPlasma:
+      return EffectMode::kPlasma;
+    case assets::SceneEffect::kVectorBalls:
+      return EffectMode::kVectorBalls;
+    case assets::SceneEffect::kRotozoom:
+      return EffectMode::kRotozoom;
     default:
       break;
   }
   return EffectMode::kStarfield;
+}
+
+// A scene's count or size, or its effect's own when the scene leaves it at 0.
+int32_t keyOf(int32_t value, const std::optional<assets::EffectKeyRange>& range) {
+  return value != 0 || !range ? value : range->fallback;
+}
+
+// The planes of the pictures the show's rotozoom scenes turn, made once before the first frame.
+void makeRotozoomTiles(Intro& intro, const assets::IntroContent& content, const assets::ShowContent& show) {
+  intro.rotozoomTiles.resize(show.pictures.size() + 1);
+  for (const assets::SceneContent& scene : show.scenes) {
+    if (scene.effect != assets::SceneEffect::kRotozoom) continue;
+    const auto n = static_cast<size_t>(scene.picture);
+    if (!intro.rotozoomTiles[n].texels.empty()) continue;
+    intro.rotozoomTiles[n] = gfx::makeRotozoomTile(n == 0 ? content.logo : show.pictures[n - 1]);
+  }
+}
+
+// The balls' pictures for the largest balls of any scene, made once before the first frame.
+void makeBallSprites(Intro& intro, const assets::ShowContent& show) {
+  int32_t largest = 0;
+  for (const assets::SceneContent& scene : show.scenes) {
+    if (scene.effect != assets::SceneEffect::kVectorBalls) continue;
+    largest = std::max(largest, keyOf(scene.size, assets::sizeRangeOf(scene.effect)));
+  }
+  if (largest > 0) intro.ballSprites = gfx::makeBallSprites(largest);
+}
+
+// The drawn scene's effect starts afresh with the scene's keys; its pace becomes a whole
+// number of fine phase steps here, once. The trails and the starfield keep their own motion.
+void startSceneEffect(Intro& intro) {
+  const assets::SceneContent& scene = intro.scenes[intro.drawnScene];
+  const int32_t step = gfx::phaseStepOf(scene.speed);
+  const int32_t count = keyOf(scene.count, assets::countRangeOf(scene.effect));
+  const int32_t size = keyOf(scene.size, assets::sizeRangeOf(scene.effect));
+  switch (intro.sceneMode) {
+    case EffectMode::kRasterBars:
+      gfx::startRasterBars(intro.rasterBars, scene.palette, count, size, step);
+      break;
+    case EffectMode::kPlasma:
+      gfx::startPlasma(intro.plasma, scene.palette, size, step);
+      break;
+    case EffectMode::kVectorBalls:
+      gfx::startVectorBalls(intro.vectorBalls, scene.palette, count, size, step);
+      break;
+    case EffectMode::kRotozoom:
+      gfx::startRotozoom(intro.rotozoom, size, step);
+      break;
+    default:
+      break;
+  }
+}
+
+const gfx::RotozoomTile& drawnRotozoomTile(const Intro& intro) {
+  return intro.rotozoomTiles[static_cast<size_t>(intro.scenes[intro.drawnScene].picture)];
+}
+
+// Whether the effect drawn writes every pixel of the frame, which then needs no clearing.
+bool coversFrame(const Intro& intro) {
+  return intro.sceneMode == EffectMode::kPlasma ||
+         (intro.sceneMode == EffectMode::kRotozoom && !drawnRotozoomTile(intro).texels.empty());
 }
 
 bool createSurfaces(Intro& intro, const assets::IntroContent& content) {
@@ -65,6 +137,7 @@ void startPendingScene(Intro& intro) {
   intro.sceneMode = intro.pendingMode;
   intro.drawnScene = intro.timelineScene;
   intro.switchPending = false;
+  startSceneEffect(intro);
 }
 
 void switchEmitter(Intro& intro, gfx::TrailEmitter& emitter) {
@@ -77,6 +150,18 @@ void drawScene(Intro& intro) {
     gfx::projectStars(intro.stars);
     gfx::drawStars(intro.stars, intro.frame, 0, 0, gfx::kFrameWidth, gfx::kFrameHeight);
     gfx::moveStars(intro.stars);
+  } else if (intro.sceneMode == EffectMode::kRasterBars) {
+    gfx::drawRasterBars(intro.rasterBars, intro.frame);
+    gfx::advanceRasterBars(intro.rasterBars);
+  } else if (intro.sceneMode == EffectMode::kPlasma) {
+    gfx::drawPlasma(intro.plasma, intro.frame);
+    gfx::advancePlasma(intro.plasma);
+  } else if (intro.sceneMode == EffectMode::kVectorBalls) {
+    gfx::drawVectorBalls(intro.vectorBalls, intro.ballSprites, intro.frame);
+    gfx::advanceVectorBalls(intro.vectorBalls);
+  } else if (intro.sceneMode == EffectMode::kRotozoom) {
+    gfx::drawRotozoom(intro.rotozoom, drawnRotozoomTile(intro), intro.frame);
+    gfx::advanceRotozoom(intro.rotozoom);
   } else {
     // Every emitter moves in the mode the frame began with, even after an earlier one
     // has ended its fade-out and switched the scene.
@@ -120,7 +205,7 @@ void darkenFrame(gfx::Surface& frame, int32_t step) {
 // The animations move on after the frame is finished; the frame itself is left alone.
 void renderFrame(Intro& intro) {
   moveCentrePoint(intro);
-  intro.frame.fill(0, 0, 0, 0);
+  if (!coversFrame(intro)) intro.frame.fill(0, 0, 0, 0);
   const bool showLogo = intro.scenes[intro.drawnScene].logo;
   const int32_t blackStep = blackStepOf(intro);
   drawScene(intro);
@@ -158,6 +243,9 @@ bool startIntroPicture(Intro& intro, const assets::IntroContent& content, const 
   intro.scenes = show.scenes;
   intro.logoPlace = placeOf(show.logo);
   intro.sceneMode = modeOf(show.scenes.front().effect);
+  makeRotozoomTiles(intro, content, show);
+  makeBallSprites(intro, show);
+  startSceneEffect(intro);
   intro.random.randomCursor = static_cast<int32_t>(tickCountMs % gfx::kRandomTableSize);
   // No fade: the first scene starts at full colour.
   for (gfx::TrailEmitter& emitter : intro.emitters) emitter.init(static_cast<int32_t>(intro.sceneMode), intro.random);

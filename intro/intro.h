@@ -11,11 +11,15 @@
 
 #include "assets/content.h"
 #include "assets/show.h"
+#include "gfx/plasma.h"
 #include "gfx/random.h"
+#include "gfx/raster_bars.h"
+#include "gfx/rotozoom.h"
 #include "gfx/scroller.h"
 #include "gfx/starfield.h"
 #include "gfx/surface.h"
 #include "gfx/trails.h"
+#include "gfx/vector_balls.h"
 
 namespace intro {
 
@@ -25,6 +29,10 @@ enum class EffectMode : int32_t {
   kLissajousTrails = 1,
   kFlyOutTrails = 2,
   kStarfield = 3,
+  kRasterBars = 4,
+  kPlasma = 5,
+  kVectorBalls = 6,
+  kRotozoom = 7,
 };
 
 // One scroller of the show: its text laid out once, and where it stands.
@@ -41,6 +49,15 @@ struct Intro {
   std::vector<ScrollerRun> scrollers;                     // the show's, in drawing order
   std::array<gfx::TrailEmitter, gfx::kEmitterCount> emitters;  // scenes 1 and 2
   std::array<gfx::Star, gfx::kStarCount> stars;                // scene 3
+  // The other effects, each set up afresh from its scene when the scene starts.
+  gfx::RasterBars rasterBars;
+  gfx::Plasma plasma;
+  gfx::VectorBalls vectorBalls;
+  std::vector<gfx::BallSprite> ballSprites;  // made at start-up for the show's largest balls
+  gfx::Rotozoom rotozoom;
+  // The rotozoom's planes by picture number (0 the logo, n the show's picture n), made at
+  // start-up for the pictures some scene turns; empty for the others.
+  std::vector<gfx::RotozoomTile> rotozoomTiles;
 
   // Scene timeline: the show's scenes, and the scene drawn, which lags behind the
   // timeline while a scene fades out after its trigger.

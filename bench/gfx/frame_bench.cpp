@@ -1,6 +1,8 @@
 // Cost of one frame of each scene and of each of its stages (clear, scene, text, logo),
 // beside a plain copy of one 640x480 frame measured in the same run. The summary at the
-// end gives every figure as a multiple of that copy; a whole frame should stay within 1.6.
+// end gives every figure as a multiple of that copy; a whole frame should stay within 1.6,
+// and a whole frame pass of the raster bars, plasma, vector balls or rotozoom (the scene,
+// the built-in scroller and the logo, through intro::runFramePass) within 2.
 // BM_LogoRectangle blends the logo's whole rectangle, as drawing it without its runs would,
 // so that what the runs save shows in every run.
 #include <benchmark/benchmark.h>
@@ -14,17 +16,20 @@
 #include <vector>
 
 #include "assets/built_in_content.h"
+#include "assets/show.h"
 #include "gfx/random.h"
 #include "gfx/scroller.h"
 #include "gfx/starfield.h"
 #include "gfx/surface.h"
 #include "gfx/tables.h"
 #include "gfx/trails.h"
+#include "intro/intro.h"
 
 namespace {
 
 constexpr int kFrameBytes = 640 * 480 * 4;
 constexpr double kWholeFrameTarget = 1.6;  // frame copies per whole frame
+constexpr double kEffectFrameTarget = 2.0;  // frame copies per frame pass of the later effects
 
 // The picture as the driver holds it, set up once for all benchmarks.
 struct Picture {
@@ -155,6 +160,32 @@ void BM_WholeFrame(benchmark::State& state) {
   }
 }
 
+// The frame pass of a show of one scene of the effect, with its own keys, the built-in
+// scroller and the logo; the effect is well under way before the clock starts.
+void BM_EffectFrame(benchmark::State& state, assets::SceneEffect effect) {
+  const assets::IntroContent content = assets::builtInContent();
+  assets::ShowContent show = assets::builtInShow(content);
+  assets::SceneContent scene;
+  scene.effect = effect;
+  scene.fade = assets::SceneFade::kCut;
+  scene.frames = assets::kMaxSceneFrames;
+  show.scenes = {scene};
+  intro::Intro intro;
+  if (!intro::startIntroPicture(intro, content, show, 0)) {
+    state.SkipWithError("the show was refused");
+    return;
+  }
+  for (int n = 0; n < 100; ++n) intro::runFramePass(intro);
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(intro::runFramePass(intro));
+    benchmark::ClobberMemory();
+  }
+}
+
+BENCHMARK_CAPTURE(BM_EffectFrame, rasterbars, assets::SceneEffect::kRasterBars)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_EffectFrame, plasma, assets::SceneEffect::kPlasma)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_EffectFrame, vectorballs, assets::SceneEffect::kVectorBalls)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_EffectFrame, rotozoom, assets::SceneEffect::kRotozoom)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FrameCopy)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Clear)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Scene)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMicrosecond);
@@ -176,7 +207,7 @@ class SummaryReporter : public benchmark::ConsoleReporter {
       if (run.run_type == Run::RT_Iteration || median) times_[run.run_name.str()] = run.GetAdjustedCPUTime();
     }
   }
-  // False when a whole frame of some scene takes more than kWholeFrameTarget frame copies.
+  // False when a whole frame of some scene takes more frame copies than its target.
   bool printSummary() const {
     auto copy = times_.find("BM_FrameCopy");
     if (copy == times_.end() || copy->second <= 0) return true;
@@ -184,11 +215,13 @@ class SummaryReporter : public benchmark::ConsoleReporter {
     bool withinTarget = true;
     for (const auto& [name, time] : times_) {
       double ratio = time / copy->second;
-      bool whole = name.rfind("BM_WholeFrame", 0) == 0;
-      bool met = ratio <= kWholeFrameTarget;
+      bool effect = name.rfind("BM_EffectFrame", 0) == 0;
+      bool whole = effect || name.rfind("BM_WholeFrame", 0) == 0;
+      double target = effect ? kEffectFrameTarget : kWholeFrameTarget;
+      bool met = ratio <= target;
       if (whole && !met) withinTarget = false;
-      std::printf("  %-22s %9.1f us  %5.2fx", name.c_str(), time, ratio);
-      if (whole) std::printf("  (target %.1fx: %s)", kWholeFrameTarget, met ? "met" : "MISSED");
+      std::printf("  %-26s %9.1f us  %5.2fx", name.c_str(), time, ratio);
+      if (whole) std::printf("  (target %.1fx: %s)", target, met ? "met" : "MISSED");
       std::printf("\n");
     }
     return withinTarget;

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The Windows intro end to end: both exes cross-built and statically linked, then the
 # 64-bit one run under Wine in a 640x480x24 virtual screen with its sound routed to a
-# file. Checks: PE formats and imports; the picture on screen (logo and scroller); Escape
+# file. Checks: PE formats and imports; the later effects' pinned frames drawn by the
+# 64-bit build; the picture on screen (logo and scroller); Escape
 # and a close request each end it with exit code 0 within 2 s; the sound it played matches
 # quorrel-render's rendering of the built-in song. Then packs: the exe carrying one and the
 # stock exe given one as its argument, named outside ASCII, each show the pack's intro (its
@@ -37,6 +38,11 @@ check_pe "$x64" pei-x86-64
 . scripts/lib/wine-run.sh
 . scripts/lib/proc.sh
 start_wine_run
+
+echo "-- the later effects' pinned frames, drawn by the 64-bit build"
+cmake --build build/mingw-x64 -j "$(nproc)" --target quorrel-effect-frames-check >/dev/null
+"${wine64[@]}" build/mingw-x64/intro/quorrel-effect-frames-check.exe 2>/dev/null | tr -d '\r' | sed 's/^/   /' ||
+  { echo "FAIL: the 64-bit build's effect frames differ from the pinned ones"; exit 1; }
 
 echo "-- run 1: picture, Escape, sound"
 start_intro "${wine64[@]}" "$root/$x64"

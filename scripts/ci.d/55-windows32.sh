@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The 32-bit Windows intro end to end, checked as 50-windows.sh checks the 64-bit one: the
-# picture on screen (logo and scroller), Escape and a close request each ending it with exit
+# later effects' pinned frames, the picture on screen (logo and scroller), Escape and a close request each ending it with exit
 # code 0, the sound it played matching quorrel-render's rendering of the built-in song.
 # These x86-64 machines cannot run 32-bit code themselves, so Wine's 32-bit loader runs under
 # qemu-i386 and draws about a tenth of the native frames per second: the waits are longer
@@ -147,6 +147,11 @@ start_wine_run
 # take a second or two to end it.
 window_wait=180
 exit_wait=10
+
+echo "-- the later effects' pinned frames, drawn by the 32-bit build"
+cmake --build build/mingw-i686 -j "$(nproc)" --target quorrel-effect-frames-check >/dev/null
+wine build/mingw-i686/intro/quorrel-effect-frames-check.exe 2>/dev/null | tr -d '\r' | sed 's/^/   /' ||
+  { echo "FAIL: the 32-bit build's effect frames differ from the pinned ones"; exit 1; }
 
 echo "-- run 1: picture, Escape, sound"
 start_intro wine "$root/$x86"

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -14,11 +15,13 @@
 #include "assets/built_in_content.h"
 #include "assets/show.h"
 #include "gfx/random.h"
+#include "gfx/rotozoom.h"
 #include "gfx/starfield.h"
 #include "gfx/surface.h"
 #include "gfx/tables.h"
 #include "gfx/trails.h"
 #include "tests/assets/tiny_content.h"
+#include "tests/intro/effect_frames.h"
 #include "tools/capture/png_writer.h"
 
 namespace {
@@ -470,6 +473,144 @@ TEST(IntroFrames, MatchThePinnedPictures) {
                   << "; the frame is in " << path;
   }
   if (unpinned) GTEST_SKIP() << "some frames have no pinned hash yet";
+}
+
+// Each later effect's pinned frame (tests/intro/effect_frames.h), written out when it differs.
+TEST(IntroFrames, EachEffectMatchesItsPinnedPicture) {
+  std::filesystem::create_directories(QUORREL_TEST_OUTPUT_DIR);
+  bool unpinned = false;
+  for (const effect_frames::PinnedFrame& c : effect_frames::kPinned) {
+    const std::vector<uint8_t> image = effect_frames::drawFrame(builtIn(), c.effect);
+    ASSERT_EQ(image.size(), static_cast<size_t>(kFrameBytes)) << c.name;
+    const uint64_t hash = frameHash(image.data());
+    if (hash == c.hash) continue;
+    const std::string path = std::string(QUORREL_TEST_OUTPUT_DIR) + "/intro-" + c.name + ".png";
+    const base::Status written = writeFramePng(path, image.data(), 640, 480);
+    if (!written) std::printf("%s\n", written.reason().c_str());
+    if (c.hash == 0) {
+      unpinned = true;
+      std::printf("%s hashes to 0x%016llx (not pinned); the frame is in %s\n", c.name,
+                  static_cast<unsigned long long>(hash), path.c_str());
+      continue;
+    }
+    ADD_FAILURE() << c.name << " hashes to 0x" << std::hex << hash << ", pinned 0x" << c.hash << "; the frame is in "
+                  << path;
+  }
+  if (unpinned) GTEST_SKIP() << "some effects have no pinned frame yet";
+}
+
+constexpr assets::SceneEffect kLaterEffects[] = {assets::SceneEffect::kRasterBars, assets::SceneEffect::kPlasma,
+                                                 assets::SceneEffect::kVectorBalls, assets::SceneEffect::kRotozoom};
+
+// Each scene starts its effect afresh: ten frames into the second of two like scenes (which
+// comes in on the frame after the cut's trigger frame 40) is ten frames into the first.
+TEST(IntroEffects, EverySceneStartsItsEffectAfresh) {
+  for (assets::SceneEffect effect : kLaterEffects) {
+    assets::ShowContent show;
+    show.scenes = {scene(effect, 40, assets::SceneFade::kCut, false), scene(effect, 40, assets::SceneFade::kCut, false)};
+    auto frames = showFrames(show, {10, 30, 51});
+    EXPECT_EQ(frameHash(frames[10].data()), frameHash(frames[51].data())) << "effect " << static_cast<int>(effect);
+    EXPECT_NE(frameHash(frames[10].data()), frameHash(frames[30].data())) << "effect " << static_cast<int>(effect);
+  }
+}
+
+// Every effect draws at the ends of its ranges (count, size, pace, sixteen stops), each
+// show checked as a show file's would be; the sanitizer builds hold the reads and writes.
+TEST(IntroEffects, EveryEffectDrawsAtTheEndsOfItsRanges) {
+  for (assets::SceneEffect effect : kLaterEffects) {
+    const auto count = assets::countRangeOf(effect);
+    const auto size = assets::sizeRangeOf(effect);
+    for (bool high : {false, true}) {
+      assets::SceneContent s = scene(effect, 30, assets::SceneFade::kBlack, true);
+      if (count) s.count = high ? count->high : count->low;
+      if (size) s.size = high ? size->high : size->low;
+      s.speed = high ? 10.0f : 0.1f;
+      if (assets::takesPalette(effect)) {
+        s.palette.clear();
+        for (int n = 0; n < (high ? 16 : 2); ++n) s.palette.push_back(0x123456u * static_cast<uint32_t>(n + 1) & 0xffffffu);
+      }
+      assets::ShowContent show = assets::builtInShow(builtIn());
+      show.scenes = {s, s};
+      ASSERT_TRUE(assets::checkShowContent(show)) << "effect " << static_cast<int>(effect);
+      auto frames = showFrames(show, {15, 59});
+      EXPECT_GT(brightness(frames[15]), 0u) << "effect " << static_cast<int>(effect) << (high ? " high" : " low");
+    }
+  }
+}
+
+// The balls' pictures are made once for the show's largest balls; smaller balls drawn from
+// them are the balls a show of those alone draws.
+TEST(IntroEffects, SmallerBallsDrawTheSameBesideLargerOnes) {
+  assets::SceneContent small = scene(assets::SceneEffect::kVectorBalls, 40, assets::SceneFade::kCut, false);
+  small.size = 5;
+  assets::SceneContent large = small;
+  large.size = 32;
+  assets::ShowContent alone;
+  alone.scenes = {small};
+  assets::ShowContent beside = alone;
+  beside.scenes.push_back(large);
+  EXPECT_EQ(frameHash(showFrames(alone, {20})[20].data()), frameHash(showFrames(beside, {20})[20].data()));
+}
+
+int litPixels(const std::vector<uint8_t>& frame) {
+  int lit = 0;
+  for (int i = 0; i < kFrameBytes / 4; ++i) lit += pixelAt(frame.data(), i % 640, i / 640) != 0 ? 1 : 0;
+  return lit;
+}
+
+// The fades work for the effects that cover the frame: through black the plasma ends black,
+// the rotozoom comes in at full colour, and the starfield cut in after it starts from a
+// cleared frame.
+TEST(IntroEffects, FadesHandOverFromAndToTheFullFrameEffects) {
+  assets::ShowContent show;
+  show.scenes = {scene(assets::SceneEffect::kPlasma, 50, assets::SceneFade::kBlack, false),
+                 scene(assets::SceneEffect::kRotozoom, 50, assets::SceneFade::kCut, false),
+                 scene(assets::SceneEffect::kStarfield, 50, assets::SceneFade::kCut, false)};
+  auto frames = showFrames(show, {30, 45, 50, 51, 100, 101});
+  EXPECT_EQ(litPixels(frames[30]), 640 * 480);
+  EXPECT_LT(brightness(frames[45]) * 3, brightness(frames[30]));
+  EXPECT_EQ(brightness(frames[50]), 0u);
+  EXPECT_EQ(litPixels(frames[51]), 640 * 480);
+  EXPECT_EQ(litPixels(frames[100]), 640 * 480);  // the cut's trigger frame is the rotozoom's last
+  EXPECT_LT(litPixels(frames[101]), 2000);       // stars only
+  EXPECT_GT(litPixels(frames[101]), 0);
+}
+
+// A scene's pace, count, size, palette and picture reach its effect.
+TEST(IntroEffects, TheScenesKeysReachItsEffect) {
+  auto only = [](assets::SceneContent s) {
+    assets::ShowContent show;
+    show.scenes = {s};
+    return show;
+  };
+  assets::SceneContent plasma = scene(assets::SceneEffect::kPlasma, 400, assets::SceneFade::kCut, false);
+  assets::SceneContent faster = plasma;
+  faster.speed = 2.0f;
+  EXPECT_EQ(frameHash(showFrames(only(faster), {10})[10].data()), frameHash(showFrames(only(plasma), {20})[20].data()));
+  plasma.palette = {0xff0000, 0x0000ff};
+  plasma.size = 16;
+  const std::vector<uint8_t> redBlue = showFrames(only(plasma), {10})[10];
+  for (int i = 0; i < kFrameBytes; i += 4) ASSERT_EQ(redBlue[i + 1], 0) << "pixel " << i / 4;
+
+  assets::SceneContent bars = scene(assets::SceneEffect::kRasterBars, 400, assets::SceneFade::kCut, false);
+  bars.count = 1;
+  bars.size = 4;
+  EXPECT_EQ(litPixels(showFrames(only(bars), {10})[10]), 4 * 640);
+
+  assets::SceneContent balls = scene(assets::SceneEffect::kVectorBalls, 400, assets::SceneFade::kCut, false);
+  balls.size = 2;
+  const int small = litPixels(showFrames(only(balls), {10})[10]);
+  balls.size = 20;
+  EXPECT_GT(litPixels(showFrames(only(balls), {10})[10]), small * 20);
+
+  // The show's first picture, not the logo, under the frame.
+  assets::ShowContent picture = only(scene(assets::SceneEffect::kRotozoom, 400, assets::SceneFade::kCut, false));
+  picture.pictures = {tinyContent().logo};
+  picture.scenes[0].picture = 1;
+  const gfx::RotozoomTile tile = gfx::makeRotozoomTile(tinyContent().logo);
+  const std::set<uint32_t> texels(tile.texels.begin(), tile.texels.end());
+  const std::vector<uint8_t> turned = showFrames(picture, {10})[10];
+  for (int i = 0; i < kFrameBytes / 4; ++i) ASSERT_EQ(texels.count(pixelAt(turned.data(), i % 640, i / 640)), 1u);
 }
 
 }  // namespace
