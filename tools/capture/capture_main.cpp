@@ -179,13 +179,17 @@ int main(int argc, char** argv) {
   if (const std::optional<int> status = files::readCommandLine(captureCommandLine(options), files::argumentsOf(argc, argv))) {
     return *status;
   }
-  base::Result<assets::IntroContent> content = options.pack.empty() ? assets::builtInContent() : files::readPackFile(options.pack);
-  if (!content) {
+  base::Result<assets::PackContent> pack =
+      options.pack.empty() ? assets::PackContent{assets::builtInContent(), std::nullopt} : files::readPackFile(options.pack);
+  if (!pack) {
     std::fprintf(stderr, "quorrel-capture: %s: %s\n", base::printableText(options.pack).c_str(),
-                 base::printableText(content.reason()).c_str());
+                 base::printableText(pack.reason()).c_str());
     return 1;
   }
-  if (!options.video.empty()) return exportVideo(options.request, *content);
+  const assets::IntroContent& content = pack->content;
+  // The pack's show when it carries one; the built-in choreography otherwise.
+  const assets::ShowContent* show = pack->show ? &*pack->show : nullptr;
+  if (!options.video.empty()) return exportVideo(options.request, content, show);
 
   std::error_code error;
   std::filesystem::create_directories(options.out, error);
@@ -196,7 +200,9 @@ int main(int argc, char** argv) {
   // The picture runs exactly as in the program, from the same start-up; only the frames
   // go to files instead of the screen.
   intro::Intro intro;
-  if (!intro::startIntroPicture(intro, *content, options.videoOptions.seed)) {
+  const bool started = show != nullptr ? intro::startIntroPicture(intro, content, *show, options.videoOptions.seed)
+                                       : intro::startIntroPicture(intro, content, options.videoOptions.seed);
+  if (!started) {
     std::fprintf(stderr, "quorrel-capture: out of memory for the picture surfaces\n");
     return 1;
   }
