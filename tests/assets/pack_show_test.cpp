@@ -287,7 +287,8 @@ TEST(PackShowRefusal, SealedPacksWithBadShows) {
     std::function<void(Chunks&)> spoil;
     const char* reason;
   };
-  auto setShow = [](size_t at, std::initializer_list<uint8_t> bytes) {
+  // The bytes are held by the case (an initializer list's would not outlive this call).
+  auto setShow = [](size_t at, Bytes bytes) {
     return [at, bytes](Chunks& c) { std::copy(bytes.begin(), bytes.end(), payloadOf(c, "SHOW").begin() + at); };
   };
   const Case cases[] = {
