@@ -274,12 +274,14 @@ base::Refusal lengthMismatch(const char* tag, size_t holds, size_t needs) {
 }
 
 // What a reason calls the content's logo and font, or the show's picture n and font n.
-std::string pictureName(Part part) {
-  return part == Part::kLogo ? "logo" : "show picture " + std::string(1, tagOf(part)[3]);
+// The number is the tag's last character; appended, not concatenated, which GCC 12 warns of
+// wrongly (-Wrestrict) for a 32-bit target.
+std::string numberedName(std::string name, Part part) {
+  name.push_back(tagOf(part)[3]);
+  return name;
 }
-std::string fontName(Part part) {
-  return part == Part::kFont ? "font" : "show font " + std::string(1, tagOf(part)[3]);
-}
+std::string pictureName(Part part) { return part == Part::kLogo ? "logo" : numberedName("show picture ", part); }
+std::string fontName(Part part) { return part == Part::kFont ? "font" : numberedName("show font ", part); }
 
 Status readLogo(std::span<const uint8_t> payload, Part part, LogoContent& logo) {
   base::ByteReader in(payload);
