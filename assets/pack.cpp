@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -67,6 +66,18 @@ constexpr SceneEffect kEffectCodes[] = {SceneEffect::kLissajousTrails, SceneEffe
                                         SceneEffect::kPlasma,          SceneEffect::kVectorBalls,
                                         SceneEffect::kRotozoom};
 constexpr SceneFade kFadeCodes[] = {SceneFade::kCut, SceneFade::kBlack, SceneFade::kTrails};
+
+// A speed's IEEE 754 bits and back, by copy: the browser build's library has no bit_cast.
+uint32_t bitsOf(float value) {
+  uint32_t bits = 0;
+  std::memcpy(&bits, &value, sizeof bits);
+  return bits;
+}
+float floatOf(uint32_t bits) {
+  float value = 0;
+  std::memcpy(&value, &bits, sizeof value);
+  return value;
+}
 
 template <typename T, size_t N>
 uint8_t codeOf(const T (&codes)[N], T value) {
@@ -188,7 +199,7 @@ void putShowChunk(std::vector<uint8_t>& out, const ShowContent& show) {
     out.push_back(scene.logo ? 1 : 0);
     out.push_back(static_cast<uint8_t>(scene.picture));
     putU32(out, static_cast<uint32_t>(scene.frames));
-    putU32(out, std::bit_cast<uint32_t>(scene.speed));
+    putU32(out, bitsOf(scene.speed));
     putU16(out, static_cast<uint32_t>(scene.count));
     putU16(out, static_cast<uint32_t>(scene.size));
     out.push_back(static_cast<uint8_t>(scene.palette.size()));
@@ -375,7 +386,7 @@ Status readScene(base::ByteReader& in, size_t n, SceneContent& scene) {
   const uint8_t logo = fields.u8();
   scene.picture = fields.u8();
   const uint32_t frames = fields.u32le();
-  scene.speed = std::bit_cast<float>(fields.u32le());
+  scene.speed = floatOf(fields.u32le());
   scene.count = fields.u16le();
   scene.size = fields.u16le();
   const uint8_t stops = fields.u8();
