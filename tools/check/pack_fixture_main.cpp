@@ -18,11 +18,12 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: quorrel-pack-fixture --out FILE [--text TEXT] [--title TITLE] [--song FILE.xm]\n"
-    "                            [--show] [--carry STOCK.exe]\n"
+    "                            [--show | --stars-show] [--carry STOCK.exe]\n"
     "  Writes the built-in intro with the given parts replaced as a pack, or with --carry as\n"
     "  the stock exe carrying that pack.\n"
     "  --show           with a show of the fixture's own: plasma, raster bars and the\n"
     "                   starfield, the text on two scrollers, the logo off centre\n"
+    "  --stars-show     with a show of the starfield and the scroller alone, no logo\n"
     "  --help, -h       this text\n"
     "  --version        the version\n";
 
@@ -77,6 +78,19 @@ assets::ShowContent fixtureShow(const assets::IntroContent& content) {
   return show;
 }
 
+// The starfield and the scroller alone, whose screen is dark where the built-in
+// choreography has its logo: what tells a screenshot of the pack's show from one of the
+// built-in choreography.
+assets::ShowContent starsShow(const assets::IntroContent& content) {
+  assets::ShowContent show = assets::builtInShow(content);
+  assets::SceneContent stars;
+  stars.effect = assets::SceneEffect::kStarfield;
+  stars.fade = assets::SceneFade::kCut;
+  stars.logo = false;
+  show.scenes = {stars};
+  return show;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -85,6 +99,7 @@ int main(int argc, char** argv) {
   std::string stock;
   std::string song;
   bool withShow = false;
+  bool withStars = false;
   const files::CommandLine table = {.program = "quorrel-pack-fixture",
                              .usage = kUsage,
                              .options = {
@@ -94,6 +109,7 @@ int main(int argc, char** argv) {
                                  {.name = "--song", .value = files::readName(song, "needs a file name")},
                                  {.name = "--carry", .value = files::readName(stock, "needs a file name")},
                                  {.name = "--show", .value = files::setFlag(withShow)},
+                                 {.name = "--stars-show", .value = files::setFlag(withStars)},
                              },
                              .required = {"--out"}};
   if (const std::optional<int> status = files::readCommandLine(table, files::argumentsOf(argc, argv))) return *status;
@@ -110,8 +126,12 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "quorrel-pack-fixture: %s\n", checked.reason().c_str());
     return 2;
   }
-  const assets::ShowContent show = fixtureShow(content);
-  const std::vector<uint8_t> pack = assets::writePack(content, withShow ? &show : nullptr);
+  if (withShow && withStars) {
+    std::fprintf(stderr, "quorrel-pack-fixture: --show and --stars-show: give one show at most\n");
+    return 2;
+  }
+  const assets::ShowContent show = withStars ? starsShow(content) : fixtureShow(content);
+  const std::vector<uint8_t> pack = assets::writePack(content, withShow || withStars ? &show : nullptr);
   if (stock.empty()) return writeBytes(out, pack) ? 0 : 1;
   const base::Result<std::vector<uint8_t>> stockExe = files::readFileBytes(stock, kMaxExeBytes);
   base::Result<std::vector<uint8_t>> exe = stockExe ? files::carryPack(*stockExe, pack) : base::refuse(stockExe.reason());
