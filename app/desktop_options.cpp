@@ -157,8 +157,8 @@ std::string describeMissingDisplay(int32_t displayIndex, int32_t displayCount) {
          ")";
 }
 
-base::Result<assets::IntroContent> loadDesktopContent(const DesktopOptions& options, int& refusedStatus) {
-  if (options.packPath.empty()) return assets::builtInContent();
+base::Result<assets::PackContent> loadDesktopContent(const DesktopOptions& options, int& refusedStatus) {
+  if (options.packPath.empty()) return assets::PackContent{assets::builtInContent(), std::nullopt};
   const base::Result<std::vector<uint8_t>> bytes = files::readFileBytes(options.packPath, assets::kMaxPackBytes);
   const bool read = bytes.ok();
   if (options.packIsLoneArgument && !(read && assets::looksLikePack(*bytes))) {
@@ -167,7 +167,7 @@ base::Result<assets::IntroContent> loadDesktopContent(const DesktopOptions& opti
                         (read ? ": not a pack (the intro plays a pack given alone or after --pack)"
                               : ": " + bytes.reason()));
   }
-  base::Result<assets::IntroContent> pack = read ? files::readPlayablePack(*bytes) : base::refuse(bytes.reason());
+  base::Result<assets::PackContent> pack = read ? files::readPlayablePack(*bytes) : base::refuse(bytes.reason());
   if (!pack) {
     refusedStatus = 1;
     return base::refuse(base::printableText(options.packPath) + ": " + pack.reason());

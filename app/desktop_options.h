@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "assets/content.h"
+#include "assets/pack.h"
 #include "files/options.h"
 #include "display/sdl_display_device.h"
 
@@ -45,7 +45,7 @@ base::Status readScreenFormat(const char* name, DesktopOptions& options);
 std::string describeMissingDisplay(int32_t displayIndex, int32_t displayCount);
 
 // The content the options name: the built-in show, or the pack read from packPath and
-// checked. A refusal is the one line to print, and refusedStatus the program's status then: 1
+// checked, with the show it carries. A refusal is the one line to print, and refusedStatus the program's status then: 1
 // for a pack that is refused ("FILE: reason"), 2 for a lone argument that is not a pack at
 // all, which stays an unexpected argument.
-base::Result<assets::IntroContent> loadDesktopContent(const DesktopOptions& options, int& refusedStatus);
+base::Result<assets::PackContent> loadDesktopContent(const DesktopOptions& options, int& refusedStatus);

@@ -96,7 +96,7 @@ base::Result<uint64_t> screenSaverWindow(const DesktopOptions& options) {
 // A screen saver run: the picture in someone else's window, with no sound device at all
 // (the song is loaded, but nothing plays it), until SIGTERM or the window's owner ends it.
 // Returns the program's status.
-int runScreenSaver(const DesktopOptions& options, const assets::IntroContent& content, FILE* messages) {
+int runScreenSaver(const DesktopOptions& options, const assets::PackContent& pack, FILE* messages) {
   const base::Result<uint64_t> window = screenSaverWindow(options);
   if (!window) {
     std::fprintf(messages, "quorrel-intro: %s\n", window.reason().c_str());
@@ -126,7 +126,8 @@ int runScreenSaver(const DesktopOptions& options, const assets::IntroContent& co
   audio::OfflineSoundDevice silence;
   SteadyFrameClock clock;
   intro::PacingStats stats;
-  const int status = intro::introMain(intro::IntroDevices{display, silence}, content, SDL_GetTicks(), intro::Pacing::kClock, clock, stats);
+  const int status = intro::introMain(intro::IntroDevices{display, silence}, pack.content, pack.show ? &*pack.show : nullptr,
+                                      SDL_GetTicks(), intro::Pacing::kClock, clock, stats);
   if (status != 0) {
     std::fputs("quorrel-intro: the window could not be drawn into\n", messages);
     std::fflush(messages);
@@ -142,7 +143,7 @@ int runScreenSaver(const DesktopOptions& options, const assets::IntroContent& co
 // or the intro could not be started (with the line that says which). The devices go
 // before the return: the sound device's watcher is joined, and the display's window and
 // SDL's video are given back.
-int runDesktopIntro(const DesktopOptions& options, const assets::IntroContent& content, FILE* messages) {
+int runDesktopIntro(const DesktopOptions& options, const assets::PackContent& pack, FILE* messages) {
   display::SdlDisplayDevice display(displayOptionsFor(options));
   audio::SdlSoundDevice sound;
   sound.setLossReport(&reportSoundLost, messages);
@@ -150,7 +151,8 @@ int runDesktopIntro(const DesktopOptions& options, const assets::IntroContent& c
   SteadyFrameClock clock;
   intro::PacingStats stats;
   const int status =
-      intro::introMain(intro::IntroDevices{display, sound, &feeder}, content, SDL_GetTicks(), intro::Pacing::kClock, clock, stats);
+      intro::introMain(intro::IntroDevices{display, sound, &feeder}, pack.content, pack.show ? &*pack.show : nullptr,
+                       SDL_GetTicks(), intro::Pacing::kClock, clock, stats);
   // Escape or a closed window: the display is closed already, and the music has stopped.
   if (status == 0) {
     if (options.stats) {
@@ -191,9 +193,9 @@ int main(int argc, char** argv) {
   // The pack is read and checked before any device opens: a refused one changes nothing on
   // the screen.
   int refusedStatus = 1;
-  const base::Result<assets::IntroContent> content = loadDesktopContent(options, refusedStatus);
-  if (!content) {
-    std::fprintf(stderr, "quorrel-intro: %s\n", content.reason().c_str());
+  const base::Result<assets::PackContent> pack = loadDesktopContent(options, refusedStatus);
+  if (!pack) {
+    std::fprintf(stderr, "quorrel-intro: %s\n", pack.reason().c_str());
     return refusedStatus;
   }
   if (const base::Status format = readScreenFormat(std::getenv("QUORREL_SCREEN_FORMAT"), options); !format) {
@@ -204,8 +206,8 @@ int main(int argc, char** argv) {
   SDL_SetMainReady();
   FILE* messages = silenceStandardError();
   SDL_LogSetOutputFunction(&discardLog, nullptr);
-  const int status = options.root || options.windowId != 0 ? runScreenSaver(options, *content, messages)
-                                                           : runDesktopIntro(options, *content, messages);
+  const int status = options.root || options.windowId != 0 ? runScreenSaver(options, *pack, messages)
+                                                           : runDesktopIntro(options, *pack, messages);
   // Every device has gone: shutting SDL down gives the desktop (and its screen saver) back.
   SDL_Quit();
   return status;

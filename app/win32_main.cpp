@@ -86,19 +86,21 @@ std::vector<uint8_t> packArgument(const std::string& path) {
   return std::move(*bytes);
 }
 
-// The content to show, or the one line to show when a pack is there but cannot be played.
-// file is set to the pack's or the exe's path, in UTF-8, which that line names.
-base::Result<assets::IntroContent> chooseContent(const std::string& argument, std::string& file) {
+// The content to show and the show a pack carries, or the one line to show when a pack is
+// there but cannot be played. file is set to the pack's or the exe's path, in UTF-8, which
+// that line names.
+base::Result<assets::PackContent> chooseContent(const std::string& argument, std::string& file) {
+  const assets::PackContent builtIn{assets::builtInContent(), std::nullopt};
   file = argument;
   if (const std::vector<uint8_t> pack = packArgument(file); !pack.empty()) return files::readPlayablePack(pack);
   file = base::utf8FromWide(ownPath());
   // The exe cannot read itself (an odd file system): it can still show what it has built in.
-  if (file.empty()) return assets::builtInContent();
+  if (file.empty()) return builtIn;
   const base::Result<std::vector<uint8_t>> exe = files::readFileBytes(file, kMaxExeBytes);
-  if (!exe) return assets::builtInContent();
+  if (!exe) return builtIn;
   const base::Result<std::span<const uint8_t>> carried = files::findCarriedPack(*exe);
   if (!carried) return base::refuse(carried.reason());
-  if (carried->empty()) return assets::builtInContent();
+  if (carried->empty()) return builtIn;
   return files::readPlayablePack(*carried);
 }
 
@@ -123,7 +125,7 @@ void showRefusal(const std::string& file, const std::string& reason) {
 // The intro in a GDI window, or as the screen saver full screen or in its preview, paced by
 // the performance counter. The full-screen saver plays its music only when the user has
 // said so.
-int runGdiIntro(const WindowsLaunch& launch, const assets::IntroContent& content) {
+int runGdiIntro(const WindowsLaunch& launch, const assets::PackContent& pack) {
   display::GdiDisplayOptions options;
   options.kind = launch.mode == LaunchMode::kWindow    ? display::GdiScreenKind::kWindow
                  : launch.mode == LaunchMode::kPreview ? display::GdiScreenKind::kPreview
@@ -142,7 +144,8 @@ int runGdiIntro(const WindowsLaunch& launch, const assets::IntroContent& content
                                       : intro::IntroDevices{*display, audio::waveOutSoundDevice(), &feeder};
   intro::PerformanceClock clock(launch.mode == LaunchMode::kPreview ? kPreviewSlowdown : 1);
   intro::PacingStats stats;
-  return intro::introMain(devices, content, static_cast<uint32_t>(GetTickCount()), intro::Pacing::kClock, clock, stats);
+  return intro::introMain(devices, pack.content, pack.show ? &*pack.show : nullptr, static_cast<uint32_t>(GetTickCount()),
+                          intro::Pacing::kClock, clock, stats);
 }
 
 // The window's performance clock, made when the window first asks it the time: making it
@@ -170,13 +173,12 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     return 0;
   }
   std::string file;
-  const base::Result<assets::IntroContent> chosen = chooseContent(launch.pack, file);
+  const base::Result<assets::PackContent> chosen = chooseContent(launch.pack, file);
   if (!chosen) {
     showRefusal(file, chosen.reason());
     return 1;
   }
-  const assets::IntroContent& content = *chosen;
-  if (launch.mode != LaunchMode::kIntro) return runGdiIntro(launch, content);
+  if (launch.mode != LaunchMode::kIntro) return runGdiIntro(launch, *chosen);
   // One step per flip of the full screen until Escape or a close request, which come back
   // here as the intro's status; or Alt+Enter moves the intro to a window as --window shows
   // it, paced there by the window's clock. That window's Alt+Enter takes it to the whole
@@ -190,6 +192,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   WindowClock clock;
   audio::Win32ThreadRunner feeder;
   intro::PacingStats stats;
-  return intro::introMain(intro::IntroDevices{display, audio::waveOutSoundDevice(), &feeder, windowDisplay.get()}, content,
-                   static_cast<uint32_t>(GetTickCount()), intro::Pacing::kPerFlip, clock, stats);
+  return intro::introMain(intro::IntroDevices{display, audio::waveOutSoundDevice(), &feeder, windowDisplay.get()},
+                          chosen->content, chosen->show ? &*chosen->show : nullptr, static_cast<uint32_t>(GetTickCount()),
+                          intro::Pacing::kPerFlip, clock, stats);
 }

@@ -9,7 +9,7 @@
 
 namespace files {
 
-base::Result<assets::IntroContent> readPackFile(const std::string& path) {
+base::Result<assets::PackContent> readPackFile(const std::string& path) {
   const base::Result<std::vector<uint8_t>> bytes = readFileBytes(path, assets::kMaxPackBytes);
   if (!bytes) return base::refuse(bytes.reason());
   return readPlayablePack(*bytes);

@@ -11,10 +11,10 @@ base::Status checkPlayableSong(const assets::IntroContent& content) {
   return {};
 }
 
-base::Result<assets::IntroContent> readPlayablePack(std::span<const uint8_t> pack) {
-  base::Result<assets::IntroContent> read = assets::readPack(pack);
+base::Result<assets::PackContent> readPlayablePack(std::span<const uint8_t> pack) {
+  base::Result<assets::PackContent> read = assets::readPackContent(pack);
   if (!read) return read;
-  if (const base::Status playable = checkPlayableSong(*read); !playable) return base::refuse(playable.reason());
+  if (const base::Status playable = checkPlayableSong(read->content); !playable) return base::refuse(playable.reason());
   return read;
 }
 

@@ -7,13 +7,14 @@
 #include <span>
 
 #include "assets/content.h"
+#include "assets/pack.h"
 #include "base/result.h"
 
 namespace files {
 
-// The content of pack, or the one-line reason it cannot be played: the pack reader's, or
+// The content of pack and its show when it carries one, or the one-line reason it cannot be played: the pack reader's, or
 // "its song: " and the loader's.
-base::Result<assets::IntroContent> readPlayablePack(std::span<const uint8_t> pack);
+base::Result<assets::PackContent> readPlayablePack(std::span<const uint8_t> pack);
 
 // Whether the song of content the replayer can play: refused "its song: " and the loader's reason.
 base::Status checkPlayableSong(const assets::IntroContent& content);

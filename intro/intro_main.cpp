@@ -67,10 +67,11 @@ class IntroScreen final : public PacedScreen {
 // Display, music and picture, in this order; false when one of them cannot be started.
 // The display stays as it is after a failure: the program ends right after.
 bool startIntro(display::Display& display, IntroMusic& music, Intro& intro, const IntroDevices& devices,
-                const assets::IntroContent& content, uint32_t tickCountMs) {
+                const assets::IntroContent& content, const assets::ShowContent* show, uint32_t tickCountMs) {
   if (!display::openDisplay(display, devices.display, content.title.c_str(), gfx::kFrameWidth, gfx::kFrameHeight)) return false;
   if (!music.start(devices.sound, devices.feeder, content, mixer::kStandardRate)) return false;
-  return startIntroPicture(intro, content, tickCountMs);
+  return show != nullptr ? startIntroPicture(intro, content, *show, tickCountMs)
+                         : startIntroPicture(intro, content, tickCountMs);
 }
 
 }  // namespace
@@ -98,12 +99,17 @@ void applyListeningKeys(ListeningControls& controls, const display::DisplayEvent
 
 int introMain(const IntroDevices& devices, const assets::IntroContent& content, uint32_t tickCountMs, Pacing pacing,
               FrameClock& clock, PacingStats& stats) {
+  return introMain(devices, content, nullptr, tickCountMs, pacing, clock, stats);
+}
+
+int introMain(const IntroDevices& devices, const assets::IntroContent& content, const assets::ShowContent* show,
+              uint32_t tickCountMs, Pacing pacing, FrameClock& clock, PacingStats& stats) {
   // Declared so that the picture goes last and the music before it: leaving, the frame
   // loop has closed the display, then the music stops (its feeder joined, the output closed).
   Intro intro;
   IntroMusic music;
   display::Display display;
-  if (!startIntro(display, music, intro, devices, content, tickCountMs)) return 1;
+  if (!startIntro(display, music, intro, devices, content, show, tickCountMs)) return 1;
   const bool windowCanGoOn = pacing == Pacing::kPerFlip && devices.window != nullptr;
   const FrameLoopEnd end =
       runFrameLoop(display, intro, FrameLoop{pacing, clock, &devices.sound, {}, windowCanGoOn}, stats);

@@ -7,6 +7,7 @@
 
 #include "intro/frame_pacer.h"
 #include "assets/content.h"
+#include "assets/show.h"
 #include "audio/feeder_runner.h"
 #include "audio/sound_device.h"
 #include "display/display.h"
@@ -52,6 +53,10 @@ struct IntroDevices {
 // feeder's join and the output's reset end within a few milliseconds more.
 int introMain(const IntroDevices& devices, const assets::IntroContent& content, uint32_t tickCountMs, Pacing pacing,
               FrameClock& clock, PacingStats& stats);
+// The same drawing show over content (the show a pack carries), or the built-in
+// choreography when show is null.
+int introMain(const IntroDevices& devices, const assets::IntroContent& content, const assets::ShowContent* show,
+              uint32_t tickCountMs, Pacing pacing, FrameClock& clock, PacingStats& stats);
 
 // What the listening keys have set: the picture and music paused together, the music muted,
 // and its volume in steps of a tenth, starting at full.

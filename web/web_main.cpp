@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -128,6 +129,7 @@ class AudioHashRun {
 // lives for the page's lifetime, reached only through page().
 struct Page {
   assets::IntroContent content = assets::builtInContent();  // what the page shows and plays
+  std::optional<assets::ShowContent> show;  // the pack's show; none: the built-in choreography
   intro::Intro intro;
   const uint8_t* lastFrame = nullptr;  // the last pass's 640x480 B,G,R,A frame; null: none yet
   bool canvasCurrent = false;          // canvasPixels holds lastFrame's picture
@@ -163,12 +165,13 @@ int32_t quorrel_web_use_pack(const uint8_t* bytes, int32_t length) {
     p.packReason = "the pack is empty";
     return 0;
   }
-  base::Result<assets::IntroContent> read = files::readPlayablePack(std::span<const uint8_t>(bytes, static_cast<size_t>(length)));
+  base::Result<assets::PackContent> read = files::readPlayablePack(std::span<const uint8_t>(bytes, static_cast<size_t>(length)));
   if (!read) {
     p.packReason = read.reason();
     return 0;
   }
-  p.content = std::move(*read);
+  p.content = std::move(read->content);
+  p.show = std::move(read->show);
   return 1;
 }
 
@@ -182,7 +185,9 @@ int32_t quorrel_web_start_picture(uint32_t seed) {
   p.lastFrame = nullptr;
   p.canvasCurrent = false;
   p.pacer.restart();
-  return intro::startIntroPicture(p.intro, p.content, seed) ? 1 : 0;
+  const bool started = p.show ? intro::startIntroPicture(p.intro, p.content, *p.show, seed)
+                               : intro::startIntroPicture(p.intro, p.content, seed);
+  return started ? 1 : 0;
 }
 
 void quorrel_web_run_frames(int32_t count) {

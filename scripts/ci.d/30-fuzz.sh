@@ -3,8 +3,8 @@
 # the PNG, logo and font importers, and the text and glyph-table importers, for about a
 # minute each under the address and undefined-behaviour sanitizers. Seeds: the built-in
 # song and, where the shared folder exists, the module corpus; for packs, the built-in, a
-# small and the example intro's pack and carried exes, whole and cut off, that the build
-# writes; the import tests' PNGs, the example's logo, a truncated one and a JPEG named .png;
+# small and the example intro's pack and carried exes, whole and cut off, and packs with
+# shows, that the build writes; the import tests' PNGs, the example's logo, a truncated one and a JPEG named .png;
 # the example's text, texts and a glyph table made here.
 # Any crash, leak or hang fails the stage.
 set -euo pipefail

@@ -6,7 +6,8 @@
 # and a close request each end it with exit code 0 within 2 s; the sound it played matches
 # quorrel-render's rendering of the built-in song. Then packs: the exe carrying one and the
 # stock exe given one as its argument, named outside ASCII, each show the pack's intro (its
-# title names the window), and an exe whose pack was cut off shows its reason in a message
+# title names the window), the stock exe given a pack with a show draws that show (its
+# scroller without the logo), and an exe whose pack was cut off shows its reason in a message
 # box and exits 1. Then the exe renamed .scr as a screen saver: /s shows the picture
 # silently, survives a 2-pixel nudge and ends with 0 within 2 s of a real mouse move; /c
 # shows the settings, whose "Play the music" box is stored in the registry; /s then plays
@@ -75,6 +76,26 @@ window_title=$pack_title start_intro "${wine64[@]}" "$root/$x64" "$argument_pack
 check_picture 4 20 windows-pack-argument.png
 xdotool mousemove 320 240 key Escape
 expect_exit_zero "Escape in the exe given a pack"
+
+echo "-- run 4b: the stock exe given a pack with a show (the stars and the scroller, no logo)"
+"$host"/tools/check/quorrel-pack-fixture --out "$work/stars.qpack" --title "$pack_title" --stars-show
+window_title=$pack_title start_intro "${wine64[@]}" "$root/$x64" "$work/stars.qpack"
+sleep_until_second 4
+shown=""
+while :; do
+  import -window root "$work/screen.png"
+  logo=$(fraction "$work/screen.png" 640x110+0+20 -colorspace gray -threshold 6%)
+  glyphs=$(fraction "$work/screen.png" 640x160+0+320 -colorspace HSL -channel G -separate -threshold 50%)
+  # The scroller shows and the logo's band stays dark: the pack's show, not the built-in one.
+  if at_least "$glyphs" 0.005 && ! at_least "$logo" 0.05; then shown=yes; break; fi
+  [ "$(seconds_since_window)" -ge 20 ] && break
+  sleep 1
+done
+cp "$work/screen.png" "$root/build/windows-pack-show.png"
+echo "   screen after $(seconds_since_window) s: logo band lit $logo, saturated in the lower band $glyphs"
+[ -n "$shown" ] || { echo "FAIL: the exe given a pack with a show did not draw that show"; exit 1; }
+xdotool mousemove 320 240 key Escape
+expect_exit_zero "Escape in the exe given a pack with a show"
 
 echo "-- run 5: an exe whose pack was cut off"
 head -c "$(( $(stat -c %s "$work/own.exe") - 1000 ))" "$work/own.exe" >"$work/cut.exe"

@@ -14,8 +14,8 @@
 # fallback does not; the mute, volume and pause keys; the heavy hooks leave the page answering. Prints the page's size, load to first frame, and
 # its frame cost against the native twin (a missed 2x target fails the stage only with
 # QUORREL_BENCH_STRICT=1, as shared machines time unevenly). A page carrying a pack gives the
-# pack's frames and song as the native tools play it, and one carrying a cut-off pack says so
-# and starts nothing. Screenshots are left in build/web-stage.
+# pack's frames and song as the native tools play it, one carrying a pack with a show draws
+# that show as quorrel-capture does, and one carrying a cut-off pack says so and starts nothing. Screenshots are left in build/web-stage.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 . scripts/lib/chromium.sh
@@ -64,9 +64,17 @@ for file in "$out/pack"/frame-*.png; do
   cp "$file" "$out/pack-${file##*/}"
 done
 "$native/tools/render/quorrel-render" --pack "$out/own.qpack" --out "$out/pack-ten.wav" --seconds 10 2>/dev/null
+# The same pack with a show of its own (version 2): the page draws that show.
+"$native/tools/check/quorrel-pack-fixture" --out "$out/show.qpack" --text "A PACK OF OUR OWN   " \
+  --song ../shared/xm-corpus/songs/bitbout-title.xm --show
+"$native/tools/capture/quorrel-capture" --pack "$out/show.qpack" --frames 0,419,1201 --out "$out/show"
+for file in "$out/show"/frame-*.png; do
+  cp "$file" "$out/show-${file##*/}"
+done
 python3 tests/web/expected_hashes.py "$out"/frame-*.png "$out/ten.wav" "$out/ten-48000.wav" \
-  "$out"/pack-frame-*.png "$out/pack-ten.wav" >"$out/expected.txt"
+  "$out"/pack-frame-*.png "$out/pack-ten.wav" "$out"/show-frame-*.png >"$out/expected.txt"
 python3 tests/web/carry_pack.py "$page" "$out/own.qpack" "$out/site/carrying.html"
+python3 tests/web/carry_pack.py "$page" "$out/show.qpack" "$out/site/showing.html"
 # The worklet of a page carrying a pack plays the pack's song, not the built-in one.
 node tests/web/worklet_door.js "$out/site/carrying.html"
 head -c 3000 "$out/own.qpack" >"$out/cut.qpack"
@@ -103,6 +111,7 @@ timeout 900 /usr/bin/python3 tests/web/web_stage.py \
   --file "file://$(pwd)/$out/site/QuorrelCracktro.html" \
   --expected "$out/expected.txt" --out "$out" --native-check "$native/web/quorrel-web-check" \
   --pack-page "http://127.0.0.1:$port/carrying.html" --cut-pack-page "http://127.0.0.1:$port/cut.html" \
+  --show-pack-page "http://127.0.0.1:$port/showing.html" \
   --host-page "http://127.0.0.1:$port/host.html" || status=$?
 
 raw=$(wc -c <"$page")

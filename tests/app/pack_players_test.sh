@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The tools playing a pack: quorrel-render --pack renders the pack's song exactly as the
 # module itself, quorrel-capture --pack draws the frames the page's twin draws from the same
-# pack (and not the built-in ones), and a refused pack is one line naming the file, status 1,
-# with nothing written.
+# pack (and not the built-in ones), for a pack with a show that show (and not the built-in
+# choreography), and a refused pack is one line naming the file, status 1, with nothing
+# written.
 # Usage: pack_players_test.sh FIXTURE RENDER CAPTURE WEB_CHECK HASHES.py SONG.xm WORK
 set -euo pipefail
 fixture=$1 render=$2 capture=$3 check=$4 hashes=$5 song=$6 work=$7
@@ -30,6 +31,17 @@ for frame in 0 419; do
   [ "$captured" = "$twin" ] || fail "capture --pack frame $frame is $captured, the page's twin draws $twin"
 done
 [ "$captured" != "$(frame_hash "$work/built-in-frames/frame-00419.png")" ] || fail "capture --pack drew the built-in intro"
+
+# The same content with a show of its own: capture and the page's twin draw that show.
+"$fixture" --out "$work/show.qpack" --text "A PACK OF OUR OWN " --song "$song" --show
+"$capture" --pack "$work/show.qpack" --frames 0,419 --out "$work/show-frames"
+for frame in 0 419; do
+  captured=$(frame_hash "$work/show-frames/frame-$(printf %05d $frame).png")
+  twin=$("$check" --pack "$work/show.qpack" --frame "$frame")
+  [ "$captured" = "$twin" ] || fail "capture --pack of a show: frame $frame is $captured, the page's twin draws $twin"
+  [ "$captured" != "$(frame_hash "$work/pack-frames/frame-$(printf %05d $frame).png")" ] ||
+    fail "capture --pack of a show drew frame $frame of the built-in choreography"
+done
 
 # Refusals: the status, one line naming the file, and no output.
 expect_refusal() {  # what, the pack, command...

@@ -247,9 +247,9 @@ TEST(PackRefusal, HeaderThatDoesNotFit) {
   Bytes longer = pack;
   longer.push_back(0);
   const std::pair<Bytes, const char*> cases[] = {
-      {sealPack(smallChunks(), 2), "made by a newer version (2)"},
+      {sealPack(smallChunks(), 3), "made by a newer version (3)"},
       {sealPack(smallChunks(), 0), "version is 0"},
-      {withLength(17 * 1024 * 1024 + 1), "over the 17 MiB limit"},
+      {withLength(18 * 1024 * 1024 + 1), "over the 18 MiB limit"},
       {withLength(19), "length field says 19"},
       {longer, "1 stray bytes"},
       {Bytes{'E', 'x', 't', 'e', 'n', 'd', 'e', 'd', ' ', 'M'}, "not a pack"},

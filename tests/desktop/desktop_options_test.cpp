@@ -156,7 +156,8 @@ std::string writeFile(const std::string& name, const std::vector<uint8_t>& bytes
   return path.string();
 }
 
-// The pack given with --pack or alone is what the intro shows; a lone file that is no pack
+// The pack given with --pack or alone is what the intro shows, with the show it carries when
+// it has one; a lone file that is no pack
 // stays an unexpected argument (2), and a pack that cannot be read or is broken is refused
 // with its name and reason (1), before anything opens.
 TEST(DesktopOptions, ShowsThePackItIsGivenAndRefusesABrokenOne) {
@@ -165,6 +166,11 @@ TEST(DesktopOptions, ShowsThePackItIsGivenAndRefusesABrokenOne) {
   own.title = "Our own intro";
   const std::vector<uint8_t> pack = assets::writePack(own);
   const std::string good = writeFile("own.qpack", pack);
+  assets::IntroContent showing = own;
+  showing.title = "Our own show";
+  assets::ShowContent show = assets::builtInShow(showing);
+  show.scenes.pop_back();
+  const std::string withShow = writeFile("show.qpack", assets::writePack(showing, &show));
   const std::string cut = writeFile("cut.qpack", std::vector<uint8_t>(pack.begin(), pack.end() - 100));
   const std::string module = writeFile("song.xm", assets::builtInContent().song);
   const std::string missing = (fs::path(good).parent_path() / "missing.qpack").string();
@@ -177,6 +183,7 @@ TEST(DesktopOptions, ShowsThePackItIsGivenAndRefusesABrokenOne) {
       {{}, 0, "QuorrelCracktro", ""},
       {{"--pack", good.c_str()}, 0, "Our own intro", ""},
       {{good.c_str()}, 0, "Our own intro", ""},
+      {{withShow.c_str()}, 0, "Our own show", ""},
       {{"--window", "--pack", good.c_str(), "--stats"}, 0, "Our own intro", ""},
       {{module.c_str()}, 2, nullptr, module + ": not a pack (the intro plays a pack given alone"},
       {{missing.c_str()}, 2, nullptr, missing + ": no such file"},
@@ -191,15 +198,20 @@ TEST(DesktopOptions, ShowsThePackItIsGivenAndRefusesABrokenOne) {
     std::string problem;
     ASSERT_TRUE(parse(c.arguments, options, problem)) << problem;
     int refusedStatus = 0;
-    const base::Result<assets::IntroContent> content = loadDesktopContent(options, refusedStatus);
-    EXPECT_EQ(content ? 0 : refusedStatus, c.status) << shown;
+    const base::Result<assets::PackContent> read = loadDesktopContent(options, refusedStatus);
+    EXPECT_EQ(read ? 0 : refusedStatus, c.status) << shown;
     if (c.status == 0) {
-      ASSERT_TRUE(content.ok()) << shown;
-      EXPECT_EQ(content->title, c.title) << shown;
-      EXPECT_EQ(content->scrollText, c.title == own.title ? own.scrollText : assets::builtInContent().scrollText);
+      ASSERT_TRUE(read.ok()) << shown;
+      EXPECT_EQ(read->content.title, c.title) << shown;
+      EXPECT_EQ(read->content.scrollText,
+                c.title == std::string("QuorrelCracktro") ? assets::builtInContent().scrollText : own.scrollText);
+      ASSERT_EQ(read->show.has_value(), c.title == showing.title) << shown;
+      if (read->show) {
+        EXPECT_EQ(read->show->scenes.size(), 2u) << shown;
+      }
     } else {
-      ASSERT_FALSE(content.ok()) << shown;
-      problem = content.reason();
+      ASSERT_FALSE(read.ok()) << shown;
+      problem = read.reason();
       EXPECT_EQ(problem.rfind(c.problem, 0), 0u) << problem;
       EXPECT_FALSE(problem.ends_with(": ")) << "a reason follows: " << problem;
       EXPECT_EQ(problem.find('\n'), std::string::npos) << problem;

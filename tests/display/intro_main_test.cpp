@@ -441,10 +441,12 @@ class RecordingSoundDevice final : public audio::OfflineSoundDevice {
   void setPaused(bool paused) override { calls.push_back(paused ? "pause" : "resume"); }
 };
 
-// The built-in picture after a number of passes, as the fakes' 32-bit screen holds it.
-std::vector<uint8_t> pictureAfter(int32_t passes) {
+// The built-in picture after a number of passes, as the fakes' 32-bit screen holds it; drawn
+// with show when one is given, the built-in choreography otherwise.
+std::vector<uint8_t> pictureAfter(int32_t passes, const assets::ShowContent* show = nullptr) {
   intro::Intro intro;
-  EXPECT_TRUE(intro::startIntroPicture(intro, assets::builtInContent(), 0));
+  EXPECT_TRUE(show != nullptr ? intro::startIntroPicture(intro, assets::builtInContent(), *show, 0)
+                              : intro::startIntroPicture(intro, assets::builtInContent(), 0));
   const uint8_t* frame = nullptr;
   for (int32_t i = 0; i < passes; ++i) frame = intro::runFramePass(intro);
   std::vector<uint8_t> screen(640 * 480 * 4);
@@ -500,6 +502,30 @@ TEST(IntroMain, FullScreenGoesOnInAWindowWithThePictureAndMusicAsTheyWere) {
     ASSERT_FALSE(window.shown.empty());
     EXPECT_TRUE(window.shown.front() == pictureAfter(c.firstWindowPasses)) << "the window's first frame";
     EXPECT_FALSE(window.shown.back() == window.shown.front()) << "the picture moves on in the window";
+  }
+}
+
+// Given a show (a pack's), the intro draws that show from its first frame; without one, the
+// built-in choreography.
+TEST(IntroMain, DrawsTheShowItIsGiven) {
+  assets::ShowContent show = assets::builtInShow(assets::builtInContent());
+  show.scenes[0].effect = assets::SceneEffect::kStarfield;
+  show.scenes[0].fade = assets::SceneFade::kCut;
+  show.logo.x = 0;
+  const assets::ShowContent* const shows[] = {&show, nullptr};
+  for (const assets::ShowContent* given : shows) {
+    KeepingDisplayDevice display(true);
+    display.events.resize(3);
+    display.events.push_back(display::DisplayEvents{true, false, false});
+    SteppedClock clock;
+    RecordingSoundDevice sound;
+    intro::PacingStats stats;
+    EXPECT_EQ(intro::introMain(intro::IntroDevices{display, sound}, assets::builtInContent(), given, 0,
+                               intro::Pacing::kPerFlip, clock, stats),
+              0);
+    ASSERT_EQ(display.shown.size(), 3u);
+    EXPECT_TRUE(display.shown.back() == pictureAfter(3, given)) << (given ? "the show given" : "no show");
+    EXPECT_FALSE(display.shown.back() == pictureAfter(3, given ? nullptr : &show)) << "the other choreography";
   }
 }
 

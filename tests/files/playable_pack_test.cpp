@@ -32,14 +32,23 @@ std::vector<uint8_t> randomBytes(size_t count) {
 }
 
 TEST(PlayablePack, RefusesAPackWhoseSongCannotPlayAndTakesOneThatCan) {
-  const base::Result<assets::IntroContent> good = files::readPlayablePack(packWithSong(assets::builtInContent().song));
-  EXPECT_TRUE(good) << good.reason();
+  const base::Result<assets::PackContent> good = files::readPlayablePack(packWithSong(assets::builtInContent().song));
+  ASSERT_TRUE(good) << good.reason();
+  EXPECT_FALSE(good->show);
+  // A show travels through to the player as the pack holds it.
+  assets::ShowContent show = assets::builtInShow(assets::builtInContent());
+  show.scenes[2].effect = assets::SceneEffect::kPlasma;
+  const base::Result<assets::PackContent> shown =
+      files::readPlayablePack(assets::writePack(assets::builtInContent(), &show));
+  ASSERT_TRUE(shown) << shown.reason();
+  ASSERT_TRUE(shown->show);
+  EXPECT_EQ(shown->show->scenes[2].effect, assets::SceneEffect::kPlasma);
 
   for (const std::vector<uint8_t>& song : {std::vector<uint8_t>{}, randomBytes(5000)}) {
     const std::vector<uint8_t> pack = packWithSong(song);
     ASSERT_FALSE(pack.empty());
     ASSERT_TRUE(assets::readPack(pack)) << "the pack itself is well-formed";
-    const base::Result<assets::IntroContent> read = files::readPlayablePack(pack);
+    const base::Result<assets::PackContent> read = files::readPlayablePack(pack);
     ASSERT_FALSE(read) << song.size() << " bytes of song";
     EXPECT_EQ(read.reason().rfind("its song: ", 0), 0u) << read.reason();
     EXPECT_EQ(read.reason().find('\n'), std::string::npos);
@@ -56,7 +65,7 @@ TEST(PlayablePack, APackFileWithAnUnplayableSongIsRefused) {
   ASSERT_NE(file, nullptr);
   ASSERT_EQ(std::fwrite(pack.data(), 1, pack.size(), file), pack.size());
   std::fclose(file);
-  const base::Result<assets::IntroContent> read = files::readPackFile(path.string());
+  const base::Result<assets::PackContent> read = files::readPackFile(path.string());
   ASSERT_FALSE(read);
   EXPECT_EQ(read.reason().rfind("its song: ", 0), 0u) << read.reason();
 }

@@ -1,7 +1,8 @@
 // Reads arbitrary bytes as a pack and as an exe that may carry one. Most mutations break
 // the checksum, so each input is also read once more with its length and checksum made to
-// match, which takes it on to the chunk reader. What is read must write back to a pack
-// that reads the same, and a lookup must never point outside the bytes it was given.
+// match, which takes it on to the chunk reader and the show's. What is read (the content and
+// any show) must write back to a pack that reads the same, and a lookup must never point
+// outside the bytes it was given.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -16,14 +17,20 @@
 
 namespace {
 
-// Reads bytes as a pack; a pack that reads must survive writing and reading again.
+// Reads bytes as a pack; a pack that reads must survive writing and reading again, with its
+// show when it has one and as the version that says so.
 void readAndRewrite(std::span<const uint8_t> bytes) {
-  const base::Result<assets::IntroContent> content = assets::readPack(bytes);
-  if (!content) return;
-  const std::vector<uint8_t> again = assets::writePack(*content);
+  const base::Result<assets::PackContent> read = assets::readPackContent(bytes);
+  if (!read) return;
+  const std::vector<uint8_t> again = assets::writePack(*read);
   if (again.empty()) __builtin_trap();
-  const base::Result<assets::IntroContent> reread = assets::readPack(again);
-  if (!reread || assets::writePack(*reread) != again) __builtin_trap();
+  const base::Result<assets::PackContent> reread = assets::readPackContent(again);
+  if (!reread || reread->show.has_value() != read->show.has_value() || assets::writePack(*reread) != again) {
+    __builtin_trap();
+  }
+  // The content alone reads from the same bytes as the content with its show.
+  const base::Result<assets::IntroContent> alone = assets::readPack(again);
+  if (!alone || assets::writePack(*alone) != assets::writePack(read->content)) __builtin_trap();
 }
 
 }  // namespace

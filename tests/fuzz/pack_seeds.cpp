@@ -1,5 +1,7 @@
 // Writes the pack fuzzer's seeds into the folder given: the built-in content's pack, a
-// small pack, and a small exe carrying the small pack; given the example intro's folder as
+// small pack, and a small exe carrying the small pack; the small content with a show of
+// every effect, fade and key, as a pack and carried; the built-in content with a show of its
+// own on a second font; given the example intro's folder as
 // well, its pack as quorrel-make makes it, that pack cut short, and an exe whose pack was cut
 // off.
 #include <cstdio>
@@ -12,6 +14,7 @@
 #include "assets/built_in_content.h"
 #include "assets/pack.h"
 #include "files/exe_pack.h"
+#include "tests/assets/full_show.h"
 #include "tests/files/pe_fixture.h"
 #include "tests/assets/tiny_content.h"
 #include "tools/import/content_import.h"
@@ -68,9 +71,26 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::vector<uint8_t> exe = std::move(*carried);
+  // The shows: small enough for the fuzzer's length limit, so no built-in-sized picture.
+  const assets::ShowContent full = fullShow();
+  const std::vector<uint8_t> smallShow = assets::writePack(tinyContent(), &full);
+  assets::ShowContent ownShow = assets::builtInShow(assets::builtInContent());
+  ownShow.scenes[2].effect = assets::SceneEffect::kPlasma;
+  ownShow.scenes[2].palette = {0x200040, 0xff8000, 0x00ffff};
+  ownShow.scrollers.push_back(ownShow.scrollers[0]);
+  ownShow.scrollers[1].text = "SECOND LINE";
+  ownShow.scrollers[1].font = 1;
+  ownShow.fonts = {tinyContent().font};
+  const std::vector<uint8_t> builtInShow = assets::writePack(assets::builtInContent(), &ownShow);
+  base::Result<std::vector<uint8_t>> showCarried = files::carryPack(pe_fixture::minimalExe(true), smallShow);
+  if (smallShow.empty() || builtInShow.empty() || !showCarried) {
+    std::fprintf(stderr, "pack_seeds: cannot make the show seeds\n");
+    return 1;
+  }
   std::string reason;
   if (!save(folder + "/built-in.qpack", builtIn) || !save(folder + "/small.qpack", small) ||
-      !save(folder + "/small-carried.exe", exe)) {
+      !save(folder + "/small-carried.exe", exe) || !save(folder + "/small-show.qpack", smallShow) ||
+      !save(folder + "/built-in-show.qpack", builtInShow) || !save(folder + "/small-show-carried.exe", *showCarried)) {
     std::fprintf(stderr, "pack_seeds: %s: cannot write the seeds\n", folder.c_str());
     return 1;
   }

@@ -358,6 +358,19 @@ TEST_F(MakeTool, ExeIsTheChosenStockExeCarryingThePack) {
   EXPECT_EQ(readFile(path("renamed.qpack")), assets::writePack(expected));
 }
 
+// A starting pack's show stays with the pack made from it, which is version 2 as it was.
+TEST_F(MakeTool, AStartingPacksShowIsKept) {
+  assets::IntroContent content = assets::builtInContent();
+  assets::ShowContent show = assets::builtInShow(content);
+  show.scenes[0].effect = assets::SceneEffect::kPlasma;
+  show.scenes[0].fade = assets::SceneFade::kCut;
+  show.scenes[0].palette = {0x000000, 0xff8000};
+  writeFile(path("show.qpack"), assets::writePack(content, &show));
+  ASSERT_EQ(run({"--pack", path("show.qpack"), "--title", "Renamed", "--out", path("renamed.qpack")}).status, 0);
+  content.title = "Renamed";
+  EXPECT_EQ(readFile(path("renamed.qpack")), assets::writePack(content, &show));
+}
+
 // A screen saver is the same exe under the name Windows installs savers by.
 TEST_F(MakeTool, ScrIsTheExeUnderAScreenSaverName) {
   std::vector<std::string> arguments = allInputs();

@@ -157,11 +157,13 @@ TEST(WebPicture, RunsOneStepPerSixtiethOfASecondAndHashesTheFrameShown) {
   EXPECT_NE(std::string(quorrel_web_frame_sha256()), clocked) << "the picture did not move";
 }
 
-// Frame `last` of content from start-up, run by the intro itself, hashed as the page hashes
-// its frames: R, G, B bytes, top row first.
-std::string frameHashOf(const assets::IntroContent& content, int32_t last) {
+// Frame `last` of content from start-up, drawn with show (the built-in choreography when
+// null) by the intro itself, hashed as the page hashes its frames: R, G, B bytes, top row
+// first.
+std::string frameHashOf(const assets::IntroContent& content, int32_t last, const assets::ShowContent* show = nullptr) {
   intro::Intro intro;
-  EXPECT_TRUE(intro::startIntroPicture(intro, content, 0));
+  EXPECT_TRUE(show != nullptr ? intro::startIntroPicture(intro, content, *show, 0)
+                              : intro::startIntroPicture(intro, content, 0));
   const uint8_t* frame = nullptr;
   for (int32_t i = 0; i <= last; ++i) frame = intro::runFramePass(intro);
   Sha256 hash;
@@ -179,8 +181,8 @@ std::string pageFrameHash(int32_t last) {
 }
 
 // The page carrying a pack: every hook shows and plays the pack's content, a refused pack
-// leaves the content as it was, and the built-in content handed back as a pack gives the
-// built-in hashes again.
+// leaves the content as it was, a pack with a show draws that show, and the built-in content
+// handed back as a pack gives the built-in hashes again.
 TEST(WebPack, TheHooksShowAndPlayThePackHandedIn) {
   assets::IntroContent own = assets::builtInContent();
   own.scrollText = "A PACK OF OUR OWN";
@@ -217,9 +219,18 @@ TEST(WebPack, TheHooksShowAndPlayThePackHandedIn) {
     EXPECT_EQ(pageFrameHash(419), packFrame) << "a refused pack changes nothing";
   }
 
+  assets::ShowContent show = assets::builtInShow(own);
+  show.scenes[0].effect = assets::SceneEffect::kPlasma;
+  show.scenes[0].fade = assets::SceneFade::kCut;
+  const std::vector<uint8_t> showPack = assets::writePack(own, &show);
+  ASSERT_EQ(quorrel_web_use_pack(showPack.data(), static_cast<int32_t>(showPack.size())), 1) << quorrel_web_pack_reason();
+  const std::string showFrame = frameHashOf(own, 419, &show);
+  EXPECT_NE(showFrame, packFrame);
+  EXPECT_EQ(pageFrameHash(419), showFrame);
+
   const std::vector<uint8_t> builtInPack = assets::writePack(assets::builtInContent());
   ASSERT_EQ(quorrel_web_use_pack(builtInPack.data(), static_cast<int32_t>(builtInPack.size())), 1);
-  EXPECT_EQ(pageFrameHash(419), builtInFrame);
+  EXPECT_EQ(pageFrameHash(419), builtInFrame) << "a pack without a show draws the built-in choreography";
 }
 
 }  // namespace

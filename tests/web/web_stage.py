@@ -8,9 +8,9 @@ the heavy hooks in slices, its scaling, and the figures: load to first frame, th
 latency, frame cost against the native twin.
 
 web_stage.py --http URL --file URL --expected FILE --out DIR --pack-page URL --cut-pack-page URL
-             --host-page URL [--native-check PROGRAM]
+             --show-pack-page URL --host-page URL [--native-check PROGRAM]
 FILE holds "hash  name" lines from expected_hashes.py: frame-SEED-NNNNN.png, ten.wav and ten-48000.wav,
-and the pack's pack-frame-NNNNN.png and pack-ten.wav.
+the pack's pack-frame-NNNNN.png and pack-ten.wav, and the show pack's show-frame-NNNNN.png.
 Runs with Debian's python3, where python3-selenium lives."""
 import argparse
 import os
@@ -205,13 +205,17 @@ def check_hashes(browser, options, expected):
 
 
 def check_pack_pages(browser, options, expected):
-    """A page carrying a pack shows and plays the pack's intro through every hook, and one
-    carrying a cut-off pack says why and starts nothing."""
+    """A page carrying a pack shows and plays the pack's intro through every hook, one carrying
+    a pack with a show draws that show, and one carrying a cut-off pack says why and starts
+    nothing."""
     for frame in (0, 419, 1201):
         name = f"pack-frame-{frame:05d}.png"
         got = browser.test_hook(options.pack_page, f"test=frame&n={frame}&seed=0")
         browser.check(got == expected.get(name) and got != expected.get(f"frame-0-{frame:05d}.png"),
                       f"the pack's frame {frame}: {got} (native {expected.get(name)})")
+        shown = browser.test_hook(options.show_pack_page, f"test=frame&n={frame}&seed=0")
+        browser.check(shown == expected.get(f"show-frame-{frame:05d}.png") and shown != got,
+                      f"the show pack's frame {frame}: {shown} (native {expected.get(f'show-frame-{frame:05d}.png')})")
     song = browser.test_hook(options.pack_page, "test=audio&seconds=10")
     browser.check(song == expected.get("pack-ten.wav"),
                   f"10 s of the pack's song: {song} (native {expected.get('pack-ten.wav')})")
@@ -591,6 +595,7 @@ def parse_options():
     parser.add_argument("--native-check", help="quorrel-web-check, for the native frame cost")
     parser.add_argument("--pack-page", required=True, help="the URL of a page carrying a pack")
     parser.add_argument("--cut-pack-page", required=True, help="the URL of a page carrying a cut-off pack")
+    parser.add_argument("--show-pack-page", required=True, help="the URL of a page carrying a pack with a show")
     parser.add_argument("--host-page", required=True, help="the URL of a page showing the page in an iframe")
     return parser.parse_args()
 

@@ -177,17 +177,20 @@ int main(int argc, char** argv) {
   if (const std::optional<int> status = files::readCommandLine(captureCommandLine(options), files::argumentsOf(argc, argv))) {
     return *status;
   }
-  base::Result<assets::IntroContent> content = options.pack.empty() ? assets::builtInContent() : files::readPackFile(options.pack);
-  if (!content) {
+  base::Result<assets::PackContent> pack =
+      options.pack.empty() ? assets::PackContent{assets::builtInContent(), std::nullopt} : files::readPackFile(options.pack);
+  if (!pack) {
     std::fprintf(stderr, "quorrel-capture: %s: %s\n", base::printableText(options.pack).c_str(),
-                 base::printableText(content.reason()).c_str());
+                 base::printableText(pack.reason()).c_str());
     return 1;
   }
   if (!options.pack.empty()) options.inputs.push_back(options.pack);
-  assets::ShowContent show = assets::builtInShow(*content);
+  const assets::IntroContent& content = pack->content;
+  // A show file's show; else the pack's when it carries one; else the built-in choreography.
+  assets::ShowContent show = pack->show ? *pack->show : assets::builtInShow(content);
   if (!options.show.empty()) {
     // The show's reasons start with its file, the line and the column.
-    base::Result<ShowFile> read = readShowFile(options.show, *content);
+    base::Result<ShowFile> read = readShowFile(options.show, content);
     if (!read) {
       std::fprintf(stderr, "quorrel-capture: %s\n", base::printableText(read.reason()).c_str());
       return 1;
@@ -197,7 +200,7 @@ int main(int argc, char** argv) {
   }
   if (!options.video.empty()) {
     options.request.inputs = options.inputs;
-    return exportVideo(options.request, *content, show);
+    return exportVideo(options.request, content, &show);
   }
 
   std::error_code error;
@@ -209,7 +212,7 @@ int main(int argc, char** argv) {
   // The picture runs exactly as in the program, from the same start-up; only the frames
   // go to files instead of the screen.
   intro::Intro intro;
-  if (!intro::startIntroPicture(intro, *content, show, options.videoOptions.seed)) {
+  if (!intro::startIntroPicture(intro, content, show, options.videoOptions.seed)) {
     std::fprintf(stderr, "quorrel-capture: out of memory for the picture surfaces\n");
     return 1;
   }

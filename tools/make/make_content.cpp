@@ -26,8 +26,8 @@ base::Result<std::vector<uint8_t>> readInput(const std::string& path, size_t max
   return read;
 }
 
-// A .qpack, or a Windows exe carrying one (an intro someone made before).
-base::Result<assets::IntroContent> readStartingPack(const std::string& path) {
+// A .qpack, or a Windows exe carrying one (an intro someone made before), with its show.
+base::Result<assets::PackContent> readStartingPack(const std::string& path) {
   const base::Result<std::vector<uint8_t>> bytes = readInput(path, kMaxInputFileBytes);
   if (!bytes) return base::refuse(bytes.reason());
   std::span<const uint8_t> pack(*bytes);
@@ -39,7 +39,7 @@ base::Result<assets::IntroContent> readStartingPack(const std::string& path) {
     if (carried->empty()) return refuse(path, "an exe that carries no pack (a stock exe?)");
     pack = *carried;
   }
-  base::Result<assets::IntroContent> read = assets::readPack(pack);
+  base::Result<assets::PackContent> read = assets::readPackContent(pack);
   if (!read) return refuse(path, read.reason());
   return read;
 }
@@ -125,14 +125,15 @@ base::Result<std::string> importInOurFont(std::span<const uint8_t> text, const s
 
 }  // namespace
 
-base::Result<assets::IntroContent> gatherContent(const MakeOptions& options, std::vector<std::string>& notes,
-                                                 bool& fullFont) {
+base::Result<assets::PackContent> gatherContent(const MakeOptions& options, std::vector<std::string>& notes,
+                                                bool& fullFont) {
   fullFont = false;
-  // 1. The starting content.
-  base::Result<assets::IntroContent> started =
-      options.pack.empty() ? assets::builtInContent() : readStartingPack(options.pack);
+  // 1. The starting content, and the starting pack's show, which the pack made keeps.
+  base::Result<assets::PackContent> started = options.pack.empty()
+                                                  ? assets::PackContent{assets::builtInContent(), std::nullopt}
+                                                  : readStartingPack(options.pack);
   if (!started) return started;
-  assets::IntroContent& content = *started;
+  assets::IntroContent& content = started->content;
   // 2. The font before the text: the text is checked against the font it will be drawn with.
   if (!options.font.empty()) {
     base::Result<assets::FontContent> font = importFontFiles(options);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "assets/content.h"
+#include "assets/pack.h"
 #include "base/result.h"
 #include "tools/make/make_options.h"
 
@@ -14,9 +15,10 @@
 // an exe carrying a full pack, with room for the exe.
 constexpr size_t kMaxInputFileBytes = 64u * 1024 * 1024;
 
-// The content the options make. Refused at the first input that cannot be read or is
+// The content the options make, with the show the starting pack carries (none from the
+// built-in content: the pack made then draws the built-in choreography). Refused at the first input that cannot be read or is
 // refused, with one line that starts with the file (or option) it came from: "FILE: reason".
 // notes gets one line per thing worth telling (the logo's colour error); fullFont tells whether
 // the text needed more than the built-in font has and is drawn with the full built-in font.
-base::Result<assets::IntroContent> gatherContent(const MakeOptions& options, std::vector<std::string>& notes,
-                                                 bool& fullFont);
+base::Result<assets::PackContent> gatherContent(const MakeOptions& options, std::vector<std::string>& notes,
+                                                bool& fullFont);

@@ -132,12 +132,14 @@ int main(int argc, char** argv) {
   // 2. Every input read and checked, then the stock file found, before anything is written.
   std::vector<std::string> notes;
   bool fullFont = false;
-  const base::Result<assets::IntroContent> gathered = gatherContent(options, notes, fullFont);
+  const base::Result<assets::PackContent> gathered = gatherContent(options, notes, fullFont);
   if (!gathered) {
     std::fprintf(stderr, "%s: %s\n", kProgram, base::printableText(gathered.reason()).c_str());
     return 2;
   }
-  const assets::IntroContent& content = *gathered;
+  const assets::IntroContent& content = gathered->content;
+  // A show makes a version 2 pack that draws it; without one, the pack is version 1.
+  const assets::ShowContent* show = gathered->show ? &*gathered->show : nullptr;
   for (const std::string& note : options.quiet ? std::vector<std::string>{} : notes)
     std::fprintf(stderr, "%s: %s\n", kProgram, base::printableText(note).c_str());
   const std::vector<std::string> folders = stockFolders(options.stock, ownExecutablePath());
@@ -158,9 +160,9 @@ int main(int argc, char** argv) {
       fullFont ? " with the full built-in font (" + std::to_string(content.font.glyphs.size()) + " glyphs)" : "";
   if (options.kind == OutputKind::kVideo) {
     if (fullFont) std::fprintf(stderr, "%s: %s: drawn%s\n", kProgram, base::printableText(options.text).c_str(), fontNote.c_str());
-    return exportVideo(request, content);
+    return exportVideo(request, content, show);
   }
-  const std::vector<uint8_t> pack = assets::writePack(content);
+  const std::vector<uint8_t> pack = assets::writePack(content, show);
   std::vector<uint8_t> made;
   if (options.kind != OutputKind::kPack) {
     const int status = makeFromStock(options, stockPath, pack, content.title, made);

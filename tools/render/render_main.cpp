@@ -222,13 +222,13 @@ int main(int argc, char** argv) {
                                                          : "the built-in song";
   std::vector<uint8_t> moduleBytes;
   if (!options.pack.empty()) {
-    base::Result<assets::IntroContent> content = files::readPackFile(options.pack);
+    base::Result<assets::PackContent> content = files::readPackFile(options.pack);
     if (!content) {
       std::fprintf(stderr, "quorrel-render: %s: %s\n", base::printableText(shownName).c_str(),
                    base::printableText(content.reason()).c_str());
       return 1;
     }
-    moduleBytes = std::move(content->song);
+    moduleBytes = std::move(content->content.song);
   } else if (options.module.empty()) {
     moduleBytes = assets::builtInContent().song;
   } else {

@@ -16,11 +16,7 @@ constexpr size_t kFrameBytes = size_t{gfx::kFrameWidth} * gfx::kFrameHeight * 4;
 
 }  // namespace
 
-int exportVideo(const VideoRequest& request, const assets::IntroContent& content) {
-  return exportVideo(request, content, assets::builtInShow(content));
-}
-
-int exportVideo(const VideoRequest& request, const assets::IntroContent& content, const assets::ShowContent& show) {
+int exportVideo(const VideoRequest& request, const assets::IntroContent& content, const assets::ShowContent* show) {
   const char* program = request.program.c_str();
   if (!FfmpegEncoder::installed()) {
     std::fprintf(stderr, "%s: %s\n", program, FfmpegEncoder::missingAdvice());
@@ -47,7 +43,9 @@ int exportVideo(const VideoRequest& request, const assets::IntroContent& content
     output.setWriter(encoder.process());
   }
   intro::Intro intro;
-  if (!intro::startIntroPicture(intro, content, show, request.seed)) {
+  const bool started = show != nullptr ? intro::startIntroPicture(intro, content, *show, request.seed)
+                                       : intro::startIntroPicture(intro, content, request.seed);
+  if (!started) {
     std::fprintf(stderr, "%s: out of memory for the picture surfaces\n", program);
     return 1;
   }

@@ -1,5 +1,5 @@
-// A video of one content (quorrel-capture --video, quorrel-make OUT.mkv): the intro's picture
-// and song in one file,
+// A video of one content (quorrel-capture --video, quorrel-make OUT.mkv): the intro's picture,
+// drawn with the show given or the built-in choreography, and the song in one file,
 // frame n of the picture at n/60 s and the song's frame n x soundRate / 60 under it (735 n
 // at 44,100 Hz).
 #pragma once
@@ -27,6 +27,6 @@ struct VideoRequest {
 };
 
 // Exit status: 0 written, 1 ffmpeg missing or failing, the target refused, or interrupted.
-int exportVideo(const VideoRequest& request, const assets::IntroContent& content);
-// The same with show drawn over content instead of the built-in choreography.
-int exportVideo(const VideoRequest& request, const assets::IntroContent& content, const assets::ShowContent& show);
+// show: the show drawn (a pack's), or null for the built-in choreography.
+int exportVideo(const VideoRequest& request, const assets::IntroContent& content,
+                const assets::ShowContent* show = nullptr);
