@@ -621,6 +621,35 @@ bool startsAsPack(std::span<const uint8_t> bytes) {
                     kPackMagic.begin());
 }
 
+std::optional<PackPartSizes> packPartSizes(std::span<const uint8_t> bytes) {
+  if (!checkHeader(bytes)) return std::nullopt;
+  const size_t length = base::u32leAt(bytes, 12);
+  PackPartSizes sizes;
+  base::ByteReader in(bytes.subspan(kHeaderBytes, length - kHeaderBytes - kChecksumBytes));
+  while (!in.atEnd()) {
+    std::span<const uint8_t> tag, payload;
+    uint32_t payloadBytes = 0;
+    if (!in.take(4, tag) || !in.tryU32le(payloadBytes) || !in.take(payloadBytes, payload)) return std::nullopt;
+    const size_t chunkBytes = kChunkHeaderBytes + static_cast<size_t>(payloadBytes);
+    size_t part = 0;
+    while (part < kPartCount && std::memcmp(tag.data(), kTags[part], 4) != 0) ++part;
+    if (part == kPartCount) continue;
+    const Part kind = static_cast<Part>(part);
+    if (kind == Part::kText || (part >= static_cast<size_t>(Part::kShowText) && part < static_cast<size_t>(Part::kShowFont))) {
+      sizes.texts += chunkBytes;
+    } else if (kind == Part::kFont || (part >= static_cast<size_t>(Part::kShowFont) && part < static_cast<size_t>(Part::kShowPicture))) {
+      sizes.fonts += chunkBytes;
+    } else if (kind == Part::kLogo) {
+      sizes.logo += chunkBytes;
+    } else if (kind == Part::kSong) {
+      sizes.song += chunkBytes;
+    } else if (kind != Part::kTitle) {
+      sizes.show += chunkBytes;
+    }
+  }
+  return sizes;
+}
+
 Result<PackContent> readPackContent(std::span<const uint8_t> bytes) {
   // 1. The header and the checksum over the whole pack.
   if (Status header = checkHeader(bytes); !header) return refuse(header.reason());

@@ -49,6 +49,18 @@ base::Result<PackContent> readPackContent(std::span<const uint8_t> bytes);
 // readPackContent refuses, the show checked and then left out.
 base::Result<IntroContent> readPack(std::span<const uint8_t> bytes);
 
+// The bytes each kind of part takes in a pack (chunk headers included), so a maker can say
+// what makes its output big. The show's pictures count with the show, the title with none.
+struct PackPartSizes {
+  size_t texts = 0;  // the scroll text and the scrollers' texts
+  size_t logo = 0;
+  size_t fonts = 0;  // the content's font and the show's further fonts
+  size_t song = 0;
+  size_t show = 0;   // the show and its pictures; 0 for a pack without one
+};
+// Empty when bytes are not a pack this program reads.
+std::optional<PackPartSizes> packPartSizes(std::span<const uint8_t> bytes);
+
 // Whether bytes start as a pack does (its magic), whatever follows: how a program tells a
 // pack from a module or an exe given as its one argument.
 bool looksLikePack(std::span<const uint8_t> bytes);

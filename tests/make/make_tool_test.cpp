@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -21,6 +22,7 @@
 #include "assets/built_in_content.h"
 #include "assets/full_font.h"
 #include "assets/pack.h"
+#include "base/byte_reader.h"
 #include "files/exe_pack.h"
 #include "gfx/frame.h"
 #include "intro/intro.h"
@@ -233,9 +235,10 @@ TEST_F(MakeTool, TextBeyondTheBuiltInFontTakesTheFullFont) {
     ASSERT_EQ(made.status, 0) << (made.errorLines.empty() ? "" : made.errorLines[0]);
     ASSERT_EQ(made.errorLines.size(), 1u);
     const std::string line = made.errorLines[0];
-    EXPECT_EQ(line.substr(line.find(" (")), " (" + std::to_string(readFile(path("full.qpack")).size()) +
-                                                " bytes) with the full built-in font (" + std::to_string(c.glyphs) +
-                                                " glyphs)");
+    // The size, each part's share of the pack, then the font it was drawn with.
+    const std::string sized = " (" + std::to_string(readFile(path("full.qpack")).size()) + " bytes: texts ";
+    EXPECT_NE(line.find(sized), std::string::npos) << line;
+    EXPECT_TRUE(line.ends_with(") with the full built-in font (" + std::to_string(c.glyphs) + " glyphs)")) << line;
     const assets::IntroContent content = readMadePack("full.qpack");
     const base::Result<std::string> expected = importText(readFile(path("text.txt")), assets::fullBuiltInFont());
     ASSERT_TRUE(expected) << expected.reason();
@@ -567,6 +570,76 @@ TEST_F(MakeTool, BadInputsGiveOneLineStatusTwoAndNothingWritten) {
     const std::string& line = refused.errorLines[0];
     EXPECT_EQ(line.rfind("quorrel-make: " + bad.named + ": ", 0), 0u) << line;
     EXPECT_NE(line.find(bad.mentions), std::string::npos) << line;
+    EXPECT_EQ(files(), before) << line;
+  }
+}
+
+// A show file makes a version 2 pack carrying the show, in every output; the built-in show
+// written as a file gives the built-in frames.
+TEST_F(MakeTool, ShowFileTravelsInThePackAndTheBuiltInOneDrawsTheBuiltInFrames) {
+  writeFile(path("built-in.toml"), readFile(std::string(QUORREL_SOURCE_DIR) + "/examples/built-in.toml"));
+  const ToolRun made = run({"--show", path("built-in.toml"), "--out", path("shown.qpack")});
+  ASSERT_EQ(made.status, 0) << (made.errorLines.empty() ? "" : made.errorLines[0]);
+  ASSERT_EQ(made.errorLines.size(), 1u);
+  EXPECT_NE(made.errorLines[0].find(", show "), std::string::npos) << made.errorLines[0];
+  const std::vector<uint8_t> bytes = readFile(path("shown.qpack"));
+  base::Result<assets::PackContent> read = assets::readPackContent(bytes);
+  ASSERT_TRUE(read) << read.reason();
+  ASSERT_TRUE(read->show.has_value());
+  EXPECT_EQ(base::u32leAt(bytes, 8), assets::kPackVersion);
+
+  // Frame for frame the built-in choreography, past both trails' fades and a whole round.
+  intro::Intro shown, builtIn;
+  ASSERT_TRUE(intro::startIntroPicture(shown, read->content, *read->show, 7));
+  ASSERT_TRUE(intro::startIntroPicture(builtIn, assets::builtInContent(), 7));
+  for (int32_t frame = 0; frame <= 1300; ++frame) {
+    const uint8_t* a = intro::runFramePass(shown);
+    const uint8_t* b = intro::runFramePass(builtIn);
+    ASSERT_EQ(std::memcmp(a, b, gfx::kFrameWidth * gfx::kFrameHeight * 4), 0) << "frame " << frame;
+  }
+
+  // Without a show the pack stays version 1.
+  ASSERT_EQ(run({"--out", path("plain.qpack")}).status, 0);
+  EXPECT_EQ(base::u32leAt(readFile(path("plain.qpack")), 8), 1u);
+  // An exe carries the same pack.
+  ASSERT_EQ(run({"--show", path("built-in.toml"), "--out", path("shown.exe")}).status, 0);
+  const std::vector<uint8_t> exe = readFile(path("shown.exe"));
+  const base::Result<std::span<const uint8_t>> carried = files::findCarriedPack(exe);
+  ASSERT_TRUE(carried) << carried.reason();
+  EXPECT_TRUE(std::equal(carried->begin(), carried->end(), bytes.begin(), bytes.end()));
+}
+
+// A show that cannot be drawn, or that flashes, is refused in one line naming the show file,
+// with status 2 and nothing written.
+TEST_F(MakeTool, RefusesABadOrFlashingShowWritingNothing) {
+  // Black and white by turns every 5 frames: six flashes a second over the whole screen.
+  std::string flashing = "scroller = []\n";
+  for (int n = 0; n < 6; ++n) {
+    flashing += "[[scene]]\neffect = \"plasma\"\nframes = 5\nlogo = false\npalette = [\"#ffffff\", \"#ffffff\"]\n";
+    flashing += "[[scene]]\neffect = \"starfield\"\nframes = 5\nlogo = false\n";
+  }
+  struct Case {
+    const char* what;
+    std::string show;
+    std::string mentions;
+  };
+  const Case cases[] = {
+      {"a typo", "[[scene]]\nfrmaes = 30\n", ":2:1: scene 1: unknown key \"frmaes\" (did you mean \"frames\"?)"},
+      {"a value out of range", "[[scene]]\nframes = 0\n", "frames is 0, outside 1..100000"},
+      {"a value of the wrong type", "[[scene]]\nspeed = \"fast\"\n", "speed"},
+      {"a missing text file", "[[scroller]]\ntext_file = \"greets.txt\"\n", "greets.txt"},
+      {"a show that flashes", flashing, "flashes more than 3 times a second at "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    writeFile(path("show.toml"), c.show);
+    const std::set<std::string> before = files();
+    const ToolRun refused = run({"--show", path("show.toml"), "--out", path("refused.exe")});
+    EXPECT_EQ(refused.status, 2);
+    ASSERT_EQ(refused.errorLines.size(), 1u);
+    const std::string& line = refused.errorLines[0];
+    EXPECT_EQ(line.rfind("quorrel-make: " + path("show.toml") + ":", 0), 0u) << line;
+    EXPECT_NE(line.find(c.mentions), std::string::npos) << line;
     EXPECT_EQ(files(), before) << line;
   }
 }

@@ -1,6 +1,7 @@
 // quorrel-make: an intro of one's own from one command. Reads the given text, logo, font,
 // song and title over the built-in show (or a pack), checks all of them, then writes the
 // pack, a Windows exe carrying it, the web page carrying it, or its video.
+#include <algorithm>
 #include <cstdio>
 #include <optional>
 #include <span>
@@ -13,7 +14,9 @@
 #include "base/utf8.h"
 #include "files/exe_pack.h"
 #include "gfx/frame.h"
+#include "intro/show_flashes.h"
 #include "tools/common/output_file.h"
+#include "tools/import/show_file.h"
 #include "tools/make/make_content.h"
 #include "tools/make/make_options.h"
 #include "tools/make/native_files.h"
@@ -25,8 +28,9 @@ namespace {
 
 constexpr std::string_view kUsage =
     "usage: quorrel-make [--pack FILE] [--text FILE] [--logo FILE.png [--logo-key RRGGBB]]\n"
-    "                    [--font FILE.png --glyphs FILE.txt] [--song FILE.xm] [--title TEXT]\n"
-    "                    [--arch x86|x64] [--stock DIR] [VIDEO OPTIONS] [--quiet] --out OUT\n"
+    "                    [--font FILE.png --glyphs FILE.txt] [--song FILE.xm] [--show FILE.toml]\n"
+    "                    [--title TEXT] [--arch x86|x64] [--stock DIR] [VIDEO OPTIONS] [--quiet]\n"
+    "                    --out OUT\n"
     "  Makes an intro of your own: the built-in one with each part you give replaced.\n"
     "  OUT's extension says what is made:\n"
     "    .qpack        the pack: text, logo, font, song and title in one file, which\n"
@@ -47,6 +51,8 @@ constexpr std::string_view kUsage =
     "  --glyphs FILE    the glyph table: one glyph a line, as assets/glyph_table.txt, with the\n"
     "                   character it draws\n"
     "  --song FILE.xm   the song: any module quorrel-render plays, at most 16 MiB\n"
+    "  --show FILE.toml the show drawn (docs/show-format.md): its scenes, effects, scrollers and\n"
+    "                   logo, over the content made; it is checked for flashing first\n"
     "  --title TEXT     the name of the window and the page (default QuorrelCracktro)\n"
     "  --arch A         x86 (default: runs on every Windows) or x64, for an .exe\n"
     "  --stock DIR      the folder with QuorrelCracktro-x86.exe, QuorrelCracktro-x64.exe and\n"
@@ -114,6 +120,16 @@ int makeFromStock(const MakeOptions& options, const std::string& stockPath, std:
   return 0;
 }
 
+// What each part takes in the pack, so a user sees what makes an output big.
+std::string describeParts(std::span<const uint8_t> pack) {
+  const std::optional<assets::PackPartSizes> sizes = assets::packPartSizes(pack);
+  if (!sizes) return "a pack";
+  std::string parts = "texts " + std::to_string(sizes->texts) + ", logo " + std::to_string(sizes->logo) + ", fonts " +
+                      std::to_string(sizes->fonts) + ", song " + std::to_string(sizes->song);
+  if (sizes->show > 0) parts += ", show " + std::to_string(sizes->show);
+  return parts;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -138,12 +154,33 @@ int main(int argc, char** argv) {
     return 2;
   }
   const assets::IntroContent& content = gathered->content;
-  // A show makes a version 2 pack that draws it; without one, the pack is version 1.
-  const assets::ShowContent* show = gathered->show ? &*gathered->show : nullptr;
+  // The show file's show, drawn over the content made; else the starting pack's. A show
+  // makes a version 2 pack that draws it; without one, the pack is version 1.
+  std::optional<assets::ShowContent> madeShow = gathered->show;
+  std::vector<std::string> showInputs;
+  if (!options.show.empty()) {
+    base::Result<ShowFile> read = readShowFile(options.show, content);
+    if (!read) {
+      std::fprintf(stderr, "%s: %s\n", kProgram, base::printableText(read.reason()).c_str());
+      return 2;
+    }
+    madeShow = std::move(read->show);
+    showInputs = std::move(read->inputs);
+    request.inputs.insert(request.inputs.end(), showInputs.begin(), showInputs.end());
+  }
+  const assets::ShowContent* show = madeShow ? &*madeShow : nullptr;
+  // A show that flashes is refused before anything is written: it could harm a viewer.
+  if (show != nullptr) {
+    const base::Result<int64_t> calm = intro::checkShowFlashes(content, *show);
+    if (!calm) return refuse(options.show.empty() ? options.pack : options.show, calm.reason());
+  }
   for (const std::string& note : options.quiet ? std::vector<std::string>{} : notes)
     std::fprintf(stderr, "%s: %s\n", kProgram, base::printableText(note).c_str());
   const std::vector<std::string> folders = stockFolders(options.stock, ownExecutablePath());
-  if (outNamesAnInput(options, folders)) return refuse(options.out, "is one of the files read; name another OUT");
+  if (outNamesAnInput(options, folders) ||
+      std::any_of(showInputs.begin(), showInputs.end(), [&](const std::string& input) { return sameFile(options.out, input); })) {
+    return refuse(options.out, "is one of the files read; name another OUT");
+  }
   std::string stockPath;
   const std::string stockName = stockFileName(options.kind, options.arch);
   if (!stockName.empty()) {
@@ -174,7 +211,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   if (options.quiet) return 0;
-  std::fprintf(stderr, "%s: wrote %s (%zu bytes)%s\n", kProgram, base::printableText(options.out).c_str(), bytes.size(),
-               fontNote.c_str());
+  std::fprintf(stderr, "%s: wrote %s (%zu bytes: %s)%s\n", kProgram, base::printableText(options.out).c_str(), bytes.size(),
+               describeParts(pack).c_str(), fontNote.c_str());
   return 0;
 }

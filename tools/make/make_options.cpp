@@ -46,6 +46,7 @@ files::CommandLine makeCommandLine(MakeOptions& options, std::string_view usage)
       {.name = "--font", .value = files::readName(options.font, "needs a file name"), .needs = {"--glyphs"}},
       {.name = "--glyphs", .value = files::readName(options.glyphs, "needs a file name"), .needs = {"--font"}},
       {.name = "--song", .value = files::readName(options.song, "needs a file name")},
+      {.name = "--show", .value = files::readName(options.show, "needs a file name")},
       {.name = "--title", .value = files::readWith([&options](std::string_view value) -> base::Status {
          options.title = std::string(value);
          return {};
@@ -68,7 +69,7 @@ files::CommandLine makeCommandLine(MakeOptions& options, std::string_view usage)
 std::vector<std::string> inputPaths(const MakeOptions& options) {
   std::vector<std::string> paths;
   for (const std::string* path : {&options.pack, &options.text, &options.logo, &options.font, &options.glyphs,
-                                  &options.song}) {
+                                  &options.song, &options.show}) {
     if (!path->empty()) paths.push_back(*path);
   }
   return paths;

@@ -19,7 +19,8 @@ struct MakeOptions {
   std::optional<uint32_t> logoKey;  // 0xRRGGBB drawn transparent instead of by alpha
   std::string font;     // PNG sheet, with glyphs
   std::string glyphs;   // glyph table
-  std::string song;     // XM module
+  std::string song;     // a module: XM, MOD
+  std::string show;     // a show file (TOML), drawn over the content made
   std::optional<std::string> title;
   WindowsArch arch = WindowsArch::kX86;
   std::string stock;    // folder of the stock files; empty: found beside the tool
