@@ -2,9 +2,10 @@
 """A page carrying a pack, in Debian's Chromium, for the make stage: its title, and its test
 hooks' frame and song hashes against the native tools' given the same pack.
 
-pack_page.py --page URL --expected FILE --title TEXT
-FILE holds "hash  name" lines from expected_hashes.py: frame-0-NNNNN.png for frames 0, 419
-and 1201, and ten.wav. Runs with Debian's python3, where python3-selenium lives."""
+pack_page.py --page URL --expected FILE --title TEXT [--frames N,N,...]
+FILE holds "hash  name" lines from expected_hashes.py: frame-0-NNNNN.png for each frame
+(0, 419 and 1201 unless --frames names others), and ten.wav. Runs with Debian's python3,
+where python3-selenium lives."""
 import argparse
 import sys
 
@@ -12,11 +13,8 @@ from selenium.common.exceptions import WebDriverException
 
 from web_stage import Browser, read_expected
 
-FRAMES = (0, 419, 1201)
-
-
 def check_page(browser, options, expected):
-    for frame in FRAMES:
+    for frame in (int(n) for n in options.frames.split(",")):
         name = f"frame-0-{frame:05d}.png"
         got = browser.test_hook(options.page, f"test=frame&n={frame}&seed=0")
         browser.check(got == expected.get(name), f"frame {frame}: {got} (native {expected.get(name)})")
@@ -31,6 +29,7 @@ def main():
     parser.add_argument("--page", required=True, help="the page's URL")
     parser.add_argument("--expected", required=True, help="expected_hashes.py's output for the native files")
     parser.add_argument("--title", required=True, help="the pack's title, which the page must carry")
+    parser.add_argument("--frames", default="0,419,1201", help="the frames compared, by their numbers")
     options = parser.parse_args()
     expected = read_expected(options.expected)
     try:
