@@ -35,6 +35,9 @@ struct Pattern {
 // Sample slots that an instrument does not fill point here; never freed.
 extern const mixer::Sample EmptySample;
 
+// Points an envelope keeps: an XM stores 12, an Impulse Tracker instrument 25.
+constexpr int kMaxEnvelopePoints = 25;
+
 struct EnvelopePoint {
   uint16_t x;
   uint16_t y;
@@ -60,8 +63,10 @@ struct Instrument {
   int32_t sampleCount;           // 0..256
   const mixer::Sample* const* samples;  // sampleCount owned slots; null when there are none
   uint8_t keymap[96];            // sample slot for each note 1..96; sampleCount or more means EmptySample
-  EnvelopePoint volumeEnvelope[12];
-  EnvelopePoint panningEnvelope[12];
+  int8_t keyTranspose[96];       // semitones each note plays above itself (an IT keyboard's own
+                                 // note for the key); 0 in an XM
+  EnvelopePoint volumeEnvelope[kMaxEnvelopePoints];
+  EnvelopePoint panningEnvelope[kMaxEnvelopePoints];
   uint8_t volumePointCount;
   uint8_t panningPointCount;
   uint8_t volumeSustainPoint;
@@ -70,6 +75,11 @@ struct Instrument {
   uint8_t panningSustainPoint;
   uint8_t panningLoopStart;
   uint8_t panningLoopEnd;
+  // An IT envelope's sustain is a loop from the sustain point to these while the key is
+  // down (a hold where both are the same point); an XM's only holds at its sustain point.
+  bool sustainLoops;
+  uint8_t volumeSustainEnd;
+  uint8_t panningSustainEnd;
   EnvelopeMode volumeEnvelopeMode;   // all off when volumePointCount < 2
   EnvelopeMode panningEnvelopeMode;  // all off when panningPointCount < 2
   AutoVibratoWaveform vibratoWaveform;
@@ -87,6 +97,7 @@ enum class TrackerFamily : uint8_t {
   kMilkyTracker,  // MilkyTracker
   kModPlug,       // OpenMPT and ModPlug Tracker
   kProTracker,    // ProTracker and the Amiga trackers before it (MOD files)
+  kImpulseTracker,  // Impulse Tracker, and the trackers that save its IT files
 };
 
 // The file layout a module came from.
@@ -94,6 +105,7 @@ enum class ModuleFormat : uint8_t {
   kXm,            // Extended Module
   kProTracker,    // 31-sample MOD with its channel tag
   kSoundtracker,  // 15-sample MOD, no tag
+  kImpulseTracker,  // Impulse Tracker module (IMPM)
 };
 
 // How the replayer plays one module; the loader decides it once from the header, and the
@@ -131,6 +143,11 @@ struct PlayRules {
                                  // false: the voice falls silent
   bool channelPanning;         // a channel keeps the module's panning for it; an instrument
                                // sets none
+  bool keyOffFades;            // a key-off without a volume envelope starts the fade-out and
+                               // the note sounds on; false: it falls silent at once
+  // The IT header's own two playing switches, kept for the effects that read them.
+  bool oldEffects;             // "old effects": vibrato, offsets and slides as IT 1.x played them
+  bool compatibleGxx;          // Gxx keeps a memory of its own, apart from Exx and Fxx
 };
 
 // Channels a module keeps; the player has one Channel for each.
@@ -155,6 +172,10 @@ struct Module {
   char formatTag[5];               // a MOD's four-letter channel tag, terminated; empty otherwise
   uint8_t channelPanning[kMaxChannels];  // each channel's panning at the start, when
                                          // rules.channelPanning
+  // Samples that several instruments share (an IT's), owned here: the instruments' slots
+  // then only point into it. Null when each instrument owns its own.
+  const mixer::Sample* const* samplePool;
+  int32_t samplePoolCount;
 };
 
 }  // namespace music

@@ -186,7 +186,7 @@ void tickZeroEffect(Player& player, Channel& channel, const Cell& cell,
       rememberIfSet(channel.globalVolumeSlide, cell.parameter);
       break;
     case Effect::kKeyOff:  // K00 lets the key go now; Kxx on tick xx
-      if (cell.parameter == 0) releaseKey(channel, instrument);
+      if (cell.parameter == 0) releaseKey(channel, instrument, player.module->rules);
       break;
     case Effect::kEnvelopePosition:  // Lxx envelope position
       setEnvelopePosition(channel, instrument, cell.parameter);
@@ -275,7 +275,9 @@ void playCell(Player& player, int32_t index, const Cell& cell) {
     } else if (!tonePorta || !player.module->rules.tonePortaKeepsFinetune) {
       channel.finetune = playedFinetune(player.module->rules, *choice.sample);
     }
-    channel.effectiveNote = static_cast<uint8_t>(cell.note + choice.sample->relativeNote - 1);
+    // An IT keyboard may play a key as another note.
+    const int32_t transpose = choice.instrument->keyTranspose[cell.note - 1];
+    channel.effectiveNote = static_cast<uint8_t>(cell.note + choice.sample->relativeNote + transpose - 1);
     channel.notePeriod = player.module->linearPeriods
                              ? linearPeriod(channel.effectiveNote, channel.finetune)
                              : amigaPeriod(channel.effectiveNote, channel.finetune);
@@ -298,7 +300,7 @@ void playCell(Player& player, int32_t index, const Cell& cell) {
     triggerInstrument(channel, *choice.sample, player.module->rules);
     restartInstrument(channel, *choice.instrument);
   }
-  if (cell.note == kKeyOffNote) releaseKey(channel, *choice.instrument);
+  if (cell.note == kKeyOffNote) releaseKey(channel, *choice.instrument, player.module->rules);
 
   // 4. The volume column, then the effect's tick-0 part.
   volumeColumnTickZero(channel, cell.volume);

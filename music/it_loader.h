@@ -1,0 +1,38 @@
+// The IT loader: turns an Impulse Tracker module (IMPM) into the same read-only Module the XM
+// loader builds. Its samples go into the module's shared pool (several instruments may play
+// one sample); in sample mode each sample becomes an instrument of its own. Notes become the
+// XM note numbers an octave apart (IT's C-5 is the XM's C-4, which plays a sample at its
+// C5Speed), each sample's C5Speed its relative note and finetune, and the pattern effects
+// that the XM set plays the same way become those XM effects.
+//
+// Not played, and left out of the cells: the channel volume (Mxx, Nxy), panning slides (Pxy),
+// panbrello (Yxy), fine vibrato (Uxy), tempo slides (T0x, T1x), global volume slides (Wxy),
+// the S-commands without an XM twin (S0x filter, S2x finetune, S5x panbrello waveform, S6x
+// tick delay, S7x note actions and envelope switches, S9x sound control, SAx high offset,
+// SFx macros) and MIDI macros (Zxx); the header's channel volumes and mixing volume, an
+// instrument's pitch envelope, global volume, pitch-pan separation, random variation and
+// new-note actions, and the samples' auto-vibrato. A sample's sustain loop plays as its loop
+// (the mixer keeps one loop a sample); its global volume is folded into its values.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "base/byte_reader.h"
+#include "base/result.h"
+#include "music/module.h"
+
+namespace music {
+
+// Whether the bytes start as an IT module does.
+bool looksLikeIt(std::span<const uint8_t> bytes);
+
+// Fills `module` (zeroed, owned by the caller, freed by freeSong even when refused) from the
+// IT module the reader holds.
+base::Status parseIt(base::ByteReader& in, Module* module);
+
+// The relative note (semitones) and finetune (1/128 semitone, 0..127) that play a sample
+// recorded at `c5Speed` Hz as the XM tables play one at 8,363 Hz.
+void itPitchOf(uint32_t c5Speed, int8_t* relativeNote, int8_t* finetune);
+
+}  // namespace music
