@@ -143,6 +143,8 @@ struct PlayRules {
                                  // false: the voice falls silent
   bool channelPanning;         // a channel keeps the module's panning for it; an instrument
                                // sets none
+  bool loopRestartsAfterItsEnd;  // a finished E6x loop moves its start to the row after it;
+                                 // false: the start stays where E60 marked it
   bool keyOffFades;            // a key-off without a volume envelope starts the fade-out and
                                // the note sounds on; false: it falls silent at once
   // The IT header's own two playing switches, kept for the effects that read them.

@@ -66,6 +66,10 @@ void flowEffect(Player& player, Channel& channel, const Cell& cell) {
           player.loopJumpRow = channel.patternLoopRow;
         } else if (--channel.patternLoopCount != 0) {
           player.loopJumpRow = channel.patternLoopRow;
+        } else if (player.module->rules.loopRestartsAfterItsEnd) {
+          // A finished loop leaves its start on the row after its end, so a later loop
+          // without a mark of its own does not go back over this one again.
+          channel.patternLoopRow = player.row + 1;
         }
       } else if (extendedEffectOf(cell.parameter) == ExtendedEffect::kPatternDelay &&
                  player.patternDelayRows == 0) {  // EEx: row x more times

@@ -170,7 +170,8 @@ PlayRules playRulesFor(TrackerFamily family) {
   if (family == TrackerFamily::kImpulseTracker) {
     // Impulse Tracker counts an arpeggio up from the row start, pans linearly by channel,
     // keeps a Cxx's row after a Bxx on the same row, swings no vibrato on the row start, has
-    // no period floor and lets a key-off fade a note out instead of cutting it.
+    // no period floor, lets a key-off fade a note out instead of cutting it, and starts a
+    // pattern loop after the end of the last one.
     rules.arpeggioCountsDown = false;
     rules.jumpResetsBreakRow = false;
     rules.squareRootPanning = false;
@@ -180,6 +181,7 @@ PlayRules playRulesFor(TrackerFamily family) {
     rules.vibratoOnRowStart = false;
     rules.channelPanning = true;
     rules.keyOffFades = true;
+    rules.loopRestartsAfterItsEnd = true;
   }
   return rules;
 }
