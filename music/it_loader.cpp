@@ -323,6 +323,20 @@ void clearLoop(mixer::Sample& sample) {
   sample.loopLength = sample.length;
 }
 
+// Gives the sample a loop from `begin` to `end` (held inside its frames). The value after the
+// loop is what the interpolation reads at the wrap or the turn; it is set there when the
+// frames after the loop are never heard (`last`) or it is the guard after the frames.
+void setLoop(mixer::Sample& sample, uint32_t begin, uint32_t end, bool pingPong, bool last) {
+  if (end > sample.length) end = sample.length;
+  sample.loopStart = begin;
+  sample.loopLength = end - begin;
+  sample.loopMode = pingPong ? mixer::LoopMode::kPingPong : mixer::LoopMode::kForward;
+  if (last || end == sample.length) {
+    auto* data = const_cast<int16_t*>(sample.data);
+    data[end] = pingPong ? data[end - 1] : data[begin];
+  }
+}
+
 // Plain stored values of one channel of the sample into 16-bit values.
 void readPlainValues(ByteReader& in, int16_t* out, size_t frames, bool sixteenBit, bool bigEndian) {
   for (size_t k = 0; k < frames; ++k) {
@@ -418,21 +432,18 @@ base::Status readSample(ByteReader& in, uint32_t index, uint32_t headerAt, mixer
     for (size_t k = 0; k < length; ++k) data[k] = static_cast<int16_t>(data[k] * scale / 64);
   }
 
-  // The sustain loop is what sounds while a key is held, so it is the loop kept.
+  // While a key is held the sustain loop plays; once it is let go, the loop (or the rest
+  // of the sample) does, from a twin record over the same data.
   const bool sustain = (flags & kSampleSustainLoop) && sustainBegin < sustainEnd && sustainBegin < length;
   const bool loop = (flags & kSampleLoop) && loopBegin < loopEnd && loopBegin < length;
-  if (sustain || loop) {
-    const uint32_t begin = sustain ? sustainBegin : loopBegin;
-    uint32_t end = sustain ? sustainEnd : loopEnd;
-    if (end > length) end = length;
-    const bool pingPong = sustain ? (flags & kSampleSustainPingPong) != 0 : (flags & kSamplePingPong) != 0;
-    sample.loopStart = begin;
-    sample.loopLength = end - begin;
-    sample.loopMode = pingPong ? mixer::LoopMode::kPingPong : mixer::LoopMode::kForward;
-    // The value after the loop is what the interpolation reads at the wrap or the turn.
-    data[end] = pingPong ? data[end - 1] : data[begin];
-  } else {
-    clearLoop(sample);
+  clearLoop(sample);
+  if (loop) setLoop(sample, loopBegin, loopEnd, (flags & kSamplePingPong) != 0, !sustain);
+  if (sustain) {
+    auto* released = static_cast<mixer::Sample*>(allocateZeroed(1, sizeof(mixer::Sample)));
+    if (!released) return base::refuse(kOutOfMemoryIt);
+    *released = sample;
+    sample.afterRelease = released;
+    setLoop(sample, sustainBegin, sustainEnd, (flags & kSampleSustainPingPong) != 0, false);
   }
   return {};
 }

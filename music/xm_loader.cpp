@@ -718,6 +718,8 @@ namespace {
 void freeSample(const mixer::Sample* sample) {
   if (!sample) return;
   if (sample->data) std::free(const_cast<int16_t*>(sample->data - kSampleLeadValues));
+  // Its twin for a released key shares the data.
+  std::free(const_cast<mixer::Sample*>(sample->afterRelease));
   std::free(const_cast<mixer::Sample*>(sample));
 }
 

@@ -347,6 +347,8 @@ TEST(ItLoader, KeepsTheSustainLoopBeforeTheLoop) {
     void (*set)(SampleSpec&);
     mixer::LoopMode mode;
     uint32_t start, length;
+    mixer::LoopMode releasedMode = mixer::LoopMode::kEmpty;  // kEmpty: no twin for a released key
+    uint32_t releasedStart = 0, releasedLength = 0;
   };
   const Case cases[] = {
       {"none", [](SampleSpec&) {}, mixer::LoopMode::kNone, 0, 64},
@@ -356,7 +358,9 @@ TEST(ItLoader, KeepsTheSustainLoopBeforeTheLoop) {
       {"sustain first", [](SampleSpec& s) {
          s.loop = true, s.loopBegin = 10, s.loopEnd = 30;
          s.sustain = s.sustainPingPong = true, s.sustainBegin = 4, s.sustainEnd = 8;
-       }, mixer::LoopMode::kPingPong, 4, 4},
+       }, mixer::LoopMode::kPingPong, 4, 4, mixer::LoopMode::kForward, 10, 20},
+      {"sustain, then to the end", [](SampleSpec& s) { s.sustain = true, s.sustainBegin = 4, s.sustainEnd = 8; },
+       mixer::LoopMode::kForward, 4, 4, mixer::LoopMode::kNone, 0, 64},
       {"past the end: held inside", [](SampleSpec& s) { s.loop = true, s.loopBegin = 40, s.loopEnd = 900; },
        mixer::LoopMode::kForward, 40, 24},
       {"empty loop: none", [](SampleSpec& s) { s.loop = true, s.loopBegin = 30, s.loopEnd = 30; },
@@ -374,13 +378,44 @@ TEST(ItLoader, KeepsTheSustainLoopBeforeTheLoop) {
     EXPECT_EQ(s.loopLength, c.length);
     // What the interpolation reads past the loop: the loop's start again, or its last value.
     const uint32_t end = s.loopStart + s.loopLength;
-    if (c.mode == mixer::LoopMode::kForward) {
+    if (c.mode == mixer::LoopMode::kForward && !s.afterRelease) {
       EXPECT_EQ(s.data[end], s.data[s.loopStart]);
     }
-    if (c.mode == mixer::LoopMode::kPingPong) {
+    if (c.mode == mixer::LoopMode::kPingPong && !s.afterRelease) {
       EXPECT_EQ(s.data[end], s.data[end - 1]);
     }
+    if (c.releasedMode == mixer::LoopMode::kEmpty) {
+      EXPECT_EQ(s.afterRelease, nullptr);
+      continue;
+    }
+    ASSERT_NE(s.afterRelease, nullptr);
+    // The sustain loop's end lies inside the frames the released key still plays: untouched.
+    EXPECT_EQ(s.data[end], plainSample().values[end] * 256);
+    EXPECT_EQ(s.afterRelease->data, s.data);
+    EXPECT_EQ(s.afterRelease->loopMode, c.releasedMode);
+    EXPECT_EQ(s.afterRelease->loopStart, c.releasedStart);
+    EXPECT_EQ(s.afterRelease->loopLength, c.releasedLength);
   }
+}
+
+TEST(ItLoader, ALetGoKeyLeavesTheSustainLoop) {
+  // A note, then a key-off two rows later.
+  ModuleSpec spec = oneSampleModule(join({entry(0, 0x03, {60, 1}), kRowEnd, kRowEnd, entry(0, 0x01, {255}), kRowEnd}));
+  spec.speed = 1;
+  SampleSpec& sample = spec.samples[0];
+  sample.loop = true, sample.loopBegin = 10, sample.loopEnd = 30;
+  sample.sustain = true, sample.sustainBegin = 4, sample.sustainEnd = 8;
+  const music::LoadedModule m = moduleOrNull(load(writeIt(spec)));
+  ASSERT_NE(m, nullptr);
+  music::Player player;
+  music::startPlayer(player, *m, 44100);
+  std::vector<const mixer::Sample*> played;
+  for (int row = 0; row < 4; ++row) {
+    music::playerTick(player);
+    played.push_back(player.voiceTable[player.channelTable[0].voice].sample);
+  }
+  const mixer::Sample* held = m->samplePool[0];
+  EXPECT_EQ(played, (std::vector<const mixer::Sample*>{held, held, held->afterRelease, held->afterRelease}));
 }
 
 TEST(ItLoader, PlaysANoteAtItsSamplesC5Speed) {
