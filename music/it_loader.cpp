@@ -504,6 +504,17 @@ ItEnvelope readEnvelope(ByteReader in, bool panning) {
   return e;
 }
 
+// The instrument's action bytes; values the format does not name play as the first.
+NewNoteAction newNoteActionOf(uint8_t stored) {
+  return stored <= 3 ? static_cast<NewNoteAction>(stored) : NewNoteAction::kCut;
+}
+DuplicateCheck duplicateCheckOf(uint8_t stored) {
+  return stored <= 3 ? static_cast<DuplicateCheck>(stored) : DuplicateCheck::kOff;
+}
+DuplicateAction duplicateActionOf(uint8_t stored) {
+  return stored <= 2 ? static_cast<DuplicateAction>(stored) : DuplicateAction::kCut;
+}
+
 base::Status readInstrument(ByteReader& in, uint32_t index, uint32_t at, bool oldLayout, const Module& module,
                             Instrument& instrument) {
   if (at >= in.size()) return refuseAt("instrument", index, at);
@@ -526,6 +537,9 @@ base::Status readInstrument(ByteReader& in, uint32_t index, uint32_t at, bool ol
     header.seek(0x18);
     const uint32_t fade = header.u16le();
     instrument.fadeout = static_cast<uint16_t>(fade > 511 ? 65535 : fade * 128);
+    // Its new-note action, and a duplicate check by note that cuts.
+    instrument.newNoteAction = newNoteActionOf(header.u8());
+    instrument.duplicateCheck = header.u8() != 0 ? DuplicateCheck::kNote : DuplicateCheck::kOff;
     header.seek(0x1F8);
     uint8_t count = 0;
     while (count < kMaxEnvelopePoints) {
@@ -538,6 +552,10 @@ base::Status readInstrument(ByteReader& in, uint32_t index, uint32_t at, bool ol
     if (count >= 2) instrument.volumeEnvelopeMode = EnvelopeMode{(flags & 0x01) != 0, (flags & 0x04) != 0, (flags & 0x02) != 0};
     return {};
   }
+  header.seek(0x11);
+  instrument.newNoteAction = newNoteActionOf(header.u8());
+  instrument.duplicateCheck = duplicateCheckOf(header.u8());
+  instrument.duplicateAction = duplicateActionOf(header.u8());
   header.seek(0x14);
   const uint32_t fade = header.u16le();
   // The fade counts down from 1024 by this much a tick; the player's fade from 65,536.

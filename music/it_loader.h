@@ -10,10 +10,10 @@
 // the S-commands without an XM twin (S0x filter, S2x finetune, S5x panbrello waveform, S6x
 // tick delay, S7x note actions and envelope switches, S9x sound control, SAx high offset,
 // SFx macros) and MIDI macros (Zxx); the header's channel volumes and mixing volume, an
-// instrument's pitch envelope, global volume, pitch-pan separation, random variation and
-// new-note actions, and the samples' auto-vibrato. A sample's global volume is folded into
-// its values; its sustain loop plays while the key is held, and its twin (afterRelease, with
-// the loop or none) once the key is let go.
+// instrument's pitch envelope, global volume, pitch-pan separation and random variation,
+// and the samples' auto-vibrato. New-note and duplicate actions play (music/background_notes.h).
+// A sample's global volume is folded into its values; its sustain loop plays while the key
+// is held, and its twin (afterRelease, with the loop or none) once the key is let go.
 #pragma once
 
 #include <cstdint>

@@ -59,6 +59,27 @@ enum class AutoVibratoWaveform : uint8_t {
   kRampDown,
 };
 
+// What an IT instrument's note does when a new note starts on its channel (the new-note
+// action), and what a note of the same kind already sounding there does (the duplicate
+// action); the zero values are what every XM and MOD note does.
+enum class NewNoteAction : uint8_t {
+  kCut,       // it stops
+  kContinue,  // it plays on beside the new note
+  kNoteOff,   // it plays on with its key let go
+  kNoteFade,  // it plays on, fading out
+};
+enum class DuplicateCheck : uint8_t {
+  kOff,
+  kNote,        // the same instrument's same note
+  kSample,      // the same instrument's same sample
+  kInstrument,  // any note of the same instrument
+};
+enum class DuplicateAction : uint8_t {
+  kCut,
+  kNoteOff,
+  kNoteFade,
+};
+
 struct Instrument {
   int32_t sampleCount;           // 0..256
   const mixer::Sample* const* samples;  // sampleCount owned slots; null when there are none
@@ -87,6 +108,9 @@ struct Instrument {
   uint8_t vibratoDepth;
   uint8_t vibratoRate;
   uint16_t fadeout;  // twice the stored value, low 16 bits; subtracted from fadeVolume per tick after key-off
+  NewNoteAction newNoteAction;  // played where rules.newNoteActions
+  DuplicateCheck duplicateCheck;
+  DuplicateAction duplicateAction;
 };
 
 // The tracker a module was saved by, as its header names it; each plays a few things
@@ -145,6 +169,8 @@ struct PlayRules {
                                // sets none
   bool loopRestartsAfterItsEnd;  // a finished E6x loop moves its start to the row after it;
                                  // false: the start stays where E60 marked it
+  bool newNoteActions;         // an instrument's new-note and duplicate actions play, notes
+                               // sounding on in background voices; false: a new note cuts
   bool keyOffFades;            // a key-off without a volume envelope starts the fade-out and
                                // the note sounds on; false: it falls silent at once
   // The IT header's own two playing switches, kept for the effects that read them.

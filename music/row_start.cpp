@@ -1,5 +1,6 @@
 #include "music/row_start.h"
 
+#include "music/background_notes.h"
 #include "music/effect_steps.h"
 #include "music/instrument_tick.h"
 #include "music/periods.h"
@@ -261,10 +262,16 @@ void playCell(Player& player, int32_t index, const Cell& cell) {
   const bool tonePorta = isTonePorta(cell);
 
   // 1. Latch instrument and note.
+  const uint8_t previousInstrument = channel.instrument;
+  const uint8_t previousNote = channel.note;
   if (cell.instrument != 0 && !tonePorta) channel.instrument = cell.instrument - 1;
   if (hasNote && !tonePorta) channel.note = cell.note - 1;
   const SampleChoice choice = findSample(*player.module, channel);
   channel.requests = {};
+  // An IT instrument's note may sound on under the new one.
+  if (hasNote && !tonePorta && player.module->rules.newNoteActions) {
+    leaveNoteBehind(player, index, previousInstrument, previousNote, choice);
+  }
 
   // 2. A note: its period, and a restart unless it is a slide target.
   if (hasNote) {

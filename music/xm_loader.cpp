@@ -182,6 +182,7 @@ PlayRules playRulesFor(TrackerFamily family) {
     rules.channelPanning = true;
     rules.keyOffFades = true;
     rules.loopRestartsAfterItsEnd = true;
+    rules.newNoteActions = true;
   }
   return rules;
 }

@@ -600,3 +600,79 @@ TEST(ItEnvelopes, AKeyOffWithoutAnEnvelopeFadesTheNoteOut) {
     EXPECT_EQ(channel.fadeVolume, fades ? 65536 - 4 * 4096 : 65536);
   }
 }
+
+TEST(ItNewNoteActions, TheLastNoteSoundsOnAsItsInstrumentSays) {
+  struct Case {
+    const char* name;
+    uint8_t action, check, duplicateAction;
+    uint8_t secondNote;  // IT note of the row after the first C-5
+    bool background;     // the first note sounds on in a background voice
+    bool keyOff, fading;
+  };
+  const Case cases[] = {
+      {"cut", 0, 0, 0, 62, false, false, false},
+      {"continue", 1, 0, 0, 62, true, false, false},
+      {"note off", 2, 0, 0, 62, true, true, false},
+      {"note fade", 3, 0, 0, 62, true, false, true},
+      {"a duplicate note is cut", 1, 1, 0, 60, false, false, false},
+      {"another note is no duplicate", 1, 1, 0, 62, true, false, false},
+      {"a duplicate note lets its key go", 1, 1, 1, 60, true, true, false},
+      {"a duplicate instrument fades", 1, 3, 2, 62, true, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ittest::InstrumentSpec ins;
+    ins.newNoteAction = c.action;
+    ins.duplicateCheck = c.check;
+    ins.duplicateAction = c.duplicateAction;
+    ins.fadeout = 64;
+    ModuleSpec spec = oneSampleModule(join({entry(0, 0x03, {60, 1}), kRowEnd, entry(0, 0x03, {c.secondNote, 1}), kRowEnd}));
+    spec.flags |= 0x04;
+    spec.speed = 1;
+    spec.instruments = {ins};
+    spec.samples[0].loop = true, spec.samples[0].loopBegin = 0, spec.samples[0].loopEnd = 64;
+    const music::LoadedModule m = moduleOrNull(load(writeIt(spec)));
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->instruments[0].newNoteAction, static_cast<music::NewNoteAction>(c.action));
+    music::Player player;
+    music::startPlayer(player, *m, 44100);
+    music::playerTick(player);
+    music::playerTick(player);
+    const music::BackgroundNote& note = player.backgroundNotes[0];
+    ASSERT_EQ(note.active, c.background);
+    const mixer::Voice& channelVoice = player.voiceTable[player.channelTable[0].voice];
+    EXPECT_EQ(channelVoice.sample, m->samplePool[0]);  // the new note
+    if (!c.background) continue;
+    const mixer::Voice& behind = player.voiceTable[mixer::kFirstBackgroundVoice];
+    EXPECT_EQ(note.channel.voice, mixer::kFirstBackgroundVoice);
+    EXPECT_EQ(behind.sample, m->samplePool[0]);
+    EXPECT_GT(behind.volume, 0);
+    EXPECT_EQ(note.channel.keyOff, c.keyOff);
+    EXPECT_EQ(note.fading, c.fading);
+    EXPECT_EQ(note.note, 48);
+  }
+}
+
+TEST(ItNewNoteActions, AFadedBackgroundNoteFreesItsVoice) {
+  ittest::InstrumentSpec ins;
+  ins.newNoteAction = 3;  // fade
+  ins.fadeout = 256;      // a quarter of the way each tick
+  ModuleSpec spec = oneSampleModule(join({entry(0, 0x03, {60, 1}), kRowEnd, entry(0, 0x03, {62, 1}), kRowEnd}), 16);
+  spec.flags |= 0x04;
+  spec.speed = 1;
+  spec.instruments = {ins};
+  spec.samples[0].loop = true, spec.samples[0].loopBegin = 0, spec.samples[0].loopEnd = 64;
+  const music::LoadedModule m = moduleOrNull(load(writeIt(spec)));
+  ASSERT_NE(m, nullptr);
+  music::Player player;
+  music::startPlayer(player, *m, 44100);
+  std::vector<int> fade;
+  for (int t = 0; t < 6; ++t) {
+    music::playerTick(player);
+    fade.push_back(player.backgroundNotes[0].active ? player.backgroundNotes[0].channel.fadeVolume : -1);
+  }
+  EXPECT_EQ(fade, (std::vector<int>{-1, 49152, 32768, 16384, -1, -1}));
+  // The voice ramps out and ends; nothing raises it again.
+  EXPECT_TRUE(player.voiceTable[mixer::kFirstBackgroundVoice].handedOver);
+  EXPECT_EQ(player.voiceTable[mixer::kFirstBackgroundVoice].leftVolume, 0);
+}

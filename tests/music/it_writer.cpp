@@ -207,6 +207,9 @@ std::vector<uint8_t> writeIt(const ModuleSpec& spec) {
     const size_t at = out.size();
     out.resize(at + kInstrumentBytes, 0);
     std::memcpy(out.data() + at, "IMPI", 4);
+    out[at + 0x11] = ins.newNoteAction;
+    out[at + 0x12] = ins.duplicateCheck;
+    out[at + 0x13] = ins.duplicateAction;
     putU16(out, at + 0x14, ins.fadeout);
     out[at + 0x18] = 128;
     for (size_t n = 0; n < 120; ++n) {
