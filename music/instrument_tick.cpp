@@ -122,8 +122,8 @@ int32_t autoVibratoWave(AutoVibratoWaveform waveform, int32_t phase) {
 }  // namespace
 
 void restartInstrument(Channel& channel, const Instrument& instrument) {
-  channel.volumeEnvelopeTick = 0;
-  channel.panningEnvelopeTick = 0;
+  if (!instrument.volumeCarry) channel.volumeEnvelopeTick = 0;
+  if (!instrument.panningCarry) channel.panningEnvelopeTick = 0;
   channel.autoVibratoPosition = 0;
   channel.autoVibratoAmount = instrument.vibratoSweep == 0 ? instrument.vibratoDepth * 256 : 0;
 }

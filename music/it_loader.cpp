@@ -477,10 +477,11 @@ base::Status buildKeyboard(const uint8_t* pairs, const Module& module, Instrumen
   return {};
 }
 
-// An envelope of the instrument's current layout: flags, count, loop and sustain loop
-// points, then 25 nodes of a value byte and a 16-bit tick.
+// An envelope of the instrument's current layout: flags (on, loop, sustain loop, carry),
+// count, loop and sustain loop points, then 25 nodes of a value byte and a 16-bit tick.
 struct ItEnvelope {
   EnvelopeMode mode;
+  bool carry;
   uint8_t count, loopStart, loopEnd, sustainStart, sustainEnd;
   EnvelopePoint points[kMaxEnvelopePoints];
 };
@@ -501,6 +502,7 @@ ItEnvelope readEnvelope(ByteReader in, bool panning) {
     point.x = in.u16le();
   }
   if (e.count >= 2) e.mode = EnvelopeMode{(flags & 0x01) != 0, (flags & 0x04) != 0, (flags & 0x02) != 0};
+  e.carry = e.mode.on && (flags & 0x08) != 0;
   return e;
 }
 
@@ -569,6 +571,7 @@ base::Status readInstrument(ByteReader& in, uint32_t index, uint32_t at, bool ol
   instrument.volumeSustainPoint = volume.sustainStart;
   instrument.volumeSustainEnd = volume.sustainEnd;
   instrument.volumeEnvelopeMode = volume.mode;
+  instrument.volumeCarry = volume.carry;
   std::memcpy(instrument.panningEnvelope, panning.points, sizeof panning.points);
   instrument.panningPointCount = panning.count;
   instrument.panningLoopStart = panning.loopStart;
@@ -576,6 +579,7 @@ base::Status readInstrument(ByteReader& in, uint32_t index, uint32_t at, bool ol
   instrument.panningSustainPoint = panning.sustainStart;
   instrument.panningSustainEnd = panning.sustainEnd;
   instrument.panningEnvelopeMode = panning.mode;
+  instrument.panningCarry = panning.carry;
   return {};
 }
 

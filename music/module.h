@@ -101,6 +101,10 @@ struct Instrument {
   bool sustainLoops;
   uint8_t volumeSustainEnd;
   uint8_t panningSustainEnd;
+  // An IT envelope that carries on: a new note of the instrument goes on from where the
+  // envelope was instead of from its start.
+  bool volumeCarry;
+  bool panningCarry;
   EnvelopeMode volumeEnvelopeMode;   // all off when volumePointCount < 2
   EnvelopeMode panningEnvelopeMode;  // all off when panningPointCount < 2
   AutoVibratoWaveform vibratoWaveform;

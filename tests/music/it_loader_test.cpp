@@ -454,7 +454,7 @@ TEST(ItLoader, ReadsInstrumentKeyboardsEnvelopesAndFadeOut) {
   ins.volume.flags = 0x07;
   for (int k = 0; k < 25; ++k) ins.volume.nodes.push_back({static_cast<int8_t>(64 - 2 * k), static_cast<uint16_t>(4 * k)});
   ins.volume.loopStart = 20, ins.volume.loopEnd = 24, ins.volume.sustainStart = 2, ins.volume.sustainEnd = 5;
-  ins.panning.flags = 0x01;
+  ins.panning.flags = 0x09;  // on, carried on
   ins.panning.nodes = {{-32, 0}, {32, 10}, {0, 20}};
   ModuleSpec spec = oneSampleModule(join({entry(0, 0x03, {60, 1}), kRowEnd}));
   spec.flags |= 0x04;
@@ -486,6 +486,8 @@ TEST(ItLoader, ReadsInstrumentKeyboardsEnvelopesAndFadeOut) {
   EXPECT_EQ(i.panningEnvelope[1].y, 64);
   EXPECT_EQ(i.panningEnvelope[2].y, 32);
   EXPECT_EQ(i.panningEnvelopeMode, (music::EnvelopeMode{true, false, false}));
+  EXPECT_FALSE(i.volumeCarry);
+  EXPECT_TRUE(i.panningCarry);
 
   // The transposed key sounds a fifth above the plain one.
   music::Player player;
@@ -581,6 +583,21 @@ TEST(ItEnvelopes, TheSustainLoopRepeatsWhileTheKeyIsDownThenTheLoopTakesOver) {
   channel = {};
   for (int t = 0; t < 6; ++t) music::instrumentTick(channel, ins, rules);
   EXPECT_EQ(channel.volumeEnvelopeTick, 2);
+}
+
+TEST(ItEnvelopes, ACarriedEnvelopeGoesOnUnderTheNextNote) {
+  for (const bool carry : {false, true}) {
+    SCOPED_TRACE(carry ? "carried" : "restarted");
+    music::Instrument ins = {};
+    ins.volumePointCount = 2;
+    ins.volumeEnvelope[1] = {100, 64};
+    ins.volumeEnvelopeMode = {true, false, false};
+    ins.volumeCarry = carry;
+    music::Channel channel = {};
+    channel.volumeEnvelopeTick = 37;
+    music::restartInstrument(channel, ins);
+    EXPECT_EQ(channel.volumeEnvelopeTick, carry ? 37 : 0);
+  }
 }
 
 TEST(ItEnvelopes, AKeyOffWithoutAnEnvelopeFadesTheNoteOut) {
