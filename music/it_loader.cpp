@@ -337,6 +337,9 @@ void setLoop(mixer::Sample& sample, uint32_t begin, uint32_t end, bool pingPong,
   }
 }
 
+// A panning byte 0..64 as the player's 0..255.
+int32_t panningOf(int32_t stored) { return stored * 4 > 255 ? 255 : stored * 4; }
+
 // Plain stored values of one channel of the sample into 16-bit values.
 void readPlainValues(ByteReader& in, int16_t* out, size_t frames, bool sixteenBit, bool bigEndian) {
   for (size_t k = 0; k < frames; ++k) {
@@ -372,9 +375,10 @@ base::Status readSample(ByteReader& in, uint32_t index, uint32_t headerAt, mixer
   const uint32_t dataAt = header.u32le();
 
   sample.volume = volume > 64 ? 64 : volume;
+  // A sample's panning counts where its top bit is set (an instrument's where it is clear).
   if (defaultPanning & kDefaultPanningBit) {
-    const int32_t panning = (defaultPanning & 0x7F) * 4;
-    sample.panning = panning > 255 ? 255 : panning;
+    sample.panning = panningOf(defaultPanning & 0x7F);
+    sample.panningIsDefault = true;
   }
   itPitchOf(c5Speed, &sample.relativeNote, &sample.finetune);
   if (!(flags & kSampleHasData) || length == 0) return {};
@@ -558,6 +562,10 @@ base::Status readInstrument(ByteReader& in, uint32_t index, uint32_t at, bool ol
   instrument.newNoteAction = newNoteActionOf(header.u8());
   instrument.duplicateCheck = duplicateCheckOf(header.u8());
   instrument.duplicateAction = duplicateActionOf(header.u8());
+  header.seek(0x19);
+  const uint8_t defaultPanning = header.u8();
+  instrument.hasDefaultPanning = (defaultPanning & kDefaultPanningBit) == 0 && defaultPanning <= 64;
+  instrument.defaultPanning = static_cast<uint8_t>(panningOf(defaultPanning & 0x7F));
   header.seek(0x14);
   const uint32_t fade = header.u16le();
   // The fade counts down from 1024 by this much a tick; the player's fade from 65,536.

@@ -112,6 +112,8 @@ struct Instrument {
   uint8_t vibratoDepth;
   uint8_t vibratoRate;
   uint16_t fadeout;  // twice the stored value, low 16 bits; subtracted from fadeVolume per tick after key-off
+  bool hasDefaultPanning;  // an IT instrument's note takes defaultPanning (a sample's own
+  uint8_t defaultPanning;  // default panning comes first); 0..255
   NewNoteAction newNoteAction;  // played where rules.newNoteActions
   DuplicateCheck duplicateCheck;
   DuplicateAction duplicateAction;

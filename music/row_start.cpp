@@ -310,6 +310,11 @@ void playCell(Player& player, int32_t index, const Cell& cell) {
   if (cell.instrument != 0) {
     triggerInstrument(channel, *choice.sample, player.module->rules);
     restartInstrument(channel, *choice.instrument);
+    // An IT note takes its sample's default panning, else its instrument's.
+    if (choice.sample->panningIsDefault || choice.instrument->hasDefaultPanning) {
+      channel.panning = choice.sample->panningIsDefault ? choice.sample->panning : choice.instrument->defaultPanning;
+      channel.requests |= ChannelRequest::kPanning;
+    }
   }
   if (cell.note == kKeyOffNote) releaseKey(channel, *choice.instrument, player.module->rules);
 

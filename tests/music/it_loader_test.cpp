@@ -498,6 +498,37 @@ TEST(ItLoader, ReadsInstrumentKeyboardsEnvelopesAndFadeOut) {
   EXPECT_NEAR(step, 8363.0 * std::pow(2.0, 7 / 12.0) / 44100, 0.001);
 }
 
+TEST(ItLoader, ANoteTakesItsSamplesElseItsInstrumentsDefaultPanning) {
+  struct Case {
+    const char* name;
+    uint8_t instrumentPanning, samplePanning;
+    int32_t panning;
+  };
+  const Case cases[] = {
+      {"neither: the channel's", 0x80 | 10, 10, 64},
+      {"the instrument's", 0, 10, 0},
+      {"the sample's first", 0, 0x80 | 64, 255},
+      {"the sample's alone", 0x80, 0x80 | 16, 64},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ittest::InstrumentSpec ins;
+    ins.defaultPanning = c.instrumentPanning;
+    ModuleSpec spec = oneSampleModule(join({entry(0, 0x03, {60, 1}), kRowEnd}));
+    spec.flags |= 0x04;
+    spec.channelPanning[0] = 16;
+    spec.instruments = {ins};
+    spec.samples[0].defaultPanning = c.samplePanning;
+    const music::LoadedModule m = moduleOrNull(load(writeIt(spec)));
+    ASSERT_NE(m, nullptr);
+    music::Player player;
+    music::startPlayer(player, *m, 44100);
+    music::playerTick(player);
+    EXPECT_EQ(player.channelTable[0].panning, c.panning);
+    EXPECT_EQ(player.voiceTable[player.channelTable[0].voice].panning, c.panning);
+  }
+}
+
 TEST(ItLoader, RefusesABrokenModuleWithOneLine) {
   struct Case {
     const char* name;

@@ -212,6 +212,7 @@ std::vector<uint8_t> writeIt(const ModuleSpec& spec) {
     out[at + 0x13] = ins.duplicateAction;
     putU16(out, at + 0x14, ins.fadeout);
     out[at + 0x18] = 128;
+    out[at + 0x19] = ins.defaultPanning;
     for (size_t n = 0; n < 120; ++n) {
       out[at + 0x40 + 2 * n] = ins.keyboard[n].first;
       out[at + 0x41 + 2 * n] = ins.keyboard[n].second;

@@ -46,6 +46,7 @@ struct EnvelopeSpec {
 struct InstrumentSpec {
   uint16_t fadeout = 0;
   uint8_t newNoteAction = 0, duplicateCheck = 0, duplicateAction = 0;
+  uint8_t defaultPanning = 32 | 0x80;  // bit 7: not used
   // Note and sample (1-based, 0 none) for each of the 120 notes; default: each note as itself
   // on sample 1.
   std::array<std::pair<uint8_t, uint8_t>, 120> keyboard = defaultKeyboard();
