@@ -177,6 +177,9 @@ struct PlayRules {
                                  // false: the start stays where E60 marked it
   bool newNoteActions;         // an instrument's new-note and duplicate actions play, notes
                                // sounding on in background voices; false: a new note cuts
+  bool everyNoteRestartsInstrument;  // a note without an instrument number restarts the
+                                     // envelopes and the fade and puts the key down; false:
+                                     // it only starts the sample
   bool keyOffFades;            // a key-off without a volume envelope starts the fade-out and
                                // the note sounds on; false: it falls silent at once
   // The IT header's own two playing switches, kept for the effects that read them.

@@ -316,6 +316,15 @@ void playCell(Player& player, int32_t index, const Cell& cell) {
       channel.requests |= ChannelRequest::kPanning;
     }
   }
+  // An IT note without an instrument number plays its key anew all the same: envelopes and
+  // fade from their start, the key down; only the volume stays the channel's.
+  if (hasNote && !tonePorta && cell.instrument == 0 && player.module->rules.everyNoteRestartsInstrument) {
+    channel.envelopeVolume = kFullEnvelopeVolume;
+    channel.envelopePanning = kCentreEnvelopePanning;
+    channel.fadeVolume = kFullFadeVolume;
+    channel.keyOff = false;
+    restartInstrument(channel, *choice.instrument);
+  }
   if (cell.note == kKeyOffNote) releaseKey(channel, *choice.instrument, player.module->rules);
 
   // 4. The volume column, then the effect's tick-0 part.

@@ -170,8 +170,9 @@ PlayRules playRulesFor(TrackerFamily family) {
   if (family == TrackerFamily::kImpulseTracker) {
     // Impulse Tracker counts an arpeggio up from the row start, pans linearly by channel,
     // keeps a Cxx's row after a Bxx on the same row, swings no vibrato on the row start, has
-    // no period floor, lets a key-off fade a note out instead of cutting it, and starts a
-    // pattern loop after the end of the last one.
+    // no period floor, lets a key-off fade a note out instead of cutting it, starts a
+    // pattern loop after the end of the last one, plays every note's key anew and lets
+    // notes sound on under the next as their instruments say.
     rules.arpeggioCountsDown = false;
     rules.jumpResetsBreakRow = false;
     rules.squareRootPanning = false;
@@ -183,6 +184,7 @@ PlayRules playRulesFor(TrackerFamily family) {
     rules.keyOffFades = true;
     rules.loopRestartsAfterItsEnd = true;
     rules.newNoteActions = true;
+    rules.everyNoteRestartsInstrument = true;
   }
   return rules;
 }

@@ -418,6 +418,29 @@ TEST(ItLoader, ALetGoKeyLeavesTheSustainLoop) {
   EXPECT_EQ(played, (std::vector<const mixer::Sample*>{held, held, held->afterRelease, held->afterRelease}));
 }
 
+TEST(ItLoader, ANoteWithoutAnInstrumentPlaysItsKeyAnew) {
+  // A note, a key-off (which fades it: the instrument has no envelope), then a note alone.
+  ittest::InstrumentSpec ins;
+  ins.fadeout = 128;
+  ModuleSpec spec = oneSampleModule(join({entry(0, 0x07, {60, 1, 40}), kRowEnd, entry(0, 0x01, {255}), kRowEnd,
+                                          kRowEnd, entry(0, 0x01, {62}), kRowEnd}));
+  spec.flags |= 0x04;
+  spec.speed = 1;
+  spec.instruments = {ins};
+  const music::LoadedModule m = moduleOrNull(load(writeIt(spec)));
+  ASSERT_NE(m, nullptr);
+  music::Player player;
+  music::startPlayer(player, *m, 44100);
+  std::vector<int> fade;
+  for (int row = 0; row < 4; ++row) {
+    music::playerTick(player);
+    fade.push_back(player.channelTable[0].fadeVolume);
+  }
+  EXPECT_EQ(fade, (std::vector<int>{65536, 65536 - 8192, 65536 - 2 * 8192, 65536}));
+  EXPECT_FALSE(player.channelTable[0].keyOff);
+  EXPECT_EQ(player.channelTable[0].volume, 40);  // the channel's volume, not the sample's 64
+}
+
 TEST(ItLoader, PlaysANoteAtItsSamplesC5Speed) {
   struct Case {
     uint8_t note;  // IT: 60 is C-5
