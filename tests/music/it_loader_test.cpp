@@ -17,8 +17,8 @@
 #include "music/xm_loader.h"
 #include "tests/music/it_writer.h"
 
-using ittest::ModuleSpec;
-using ittest::SampleSpec;
+using ittest::ModulePlan;
+using ittest::SamplePlan;
 
 namespace {
 
@@ -43,18 +43,18 @@ std::vector<uint8_t> join(std::initializer_list<std::vector<uint8_t>> parts) {
 
 const std::vector<uint8_t> kRowEnd = {0};
 
-SampleSpec plainSample(size_t frames = 64) {
-  SampleSpec s;
+SamplePlan plainSample(size_t frames = 64) {
+  SamplePlan s;
   for (size_t k = 0; k < frames; ++k) s.values.push_back(static_cast<int16_t>(static_cast<int32_t>(k * 7 % 200) - 100));
   return s;
 }
 
 // A sample-mode module of one pattern with `packed` rows and one sample.
-ModuleSpec oneSampleModule(std::vector<uint8_t> packed, uint16_t rows = 4) {
-  ModuleSpec spec;
-  spec.samples = {plainSample()};
-  spec.patterns = {{rows, std::move(packed)}};
-  return spec;
+ModulePlan oneSampleModule(std::vector<uint8_t> packed, uint16_t rows = 4) {
+  ModulePlan plan;
+  plan.samples = {plainSample()};
+  plan.patterns = {{rows, std::move(packed)}};
+  return plan;
 }
 
 music::Cell cellAt(const music::Module& m, int pattern, int row, int channel) {
@@ -150,16 +150,16 @@ TEST(ItSamples, ACutBlockOrAWidthWithoutRoomLeavesZeros) {
 }
 
 TEST(ItLoader, ReadsTheHeaderOrdersAndChannels) {
-  ModuleSpec spec = oneSampleModule(join({entry(2, 0x01, {60}), kRowEnd}));
-  spec.flags = 0x01 | 0x10 | 0x20;  // stereo, Amiga slides, old effects, compatible Gxx
-  spec.globalVolume = 100;
-  spec.speed = 3;
-  spec.tempo = 140;
-  spec.channelPanning[0] = 0;
-  spec.channelPanning[1] = 64;
-  spec.channelPanning[2] = 100;  // surround plays centred
-  spec.orders = {0, 254, 7, 0, 255, 0};  // a skip mark, a pattern the file lacks, the end mark
-  const music::LoadedModule m = moduleOrNull(load(writeIt(spec)));
+  ModulePlan plan = oneSampleModule(join({entry(2, 0x01, {60}), kRowEnd}));
+  plan.flags = 0x01 | 0x10 | 0x20;  // stereo, Amiga slides, old effects, compatible Gxx
+  plan.globalVolume = 100;
+  plan.speed = 3;
+  plan.tempo = 140;
+  plan.channelPanning[0] = 0;
+  plan.channelPanning[1] = 64;
+  plan.channelPanning[2] = 100;  // surround plays centred
+  plan.orders = {0, 254, 7, 0, 255, 0};  // a skip mark, a pattern the file lacks, the end mark
+  const music::LoadedModule m = moduleOrNull(load(writeIt(plan)));
   ASSERT_NE(m, nullptr);
   EXPECT_EQ(m->format, music::ModuleFormat::kImpulseTracker);
   EXPECT_EQ(m->rules.family, music::TrackerFamily::kImpulseTracker);
@@ -183,8 +183,8 @@ TEST(ItLoader, ReadsTheHeaderOrdersAndChannels) {
   EXPECT_EQ(m->patterns[7].rowCount, 64);
   EXPECT_EQ(m->instrumentCount, 1);  // sample mode: one instrument for each sample
 
-  spec.flags = 0x08;  // mono: every channel in the middle
-  const music::LoadedModule mono = moduleOrNull(load(writeIt(spec)));
+  plan.flags = 0x08;  // mono: every channel in the middle
+  const music::LoadedModule mono = moduleOrNull(load(writeIt(plan)));
   ASSERT_NE(mono, nullptr);
   EXPECT_TRUE(mono->linearPeriods);
   EXPECT_EQ(mono->channelPanning[0], 128);
@@ -203,9 +203,9 @@ TEST(ItLoader, UnpacksPatternsWithTheirMasksAndLastValues) {
       // Row 3: notes out of the XM's range and a note fade play nothing.
       entry(0, 0x01, {5}), entry(1, 0x01, {119}), entry(2, 0x01, {250}), kRowEnd,
   });
-  ModuleSpec spec = oneSampleModule(packed);
-  spec.channelPanning[3] = 32 | 0x80;
-  const music::LoadedModule m = moduleOrNull(load(writeIt(spec)));
+  ModulePlan plan = oneSampleModule(packed);
+  plan.channelPanning[3] = 32 | 0x80;
+  const music::LoadedModule m = moduleOrNull(load(writeIt(plan)));
   ASSERT_NE(m, nullptr);
   ASSERT_EQ(m->channelCount, 3);
   const music::Cell full = {49, 1, 0x10 + 40, 0xF, 4};
@@ -295,11 +295,11 @@ TEST(ItLoader, ReadsEverySampleLayoutAsSigned16BitValues) {
   const std::vector<int16_t> sixteen = {0, 1000, -1000, 32767, -32768, 12345};
   struct Case {
     const char* name;
-    SampleSpec sample;
+    SamplePlan sample;
     std::vector<int16_t> expected;
   };
   auto with = [](std::vector<int16_t> values, auto change) {
-    SampleSpec s;
+    SamplePlan s;
     s.values = std::move(values);
     change(s);
     return s;
@@ -307,28 +307,28 @@ TEST(ItLoader, ReadsEverySampleLayoutAsSigned16BitValues) {
   std::vector<int16_t> eightWide;
   for (int16_t v : eight) eightWide.push_back(static_cast<int16_t>(v * 256));
   const Case cases[] = {
-      {"8-bit", with(eight, [](SampleSpec&) {}), eightWide},
-      {"8-bit unsigned", with(eight, [](SampleSpec& s) { s.isSigned = false; }), eightWide},
-      {"16-bit", with(sixteen, [](SampleSpec& s) { s.sixteenBit = true; }), sixteen},
-      {"16-bit unsigned", with(sixteen, [](SampleSpec& s) { s.sixteenBit = true, s.isSigned = false; }), sixteen},
-      {"8-bit packed 2.14", with(eight, [](SampleSpec& s) { s.compressed = true; }), eightWide},
-      {"16-bit packed 2.15", with(sixteen, [](SampleSpec& s) { s.sixteenBit = s.compressed = s.deltaOfDelta = true; }),
+      {"8-bit", with(eight, [](SamplePlan&) {}), eightWide},
+      {"8-bit unsigned", with(eight, [](SamplePlan& s) { s.isSigned = false; }), eightWide},
+      {"16-bit", with(sixteen, [](SamplePlan& s) { s.sixteenBit = true; }), sixteen},
+      {"16-bit unsigned", with(sixteen, [](SamplePlan& s) { s.sixteenBit = true, s.isSigned = false; }), sixteen},
+      {"8-bit packed 2.14", with(eight, [](SamplePlan& s) { s.compressed = true; }), eightWide},
+      {"16-bit packed 2.15", with(sixteen, [](SamplePlan& s) { s.sixteenBit = s.compressed = s.deltaOfDelta = true; }),
        sixteen},
       {"stereo: the mean of its sides",
-       with({100, -100, 1000, 300, 100, -1000}, [](SampleSpec& s) { s.sixteenBit = s.stereo = true; }), {200, 0, 0}},
-      {"packed stereo", with({100, -100, 1000, 300, 100, -1000}, [](SampleSpec& s) {
+       with({100, -100, 1000, 300, 100, -1000}, [](SamplePlan& s) { s.sixteenBit = s.stereo = true; }), {200, 0, 0}},
+      {"packed stereo", with({100, -100, 1000, 300, 100, -1000}, [](SamplePlan& s) {
          s.sixteenBit = s.stereo = s.compressed = true;
        }), {200, 0, 0}},
-      {"global volume 32 halves it", with(sixteen, [](SampleSpec& s) { s.sixteenBit = true, s.globalVolume = 32; }),
+      {"global volume 32 halves it", with(sixteen, [](SamplePlan& s) { s.sixteenBit = true, s.globalVolume = 32; }),
        {0, 500, -500, 16383, -16384, 6172}},
-      {"no data", with(sixteen, [](SampleSpec& s) { s.hasData = false; }), {}},
-      {"longer than the file: cut", with(eight, [](SampleSpec& s) { s.length = 1000; }), eightWide},
+      {"no data", with(sixteen, [](SamplePlan& s) { s.hasData = false; }), {}},
+      {"longer than the file: cut", with(eight, [](SamplePlan& s) { s.length = 1000; }), eightWide},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ModuleSpec spec = oneSampleModule(join({entry(0, 0x01, {60}), kRowEnd}));
-    spec.samples = {c.sample};
-    const music::LoadedModule m = moduleOrNull(load(writeIt(spec)));
+    ModulePlan plan = oneSampleModule(join({entry(0, 0x01, {60}), kRowEnd}));
+    plan.samples = {c.sample};
+    const music::LoadedModule m = moduleOrNull(load(writeIt(plan)));
     ASSERT_NE(m, nullptr);
     ASSERT_EQ(m->samplePoolCount, 1);
     const mixer::Sample& s = *m->samplePool[0];
@@ -344,33 +344,33 @@ TEST(ItLoader, ReadsEverySampleLayoutAsSigned16BitValues) {
 TEST(ItLoader, KeepsTheSustainLoopBeforeTheLoop) {
   struct Case {
     const char* name;
-    void (*set)(SampleSpec&);
+    void (*set)(SamplePlan&);
     mixer::LoopMode mode;
     uint32_t start, length;
     mixer::LoopMode releasedMode = mixer::LoopMode::kEmpty;  // kEmpty: no twin for a released key
     uint32_t releasedStart = 0, releasedLength = 0;
   };
   const Case cases[] = {
-      {"none", [](SampleSpec&) {}, mixer::LoopMode::kNone, 0, 64},
-      {"loop", [](SampleSpec& s) { s.loop = true, s.loopBegin = 10, s.loopEnd = 30; }, mixer::LoopMode::kForward, 10, 20},
-      {"ping-pong", [](SampleSpec& s) { s.loop = s.pingPong = true, s.loopBegin = 10, s.loopEnd = 30; },
+      {"none", [](SamplePlan&) {}, mixer::LoopMode::kNone, 0, 64},
+      {"loop", [](SamplePlan& s) { s.loop = true, s.loopBegin = 10, s.loopEnd = 30; }, mixer::LoopMode::kForward, 10, 20},
+      {"ping-pong", [](SamplePlan& s) { s.loop = s.pingPong = true, s.loopBegin = 10, s.loopEnd = 30; },
        mixer::LoopMode::kPingPong, 10, 20},
-      {"sustain first", [](SampleSpec& s) {
+      {"sustain first", [](SamplePlan& s) {
          s.loop = true, s.loopBegin = 10, s.loopEnd = 30;
          s.sustain = s.sustainPingPong = true, s.sustainBegin = 4, s.sustainEnd = 8;
        }, mixer::LoopMode::kPingPong, 4, 4, mixer::LoopMode::kForward, 10, 20},
-      {"sustain, then to the end", [](SampleSpec& s) { s.sustain = true, s.sustainBegin = 4, s.sustainEnd = 8; },
+      {"sustain, then to the end", [](SamplePlan& s) { s.sustain = true, s.sustainBegin = 4, s.sustainEnd = 8; },
        mixer::LoopMode::kForward, 4, 4, mixer::LoopMode::kNone, 0, 64},
-      {"past the end: held inside", [](SampleSpec& s) { s.loop = true, s.loopBegin = 40, s.loopEnd = 900; },
+      {"past the end: held inside", [](SamplePlan& s) { s.loop = true, s.loopBegin = 40, s.loopEnd = 900; },
        mixer::LoopMode::kForward, 40, 24},
-      {"empty loop: none", [](SampleSpec& s) { s.loop = true, s.loopBegin = 30, s.loopEnd = 30; },
+      {"empty loop: none", [](SamplePlan& s) { s.loop = true, s.loopBegin = 30, s.loopEnd = 30; },
        mixer::LoopMode::kNone, 0, 64},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ModuleSpec spec = oneSampleModule(join({entry(0, 0x01, {60}), kRowEnd}));
-    c.set(spec.samples[0]);
-    const music::LoadedModule m = moduleOrNull(load(writeIt(spec)));
+    ModulePlan plan = oneSampleModule(join({entry(0, 0x01, {60}), kRowEnd}));
+    c.set(plan.samples[0]);
+    const music::LoadedModule m = moduleOrNull(load(writeIt(plan)));
     ASSERT_NE(m, nullptr);
     const mixer::Sample& s = *m->samplePool[0];
     EXPECT_EQ(s.loopMode, c.mode);
@@ -400,12 +400,12 @@ TEST(ItLoader, KeepsTheSustainLoopBeforeTheLoop) {
 
 TEST(ItLoader, ALetGoKeyLeavesTheSustainLoop) {
   // A note, then a key-off two rows later.
-  ModuleSpec spec = oneSampleModule(join({entry(0, 0x03, {60, 1}), kRowEnd, kRowEnd, entry(0, 0x01, {255}), kRowEnd}));
-  spec.speed = 1;
-  SampleSpec& sample = spec.samples[0];
+  ModulePlan plan = oneSampleModule(join({entry(0, 0x03, {60, 1}), kRowEnd, kRowEnd, entry(0, 0x01, {255}), kRowEnd}));
+  plan.speed = 1;
+  SamplePlan& sample = plan.samples[0];
   sample.loop = true, sample.loopBegin = 10, sample.loopEnd = 30;
   sample.sustain = true, sample.sustainBegin = 4, sample.sustainEnd = 8;
-  const music::LoadedModule m = moduleOrNull(load(writeIt(spec)));
+  const music::LoadedModule m = moduleOrNull(load(writeIt(plan)));
   ASSERT_NE(m, nullptr);
   music::Player player;
   music::startPlayer(player, *m, 44100);
@@ -420,14 +420,14 @@ TEST(ItLoader, ALetGoKeyLeavesTheSustainLoop) {
 
 TEST(ItLoader, ANoteWithoutAnInstrumentPlaysItsKeyAnew) {
   // A note, a key-off (which fades it: the instrument has no envelope), then a note alone.
-  ittest::InstrumentSpec ins;
+  ittest::InstrumentPlan ins;
   ins.fadeout = 128;
-  ModuleSpec spec = oneSampleModule(join({entry(0, 0x07, {60, 1, 40}), kRowEnd, entry(0, 0x01, {255}), kRowEnd,
+  ModulePlan plan = oneSampleModule(join({entry(0, 0x07, {60, 1, 40}), kRowEnd, entry(0, 0x01, {255}), kRowEnd,
                                           kRowEnd, entry(0, 0x01, {62}), kRowEnd}));
-  spec.flags |= 0x04;
-  spec.speed = 1;
-  spec.instruments = {ins};
-  const music::LoadedModule m = moduleOrNull(load(writeIt(spec)));
+  plan.flags |= 0x04;
+  plan.speed = 1;
+  plan.instruments = {ins};
+  const music::LoadedModule m = moduleOrNull(load(writeIt(plan)));
   ASSERT_NE(m, nullptr);
   music::Player player;
   music::startPlayer(player, *m, 44100);
@@ -454,10 +454,10 @@ TEST(ItLoader, PlaysANoteAtItsSamplesC5Speed) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.note) + " at " + std::to_string(c.c5Speed) + (c.flags & 8 ? " linear" : " Amiga"));
-    ModuleSpec spec = oneSampleModule(join({entry(0, 0x03, {c.note, 1}), kRowEnd}));
-    spec.flags = c.flags;
-    spec.samples[0].c5Speed = c.c5Speed;
-    const music::LoadedModule m = moduleOrNull(load(writeIt(spec)));
+    ModulePlan plan = oneSampleModule(join({entry(0, 0x03, {c.note, 1}), kRowEnd}));
+    plan.flags = c.flags;
+    plan.samples[0].c5Speed = c.c5Speed;
+    const music::LoadedModule m = moduleOrNull(load(writeIt(plan)));
     ASSERT_NE(m, nullptr);
     music::Player player;
     music::startPlayer(player, *m, 44100);
@@ -470,7 +470,7 @@ TEST(ItLoader, PlaysANoteAtItsSamplesC5Speed) {
 }
 
 TEST(ItLoader, ReadsInstrumentKeyboardsEnvelopesAndFadeOut) {
-  ittest::InstrumentSpec ins;
+  ittest::InstrumentPlan ins;
   ins.fadeout = 32;
   ins.keyboard[60] = {67, 2};  // C-5 plays sample 2 a fifth up
   ins.keyboard[61] = {61, 0};  // no sample
@@ -479,11 +479,11 @@ TEST(ItLoader, ReadsInstrumentKeyboardsEnvelopesAndFadeOut) {
   ins.volume.loopStart = 20, ins.volume.loopEnd = 24, ins.volume.sustainStart = 2, ins.volume.sustainEnd = 5;
   ins.panning.flags = 0x09;  // on, carried on
   ins.panning.nodes = {{-32, 0}, {32, 10}, {0, 20}};
-  ModuleSpec spec = oneSampleModule(join({entry(0, 0x03, {60, 1}), kRowEnd}));
-  spec.flags |= 0x04;
-  spec.instruments = {ins};
-  spec.samples = {plainSample(), plainSample()};
-  const music::LoadedModule m = moduleOrNull(load(writeIt(spec)));
+  ModulePlan plan = oneSampleModule(join({entry(0, 0x03, {60, 1}), kRowEnd}));
+  plan.flags |= 0x04;
+  plan.instruments = {ins};
+  plan.samples = {plainSample(), plainSample()};
+  const music::LoadedModule m = moduleOrNull(load(writeIt(plan)));
   ASSERT_NE(m, nullptr);
   ASSERT_EQ(m->instrumentCount, 1);
   ASSERT_EQ(m->samplePoolCount, 2);
@@ -535,14 +535,14 @@ TEST(ItLoader, ANoteTakesItsSamplesElseItsInstrumentsDefaultPanning) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ittest::InstrumentSpec ins;
+    ittest::InstrumentPlan ins;
     ins.defaultPanning = c.instrumentPanning;
-    ModuleSpec spec = oneSampleModule(join({entry(0, 0x03, {60, 1}), kRowEnd}));
-    spec.flags |= 0x04;
-    spec.channelPanning[0] = 16;
-    spec.instruments = {ins};
-    spec.samples[0].defaultPanning = c.samplePanning;
-    const music::LoadedModule m = moduleOrNull(load(writeIt(spec)));
+    ModulePlan plan = oneSampleModule(join({entry(0, 0x03, {60, 1}), kRowEnd}));
+    plan.flags |= 0x04;
+    plan.channelPanning[0] = 16;
+    plan.instruments = {ins};
+    plan.samples[0].defaultPanning = c.samplePanning;
+    const music::LoadedModule m = moduleOrNull(load(writeIt(plan)));
     ASSERT_NE(m, nullptr);
     music::Player player;
     music::startPlayer(player, *m, 44100);
@@ -558,30 +558,30 @@ TEST(ItLoader, RefusesABrokenModuleWithOneLine) {
     std::vector<uint8_t> bytes;
     std::string reason;
   };
-  auto module = [](void (*change)(ModuleSpec&)) {
-    ModuleSpec spec = oneSampleModule(join({entry(0, 0x01, {60}), kRowEnd}));
-    change(spec);
-    return writeIt(spec);
+  auto module = [](void (*change)(ModulePlan&)) {
+    ModulePlan plan = oneSampleModule(join({entry(0, 0x01, {60}), kRowEnd}));
+    change(plan);
+    return writeIt(plan);
   };
-  std::vector<uint8_t> cut = module([](ModuleSpec&) {});
+  std::vector<uint8_t> cut = module([](ModulePlan&) {});
   cut.resize(0x80);
-  std::vector<uint8_t> tablesCut = module([](ModuleSpec& s) { s.samples.resize(20); });
+  std::vector<uint8_t> tablesCut = module([](ModulePlan& s) { s.samples.resize(20); });
   tablesCut.resize(0xC0 + 2 + 30);
   const Case cases[] = {
       {"header cut", cut, "the IT header is cut short"},
       {"offset tables cut", tablesCut, "the IT header is cut short"},
-      {"pattern offset", module([](ModuleSpec& s) { s.patternOffset = {{0, 99999}}; }),
+      {"pattern offset", module([](ModulePlan& s) { s.patternOffset = {{0, 99999}}; }),
        "pattern 1 is said to start at byte 99999, past the end of the file"},
-      {"sample header offset", module([](ModuleSpec& s) { s.sampleOffset = {{0, 99999}}; }),
+      {"sample header offset", module([](ModulePlan& s) { s.sampleOffset = {{0, 99999}}; }),
        "sample 1 is said to start at byte 99999, past the end of the file"},
-      {"sample data past the end", module([](ModuleSpec& s) { s.samples[0].dataOffset = 99999; }),
+      {"sample data past the end", module([](ModulePlan& s) { s.samples[0].dataOffset = 99999; }),
        "the data of sample 1 is said to start at byte 99999, past the end of the file"},
-      {"instrument offset", module([](ModuleSpec& s) {
+      {"instrument offset", module([](ModulePlan& s) {
          s.flags |= 0x04;
          s.instruments.resize(1);
          s.instrumentOffset = {{0, 99999}};
        }), "instrument 1 is said to start at byte 99999, past the end of the file"},
-      {"33 channels", module([](ModuleSpec& s) {
+      {"33 channels", module([](ModulePlan& s) {
          std::vector<uint8_t> rows;
          for (int c = 0; c < 33; ++c) {
            const std::vector<uint8_t> e = entry(c, 0x01, {60});
@@ -590,9 +590,9 @@ TEST(ItLoader, RefusesABrokenModuleWithOneLine) {
          rows.push_back(0);
          s.patterns[0].packed = rows;
        }), "the module plays 33 channels, more than the 32 this player mixes"},
-      {"no channel used", module([](ModuleSpec& s) { s.patterns[0].packed = {0, 0}; }),
+      {"no channel used", module([](ModulePlan& s) { s.patterns[0].packed = {0, 0}; }),
        "the module's patterns use no channel, so nothing in it can play"},
-      {"129 instruments", module([](ModuleSpec& s) {
+      {"129 instruments", module([](ModulePlan& s) {
          s.flags |= 0x04;
          s.instruments.resize(129);
        }), "the module declares more than 128 instruments"},
@@ -692,17 +692,17 @@ TEST(ItNewNoteActions, TheLastNoteSoundsOnAsItsInstrumentSays) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ittest::InstrumentSpec ins;
+    ittest::InstrumentPlan ins;
     ins.newNoteAction = c.action;
     ins.duplicateCheck = c.check;
     ins.duplicateAction = c.duplicateAction;
     ins.fadeout = 64;
-    ModuleSpec spec = oneSampleModule(join({entry(0, 0x03, {60, 1}), kRowEnd, entry(0, 0x03, {c.secondNote, 1}), kRowEnd}));
-    spec.flags |= 0x04;
-    spec.speed = 1;
-    spec.instruments = {ins};
-    spec.samples[0].loop = true, spec.samples[0].loopBegin = 0, spec.samples[0].loopEnd = 64;
-    const music::LoadedModule m = moduleOrNull(load(writeIt(spec)));
+    ModulePlan plan = oneSampleModule(join({entry(0, 0x03, {60, 1}), kRowEnd, entry(0, 0x03, {c.secondNote, 1}), kRowEnd}));
+    plan.flags |= 0x04;
+    plan.speed = 1;
+    plan.instruments = {ins};
+    plan.samples[0].loop = true, plan.samples[0].loopBegin = 0, plan.samples[0].loopEnd = 64;
+    const music::LoadedModule m = moduleOrNull(load(writeIt(plan)));
     ASSERT_NE(m, nullptr);
     EXPECT_EQ(m->instruments[0].newNoteAction, static_cast<music::NewNoteAction>(c.action));
     music::Player player;
@@ -725,15 +725,15 @@ TEST(ItNewNoteActions, TheLastNoteSoundsOnAsItsInstrumentSays) {
 }
 
 TEST(ItNewNoteActions, AFadedBackgroundNoteFreesItsVoice) {
-  ittest::InstrumentSpec ins;
+  ittest::InstrumentPlan ins;
   ins.newNoteAction = 3;  // fade
   ins.fadeout = 256;      // a quarter of the way each tick
-  ModuleSpec spec = oneSampleModule(join({entry(0, 0x03, {60, 1}), kRowEnd, entry(0, 0x03, {62, 1}), kRowEnd}), 16);
-  spec.flags |= 0x04;
-  spec.speed = 1;
-  spec.instruments = {ins};
-  spec.samples[0].loop = true, spec.samples[0].loopBegin = 0, spec.samples[0].loopEnd = 64;
-  const music::LoadedModule m = moduleOrNull(load(writeIt(spec)));
+  ModulePlan plan = oneSampleModule(join({entry(0, 0x03, {60, 1}), kRowEnd, entry(0, 0x03, {62, 1}), kRowEnd}), 16);
+  plan.flags |= 0x04;
+  plan.speed = 1;
+  plan.instruments = {ins};
+  plan.samples[0].loop = true, plan.samples[0].loopBegin = 0, plan.samples[0].loopEnd = 64;
+  const music::LoadedModule m = moduleOrNull(load(writeIt(plan)));
   ASSERT_NE(m, nullptr);
   music::Player player;
   music::startPlayer(player, *m, 44100);

@@ -82,7 +82,7 @@ void putU32(std::vector<uint8_t>& out, size_t at, uint32_t value) {
 constexpr size_t kInstrumentBytes = 554;
 constexpr size_t kSampleHeaderBytes = 80;
 
-void writeEnvelope(std::vector<uint8_t>& out, size_t at, const EnvelopeSpec& e) {
+void writeEnvelope(std::vector<uint8_t>& out, size_t at, const EnvelopePlan& e) {
   out[at] = e.flags;
   out[at + 1] = static_cast<uint8_t>(e.nodes.size());
   out[at + 2] = e.loopStart;
@@ -95,7 +95,7 @@ void writeEnvelope(std::vector<uint8_t>& out, size_t at, const EnvelopeSpec& e) 
   }
 }
 
-std::vector<uint8_t> sampleBytes(const SampleSpec& s) {
+std::vector<uint8_t> sampleBytes(const SamplePlan& s) {
   std::vector<uint8_t> bytes;
   if (s.compressed) {
     const size_t frames = s.values.size() / (s.stereo ? 2 : 1);
@@ -165,45 +165,45 @@ std::vector<uint8_t> packItSample(std::span<const int16_t> values, bool sixteenB
   return out;
 }
 
-std::array<std::pair<uint8_t, uint8_t>, 120> InstrumentSpec::defaultKeyboard() {
+std::array<std::pair<uint8_t, uint8_t>, 120> InstrumentPlan::defaultKeyboard() {
   std::array<std::pair<uint8_t, uint8_t>, 120> keys{};
   for (size_t n = 0; n < keys.size(); ++n) keys[n] = {static_cast<uint8_t>(n), 1};
   return keys;
 }
 
-std::array<uint8_t, 64> ModuleSpec::filled(uint8_t value) {
+std::array<uint8_t, 64> ModulePlan::filled(uint8_t value) {
   std::array<uint8_t, 64> bytes{};
   bytes.fill(value);
   return bytes;
 }
 
-std::vector<uint8_t> writeIt(const ModuleSpec& spec) {
-  const size_t tables = 0xC0 + spec.orders.size() +
-                        4 * (spec.instruments.size() + spec.samples.size() + spec.patterns.size());
+std::vector<uint8_t> writeIt(const ModulePlan& plan) {
+  const size_t tables = 0xC0 + plan.orders.size() +
+                        4 * (plan.instruments.size() + plan.samples.size() + plan.patterns.size());
   std::vector<uint8_t> out(tables, 0);
   std::memcpy(out.data(), "IMPM", 4);
-  putU16(out, 0x20, static_cast<uint16_t>(spec.orders.size()));
-  putU16(out, 0x22, static_cast<uint16_t>(spec.instruments.size()));
-  putU16(out, 0x24, static_cast<uint16_t>(spec.samples.size()));
-  putU16(out, 0x26, static_cast<uint16_t>(spec.patterns.size()));
+  putU16(out, 0x20, static_cast<uint16_t>(plan.orders.size()));
+  putU16(out, 0x22, static_cast<uint16_t>(plan.instruments.size()));
+  putU16(out, 0x24, static_cast<uint16_t>(plan.samples.size()));
+  putU16(out, 0x26, static_cast<uint16_t>(plan.patterns.size()));
   putU16(out, 0x28, 0x0214);
-  putU16(out, 0x2A, spec.compatibleVersion);
-  putU16(out, 0x2C, spec.flags);
-  out[0x30] = spec.globalVolume;
+  putU16(out, 0x2A, plan.compatibleVersion);
+  putU16(out, 0x2C, plan.flags);
+  out[0x30] = plan.globalVolume;
   out[0x31] = 48;
-  out[0x32] = spec.speed;
-  out[0x33] = spec.tempo;
-  std::memcpy(out.data() + 0x40, spec.channelPanning.data(), 64);
+  out[0x32] = plan.speed;
+  out[0x33] = plan.tempo;
+  std::memcpy(out.data() + 0x40, plan.channelPanning.data(), 64);
   std::memset(out.data() + 0x80, 64, 64);
-  std::memcpy(out.data() + 0xC0, spec.orders.data(), spec.orders.size());
-  size_t table = 0xC0 + spec.orders.size();
+  std::memcpy(out.data() + 0xC0, plan.orders.data(), plan.orders.size());
+  size_t table = 0xC0 + plan.orders.size();
   auto offsetEntry = [&](const std::optional<std::pair<size_t, uint32_t>>& forced, size_t index, size_t at) {
     putU32(out, table, forced && forced->first == index ? forced->second : static_cast<uint32_t>(at));
     table += 4;
   };
 
-  for (size_t i = 0; i < spec.instruments.size(); ++i) {
-    const InstrumentSpec& ins = spec.instruments[i];
+  for (size_t i = 0; i < plan.instruments.size(); ++i) {
+    const InstrumentPlan& ins = plan.instruments[i];
     const size_t at = out.size();
     out.resize(at + kInstrumentBytes, 0);
     std::memcpy(out.data() + at, "IMPI", 4);
@@ -219,24 +219,24 @@ std::vector<uint8_t> writeIt(const ModuleSpec& spec) {
     }
     writeEnvelope(out, at + 0x130, ins.volume);
     writeEnvelope(out, at + 0x182, ins.panning);
-    offsetEntry(spec.instrumentOffset, i, at);
+    offsetEntry(plan.instrumentOffset, i, at);
   }
   std::vector<size_t> sampleHeaders;
-  for (size_t s = 0; s < spec.samples.size(); ++s) {
+  for (size_t s = 0; s < plan.samples.size(); ++s) {
     sampleHeaders.push_back(out.size());
-    offsetEntry(spec.sampleOffset, s, out.size());
+    offsetEntry(plan.sampleOffset, s, out.size());
     out.resize(out.size() + kSampleHeaderBytes, 0);
   }
-  for (size_t p = 0; p < spec.patterns.size(); ++p) {
+  for (size_t p = 0; p < plan.patterns.size(); ++p) {
     const size_t at = out.size();
-    offsetEntry(spec.patternOffset, p, at);
+    offsetEntry(plan.patternOffset, p, at);
     out.resize(at + 8, 0);
-    putU16(out, at, static_cast<uint16_t>(spec.patterns[p].packed.size()));
-    putU16(out, at + 2, spec.patterns[p].rows);
-    out.insert(out.end(), spec.patterns[p].packed.begin(), spec.patterns[p].packed.end());
+    putU16(out, at, static_cast<uint16_t>(plan.patterns[p].packed.size()));
+    putU16(out, at + 2, plan.patterns[p].rows);
+    out.insert(out.end(), plan.patterns[p].packed.begin(), plan.patterns[p].packed.end());
   }
-  for (size_t s = 0; s < spec.samples.size(); ++s) {
-    const SampleSpec& sample = spec.samples[s];
+  for (size_t s = 0; s < plan.samples.size(); ++s) {
+    const SamplePlan& sample = plan.samples[s];
     const size_t at = sampleHeaders[s];
     const std::vector<uint8_t> data = sampleBytes(sample);
     std::memcpy(out.data() + at, "IMPS", 4);

@@ -17,7 +17,7 @@ namespace ittest {
 // where the signal asks for it.
 std::vector<uint8_t> packItSample(std::span<const int16_t> values, bool sixteenBit, bool deltaOfDelta);
 
-struct SampleSpec {
+struct SamplePlan {
   std::vector<int16_t> values;  // as stored: 8-bit values -128..127 or 16-bit; a stereo sample's left then right
   bool sixteenBit = false;
   bool stereo = false;
@@ -37,29 +37,29 @@ struct SampleSpec {
   std::optional<uint32_t> dataOffset;  // stated data offset; default: where it is written
 };
 
-struct EnvelopeSpec {
+struct EnvelopePlan {
   uint8_t flags = 0;  // bit 0 on, bit 1 loop, bit 2 sustain loop
   std::vector<std::pair<int8_t, uint16_t>> nodes;  // value, tick
   uint8_t loopStart = 0, loopEnd = 0, sustainStart = 0, sustainEnd = 0;
 };
 
-struct InstrumentSpec {
+struct InstrumentPlan {
   uint16_t fadeout = 0;
   uint8_t newNoteAction = 0, duplicateCheck = 0, duplicateAction = 0;
   uint8_t defaultPanning = 32 | 0x80;  // bit 7: not used
   // Note and sample (1-based, 0 none) for each of the 120 notes; default: each note as itself
   // on sample 1.
   std::array<std::pair<uint8_t, uint8_t>, 120> keyboard = defaultKeyboard();
-  EnvelopeSpec volume, panning;
+  EnvelopePlan volume, panning;
   static std::array<std::pair<uint8_t, uint8_t>, 120> defaultKeyboard();
 };
 
-struct PatternSpec {
+struct PatternPlan {
   uint16_t rows = 64;
   std::vector<uint8_t> packed;  // the packed rows exactly as stored
 };
 
-struct ModuleSpec {
+struct ModulePlan {
   uint16_t flags = 0x09;  // stereo, linear slides
   uint16_t compatibleVersion = 0x0214;
   uint8_t globalVolume = 128;
@@ -67,14 +67,14 @@ struct ModuleSpec {
   uint8_t tempo = 125;
   std::array<uint8_t, 64> channelPanning = filled(32);
   std::vector<uint8_t> orders = {0, 255};
-  std::vector<InstrumentSpec> instruments;  // the instrument-mode flag (4) decides whether they count
-  std::vector<SampleSpec> samples;
-  std::vector<PatternSpec> patterns;
+  std::vector<InstrumentPlan> instruments;  // the instrument-mode flag (4) decides whether they count
+  std::vector<SamplePlan> samples;
+  std::vector<PatternPlan> patterns;
   // Offsets stated in place of the real ones (index, offset).
   std::optional<std::pair<size_t, uint32_t>> instrumentOffset, sampleOffset, patternOffset;
   static std::array<uint8_t, 64> filled(uint8_t value);
 };
 
-std::vector<uint8_t> writeIt(const ModuleSpec& spec);
+std::vector<uint8_t> writeIt(const ModulePlan& plan);
 
 }  // namespace ittest
