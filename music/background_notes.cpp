@@ -137,10 +137,8 @@ void tickBackgroundNotes(Player& player) {
     channel.periodOffset = 0;
     channel.volumeOffset = 0;
     channel.tremorMuted = false;
-    if (note.fading && !channel.keyOff) {
-      channel.fadeVolume -= note.instrument->fadeout;
-      if (channel.fadeVolume < 0) channel.fadeVolume = 0;
-    }
+    // A note fade runs through the instrument's tick, as the channel's own does.
+    if (note.fading) channel.noteFading = true;
     instrumentTick(channel, *note.instrument, rules);
     updateVoice(player, channel, nullptr);
     if (channel.fadeVolume <= 0) {

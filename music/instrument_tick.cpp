@@ -151,12 +151,12 @@ void instrumentTick(Channel& channel, const Instrument& instrument, const PlayRu
     channel.envelopeVolume = envelopeValue(volume, channel.volumeEnvelopeTick);
     channel.volumeEnvelopeTick = advanceEnvelope(volume, channel.volumeEnvelopeTick, keyDown,
                                                  rules.sustainLoopKeepsLooping);
-    if (!keyDown) {
+    if (!keyDown || channel.noteFading) {
       channel.fadeVolume -= instrument.fadeout;
       if (channel.fadeVolume < 0) channel.fadeVolume = 0;
     }
     channel.requests |= ChannelRequest::kVolume;
-  } else if (!keyDown && rules.keyOffFades && instrument.fadeout != 0) {
+  } else if ((!keyDown || channel.noteFading) && rules.keyOffFades && instrument.fadeout != 0) {
     // Without an envelope, a fading key-off still fades the note out.
     channel.fadeVolume -= instrument.fadeout;
     if (channel.fadeVolume < 0) channel.fadeVolume = 0;

@@ -40,6 +40,8 @@ constexpr uint8_t kOrderEnd = 255;   // "---": the song ends
 // Pattern notes: 0..119 from C-0, then these.
 constexpr uint8_t kItNoteOff = 255;
 constexpr uint8_t kItNoteCut = 254;
+constexpr uint8_t kItFirstNoteFade = 246;  // 246..253: the fade-out starts
+constexpr uint8_t kCellNoteFade = 254;     // a note fade as the player's cells hold it
 constexpr int32_t kItNoteOffset = 11;  // IT's C-5 (60) is the XM's C-4 (49)
 
 // A sample header's flags and conversion bytes.
@@ -244,10 +246,12 @@ Cell cellOf(uint8_t mask, uint8_t note, uint8_t instrument, uint8_t volume, uint
       cell.note = 255;
     } else if (note == kItNoteCut) {
       noteCut = true;
+    } else if (note >= kItFirstNoteFade) {
+      cell.note = kCellNoteFade;
     } else if (note > kItNoteOffset && note - kItNoteOffset <= 96) {
       cell.note = static_cast<uint8_t>(note - kItNoteOffset);
     }
-    // Notes below C-1 or above B-8 and the note fades (246..253) are not played.
+    // Notes below C-1 or above B-8 are not played.
   }
   if ((mask & 0x02) && instrument <= 128) cell.instrument = instrument;
   if (mask & 0x08) {

@@ -6,7 +6,7 @@
 // that the XM set plays the same way become those XM effects. A module whose patterns use
 // more than the player's 32 channels is refused.
 //
-// Not played, and left out of the cells: notes below C-1 and above B-8 and note fades; the
+// Not played, and left out of the cells: notes below C-1 and above B-8; the
 // channel volume (Mxx, Nxy), panning slides (Pxy), panbrello (Yxy), fine vibrato (Uxy), tempo
 // slides (T0x, T1x), global volume slides (Wxy), the forms that only recall a memory with no
 // XM twin (J00, I00, the volume column's a0, b0, c0, d0, e0 and f0) and Dxy with both digits

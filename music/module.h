@@ -19,7 +19,8 @@ namespace music {
 
 // One channel's note in one row: five unsigned bytes, in this order.
 struct Cell {
-  uint8_t note;        // 0 none, 1..96 a note, 255 key-off (the loader turns 97 into 255)
+  uint8_t note;        // 0 none, 1..96 a note, 255 key-off (the loader turns 97 into 255),
+                       // 254 a note fade (IT's: the fade-out starts, the key stays down)
   uint8_t instrument;  // 0 none, 1..128
   uint8_t volume;      // volume column byte as stored (not played)
   uint8_t effect;      // effect type 0..35

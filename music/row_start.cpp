@@ -11,6 +11,7 @@ namespace music {
 namespace {
 
 constexpr uint8_t kKeyOffNote = 255;
+constexpr uint8_t kNoteFadeNote = 254;
 constexpr int32_t kKeymapSize = 96;
 constexpr int32_t kFullEnvelopeVolume = 64;
 constexpr int32_t kCentreEnvelopePanning = 32;
@@ -323,9 +324,11 @@ void playCell(Player& player, int32_t index, const Cell& cell) {
     channel.envelopePanning = kCentreEnvelopePanning;
     channel.fadeVolume = kFullFadeVolume;
     channel.keyOff = false;
+    channel.noteFading = false;
     restartInstrument(channel, *choice.instrument);
   }
   if (cell.note == kKeyOffNote) releaseKey(channel, *choice.instrument, player.module->rules);
+  if (cell.note == kNoteFadeNote) channel.noteFading = true;
 
   // 4. The volume column, then the effect's tick-0 part.
   volumeColumnTickZero(channel, cell.volume);
@@ -379,6 +382,7 @@ void triggerInstrument(Channel& channel, const mixer::Sample& sample, const Play
   channel.envelopePanning = kCentreEnvelopePanning;
   channel.fadeVolume = kFullFadeVolume;
   channel.keyOff = false;
+  channel.noteFading = false;
   // Waveform control +4 keeps the phases across notes.
   if (!channel.vibratoKeepsPosition) channel.vibratoPosition = 0;
   if (!channel.tremoloKeepsPosition) channel.tremoloPosition = 0;

@@ -200,7 +200,7 @@ TEST(ItLoader, UnpacksPatternsWithTheirMasksAndLastValues) {
       // Row 2: channel 0 by its last mask (no mask byte): the repeated fields again; channel
       // 3 is muted in the header, so its note is dropped.
       {0x01}, entry(3, 0x01, {62}), kRowEnd,
-      // Row 3: notes out of the XM's range and a note fade play nothing.
+      // Row 3: notes out of the XM's range play nothing; a note fade is kept as one.
       entry(0, 0x01, {5}), entry(1, 0x01, {119}), entry(2, 0x01, {250}), kRowEnd,
   });
   ModulePlan plan = oneSampleModule(packed);
@@ -218,7 +218,9 @@ TEST(ItLoader, UnpacksPatternsWithTheirMasksAndLastValues) {
   EXPECT_EQ(cellAt(*m, 0, 1, 1).note, 0);
   EXPECT_EQ(cellAt(*m, 0, 1, 1).effect, 0xE);
   EXPECT_EQ(cellAt(*m, 0, 1, 1).parameter, 0xC0);
-  for (int c = 0; c < 3; ++c) EXPECT_EQ(cellAt(*m, 0, 3, c).note, 0) << c;
+  EXPECT_EQ(cellAt(*m, 0, 3, 0).note, 0);
+  EXPECT_EQ(cellAt(*m, 0, 3, 1).note, 0);
+  EXPECT_EQ(cellAt(*m, 0, 3, 2).note, 254);
 }
 
 TEST(ItLoader, TranslatesTheEffectsWithAnXmTwin) {
@@ -439,6 +441,26 @@ TEST(ItLoader, ANoteWithoutAnInstrumentPlaysItsKeyAnew) {
   EXPECT_EQ(fade, (std::vector<int>{65536, 65536 - 8192, 65536 - 2 * 8192, 65536}));
   EXPECT_FALSE(player.channelTable[0].keyOff);
   EXPECT_EQ(player.channelTable[0].volume, 40);  // the channel's volume, not the sample's 64
+}
+
+TEST(ItLoader, ANoteFadeFadesWithTheKeyDown) {
+  ittest::InstrumentPlan ins;
+  ins.fadeout = 128;  // an eighth of the way each tick
+  ModulePlan plan = oneSampleModule(join({entry(0, 0x03, {60, 1}), kRowEnd, entry(0, 0x01, {246}), kRowEnd, kRowEnd}));
+  plan.flags |= 0x04;
+  plan.speed = 1;
+  plan.instruments = {ins};
+  const music::LoadedModule m = moduleOrNull(load(writeIt(plan)));
+  ASSERT_NE(m, nullptr);
+  music::Player player;
+  music::startPlayer(player, *m, 44100);
+  std::vector<int> fade;
+  for (int row = 0; row < 3; ++row) {
+    music::playerTick(player);
+    fade.push_back(player.channelTable[0].fadeVolume);
+  }
+  EXPECT_EQ(fade, (std::vector<int>{65536, 65536 - 8192, 65536 - 2 * 8192}));
+  EXPECT_FALSE(player.channelTable[0].keyOff);
 }
 
 TEST(ItLoader, PlaysANoteAtItsSamplesC5Speed) {
