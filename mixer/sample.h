@@ -25,6 +25,10 @@ struct Sample {
   uint8_t bitsPerSample;  // 8 or 16 as stored; 16 once converted
   LoopMode loopMode;      // kEmpty only in EmptySample
   int8_t relativeNote;    // semitones added to the cell's note
+  bool panningIsDefault;  // a note of it takes its panning, whatever the channel's rules (IT)
+  // The same data with the loop a voice plays once its key is let go, where this record's
+  // loop only sounds while the key is held (an IT sample's sustain loop); null otherwise.
+  const Sample* afterRelease;
 };
 
 }  // namespace mixer

@@ -59,10 +59,13 @@ struct Voice {
                               // gains again, so once it is silent the mixer ends it
 };
 
-// The voices mixed, and the size of a player's voice table: the first half are the
-// channels' home voices, the second half their partners, which take a channel's sound
-// over when a new note starts while the old one still fades.
-constexpr int kMixedVoiceCount = 64;
-constexpr int kHomeVoiceCount = kMixedVoiceCount / 2;
+// The voices mixed, and the size of a player's voice table: first the channels' home
+// voices, then as many partners, which take a channel's sound over when a new note starts
+// while the old one still fades, then the background voices, where notes an IT instrument
+// lets sound on under a channel's next note play out.
+constexpr int kHomeVoiceCount = 32;
+constexpr int kBackgroundVoiceCount = 32;
+constexpr int kFirstBackgroundVoice = 2 * kHomeVoiceCount;
+constexpr int kMixedVoiceCount = kFirstBackgroundVoice + kBackgroundVoiceCount;
 
 }  // namespace mixer

@@ -84,6 +84,7 @@ struct Channel {
   int32_t envelopePanning;  // 32 after an instrument trigger
   int32_t fadeVolume;       // 0..65536; falls by the instrument's fadeout per tick after key-off
   bool keyOff;              // set by a key-off, cleared by an instrument trigger
+  bool noteFading;          // an IT note fade: the fade runs with the key down; cleared as keyOff
   uint8_t instrument;       // latched instrument, 0-based
   uint8_t effectiveNote;    // cell note + relativeNote - 1, modulo 256; base of arpeggio
   int32_t notePeriod;       // period of effectiveNote with the sample's finetune

@@ -8,15 +8,16 @@ namespace music {
 
 namespace {
 
-constexpr int32_t kEnvelopePoints = 12;
+constexpr int32_t kEnvelopePoints = kMaxEnvelopePoints;
 constexpr int32_t kLastEnvelopeTick = 65535;
 
-// One envelope as stored, with its counts held inside the 12 points.
+// One envelope as stored, with its counts held inside its points.
 struct EnvelopeView {
   const EnvelopePoint* points;
-  int32_t count;  // 1..12
+  int32_t count;  // 1..kMaxEnvelopePoints
   EnvelopeMode mode;
   int32_t sustain;
+  int32_t sustainEnd;  // the sustain loop's end point; -1 where the sustain only holds
   int32_t loopStart;
   int32_t loopEnd;
 };
@@ -32,7 +33,9 @@ EnvelopeView volumeEnvelope(const Instrument& instrument) {
                                                                       : instrument.volumePointCount;
   const int32_t n = count < 1 ? 1 : count;
   return {instrument.volumeEnvelope, n, count < 2 ? EnvelopeMode{} : instrument.volumeEnvelopeMode,
-          heldPoint(instrument.volumeSustainPoint, n), heldPoint(instrument.volumeLoopStart, n),
+          heldPoint(instrument.volumeSustainPoint, n),
+          instrument.sustainLoops ? heldPoint(instrument.volumeSustainEnd, n) : -1,
+          heldPoint(instrument.volumeLoopStart, n),
           heldPoint(instrument.volumeLoopEnd, n)};
 }
 
@@ -42,7 +45,9 @@ EnvelopeView panningEnvelope(const Instrument& instrument) {
                             : instrument.panningPointCount;
   const int32_t n = count < 1 ? 1 : count;
   return {instrument.panningEnvelope, n, count < 2 ? EnvelopeMode{} : instrument.panningEnvelopeMode,
-          heldPoint(instrument.panningSustainPoint, n), heldPoint(instrument.panningLoopStart, n),
+          heldPoint(instrument.panningSustainPoint, n),
+          instrument.sustainLoops ? heldPoint(instrument.panningSustainEnd, n) : -1,
+          heldPoint(instrument.panningLoopStart, n),
           heldPoint(instrument.panningLoopEnd, n)};
 }
 
@@ -64,11 +69,27 @@ int32_t envelopeValue(const EnvelopeView& e, int32_t tick) {
   return value > 64 ? 64 : value;
 }
 
+// One tick on for an envelope whose sustain is a loop: while the key is down it goes back
+// from the sustain loop's end to its start (holding where both are one point); the plain
+// loop takes over once the key is up.
+int32_t advanceLoopedEnvelope(const EnvelopeView& e, int32_t tick, bool keyDown) {
+  const bool sustained = e.mode.sustain && keyDown && e.points[e.sustainEnd].x >= e.points[e.sustain].x;
+  if (sustained && e.sustainEnd == e.sustain && tick == e.points[e.sustain].x) return tick;
+  if (tick < kLastEnvelopeTick) ++tick;
+  if (sustained) {
+    if (tick > e.points[e.sustainEnd].x) tick = e.points[e.sustain].x;
+  } else if (e.mode.loop && tick > e.points[e.loopEnd].x && e.points[e.loopEnd].x >= e.points[e.loopStart].x) {
+    tick = e.points[e.loopStart].x;
+  }
+  return tick;
+}
+
 // One tick on: held at the sustain point while the key is down, back to the loop start
 // on reaching the loop end. A loop that ends on the sustain point holds there in our own
 // song tool's songs; the trackers wrap at the loop end before they look at the sustain,
 // so there it keeps looping while the key is down.
 int32_t advanceEnvelope(const EnvelopeView& e, int32_t tick, bool keyDown, bool loopBeforeSustain) {
+  if (e.sustainEnd >= 0) return advanceLoopedEnvelope(e, tick, keyDown);
   if (e.mode.sustain && keyDown && tick == e.points[e.sustain].x) return tick;
   if (tick < kLastEnvelopeTick) ++tick;
   if (e.mode.loop && tick >= e.points[e.loopEnd].x &&
@@ -101,15 +122,15 @@ int32_t autoVibratoWave(AutoVibratoWaveform waveform, int32_t phase) {
 }  // namespace
 
 void restartInstrument(Channel& channel, const Instrument& instrument) {
-  channel.volumeEnvelopeTick = 0;
-  channel.panningEnvelopeTick = 0;
+  if (!instrument.volumeCarry) channel.volumeEnvelopeTick = 0;
+  if (!instrument.panningCarry) channel.panningEnvelopeTick = 0;
   channel.autoVibratoPosition = 0;
   channel.autoVibratoAmount = instrument.vibratoSweep == 0 ? instrument.vibratoDepth * 256 : 0;
 }
 
-void releaseKey(Channel& channel, const Instrument& instrument) {
+void releaseKey(Channel& channel, const Instrument& instrument, const PlayRules& rules) {
   channel.keyOff = true;
-  if (!volumeEnvelope(instrument).mode.on) {
+  if (!volumeEnvelope(instrument).mode.on && !rules.keyOffFades) {
     channel.volume = 0;
     channel.envelopeVolume = 0;
   }
@@ -130,10 +151,15 @@ void instrumentTick(Channel& channel, const Instrument& instrument, const PlayRu
     channel.envelopeVolume = envelopeValue(volume, channel.volumeEnvelopeTick);
     channel.volumeEnvelopeTick = advanceEnvelope(volume, channel.volumeEnvelopeTick, keyDown,
                                                  rules.sustainLoopKeepsLooping);
-    if (!keyDown) {
+    if (!keyDown || channel.noteFading) {
       channel.fadeVolume -= instrument.fadeout;
       if (channel.fadeVolume < 0) channel.fadeVolume = 0;
     }
+    channel.requests |= ChannelRequest::kVolume;
+  } else if ((!keyDown || channel.noteFading) && rules.keyOffFades && instrument.fadeout != 0) {
+    // Without an envelope, a fading key-off still fades the note out.
+    channel.fadeVolume -= instrument.fadeout;
+    if (channel.fadeVolume < 0) channel.fadeVolume = 0;
     channel.requests |= ChannelRequest::kVolume;
   }
   // 2. Panning envelope.

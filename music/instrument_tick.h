@@ -15,8 +15,8 @@ void restartInstrument(Channel& channel, const Instrument& instrument);
 
 // The key is let go: envelopes leave their sustain point and the fade starts. Without a
 // volume envelope the note falls silent at once, its volume set to 0 as a later volume
-// command may raise again.
-void releaseKey(Channel& channel, const Instrument& instrument);
+// command may raise again, unless the rules let it fade out instead.
+void releaseKey(Channel& channel, const Instrument& instrument, const PlayRules& rules);
 
 // Lxx: both envelopes to a tick position (the panning one only when the volume
 // envelope has a sustain point, as the tracker does).

@@ -235,7 +235,7 @@ void continueChannel(Player& player, int32_t index, const Cell& cell) {
       globalVolumeSlide(player, channel.globalVolumeSlide);
       break;
     case Effect::kKeyOff:  // Kxx lets the key go on tick xx
-      if (player.tick == cell.parameter) releaseKey(channel, *choice.instrument);
+      if (player.tick == cell.parameter) releaseKey(channel, *choice.instrument, player.module->rules);
       break;
     case Effect::kPanningSlide:  // Pxy panning slide, right wins when both nibbles are set
       slidePanning(channel, (channel.panningSlide >> 4) != 0 ? channel.panningSlide >> 4

@@ -19,7 +19,8 @@ namespace music {
 
 // One channel's note in one row: five unsigned bytes, in this order.
 struct Cell {
-  uint8_t note;        // 0 none, 1..96 a note, 255 key-off (the loader turns 97 into 255)
+  uint8_t note;        // 0 none, 1..96 a note, 255 key-off (the loader turns 97 into 255),
+                       // 254 a note fade (IT's: the fade-out starts, the key stays down)
   uint8_t instrument;  // 0 none, 1..128
   uint8_t volume;      // volume column byte as stored (not played)
   uint8_t effect;      // effect type 0..35
@@ -34,6 +35,9 @@ struct Pattern {
 
 // Sample slots that an instrument does not fill point here; never freed.
 extern const mixer::Sample EmptySample;
+
+// Points an envelope keeps: an XM stores 12, an Impulse Tracker instrument 25.
+constexpr int kMaxEnvelopePoints = 25;
 
 struct EnvelopePoint {
   uint16_t x;
@@ -56,12 +60,35 @@ enum class AutoVibratoWaveform : uint8_t {
   kRampDown,
 };
 
+// What an IT instrument's note does when a new note starts on its channel (the new-note
+// action), and what a note of the same kind already sounding there does (the duplicate
+// action); the zero values are what every XM and MOD note does.
+enum class NewNoteAction : uint8_t {
+  kCut,       // it stops
+  kContinue,  // it plays on beside the new note
+  kNoteOff,   // it plays on with its key let go
+  kNoteFade,  // it plays on, fading out
+};
+enum class DuplicateCheck : uint8_t {
+  kOff,
+  kNote,        // the same instrument's same note
+  kSample,      // the same instrument's same sample
+  kInstrument,  // any note of the same instrument
+};
+enum class DuplicateAction : uint8_t {
+  kCut,
+  kNoteOff,
+  kNoteFade,
+};
+
 struct Instrument {
   int32_t sampleCount;           // 0..256
   const mixer::Sample* const* samples;  // sampleCount owned slots; null when there are none
   uint8_t keymap[96];            // sample slot for each note 1..96; sampleCount or more means EmptySample
-  EnvelopePoint volumeEnvelope[12];
-  EnvelopePoint panningEnvelope[12];
+  int8_t keyTranspose[96];       // semitones each note plays above itself (an IT keyboard's own
+                                 // note for the key); 0 in an XM
+  EnvelopePoint volumeEnvelope[kMaxEnvelopePoints];
+  EnvelopePoint panningEnvelope[kMaxEnvelopePoints];
   uint8_t volumePointCount;
   uint8_t panningPointCount;
   uint8_t volumeSustainPoint;
@@ -70,6 +97,15 @@ struct Instrument {
   uint8_t panningSustainPoint;
   uint8_t panningLoopStart;
   uint8_t panningLoopEnd;
+  // An IT envelope's sustain is a loop from the sustain point to these while the key is
+  // down (a hold where both are the same point); an XM's only holds at its sustain point.
+  bool sustainLoops;
+  uint8_t volumeSustainEnd;
+  uint8_t panningSustainEnd;
+  // An IT envelope that carries on: a new note of the instrument goes on from where the
+  // envelope was instead of from its start.
+  bool volumeCarry;
+  bool panningCarry;
   EnvelopeMode volumeEnvelopeMode;   // all off when volumePointCount < 2
   EnvelopeMode panningEnvelopeMode;  // all off when panningPointCount < 2
   AutoVibratoWaveform vibratoWaveform;
@@ -77,6 +113,11 @@ struct Instrument {
   uint8_t vibratoDepth;
   uint8_t vibratoRate;
   uint16_t fadeout;  // twice the stored value, low 16 bits; subtracted from fadeVolume per tick after key-off
+  bool hasDefaultPanning;  // an IT instrument's note takes defaultPanning (a sample's own
+  uint8_t defaultPanning;  // default panning comes first); 0..255
+  NewNoteAction newNoteAction;  // played where rules.newNoteActions
+  DuplicateCheck duplicateCheck;
+  DuplicateAction duplicateAction;
 };
 
 // The tracker a module was saved by, as its header names it; each plays a few things
@@ -87,6 +128,7 @@ enum class TrackerFamily : uint8_t {
   kMilkyTracker,  // MilkyTracker
   kModPlug,       // OpenMPT and ModPlug Tracker
   kProTracker,    // ProTracker and the Amiga trackers before it (MOD files)
+  kImpulseTracker,  // Impulse Tracker, and the trackers that save its IT files
 };
 
 // The file layout a module came from.
@@ -94,6 +136,7 @@ enum class ModuleFormat : uint8_t {
   kXm,            // Extended Module
   kProTracker,    // 31-sample MOD with its channel tag
   kSoundtracker,  // 15-sample MOD, no tag
+  kImpulseTracker,  // Impulse Tracker module (IMPM)
 };
 
 // How the replayer plays one module; the loader decides it once from the header, and the
@@ -131,6 +174,18 @@ struct PlayRules {
                                  // false: the voice falls silent
   bool channelPanning;         // a channel keeps the module's panning for it; an instrument
                                // sets none
+  bool loopRestartsAfterItsEnd;  // a finished E6x loop moves its start to the row after it;
+                                 // false: the start stays where E60 marked it
+  bool newNoteActions;         // an instrument's new-note and duplicate actions play, notes
+                               // sounding on in background voices; false: a new note cuts
+  bool everyNoteRestartsInstrument;  // a note without an instrument number restarts the
+                                     // envelopes and the fade and puts the key down; false:
+                                     // it only starts the sample
+  bool keyOffFades;            // a key-off without a volume envelope starts the fade-out and
+                               // the note sounds on; false: it falls silent at once
+  // The IT header's own two playing switches, kept for the effects that read them.
+  bool oldEffects;             // "old effects": vibrato, offsets and slides as IT 1.x played them
+  bool compatibleGxx;          // Gxx keeps a memory of its own, apart from Exx and Fxx
 };
 
 // Channels a module keeps; the player has one Channel for each.
@@ -155,6 +210,10 @@ struct Module {
   char formatTag[5];               // a MOD's four-letter channel tag, terminated; empty otherwise
   uint8_t channelPanning[kMaxChannels];  // each channel's panning at the start, when
                                          // rules.channelPanning
+  // Samples that several instruments share (an IT's), owned here: the instruments' slots
+  // then only point into it. Null when each instrument owns its own.
+  const mixer::Sample* const* samplePool;
+  int32_t samplePoolCount;
 };
 
 }  // namespace music

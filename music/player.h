@@ -18,6 +18,19 @@
 
 namespace music {
 
+// A note that sounds on in a background voice after its channel went on to a new one: the
+// channel as it was, driving voice table slot channel.voice, with the instrument it plays.
+struct BackgroundNote {
+  bool active;
+  bool fading;                   // a note fade runs, the key down or not
+  int32_t channelIndex;          // the channel it came from
+  const Instrument* instrument;  // its instrument, for the envelopes and the fade
+  const mixer::Sample* sample;   // the sample it started (the duplicate check's)
+  uint8_t note;                  // its key 0..95
+  int64_t startTick;             // when it went to the background; the oldest goes first
+  Channel channel;
+};
+
 struct Player {
   const Module* module = nullptr;  // what plays; not owned, and kept until playback stops
   int32_t outputRate = 0;          // frames per second of what render produces
@@ -54,6 +67,9 @@ struct Player {
   // The channels' home voices, then their partners (mixer/voice.h); all of them are mixed.
   mixer::Voice voiceTable[mixer::kMixedVoiceCount] = {};
   mixer::RampLength ramp = {};  // volume-ramp length at outputRate
+  // Notes playing on in the background voices (kFirstBackgroundVoice on), one per voice.
+  BackgroundNote backgroundNotes[mixer::kBackgroundVoiceCount] = {};
+  int64_t ticksPlayed = 0;  // ticks since the start, the background notes' clock
 };
 
 // Stands in for an instrument number the module does not have; only its fadeout (0) is read.

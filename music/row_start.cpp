@@ -1,5 +1,6 @@
 #include "music/row_start.h"
 
+#include "music/background_notes.h"
 #include "music/effect_steps.h"
 #include "music/instrument_tick.h"
 #include "music/periods.h"
@@ -10,6 +11,7 @@ namespace music {
 namespace {
 
 constexpr uint8_t kKeyOffNote = 255;
+constexpr uint8_t kNoteFadeNote = 254;
 constexpr int32_t kKeymapSize = 96;
 constexpr int32_t kFullEnvelopeVolume = 64;
 constexpr int32_t kCentreEnvelopePanning = 32;
@@ -66,6 +68,10 @@ void flowEffect(Player& player, Channel& channel, const Cell& cell) {
           player.loopJumpRow = channel.patternLoopRow;
         } else if (--channel.patternLoopCount != 0) {
           player.loopJumpRow = channel.patternLoopRow;
+        } else if (player.module->rules.loopRestartsAfterItsEnd) {
+          // A finished loop leaves its start on the row after its end, so a later loop
+          // without a mark of its own does not go back over this one again.
+          channel.patternLoopRow = player.row + 1;
         }
       } else if (extendedEffectOf(cell.parameter) == ExtendedEffect::kPatternDelay &&
                  player.patternDelayRows == 0) {  // EEx: row x more times
@@ -186,7 +192,7 @@ void tickZeroEffect(Player& player, Channel& channel, const Cell& cell,
       rememberIfSet(channel.globalVolumeSlide, cell.parameter);
       break;
     case Effect::kKeyOff:  // K00 lets the key go now; Kxx on tick xx
-      if (cell.parameter == 0) releaseKey(channel, instrument);
+      if (cell.parameter == 0) releaseKey(channel, instrument, player.module->rules);
       break;
     case Effect::kEnvelopePosition:  // Lxx envelope position
       setEnvelopePosition(channel, instrument, cell.parameter);
@@ -257,10 +263,16 @@ void playCell(Player& player, int32_t index, const Cell& cell) {
   const bool tonePorta = isTonePorta(cell);
 
   // 1. Latch instrument and note.
+  const uint8_t previousInstrument = channel.instrument;
+  const uint8_t previousNote = channel.note;
   if (cell.instrument != 0 && !tonePorta) channel.instrument = cell.instrument - 1;
   if (hasNote && !tonePorta) channel.note = cell.note - 1;
   const SampleChoice choice = findSample(*player.module, channel);
   channel.requests = {};
+  // An IT instrument's note may sound on under the new one.
+  if (hasNote && !tonePorta && player.module->rules.newNoteActions) {
+    leaveNoteBehind(player, index, previousInstrument, previousNote, choice);
+  }
 
   // 2. A note: its period, and a restart unless it is a slide target.
   if (hasNote) {
@@ -275,7 +287,9 @@ void playCell(Player& player, int32_t index, const Cell& cell) {
     } else if (!tonePorta || !player.module->rules.tonePortaKeepsFinetune) {
       channel.finetune = playedFinetune(player.module->rules, *choice.sample);
     }
-    channel.effectiveNote = static_cast<uint8_t>(cell.note + choice.sample->relativeNote - 1);
+    // An IT keyboard may play a key as another note.
+    const int32_t transpose = choice.instrument->keyTranspose[cell.note - 1];
+    channel.effectiveNote = static_cast<uint8_t>(cell.note + choice.sample->relativeNote + transpose - 1);
     channel.notePeriod = player.module->linearPeriods
                              ? linearPeriod(channel.effectiveNote, channel.finetune)
                              : amigaPeriod(channel.effectiveNote, channel.finetune);
@@ -297,8 +311,24 @@ void playCell(Player& player, int32_t index, const Cell& cell) {
   if (cell.instrument != 0) {
     triggerInstrument(channel, *choice.sample, player.module->rules);
     restartInstrument(channel, *choice.instrument);
+    // An IT note takes its sample's default panning, else its instrument's.
+    if (choice.sample->panningIsDefault || choice.instrument->hasDefaultPanning) {
+      channel.panning = choice.sample->panningIsDefault ? choice.sample->panning : choice.instrument->defaultPanning;
+      channel.requests |= ChannelRequest::kPanning;
+    }
   }
-  if (cell.note == kKeyOffNote) releaseKey(channel, *choice.instrument);
+  // An IT note without an instrument number plays its key anew all the same: envelopes and
+  // fade from their start, the key down; only the volume stays the channel's.
+  if (hasNote && !tonePorta && cell.instrument == 0 && player.module->rules.everyNoteRestartsInstrument) {
+    channel.envelopeVolume = kFullEnvelopeVolume;
+    channel.envelopePanning = kCentreEnvelopePanning;
+    channel.fadeVolume = kFullFadeVolume;
+    channel.keyOff = false;
+    channel.noteFading = false;
+    restartInstrument(channel, *choice.instrument);
+  }
+  if (cell.note == kKeyOffNote) releaseKey(channel, *choice.instrument, player.module->rules);
+  if (cell.note == kNoteFadeNote) channel.noteFading = true;
 
   // 4. The volume column, then the effect's tick-0 part.
   volumeColumnTickZero(channel, cell.volume);
@@ -352,6 +382,7 @@ void triggerInstrument(Channel& channel, const mixer::Sample& sample, const Play
   channel.envelopePanning = kCentreEnvelopePanning;
   channel.fadeVolume = kFullFadeVolume;
   channel.keyOff = false;
+  channel.noteFading = false;
   // Waveform control +4 keeps the phases across notes.
   if (!channel.vibratoKeepsPosition) channel.vibratoPosition = 0;
   if (!channel.tremoloKeepsPosition) channel.tremoloPosition = 0;

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "mixer/mixer.h"
+#include "music/background_notes.h"
 #include "music/later_ticks.h"
 #include "music/row_start.h"
 #include "music/voice_control.h"
@@ -83,6 +84,7 @@ void startPlayer(Player& player, const Module& module, int32_t framesPerSecond) 
   player.timingOnly = false;
   player.ramp = mixer::rampLengthFor(framesPerSecond);
   resetVoiceTable(player);
+  resetBackgroundNotes(player);
   resetSequencer(player);
 }
 
@@ -103,6 +105,8 @@ void playerTick(Player& player) {
   }
   // Gxx and Hxy reach the channels that ran before them on this tick too.
   if (player.globalVolume != globalVolume) refreshVolumes(player);
+  if (player.module->rules.newNoteActions && !player.timingOnly) tickBackgroundNotes(player);
+  ++player.ticksPlayed;
   // A speed of 0 (or less) makes every tick a row start, like speed 1.
   player.tick = player.tick + 1;
   if (player.tick >= player.speed) player.tick = 0;

@@ -221,6 +221,12 @@ void updateVoice(Player& player, Channel& channel, const mixer::Sample* sample) 
     }
     voice->step = memo.step;
   }
+
+  // 6. A key let go leaves the sample's sustain loop for the loop that follows it.
+  if (channel.keyOff && voice->sample != nullptr && voice->sample->afterRelease != nullptr) {
+    voice->sample = voice->sample->afterRelease;
+    if (voice->sample->loopMode != mixer::LoopMode::kPingPong) voice->direction = mixer::PlayDirection::kForward;
+  }
 }
 
 void startVoiceAt(Player& player, const Channel& channel, uint32_t frame) {

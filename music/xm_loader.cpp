@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "base/byte_reader.h"
+#include "music/it_loader.h"
 #include "music/mod_loader.h"
 
 namespace music {
@@ -166,6 +167,25 @@ PlayRules playRulesFor(TrackerFamily family) {
     rules.palClock = true;
     rules.delayReplaysLastNote = false;
   }
+  if (family == TrackerFamily::kImpulseTracker) {
+    // Impulse Tracker counts an arpeggio up from the row start, pans linearly by channel,
+    // keeps a Cxx's row after a Bxx on the same row, swings no vibrato on the row start, has
+    // no period floor, lets a key-off fade a note out instead of cutting it, starts a
+    // pattern loop after the end of the last one, plays every note's key anew and lets
+    // notes sound on under the next as their instruments say.
+    rules.arpeggioCountsDown = false;
+    rules.jumpResetsBreakRow = false;
+    rules.squareRootPanning = false;
+    rules.pitchSlideLimits = false;
+    rules.loopRowCarriesOver = false;
+    rules.delayReplaysLastNote = false;
+    rules.vibratoOnRowStart = false;
+    rules.channelPanning = true;
+    rules.keyOffFades = true;
+    rules.loopRestartsAfterItsEnd = true;
+    rules.newNoteActions = true;
+    rules.everyNoteRestartsInstrument = true;
+  }
   return rules;
 }
 
@@ -326,8 +346,10 @@ base::Status readPatterns(ByteReader& in, Module* module, int32_t storedPatterns
   return {};
 }
 
+constexpr uint8_t kXmEnvelopePoints = 12;
+
 void readEnvelope(ByteReader& in, EnvelopePoint* points) {
-  for (int k = 0; k < 12; ++k) {
+  for (int k = 0; k < kXmEnvelopePoints; ++k) {
     points[k].x = in.u16le();
     points[k].y = in.u16le();
   }
@@ -365,6 +387,9 @@ void readInstrumentHeader(ByteReader& in, Instrument& instrument) {
   instrument.vibratoDepth = in.u8();
   instrument.vibratoRate = in.u8();
   instrument.fadeout = static_cast<uint16_t>(in.u16le() * 2);
+  // The header has room for 12 points; a larger count plays the 12 it has.
+  if (instrument.volumePointCount > kXmEnvelopePoints) instrument.volumePointCount = kXmEnvelopePoints;
+  if (instrument.panningPointCount > kXmEnvelopePoints) instrument.panningPointCount = kXmEnvelopePoints;
   // An envelope of fewer than two points has no line to follow: it is off.
   if (instrument.volumePointCount >= 2) instrument.volumeEnvelopeMode = envelopeModeOf(volumeType);
   if (instrument.panningPointCount >= 2) instrument.panningEnvelopeMode = envelopeModeOf(panningType);
@@ -618,6 +643,7 @@ base::Status parseModule(ByteReader& in, Module* module, SampleLoadHook hook) {
   in.seek(0);
   in.read(id, kModuleIdLength);
   if (std::memcmp(id, kModuleId, kModuleIdLength) != 0) {
+    if (looksLikeIt(in.bytes())) return parseIt(in, module);
     // A MOD file has no id at the start; its tag or its sizes tell it.
     if (looksLikeMod(in.bytes())) return parseMod(in, module);
     return base::refuse(kNotExtendedModule);
@@ -690,21 +716,33 @@ base::Result<LoadedModule> loadSong(const FileCallbacks& callbacks, const char* 
   return module;
 }
 
+namespace {
+
+void freeSample(const mixer::Sample* sample) {
+  if (!sample) return;
+  if (sample->data) std::free(const_cast<int16_t*>(sample->data - kSampleLeadValues));
+  // Its twin for a released key shares the data.
+  std::free(const_cast<mixer::Sample*>(sample->afterRelease));
+  std::free(const_cast<mixer::Sample*>(sample));
+}
+
+}  // namespace
+
 void freeSong(const Module* module) {
   if (!module) return;
   if (module->instruments) {
     for (int32_t i = 0; i < module->instrumentCount; ++i) {
       const Instrument& instrument = module->instruments[i];
       if (!instrument.samples) continue;
-      for (int32_t j = 0; j < instrument.sampleCount; ++j) {
-        const mixer::Sample* sample = instrument.samples[j];
-        if (!sample) continue;
-        if (sample->data) std::free(const_cast<int16_t*>(sample->data - kSampleLeadValues));
-        std::free(const_cast<mixer::Sample*>(sample));
-      }
+      // Slots into the module's shared samples are only pointers; those go below.
+      for (int32_t j = 0; j < instrument.sampleCount && !module->samplePool; ++j) freeSample(instrument.samples[j]);
       std::free(const_cast<const mixer::Sample**>(instrument.samples));
     }
     std::free(const_cast<Instrument*>(module->instruments));
+  }
+  if (module->samplePool) {
+    for (int32_t j = 0; j < module->samplePoolCount; ++j) freeSample(module->samplePool[j]);
+    std::free(const_cast<const mixer::Sample**>(module->samplePool));
   }
   if (module->patterns) {
     for (int32_t p = 0; p < module->patternCount; ++p) {

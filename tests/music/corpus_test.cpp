@@ -37,6 +37,7 @@ constexpr int kCheckpointTicks = 64;
 constexpr int kCheckpoints = kGoldenTicks / kCheckpointTicks;
 constexpr int32_t kGoldenRate = 44100;
 constexpr const char* kGoldenFile = "tests/music/corpus_golden.txt";
+constexpr const char* kItGoldenFile = "tests/music/it_golden.txt";
 // Set to anything to have the actual digests written even when they all match.
 constexpr const char* kWriteGoldenVariable = "QUORREL_WRITE_GOLDEN";
 
@@ -280,13 +281,13 @@ TEST(ModuleCorpus, OnePassTimingFollowsAFullPlayerTickForTick) {
   EXPECT_GT(compared, 0);
 }
 
-TEST(ModuleCorpus, SongsRenderTheirPinnedFrames) {
-  const fs::path songs = fs::path(QUORREL_SHARED_DIR) / "xm-corpus" / "songs";
-  if (!fs::is_directory(songs)) {
-    GTEST_SKIP() << "no corpus songs: " << songs.string() << " is absent, so no pinned frame was checked";
-  }
+namespace {
 
-  const fs::path goldenPath = fs::path(QUORREL_SOURCE_DIR) / kGoldenFile;
+// Renders every song under `songs` that loads and holds it to its line in `goldenFile` (a
+// path under the source folder); a song without a line, a line without a song or other
+// frames fail, and the actual digests are then written beside the test output.
+void expectPinnedFrames(const fs::path& songs, const char* goldenFile) {
+  const fs::path goldenPath = fs::path(QUORREL_SOURCE_DIR) / goldenFile;
   const std::map<std::string, GoldenEntry> golden = readGolden(goldenPath);
   std::map<std::string, GoldenEntry> actual;
   bool allMatch = true;
@@ -294,7 +295,7 @@ TEST(ModuleCorpus, SongsRenderTheirPinnedFrames) {
     const std::string name = path.filename().string();
     const std::vector<uint8_t> bytes = readFile(path);
     const music::LoadedModule module = xmtest::loadBytes(bytes);
-    if (!module) continue;  // refusals are the test above's concern
+    if (!module) continue;  // refusals are the corpus walk's concern
     GoldenEntry& entry = actual[name];
     Digest moduleDigest;
     moduleDigest.add(bytes);
@@ -335,9 +336,62 @@ TEST(ModuleCorpus, SongsRenderTheirPinnedFrames) {
   if (!allMatch || std::getenv(kWriteGoldenVariable) != nullptr) {
     const fs::path outDir = QUORREL_TEST_OUTPUT_DIR;
     fs::create_directories(outDir);
-    const fs::path outPath = outDir / "corpus_golden.txt";
+    const fs::path outPath = outDir / fs::path(goldenFile).filename();
     std::ofstream(outPath) << goldenText(actual);
     std::cout << "actual digests written to " << outPath.string() << "; after a deliberate change, "
-              << "listen to the songs, then copy it over " << kGoldenFile << "\n";
+              << "listen to the songs, then copy it over " << goldenFile << "\n";
   }
+}
+
+}  // namespace
+
+TEST(ModuleCorpus, SongsRenderTheirPinnedFrames) {
+  const fs::path songs = fs::path(QUORREL_SHARED_DIR) / "xm-corpus" / "songs";
+  if (!fs::is_directory(songs)) {
+    GTEST_SKIP() << "no corpus songs: " << songs.string() << " is absent, so no pinned frame was checked";
+  }
+  expectPinnedFrames(songs, kGoldenFile);
+}
+
+// The IT files of the MOD/S3M/IT corpus, real songs, player tests and malformed ones alike:
+// each is refused with a reason or plays through its orders once.
+TEST(ItCorpus, EveryFileIsRefusedWithAReasonOrPlaysThroughItsOrders) {
+  const fs::path corpus = fs::path(QUORREL_SHARED_DIR) / "module-corpus";
+  if (!fs::is_directory(corpus / "it")) {
+    GTEST_SKIP() << "no IT corpus: " << (corpus / "it").string() << " is absent, so no IT module was played";
+  }
+  std::vector<fs::path> files = filesUnder(corpus / "it");
+  for (const fs::path& odd : filesUnder(corpus / "odd")) {
+    if (odd.extension() == ".it") files.push_back(odd);
+  }
+  int loaded = 0;
+  int refused = 0;
+  for (const fs::path& path : files) {
+    SCOPED_TRACE(fs::relative(path, corpus).string());
+    base::Result<music::LoadedModule> result = xmtest::loadResult(readFile(path));
+    if (!result) {
+      const std::string& reason = result.reason();
+      EXPECT_FALSE(reason.empty());
+      EXPECT_EQ(reason.find('\n'), std::string::npos) << reason;
+      EXPECT_EQ(reason.find("out of memory"), std::string::npos) << reason;
+      EXPECT_NE(path.parent_path().filename(), "songs") << reason;
+      std::cout << "refused " << fs::relative(path, corpus).string() << ": " << reason << "\n";
+      ++refused;
+      continue;
+    }
+    ++loaded;
+    const music::LoadedModule module = std::move(result).value();
+    EXPECT_EQ(module->format, music::ModuleFormat::kImpulseTracker);
+    EXPECT_TRUE(playOnePass(*module)) << "the order list never came round to its restart";
+  }
+  std::cout << files.size() << " IT corpus files: " << loaded << " loaded and played, " << refused << " refused\n";
+  EXPECT_GT(loaded, 0);
+}
+
+TEST(ItCorpus, SongsRenderTheirPinnedFrames) {
+  const fs::path songs = fs::path(QUORREL_SHARED_DIR) / "module-corpus" / "it" / "songs";
+  if (!fs::is_directory(songs)) {
+    GTEST_SKIP() << "no IT corpus songs: " << songs.string() << " is absent, so no pinned frame was checked";
+  }
+  expectPinnedFrames(songs, kItGoldenFile);
 }

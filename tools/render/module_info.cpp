@@ -63,6 +63,11 @@ void printEffectsUsed(std::FILE* out, const music::Module& module) {
 // here, so its lines stay as they were.
 void printModShape(std::FILE* out, const music::Module& module) {
   if (module.format == music::ModuleFormat::kXm) return;
+  if (module.format == music::ModuleFormat::kImpulseTracker) {
+    std::fprintf(out, "format: Impulse Tracker IT, %d channels played, %d instruments, %d samples\n",
+                 module.channelCount, module.instrumentCount, module.samplePoolCount);
+    return;
+  }
   if (module.format == music::ModuleFormat::kSoundtracker) {
     std::fprintf(out, "format: Soundtracker MOD (no tag), %d channels, %d samples\n", module.channelCount,
                  module.instrumentCount);
