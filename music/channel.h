@@ -113,6 +113,7 @@ struct Channel {
   uint8_t tremor;               // Txy: x+1 ticks on, y+1 ticks off
   uint8_t tremolo;              // 7xy: x speed, y depth
   uint8_t volumeColumnSlide;    // the volume column's last slide (0x60..0x7F)
+  uint8_t sharedParameter;      // Scream Tracker's one last parameter (PlayRules::sharedEffectMemory)
   // Waveforms and phases.
   Waveform vibratoWaveform;   // E4x
   bool vibratoKeepsPosition;  // E4x's +4: a new note leaves the vibrato's position

@@ -66,4 +66,42 @@ int32_t retriggerVolume(int32_t volume, uint8_t change) {
   }
 }
 
+LetterVolumeSlide letterVolumeSlideOf(uint8_t parameter) {
+  const int32_t x = parameter >> 4;
+  const int32_t y = parameter & 0x0F;
+  if (y == 0x0F && x != 0) return {0, x};
+  if (x == 0x0F && y != 0) return {0, -y};
+  if (y == 0) return {x, 0};
+  return {-y, 0};
+}
+
+bool takesSharedMemory(Effect effect) {
+  switch (effect) {
+    case Effect::kLetterVolumeSlide:
+    case Effect::kLetterPortaDown:
+    case Effect::kLetterPortaUp:
+    case Effect::kTremor:
+    case Effect::kLetterArpeggio:
+    case Effect::kLetterVibratoVolumeSlide:
+    case Effect::kLetterTonePortaVolumeSlide:
+    case Effect::kMultiRetrigger:
+    case Effect::kTremolo:
+      return true;
+    default:
+      return false;
+  }
+}
+
+Cell withSharedMemory(const PlayRules& rules, const Channel& channel, Cell cell) {
+  if (rules.sharedEffectMemory && cell.parameter == 0 && takesSharedMemory(effectOf(cell))) {
+    cell.parameter = channel.sharedParameter;
+  }
+  return cell;
+}
+
+void applyFineVibrato(Channel& channel, const PlayRules& rules) {
+  applyVibrato(channel, rules);
+  channel.periodOffset /= 4;
+}
+
 }  // namespace music

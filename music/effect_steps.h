@@ -36,6 +36,17 @@ enum class Effect : uint8_t {
   kMultiRetrigger = 0x1B,     // R
   kTremor = 0x1D,             // T
   kExtraFinePorta = 0x21,     // X
+  // Letter commands that play the Scream Tracker way, numbered by their letter's ASCII code
+  // (music/module.h has the table); the other letters are stored as the XM effect above.
+  kLetterSpeed = 'A',
+  kLetterVolumeSlide = 'D',
+  kLetterPortaDown = 'E',
+  kLetterPortaUp = 'F',
+  kLetterArpeggio = 'J',
+  kLetterVibratoVolumeSlide = 'K',
+  kLetterTonePortaVolumeSlide = 'L',
+  kLetterTempo = 'T',
+  kLetterFineVibrato = 'U',
 };
 
 // The sub-effects of Exy, by x.
@@ -106,5 +117,24 @@ int8_t advancePosition(int8_t position, int32_t speed);
 
 // The multi-retrigger's volume change x applied to a volume 0..64.
 int32_t retriggerVolume(int32_t volume, uint8_t change);
+
+// The letter commands' volume slide, D, K and L: the slide on each later tick and a
+// fine slide once. DxF and DFy are the fine ones (DFF is fine up), Dx0 and D0y slide, and
+// with both nibbles set otherwise the low one slides down, as Scream Tracker reads them.
+struct LetterVolumeSlide {
+  int32_t perTick;
+  int32_t once;
+};
+LetterVolumeSlide letterVolumeSlideOf(uint8_t parameter);
+
+// Whether an effect takes Scream Tracker's shared last parameter when its own is 0.
+bool takesSharedMemory(Effect effect);
+
+// The cell with its 0 parameter replaced by the channel's shared one, where the rules keep
+// one and the effect takes it.
+Cell withSharedMemory(const PlayRules& rules, const Channel& channel, Cell cell);
+
+// Uxy: the vibrato at a quarter of H's depth.
+void applyFineVibrato(Channel& channel, const PlayRules& rules);
 
 }  // namespace music

@@ -184,8 +184,25 @@ void globalVolumeSlide(Player& player, uint8_t slide) {
   if (player.globalVolume < 0) player.globalVolume = 0;
 }
 
-void continueChannel(Player& player, int32_t index, const Cell& cell) {
+// The letter commands' portamento on a later tick; their fine forms acted on the row start.
+void letterPorta(const PlayRules& rules, Channel& channel, bool down) {
+  const uint8_t speed = down ? channel.portaDownSpeed : channel.portaUpSpeed;
+  if (speed >= 0xE0) return;
+  if (down) {
+    portaDown(rules, channel);
+  } else {
+    portaUp(rules, channel);
+  }
+}
+
+void letterVolumeSlide(Channel& channel) {
+  const int32_t perTick = letterVolumeSlideOf(channel.volumeSlide).perTick;
+  if (perTick != 0) slideVolume(channel, perTick);
+}
+
+void continueChannel(Player& player, int32_t index, const Cell& stored) {
   Channel& channel = player.channelTable[index];
+  const Cell cell = withSharedMemory(player.module->rules, channel, stored);
   const SampleChoice choice = findSample(*player.module, channel);
   channel.periodOffset = 0;
   channel.requests = {};
@@ -246,6 +263,31 @@ void continueChannel(Player& player, int32_t index, const Cell& cell) {
       break;
     case Effect::kTremor:  // Txy tremor
       tremor(channel);
+      break;
+    case Effect::kLetterVolumeSlide:  // Dxy volume slide
+      letterVolumeSlide(channel);
+      break;
+    case Effect::kLetterVibratoVolumeSlide:  // Kxy vibrato and volume slide
+      applyVibrato(channel, player.module->rules);
+      advanceVibrato(channel);
+      letterVolumeSlide(channel);
+      break;
+    case Effect::kLetterTonePortaVolumeSlide:  // Lxy tone portamento and volume slide
+      slideToNote(channel);
+      letterVolumeSlide(channel);
+      break;
+    case Effect::kLetterPortaDown:  // Exx portamento down
+      letterPorta(player.module->rules, channel, true);
+      break;
+    case Effect::kLetterPortaUp:  // Fxx portamento up
+      letterPorta(player.module->rules, channel, false);
+      break;
+    case Effect::kLetterArpeggio:  // Jxy arpeggio
+      arpeggio(player, channel, *choice.sample, cell.parameter);
+      break;
+    case Effect::kLetterFineVibrato:  // Uxy fine vibrato
+      applyFineVibrato(channel, player.module->rules);
+      advanceVibrato(channel);
       break;
     default:
       break;

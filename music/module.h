@@ -18,11 +18,24 @@
 namespace music {
 
 // One channel's note in one row: five unsigned bytes, in this order.
+//
+// Effects: 0..35 are the XM numbers (0..F, then G = 0x10 on). A letter command of Scream
+// Tracker 3 (and later Impulse Tracker's, which has the same letters and more) is stored as
+// the XM effect where it plays alike, else under its own letter's ASCII code:
+//   A speed 'A'     B jump 0xB         C break 0xD (decimal)  D volume slide 'D'
+//   E porta down 'E' F porta up 'F'    G tone porta 0x3       H vibrato 0x4
+//   I tremor 0x1D   J arpeggio 'J'     K vibrato + D 'K'      L tone porta + D 'L'
+//   O offset 0x9    Q retrigger 0x1B   R tremolo 0x7          T tempo 'T'
+//   U fine vibrato 'U'  V global volume 0x10  X panning 0x8 (X00..X80 doubled, XA4 centre)
+//   S1 E3x  S2 E5x  S3 E4x  S4 E7x  S8 8xx (x * 17)  SB E6x  SC ECx  SD EDx  SE EEx
+// The letter codes carry their fine forms in the parameter (DxF, DFy, EFx, EEx, FFx, FEx) as
+// the tracker stores them; music/letter_commands.h makes the cells.
 struct Cell {
-  uint8_t note;        // 0 none, 1..96 a note, 255 key-off (the loader turns 97 into 255)
+  uint8_t note;        // 0 none, 1..96 a note, 254 note cut (volume 0), 255 key-off (the
+                       // XM loader turns 97 into 255)
   uint8_t instrument;  // 0 none, 1..128
   uint8_t volume;      // volume column byte as stored (not played)
-  uint8_t effect;      // effect type 0..35
+  uint8_t effect;      // effect type: an XM number 0..35 or a letter code (above)
   uint8_t parameter;   // effect parameter
 };
 static_assert(sizeof(Cell) == 5);
@@ -87,6 +100,7 @@ enum class TrackerFamily : uint8_t {
   kMilkyTracker,  // MilkyTracker
   kModPlug,       // OpenMPT and ModPlug Tracker
   kProTracker,    // ProTracker and the Amiga trackers before it (MOD files)
+  kScreamTracker, // Scream Tracker 3 (S3M files)
 };
 
 // The file layout a module came from.
@@ -94,6 +108,7 @@ enum class ModuleFormat : uint8_t {
   kXm,            // Extended Module
   kProTracker,    // 31-sample MOD with its channel tag
   kSoundtracker,  // 15-sample MOD, no tag
+  kS3m,           // Scream Tracker 3 module
 };
 
 // How the replayer plays one module; the loader decides it once from the header, and the
@@ -131,6 +146,10 @@ struct PlayRules {
                                  // false: the voice falls silent
   bool channelPanning;         // a channel keeps the module's panning for it; an instrument
                                // sets none
+  // Scream Tracker's letter commands.
+  bool sharedEffectMemory;     // D, E, F, I, J, K, L, Q and R with a 0 parameter take the
+                               // channel's one last parameter of any of them
+  bool volumeSlidesOnRowStart; // D, K and L slide on the row start too (Scream Tracker 3.00)
 };
 
 // Channels a module keeps; the player has one Channel for each.

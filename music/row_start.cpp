@@ -10,6 +10,7 @@ namespace music {
 namespace {
 
 constexpr uint8_t kKeyOffNote = 255;
+constexpr uint8_t kNoteCutNote = 254;
 constexpr int32_t kKeymapSize = 96;
 constexpr int32_t kFullEnvelopeVolume = 64;
 constexpr int32_t kCentreEnvelopePanning = 32;
@@ -33,6 +34,7 @@ void rememberSlide(const PlayRules& rules, uint8_t& memory, uint8_t value) {
 
 bool isTonePorta(const Cell& cell) {
   return effectOf(cell) == Effect::kTonePorta || effectOf(cell) == Effect::kTonePortaVolumeSlide ||
+         effectOf(cell) == Effect::kLetterTonePortaVolumeSlide ||
          volumeColumnOf(cell.volume) == VolumeColumn::kColumnTonePorta;
 }
 
@@ -87,6 +89,39 @@ void speedTempo(Player& player, uint8_t parameter) {
   } else {
     setBpm(player, parameter);
   }
+}
+
+// Fxx, and the letter commands' own two: Axx ticks per row (any but 0), Txx BPM (32 on).
+void tempoEffect(Player& player, const Cell& cell) {
+  switch (effectOf(cell)) {
+    case Effect::kSpeedTempo:
+      speedTempo(player, cell.parameter);
+      break;
+    case Effect::kLetterSpeed:
+      if (cell.parameter != 0) player.speed = cell.parameter;
+      break;
+    case Effect::kLetterTempo:
+      if (cell.parameter >= 32) setBpm(player, cell.parameter);
+      break;
+    default:
+      break;
+  }
+}
+
+// The letter commands' portamento, E down and F up (sign -1): EFx fine, EEx extra-fine, on
+// the row start; the others on each later tick.
+void letterPortaTickZero(const PlayRules& rules, Channel& channel, uint8_t parameter, int32_t sign) {
+  if (parameter >= 0xF0) {
+    slidePeriod(rules, channel, sign * 4 * (parameter & 0x0F));
+  } else if (parameter >= 0xE0) {
+    slidePeriod(rules, channel, sign * (parameter & 0x0F));
+  }
+}
+
+void letterVolumeSlideTickZero(const PlayRules& rules, Channel& channel, uint8_t parameter) {
+  rememberIfSet(channel.volumeSlide, parameter);
+  const LetterVolumeSlide slide = letterVolumeSlideOf(channel.volumeSlide);
+  slideVolume(channel, slide.once + (rules.volumeSlidesOnRowStart ? slide.perTick : 0));
 }
 
 // The extended effects' tick-0 parts.
@@ -201,6 +236,31 @@ void tickZeroEffect(Player& player, Channel& channel, const Cell& cell,
     case Effect::kTremor:  // Txy tremor: counts on later ticks
       rememberIfSet(channel.tremor, cell.parameter);
       break;
+    case Effect::kLetterSpeed:  // Axx and Txx: tempo, as in the length scan
+    case Effect::kLetterTempo:
+      tempoEffect(player, cell);
+      break;
+    case Effect::kLetterVolumeSlide:  // Dxy: fine slides now, the others on later ticks
+    case Effect::kLetterTonePortaVolumeSlide:  // Lxy: the same, with G's tone portamento
+      letterVolumeSlideTickZero(rules, channel, cell.parameter);
+      break;
+    case Effect::kLetterVibratoVolumeSlide:  // Kxy: the same, with H's vibrato
+      letterVolumeSlideTickZero(rules, channel, cell.parameter);
+      if (rules.vibratoOnRowStart) applyVibrato(channel, rules);
+      break;
+    case Effect::kLetterPortaDown:  // Exx: fine and extra-fine now, the others on later ticks
+      rememberIfSet(channel.portaDownSpeed, cell.parameter);
+      letterPortaTickZero(rules, channel, channel.portaDownSpeed, 1);
+      break;
+    case Effect::kLetterPortaUp:  // Fxx: likewise upwards
+      rememberIfSet(channel.portaUpSpeed, cell.parameter);
+      letterPortaTickZero(rules, channel, channel.portaUpSpeed, -1);
+      break;
+    case Effect::kLetterFineVibrato:  // Uxy: H's vibrato at a quarter of the depth
+      rememberIfSet(channel.vibratoSpeed, x);
+      rememberIfSet(channel.vibratoDepth, y);
+      if (rules.vibratoOnRowStart) applyFineVibrato(channel, rules);
+      break;
     case Effect::kExtraFinePorta:  // X1x / X2x extra-fine portamento, once
       if (x == 1) {
         rememberIfSet(channel.extraFineUpSpeed, y);
@@ -250,8 +310,13 @@ void volumeColumnTickZero(Channel& channel, uint8_t column) {
 
 }  // namespace
 
-void playCell(Player& player, int32_t index, const Cell& cell) {
+void playCell(Player& player, int32_t index, const Cell& stored) {
   Channel& channel = player.channelTable[index];
+  // Scream Tracker's commands keep one last parameter between them.
+  const Cell cell = withSharedMemory(player.module->rules, channel, stored);
+  if (player.module->rules.sharedEffectMemory && takesSharedMemory(effectOf(cell))) {
+    channel.sharedParameter = cell.parameter;
+  }
   const bool hasNote = isPlayableNote(cell.note);
   // Tone portamento slides to the cell's note instead of latching it.
   const bool tonePorta = isTonePorta(cell);
@@ -299,6 +364,10 @@ void playCell(Player& player, int32_t index, const Cell& cell) {
     restartInstrument(channel, *choice.instrument);
   }
   if (cell.note == kKeyOffNote) releaseKey(channel, *choice.instrument);
+  if (cell.note == kNoteCutNote) {  // a note cut silences the channel; its sample runs on
+    channel.volume = 0;
+    channel.requests |= ChannelRequest::kVolume;
+  }
 
   // 4. The volume column, then the effect's tick-0 part.
   volumeColumnTickZero(channel, cell.volume);
@@ -374,7 +443,7 @@ void startRow(Player& player) {
     for (int32_t i = 0; i < channels; ++i) {
       const Cell cell = cellOfRow(row, i);
       flowEffect(player, player.channelTable[i], cell);
-      if (effectOf(cell) == Effect::kSpeedTempo) speedTempo(player, cell.parameter);
+      tempoEffect(player, cell);
     }
     return;
   }

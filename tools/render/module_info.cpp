@@ -59,10 +59,15 @@ void printEffectsUsed(std::FILE* out, const music::Module& module) {
   }
 }
 
-// A MOD's layout: which of the two, its tag, channels and sample slots. An XM says nothing
+// A MOD's or an S3M's layout: which of them, a MOD's tag, channels and sample slots. An XM says nothing
 // here, so its lines stay as they were.
 void printModShape(std::FILE* out, const music::Module& module) {
   if (module.format == music::ModuleFormat::kXm) return;
+  if (module.format == music::ModuleFormat::kS3m) {
+    std::fprintf(out, "format: Scream Tracker 3 S3M, %d sample channels, %d instruments\n", module.channelCount,
+                 module.instrumentCount);
+    return;
+  }
   if (module.format == music::ModuleFormat::kSoundtracker) {
     std::fprintf(out, "format: Soundtracker MOD (no tag), %d channels, %d samples\n", module.channelCount,
                  module.instrumentCount);
