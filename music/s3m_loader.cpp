@@ -38,6 +38,10 @@ constexpr uint8_t kLoopFlag = 1;
 constexpr uint8_t kStereoFlag = 2;
 constexpr uint8_t kSixteenBitFlag = 4;
 constexpr uint16_t kUnsignedSamples = 2;
+// ModPlug Tracker packs 8-bit mono samples as 4-bit ADPCM: 16 signed deltas, then two frames
+// a byte, each the running sum of the delta its nibble names.
+constexpr uint8_t kAdpcmPacking = 4;
+constexpr size_t kAdpcmTableBytes = 16;
 constexpr uint16_t kAmigaLimitsFlag = 0x10;
 constexpr uint16_t kFastSlidesFlag = 0x40;
 constexpr uint16_t kFastSlidesVersion = 0x1300;  // Scream Tracker 3.00 slid on every tick
@@ -110,6 +114,27 @@ Header readHeader(ByteReader& in) {
 
 // The frames of one sample from the file's bytes at `offset`, converted to signed 16-bit
 // mono; as many as the file holds.
+bool readAdpcmData(std::span<const uint8_t> bytes, size_t offset, uint32_t length, mixer::Sample& sample) {
+  const size_t available = offset < bytes.size() ? bytes.size() - offset : 0;
+  if (available <= kAdpcmTableBytes) return true;
+  size_t frames = (available - kAdpcmTableBytes) * 2;
+  if (frames > length) frames = length;
+  sample.length = static_cast<uint32_t>(frames);
+  auto* block = static_cast<int16_t*>(allocateZeroed(kSampleLeadValues + frames + kSampleGuardValues, sizeof(int16_t)));
+  if (!block) return false;
+  int16_t* data = block + kSampleLeadValues;
+  const uint8_t* table = bytes.data() + offset;
+  const uint8_t* packed = table + kAdpcmTableBytes;
+  uint8_t value = 0;
+  for (size_t k = 0; k < frames; ++k) {
+    const uint8_t both = packed[k / 2];
+    value = static_cast<uint8_t>(value + table[k % 2 == 0 ? both & 0x0F : both >> 4]);
+    data[k] = static_cast<int16_t>(static_cast<int8_t>(value) * 256);
+  }
+  sample.data = data;
+  return true;
+}
+
 bool readSampleData(std::span<const uint8_t> bytes, size_t offset, uint32_t length, uint8_t flags,
                     bool unsignedData, mixer::Sample& sample) {
   const bool wide = (flags & kSixteenBitFlag) != 0;
@@ -170,12 +195,15 @@ base::Status readInstrument(std::span<const uint8_t> bytes, size_t at, int32_t n
   const uint32_t loopEnd = in.u32le();
   const uint8_t volume = in.u8();
   in.u8();
-  in.u8();  // packing: Scream Tracker never wrote any but none
+  const uint8_t packing = in.u8();
   const uint8_t flags = in.u8();
   const uint32_t c2spd = in.u32le();
   sample->volume = volume > kMaxVolume ? kMaxVolume : volume;
   pitchOfC2spd(c2spd, *sample);
-  if (!readSampleData(bytes, static_cast<size_t>(segment) * kParagraph, length, flags, unsignedData, *sample)) {
+  const size_t offset = static_cast<size_t>(segment) * kParagraph;
+  const bool adpcm = packing == kAdpcmPacking && (flags & (kSixteenBitFlag | kStereoFlag)) == 0;
+  if (!(adpcm ? readAdpcmData(bytes, offset, length, *sample)
+              : readSampleData(bytes, offset, length, flags, unsignedData, *sample))) {
     return base::refuse(kOutOfMemory);
   }
   const uint32_t frames = sample->length;
@@ -197,14 +225,14 @@ base::Status readInstrument(std::span<const uint8_t> bytes, size_t at, int32_t n
 base::Status readPattern(std::span<const uint8_t> bytes, size_t at, int32_t number, const int8_t* columns,
                          int32_t channels, uint8_t* cells) {
   if (at + 2 > bytes.size()) return base::refuse(numbered("pattern", number, " lies past the end of the file"));
-  ByteReader in(bytes.subspan(at));
-  const uint16_t packedBytes = in.u16le();
-  ByteReader packed = in.part(2, packedBytes < 2 ? 0 : packedBytes - 2u);
+  // The stored packed length is left aside: writers disagree on whether it counts its own
+  // two bytes, and the rows end themselves.
+  ByteReader packed(bytes.subspan(at + 2));
   for (int32_t row = 0; row < kRows; ++row) {
     for (;;) {
       uint8_t what = 0;
       if (!packed.tryU8(what)) {
-        return base::refuse(numbered("pattern", number, "'s rows end before its 64th"));
+        return base::refuse(numbered("pattern", number, "'s rows run past the end of the file"));
       }
       if (what == 0) break;
       Cell cell{};
@@ -227,7 +255,7 @@ base::Status readPattern(std::span<const uint8_t> bytes, size_t at, int32_t numb
         cell.effect = effect.effect;
         cell.parameter = effect.parameter;
       }
-      if (packed.overrun()) return base::refuse(numbered("pattern", number, "'s rows end before its 64th"));
+      if (packed.overrun()) return base::refuse(numbered("pattern", number, "'s rows run past the end of the file"));
       const int32_t column = columns[what & 0x1F];
       if (column < 0 || column >= channels) continue;
       std::memcpy(cells + (static_cast<size_t>(row) * channels + column) * sizeof(Cell), &cell, sizeof(Cell));
