@@ -68,6 +68,10 @@ void flowEffect(Player& player, Channel& channel, const Cell& cell) {
           player.loopJumpRow = channel.patternLoopRow;
         } else if (--channel.patternLoopCount != 0) {
           player.loopJumpRow = channel.patternLoopRow;
+        } else if (player.module->rules.loopEndMovesStart) {
+          // A finished loop starts the next one after it, so a later SBx cannot jump back
+          // into it.
+          channel.patternLoopRow = player.row + 1;
         }
       } else if (extendedEffectOf(cell.parameter) == ExtendedEffect::kPatternDelay &&
                  player.patternDelayRows == 0) {  // EEx: row x more times

@@ -170,9 +170,9 @@ PlayRules playRulesFor(TrackerFamily family) {
   if (family == TrackerFamily::kScreamTracker) {
     // Scream Tracker counts an arpeggio by the tick, keeps one last parameter for most of
     // its commands, swings a vibrato only between row starts, pans by channel and linearly,
-    // and a note delay without a note is only a pause. The loader sets from the header
-    // whether slides keep to the Amiga's octaves and whether volume slides act on the row
-    // start.
+    // a note delay without a note is only a pause, and a finished pattern loop moves its
+    // start past itself. The loader sets from the header whether slides keep to the Amiga's
+    // octaves and whether volume slides act on the row start.
     rules.arpeggioCountsDown = false;
     rules.coarseFinetune = false;
     rules.columnTonePortaSpeedWins = false;
@@ -183,6 +183,7 @@ PlayRules playRulesFor(TrackerFamily family) {
     rules.offsetPastLoopPlaysLoop = true;
     rules.delayReplaysLastNote = false;
     rules.sharedEffectMemory = true;
+    rules.loopEndMovesStart = true;
   }
   return rules;
 }
