@@ -175,6 +175,7 @@ base::Status readInstrument(std::span<const uint8_t> bytes, size_t at, int32_t n
   if (type > kSampleInstrument) {
     return base::refuse(numbered("instrument", number, " is an AdLib instrument, which this player does not play"));
   }
+  if (type != kSampleInstrument) return {};  // an empty slot: no sample, so it plays nothing
   auto* slots = static_cast<const mixer::Sample**>(allocateZeroed(1, sizeof(const mixer::Sample*)));
   if (!slots) return base::refuse(kOutOfMemory);
   instrument.samples = slots;
@@ -185,7 +186,6 @@ base::Status readInstrument(std::span<const uint8_t> bytes, size_t at, int32_t n
   sample->panning = 128;
   sample->bitsPerSample = 16;
   sample->loopMode = mixer::LoopMode::kNone;
-  if (type != kSampleInstrument) return {};  // an empty slot: plays nothing
 
   in.seek(13);
   const uint32_t segmentHigh = in.u8();
