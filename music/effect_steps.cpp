@@ -25,9 +25,18 @@ int32_t heldInSlideRange(const PlayRules& rules, int32_t period) {
   return period;
 }
 
+void cutAboveScreamTrackerPitch(const PlayRules& rules, Channel& channel) {
+  if (!rules.screamTrackerPeriods || channel.period >= kScreamTrackerCutPeriod) return;
+  channel.period = kScreamTrackerCutPeriod;
+  channel.volume = 0;
+  channel.requests |= ChannelRequest::kVolume;
+}
+
 void slidePeriod(const PlayRules& rules, Channel& channel, int32_t delta) {
   channel.period += delta;
-  if (channel.period < kMinimumPortaPeriod) channel.period = kMinimumPortaPeriod;
+  cutAboveScreamTrackerPitch(rules, channel);
+  // Scream Tracker's own limit stands in for the XM trackers' lowest period.
+  if (channel.period < kMinimumPortaPeriod && !rules.screamTrackerPeriods) channel.period = kMinimumPortaPeriod;
   if (channel.period > kMaximumPortaPeriod) channel.period = kMaximumPortaPeriod;
   channel.period = heldInSlideRange(rules, channel.period);
   channel.requests |= ChannelRequest::kFrequency;

@@ -106,6 +106,14 @@ constexpr int32_t kThreeOctaveHighestPeriod = 856 * 4;
 // Holds a slid period inside ProTracker's three octaves where the rules say so.
 int32_t heldInSlideRange(const PlayRules& rules, int32_t period);
 
+// Scream Tracker's period limits (PlayRules::screamTrackerPeriods): the lowest a note's period
+// starts at, and below which a slide cuts the note.
+constexpr int32_t kScreamTrackerLowestNotePeriod = 64;
+constexpr int32_t kScreamTrackerCutPeriod = 32;
+
+// A slide past Scream Tracker's highest pitch silences the channel, where the rules say so.
+void cutAboveScreamTrackerPitch(const PlayRules& rules, Channel& channel);
+
 // Moves the period by delta (negative: higher pitch) within the portamento bounds.
 void slidePeriod(const PlayRules& rules, Channel& channel, int32_t delta);
 

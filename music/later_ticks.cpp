@@ -52,6 +52,7 @@ constexpr int32_t kTrackerHoldFrom = 32000;
 
 void portaUp(const PlayRules& rules, Channel& channel) {
   channel.period -= 4 * channel.portaUpSpeed;
+  cutAboveScreamTrackerPitch(rules, channel);
   if (rules.pitchSlideLimits) {
     if (static_cast<int16_t>(channel.period) < kTrackerLowestPeriod) channel.period = kTrackerLowestPeriod;
     channel.period &= 0xFFFF;

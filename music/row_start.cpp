@@ -348,6 +348,9 @@ void playCell(Player& player, int32_t index, const Cell& stored) {
     channel.notePeriod = player.module->linearPeriods
                              ? linearPeriod(channel.effectiveNote, channel.finetune)
                              : amigaPeriod(channel.effectiveNote, channel.finetune);
+    if (player.module->rules.screamTrackerPeriods && channel.notePeriod < kScreamTrackerLowestNotePeriod) {
+      channel.notePeriod = kScreamTrackerLowestNotePeriod;
+    }
     if (!tonePorta) {
       channel.period = channel.notePeriod;
       channel.requests |= ChannelRequest::kStart;

@@ -44,7 +44,7 @@ constexpr uint8_t kAdpcmPacking = 4;
 constexpr size_t kAdpcmTableBytes = 16;
 constexpr uint16_t kAmigaLimitsFlag = 0x10;
 constexpr uint16_t kFastSlidesFlag = 0x40;
-constexpr uint16_t kFastSlidesVersion = 0x1300;  // Scream Tracker 3.00 slid on every tick
+constexpr uint16_t kFastSlidesVersion = 0x1300;  // Scream Tracker 3.00 and before slid on every tick
 constexpr uint8_t kStereoMasterBit = 0x80;
 constexpr uint8_t kDefaultPanningMark = 252;
 constexpr uint8_t kPanningSetBit = 0x20;
@@ -284,7 +284,7 @@ base::Status parseS3m(ByteReader& in, Module* module) {
   module->format = ModuleFormat::kS3m;
   module->rules = playRulesFor(TrackerFamily::kScreamTracker);
   module->rules.threeOctaveSlides = (h.flags & kAmigaLimitsFlag) != 0;
-  module->rules.volumeSlidesOnRowStart = (h.flags & kFastSlidesFlag) != 0 || h.version == kFastSlidesVersion;
+  module->rules.volumeSlidesOnRowStart = (h.flags & kFastSlidesFlag) != 0 || h.version <= kFastSlidesVersion;
   module->linearPeriods = false;
   module->initialGlobalVolume = h.globalVolume > kMaxVolume ? kMaxVolume : h.globalVolume;
   module->defaultTempo = h.speed == 0 || h.speed == 255 ? kDefaultSpeed : h.speed;

@@ -184,6 +184,7 @@ PlayRules playRulesFor(TrackerFamily family) {
     rules.delayReplaysLastNote = false;
     rules.sharedEffectMemory = true;
     rules.loopEndMovesStart = true;
+    rules.screamTrackerPeriods = true;
   }
   return rules;
 }

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Fuzzes the module loaders (XM, and MOD for 30 s) and the replayer, the pack reader and the exe's pack lookup,
+# Fuzzes the module loaders (XM, and MOD and S3M for 30 s) and the replayer, the pack reader and the exe's pack lookup,
 # the PNG, logo and font importers, and the text and glyph-table importers, for about a
 # minute each under the address and undefined-behaviour sanitizers. Seeds: the built-in
 # song and, where the shared folder exists, the module corpus; for packs, the built-in, a
@@ -37,27 +37,32 @@ echo "fuzz: loading and playing arbitrary modules for ${seconds}s (seeds: ${seed
 "$build/tests/fuzz/xm_fuzzer" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 \
   -max_len=65536 -print_final_stats=1 -artifact_prefix="$build/" "${seeds[@]}"
 
-# MOD files: the module corpus's songs and tests and the odd files that are MODs, read from
-# the shared folder where they are (every odd one must be refused or play cleanly).
+# MOD and S3M files: the module corpus's songs and tests of both and the odd files that are
+# either, read from the shared folder where they are (every odd one must be refused or play
+# cleanly).
 mod_work="$build/mod-corpus"
 rm -rf "$mod_work"
 mkdir -p "$mod_work"
 mod_seeds=("$mod_work")
-for folder in songs tests; do
-  if [ -d "../shared/module-corpus/mod/$folder" ]; then
-    mod_seeds+=("../shared/module-corpus/mod/$folder")
-  else
-    skip "no MOD seeds from ../shared/module-corpus/mod/$folder (absent)"
-  fi
+for format in mod s3m; do
+  for folder in songs tests; do
+    if [ -d "../shared/module-corpus/$format/$folder" ]; then
+      mod_seeds+=("../shared/module-corpus/$format/$folder")
+    else
+      skip "no ${format^^} seeds from ../shared/module-corpus/$format/$folder (absent)"
+    fi
+  done
 done
-if compgen -G "../shared/module-corpus/odd/*.mod" >/dev/null; then
+if compgen -G "../shared/module-corpus/odd/*.mod" >/dev/null || compgen -G "../shared/module-corpus/odd/*.s3m" >/dev/null; then
   odd_seeds="$build/mod-odd-seeds"
   rm -rf "$odd_seeds"
   mkdir -p "$odd_seeds"
-  for f in ../shared/module-corpus/odd/*.mod; do ln -s "$(realpath "$f")" "$odd_seeds/"; done
+  for f in ../shared/module-corpus/odd/*.mod ../shared/module-corpus/odd/*.s3m; do
+    if [ -f "$f" ]; then ln -s "$(realpath "$f")" "$odd_seeds/"; fi
+  done
   mod_seeds+=("$odd_seeds")
 fi
-echo "fuzz: loading and playing arbitrary MOD files for ${mod_seconds}s (seeds: ${mod_seeds[*]})"
+echo "fuzz: loading and playing arbitrary MOD and S3M files for ${mod_seconds}s (seeds: ${mod_seeds[*]})"
 "$build/tests/fuzz/mod_fuzzer" -max_total_time="$mod_seconds" -timeout=20 -rss_limit_mb=2048 \
   -max_len=262144 -print_final_stats=1 -artifact_prefix="$build/mod-" "${mod_seeds[@]}"
 
