@@ -68,6 +68,7 @@ void portaDown(const PlayRules& rules, Channel& channel) {
   if (rules.pitchSlideLimits) {
     channel.period &= 0xFFFF;
     if (static_cast<int16_t>(channel.period) >= kTrackerHoldFrom) channel.period = kTrackerHeldPeriod;
+    channel.period = heldInSlideRange(rules, channel.period);
     channel.requests |= ChannelRequest::kFrequency;
     return;
   }
