@@ -149,7 +149,7 @@ struct PlayRules {
   // Scream Tracker's letter commands.
   bool sharedEffectMemory;     // D, E, F, I, J, K, L, Q and R with a 0 parameter take the
                                // channel's one last parameter of any of them
-  bool volumeSlidesOnRowStart; // D, K and L slide on the row start too (Scream Tracker 3.00)
+  bool volumeSlidesOnRowStart; // D slides on the row start too (Scream Tracker 3.00)
   bool screamTrackerPeriods;   // a note's period is at least 64, and a slide that takes it
                                // below 32 cuts the note, as Scream Tracker's limits do
   bool loopEndMovesStart;      // a pattern loop that has finished marks the row after it as

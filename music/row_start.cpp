@@ -122,10 +122,14 @@ void letterPortaTickZero(const PlayRules& rules, Channel& channel, uint8_t param
   }
 }
 
-void letterVolumeSlideTickZero(const PlayRules& rules, Channel& channel, uint8_t parameter) {
+// The row start of Dxy, Kxy and Lxy (`combined`): the fine slide, and the slide too where the
+// rules say so; Dxy's D0F and DF0 always slide on it, as Scream Tracker plays them.
+void letterVolumeSlideTickZero(const PlayRules& rules, Channel& channel, uint8_t parameter, bool combined) {
   rememberIfSet(channel.volumeSlide, parameter);
   const LetterVolumeSlide slide = letterVolumeSlideOf(channel.volumeSlide);
-  slideVolume(channel, slide.once + (rules.volumeSlidesOnRowStart ? slide.perTick : 0));
+  const bool full = channel.volumeSlide == 0x0F || channel.volumeSlide == 0xF0;
+  const bool onRowStart = rules.volumeSlidesOnRowStart || (!combined && full);
+  slideVolume(channel, slide.once + (onRowStart ? slide.perTick : 0));
 }
 
 // The extended effects' tick-0 parts.
@@ -245,11 +249,13 @@ void tickZeroEffect(Player& player, Channel& channel, const Cell& cell,
       tempoEffect(player, cell);
       break;
     case Effect::kLetterVolumeSlide:  // Dxy: fine slides now, the others on later ticks
+      letterVolumeSlideTickZero(rules, channel, cell.parameter, false);
+      break;
     case Effect::kLetterTonePortaVolumeSlide:  // Lxy: the same, with G's tone portamento
-      letterVolumeSlideTickZero(rules, channel, cell.parameter);
+      letterVolumeSlideTickZero(rules, channel, cell.parameter, true);
       break;
     case Effect::kLetterVibratoVolumeSlide:  // Kxy: the same, with H's vibrato
-      letterVolumeSlideTickZero(rules, channel, cell.parameter);
+      letterVolumeSlideTickZero(rules, channel, cell.parameter, true);
       if (rules.vibratoOnRowStart) applyVibrato(channel, rules);
       break;
     case Effect::kLetterPortaDown:  // Exx: fine and extra-fine now, the others on later ticks

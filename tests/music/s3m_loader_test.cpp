@@ -387,23 +387,28 @@ S3mPlan noteWith(uint8_t letter, uint8_t parameter, std::vector<S3mCell> more = 
 TEST(S3mRules, VolumeSlidesByTheirFineAndFastForms) {
   const struct {
     const char* name;
+    uint8_t letter;
     uint8_t parameter;
     uint16_t flags;
     int afterTickZero;
     int afterRow;
   } cases[] = {
-      {"D02 down on later ticks", 0x02, 0, 48, 48 - 10},
-      {"D20 up", 0x20, 0, 48, 58},
-      {"D0F is a slide, not fine", 0x0F, 0, 48, 0},
-      {"D3F fine up once", 0x3F, 0, 51, 51},
-      {"DF3 fine down once", 0xF3, 0, 45, 45},
-      {"DFF fine up", 0xFF, 0, 63, 63},
-      {"D32 slides down", 0x32, 0, 48, 38},
-      {"fast slides: on the row start too", 0x02, 0x40, 46, 48 - 12},
+      {"D02 down on later ticks", 4, 0x02, 0, 48, 48 - 10},
+      {"D20 up", 4, 0x20, 0, 48, 58},
+      {"D0F slides, on the row start too", 4, 0x0F, 0, 33, 0},
+      {"DF0 likewise up", 4, 0xF0, 0, 63, 64},
+      {"D3F fine up once", 4, 0x3F, 0, 51, 51},
+      {"DF3 fine down once", 4, 0xF3, 0, 45, 45},
+      {"DFF fine up", 4, 0xFF, 0, 63, 63},
+      {"D32 slides down", 4, 0x32, 0, 48, 38},
+      {"fast slides: on the row start too", 4, 0x02, 0x40, 46, 48 - 12},
+      {"K slides on the row start with fast slides", 11, 0x02, 0x40, 46, 48 - 12},
+      {"L03 slides only after it otherwise", 12, 0x03, 0, 48, 33},
+      {"K's fine slide acts once", 11, 0xF3, 0, 45, 45},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    S3mPlan plan = noteWith(4, c.parameter);
+    S3mPlan plan = noteWith(c.letter, c.parameter);
     plan.flags = c.flags;
     const auto ticks = play(plan, 6);
     ASSERT_EQ(ticks.size(), 6u);
