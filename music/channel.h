@@ -122,6 +122,7 @@ struct Channel {
   int8_t tremoloPosition;   // -32..31, like vibratoPosition
   uint8_t retriggerTicks;   // ticks since the last multi-retrigger, 0..255
   bool tremorOff;           // Txy is in its off phase
+  bool tremorStarted;       // Ixy has run since the last instrument trigger (PlayRules::tremorOnRowStart)
   uint8_t tremorTicksLeft;  // ticks of Txy's phase still to go after this one
   bool glissando;           // E3x: tone portamento moves in whole semitones
   int8_t finetune;          // the sample's finetune, or E5x's

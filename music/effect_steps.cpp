@@ -25,6 +25,23 @@ int32_t heldInSlideRange(const PlayRules& rules, int32_t period) {
   return period;
 }
 
+void tremor(const PlayRules& rules, Channel& channel) {
+  if (rules.tremorOnRowStart && !channel.tremorStarted) {
+    // Scream Tracker's tremor starts with the on phase, this tick its first.
+    channel.tremorStarted = true;
+    channel.tremorOff = false;
+    channel.tremorTicksLeft = static_cast<uint8_t>(channel.tremor >> 4);
+  } else if (channel.tremorTicksLeft == 0) {
+    channel.tremorOff = !channel.tremorOff;
+    channel.tremorTicksLeft =
+        static_cast<uint8_t>(channel.tremorOff ? (channel.tremor & 0x0F) : (channel.tremor >> 4));
+  } else {
+    --channel.tremorTicksLeft;
+  }
+  channel.tremorMuted = channel.tremorOff;
+  channel.requests |= ChannelRequest::kVolume;
+}
+
 void cutAboveScreamTrackerPitch(const PlayRules& rules, Channel& channel) {
   if (!rules.screamTrackerPeriods || channel.period >= kScreamTrackerCutPeriod) return;
   channel.period = kScreamTrackerCutPeriod;

@@ -111,6 +111,9 @@ int32_t heldInSlideRange(const PlayRules& rules, int32_t period);
 constexpr int32_t kScreamTrackerLowestNotePeriod = 64;
 constexpr int32_t kScreamTrackerCutPeriod = 32;
 
+// One tick of Txy (Ixy): x + 1 ticks on, y + 1 off.
+void tremor(const PlayRules& rules, Channel& channel);
+
 // A slide past Scream Tracker's highest pitch silences the channel, where the rules say so.
 void cutAboveScreamTrackerPitch(const PlayRules& rules, Channel& channel);
 

@@ -131,18 +131,6 @@ void retrigger(Channel& channel) {
   channel.requests |= ChannelRequest::kStart | ChannelRequest::kFrequency | ChannelRequest::kVolume;
 }
 
-void tremor(Channel& channel) {
-  if (channel.tremorTicksLeft == 0) {
-    channel.tremorOff = !channel.tremorOff;
-    channel.tremorTicksLeft =
-        static_cast<uint8_t>(channel.tremorOff ? (channel.tremor & 0x0F) : (channel.tremor >> 4));
-  } else {
-    --channel.tremorTicksLeft;
-  }
-  channel.tremorMuted = channel.tremorOff;
-  channel.requests |= ChannelRequest::kVolume;
-}
-
 void multiRetrigger(Channel& channel) {
   const uint8_t interval = channel.multiRetrigger & 0x0F;
   if (interval == 0) return;
@@ -264,7 +252,7 @@ void continueChannel(Player& player, int32_t index, const Cell& stored) {
       multiRetrigger(channel);
       break;
     case Effect::kTremor:  // Txy tremor
-      tremor(channel);
+      tremor(player.module->rules, channel);
       break;
     case Effect::kLetterVolumeSlide:  // Dxy volume slide
       letterVolumeSlide(channel);

@@ -148,10 +148,12 @@ struct PlayRules {
                                // sets none
   // Scream Tracker's letter commands.
   bool sharedEffectMemory;     // D, E, F, I, J, K, L, Q and R with a 0 parameter take the
-                               // channel's one last parameter of any of them
+                               // channel's one last parameter, which every command sets
   bool volumeSlidesOnRowStart; // D slides on the row start too (Scream Tracker 3.00)
   bool screamTrackerPeriods;   // a note's period is at least 64, and a slide that takes it
                                // below 32 cuts the note, as Scream Tracker's limits do
+  bool tremorOnRowStart;       // Ixy counts the row start's tick too and starts on; false: it
+                               // counts the later ticks and starts off
   bool loopEndMovesStart;      // a pattern loop that has finished marks the row after it as
                                // the next loop's start; false: its start stays
 };

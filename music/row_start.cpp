@@ -241,8 +241,9 @@ void tickZeroEffect(Player& player, Channel& channel, const Cell& cell,
       if (x != 0) channel.multiRetrigger = static_cast<uint8_t>((x << 4) | (channel.multiRetrigger & 0x0F));
       if (y != 0) channel.multiRetrigger = static_cast<uint8_t>((channel.multiRetrigger & 0xF0) | y);
       break;
-    case Effect::kTremor:  // Txy tremor: counts on later ticks
+    case Effect::kTremor:  // Txy tremor: counts on later ticks (and this one, where the rules say)
       rememberIfSet(channel.tremor, cell.parameter);
+      if (rules.tremorOnRowStart) tremor(rules, channel);
       break;
     case Effect::kLetterSpeed:  // Axx and Txx: tempo, as in the length scan
     case Effect::kLetterTempo:
@@ -322,11 +323,10 @@ void volumeColumnTickZero(Channel& channel, uint8_t column) {
 
 void playCell(Player& player, int32_t index, const Cell& stored) {
   Channel& channel = player.channelTable[index];
-  // Scream Tracker's commands keep one last parameter between them.
+  // Scream Tracker's commands keep one last parameter between them: every command's sets
+  // it (a vibrato's too), and most of them take it for a 0.
   const Cell cell = withSharedMemory(player.module->rules, channel, stored);
-  if (player.module->rules.sharedEffectMemory && takesSharedMemory(effectOf(cell))) {
-    channel.sharedParameter = cell.parameter;
-  }
+  if (player.module->rules.sharedEffectMemory && cell.parameter != 0) channel.sharedParameter = cell.parameter;
   const bool hasNote = isPlayableNote(cell.note);
   // Tone portamento slides to the cell's note instead of latching it.
   const bool tonePorta = isTonePorta(cell);
@@ -364,6 +364,8 @@ void playCell(Player& player, int32_t index, const Cell& stored) {
   }
   channel.periodOffset = 0;
   channel.volumeOffset = 0;
+  // Scream Tracker's tremor shapes only the ticks it runs on, the row start among them.
+  if (player.module->rules.tremorOnRowStart) channel.tremorMuted = false;
   channel.requests |= ChannelRequest::kFrequency | ChannelRequest::kVolume;
   // Tone portamento (3xx, 5xy or the volume column's) slides to the latest note.
   if (tonePorta) {
@@ -440,6 +442,7 @@ void triggerInstrument(Channel& channel, const mixer::Sample& sample, const Play
   channel.retriggerTicks = 0;
   channel.tremorOff = false;
   channel.tremorTicksLeft = 0;
+  channel.tremorStarted = false;
   channel.requests |= ChannelRequest::kVolume | ChannelRequest::kPanning;
 }
 

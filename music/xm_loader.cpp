@@ -185,6 +185,7 @@ PlayRules playRulesFor(TrackerFamily family) {
     rules.sharedEffectMemory = true;
     rules.loopEndMovesStart = true;
     rules.screamTrackerPeriods = true;
+    rules.tremorOnRowStart = true;
   }
   return rules;
 }
