@@ -1,5 +1,6 @@
 #include "music/effect_steps.h"
 
+#include "music/letter_commands.h"
 #include "music/periods.h"
 
 namespace music {
@@ -112,16 +113,23 @@ bool takesSharedMemory(Effect effect) {
     case Effect::kLetterTonePortaVolumeSlide:
     case Effect::kMultiRetrigger:
     case Effect::kTremolo:
+    case Effect::kLetterSpecial:
+    case Effect::kLetterTempo:
       return true;
     default:
       return false;
   }
 }
 
-Cell withSharedMemory(const PlayRules& rules, const Channel& channel, Cell cell) {
+Cell playedCell(const PlayRules& rules, const Channel& channel, Cell cell) {
+  // An XM's cells hold only XM effects, all below the letter codes.
+  if (!rules.sharedEffectMemory && cell.effect < 'A') return cell;
   if (rules.sharedEffectMemory && cell.parameter == 0 && takesSharedMemory(effectOf(cell))) {
     cell.parameter = channel.sharedParameter;
   }
+  const LetterEffect played = playedLetter(cell.effect, cell.parameter);
+  cell.effect = played.effect;
+  cell.parameter = played.parameter;
   return cell;
 }
 

@@ -45,8 +45,10 @@ enum class Effect : uint8_t {
   kLetterArpeggio = 'J',
   kLetterVibratoVolumeSlide = 'K',
   kLetterTonePortaVolumeSlide = 'L',
+  kLetterSpecial = 'S',
   kLetterTempo = 'T',
   kLetterFineVibrato = 'U',
+  kLetterPanning = 'X',
 };
 
 // The sub-effects of Exy, by x.
@@ -141,9 +143,14 @@ LetterVolumeSlide letterVolumeSlideOf(uint8_t parameter);
 // Whether an effect takes Scream Tracker's shared last parameter when its own is 0.
 bool takesSharedMemory(Effect effect);
 
-// The cell with its 0 parameter replaced by the channel's shared one, where the rules keep
-// one and the effect takes it.
-Cell withSharedMemory(const PlayRules& rules, const Channel& channel, Cell cell);
+// The cell as the passes play it: its 0 parameter replaced by the channel's shared one, where
+// the rules keep one and the effect takes it, and S and X as the XM effects they play as.
+Cell playedCell(const PlayRules& rules, const Channel& channel, Cell cell);
+
+// Keeps a row start's stored parameter, unless 0, as the channel's shared one.
+inline void rememberSharedParameter(const PlayRules& rules, Channel& channel, const Cell& stored) {
+  if (rules.sharedEffectMemory && stored.parameter != 0) channel.sharedParameter = stored.parameter;
+}
 
 // Uxy: the vibrato at a quarter of H's depth.
 void applyFineVibrato(Channel& channel, const PlayRules& rules);

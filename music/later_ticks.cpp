@@ -192,7 +192,7 @@ void letterVolumeSlide(Channel& channel) {
 
 void continueChannel(Player& player, int32_t index, const Cell& stored) {
   Channel& channel = player.channelTable[index];
-  const Cell cell = withSharedMemory(player.module->rules, channel, stored);
+  const Cell cell = playedCell(player.module->rules, channel, stored);
   const SampleChoice choice = findSample(*player.module, channel);
   channel.periodOffset = 0;
   channel.requests = {};

@@ -52,17 +52,24 @@ LetterEffect letterCell(uint8_t letter, uint8_t parameter) {
     case 'O': return as(Effect::kSampleOffset, parameter);
     case 'Q': return as(Effect::kMultiRetrigger, parameter);
     case 'R': return as(Effect::kTremolo, parameter);
-    case 'S': return specialCommand(parameter);
+    case 'S': return as(Effect::kLetterSpecial, parameter);  // played as playedLetter says
     case 'T': return as(Effect::kLetterTempo, parameter);
     case 'U': return as(Effect::kLetterFineVibrato, parameter);
     case 'V': return as(Effect::kSetGlobalVolume, parameter);
-    case 'X': {  // X00..X80 left to right; XA4 (surround) plays in the centre
-      if (parameter == 0xA4) return as(Effect::kSetPanning, 128);
-      const int32_t panning = parameter * 2;
-      return as(Effect::kSetPanning, static_cast<uint8_t>(panning > 255 ? 255 : panning));
-    }
+    case 'X': return as(Effect::kLetterPanning, parameter);
     default: return {0, 0};  // M, N, P, W, Y and Z are Impulse Tracker's; not played yet
   }
+}
+
+LetterEffect playedLetter(uint8_t effect, uint8_t parameter) {
+  if (effect == static_cast<uint8_t>(Effect::kLetterSpecial)) return specialCommand(parameter);
+  if (effect == static_cast<uint8_t>(Effect::kLetterPanning)) {
+    // X00..X80 left to right; XA4 (surround) plays in the centre.
+    if (parameter == 0xA4) return as(Effect::kSetPanning, 128);
+    const int32_t panning = parameter * 2;
+    return as(Effect::kSetPanning, static_cast<uint8_t>(panning > 255 ? 255 : panning));
+  }
+  return {effect, parameter};
 }
 
 }  // namespace music

@@ -16,4 +16,9 @@ struct LetterEffect {
 };
 LetterEffect letterCell(uint8_t letter, uint8_t parameter);
 
+// S and X stay under their letter in the module, so that the shared parameter a 0 takes is
+// the stored one; they play as the XM effect this gives (Sxy by x, X doubled). Any other
+// effect comes back as it is.
+LetterEffect playedLetter(uint8_t effect, uint8_t parameter);
+
 }  // namespace music

@@ -321,12 +321,8 @@ void volumeColumnTickZero(Channel& channel, uint8_t column) {
 
 }  // namespace
 
-void playCell(Player& player, int32_t index, const Cell& stored) {
+void playCell(Player& player, int32_t index, const Cell& cell) {
   Channel& channel = player.channelTable[index];
-  // Scream Tracker's commands keep one last parameter between them: every command's sets
-  // it (a vibrato's too), and most of them take it for a 0.
-  const Cell cell = withSharedMemory(player.module->rules, channel, stored);
-  if (player.module->rules.sharedEffectMemory && cell.parameter != 0) channel.sharedParameter = cell.parameter;
   const bool hasNote = isPlayableNote(cell.note);
   // Tone portamento slides to the cell's note instead of latching it.
   const bool tonePorta = isTonePorta(cell);
@@ -412,8 +408,12 @@ void playCell(Player& player, int32_t index, const Cell& stored) {
 
 namespace {
 
-void startChannel(Player& player, int32_t index, const Cell& cell) {
+void startChannel(Player& player, int32_t index, const Cell& stored) {
   Channel& channel = player.channelTable[index];
+  // Scream Tracker's commands keep one last parameter between them: every command's sets it
+  // (a vibrato's too), and most of them take it for a 0.
+  const Cell cell = playedCell(player.module->rules, channel, stored);
+  rememberSharedParameter(player.module->rules, channel, stored);
   flowEffect(player, channel, cell);
   if (noteDelayTicks(cell) != 0) {
     // EDx: the whole cell waits for tick x; until then the channel only goes on.
@@ -456,9 +456,13 @@ void startRow(Player& player) {
     // Nothing is heard: of a cell's work only the flow and the tempo move the song on (a
     // delayed cell, EDx, holds no Fxx). Its own loop keeps the length scan clear of the
     // sound work's code.
+    const PlayRules& rules = player.module->rules;
     for (int32_t i = 0; i < channels; ++i) {
-      const Cell cell = cellOfRow(row, i);
-      flowEffect(player, player.channelTable[i], cell);
+      const Cell stored = cellOfRow(row, i);
+      Channel& channel = player.channelTable[i];
+      const Cell cell = playedCell(rules, channel, stored);
+      rememberSharedParameter(rules, channel, stored);
+      flowEffect(player, channel, cell);
       tempoEffect(player, cell);
     }
     return;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "music/channel.h"
+#include "music/letter_commands.h"
 #include "music/player.h"
 #include "music/sequencer.h"
 #include "music/xm_loader.h"
@@ -214,10 +215,8 @@ TEST(S3mLoader, StoresEachLetterCommandAsItsEffect) {
       {5, 0xE3, 'E', 0xE3},   {6, 0xF1, 'F', 0xF1},  {7, 0x20, 0x3, 0x20},  {8, 0x48, 0x4, 0x48},
       {9, 0x21, 0x1D, 0x21},  {10, 0x37, 'J', 0x37}, {11, 0x02, 'K', 0x02}, {12, 0x20, 'L', 0x20},
       {15, 0x10, 0x9, 0x10},  {17, 0x83, 0x1B, 0x83}, {18, 0x44, 0x7, 0x44}, {20, 0x90, 'T', 0x90},
-      {21, 0x44, 'U', 0x44},  {22, 0x30, 0x10, 0x30}, {24, 0x40, 0x8, 0x80}, {24, 0x80, 0x8, 0xFF},
-      {24, 0xA4, 0x8, 128},   {19, 0x8C, 0x8, 0xCC}, {19, 0x31, 0xE, 0x41}, {19, 0xB2, 0xE, 0x62},
-      {19, 0xC3, 0xE, 0xC3},  {19, 0xD2, 0xE, 0xD2}, {19, 0xE4, 0xE, 0xE4}, {19, 0x28, 0xE, 0x58},
-      {19, 0xA1, 0, 0},       {26, 0x11, 0, 0},      {0, 0, 0, 0},
+      {21, 0x44, 'U', 0x44},  {22, 0x30, 0x10, 0x30}, {24, 0x40, 'X', 0x40}, {19, 0x8C, 'S', 0x8C},
+      {26, 0x11, 0, 0},       {0, 0, 0, 0},
   };
   S3mPlan plan;
   int row = 0;
@@ -232,6 +231,28 @@ TEST(S3mLoader, StoresEachLetterCommandAsItsEffect) {
     EXPECT_EQ(cellAt(*loaded.value(), row, 0).effect, c.effect);
     EXPECT_EQ(cellAt(*loaded.value(), row, 0).parameter, c.stored);
     ++row;
+  }
+}
+
+// S and X stay under their letter, to take the shared parameter as stored, and play as these.
+TEST(S3mLoader, PlaysSAndXAsTheXmEffectsTheyActAs) {
+  const struct {
+    uint8_t effect;
+    uint8_t parameter;
+    uint8_t played;
+    uint8_t playedParameter;
+  } cases[] = {
+      {'X', 0x40, 0x8, 0x80}, {'X', 0x80, 0x8, 0xFF}, {'X', 0xA4, 0x8, 128},  {'S', 0x8C, 0x8, 0xCC},
+      {'S', 0x31, 0xE, 0x41}, {'S', 0xB2, 0xE, 0x62}, {'S', 0xC3, 0xE, 0xC3}, {'S', 0xD2, 0xE, 0xD2},
+      {'S', 0xE4, 0xE, 0xE4}, {'S', 0x28, 0xE, 0x58}, {'S', 0xA1, 0, 0},      {'D', 0x12, 'D', 0x12},
+  };
+  for (const auto& c : cases) {
+    char command[8];
+    std::snprintf(command, sizeof command, "%c%02X", c.effect, c.parameter);
+    SCOPED_TRACE(command);
+    const music::LetterEffect played = music::playedLetter(c.effect, c.parameter);
+    EXPECT_EQ(played.effect, c.played);
+    EXPECT_EQ(played.parameter, c.playedParameter);
   }
 }
 
@@ -428,6 +449,13 @@ TEST(S3mRules, CommandsShareOneLastParameter) {
   EXPECT_EQ(ticks[5].volume, 48 - 20);
   EXPECT_EQ(ticks[11].period - ticks[6].period, 5 * 16);
   EXPECT_EQ(ticks[17].volume, 48 - 40);
+  // Every command sets it: D00 after H82 slides down by 2 (the low nibble, both being set).
+  const auto afterVibrato = play(noteWith(8, 0x82, {{0, 1, 255, 0, 255, 4, 0x00}}), 12);
+  EXPECT_EQ(afterVibrato[11].volume, 48 - 10);
+  // S00 after JC2 is SC2: the note is cut on the row's tick 2.
+  const auto cut = play(noteWith(10, 0xC2, {{0, 1, 255, 0, 255, 19, 0x00}}), 9);
+  EXPECT_EQ(cut[7].volume, 48);
+  EXPECT_EQ(cut[8].volume, 0);
   // H keeps its own: H00 after D04 vibrates with nothing.
   const auto vibrato = play(noteWith(4, 0x04, {{0, 1, 255, 0, 255, 8, 0x00}}), 12);
   EXPECT_EQ(vibrato[9].periodOffset, 0);
