@@ -46,6 +46,10 @@ constexpr uint16_t kAmigaLimitsFlag = 0x10;
 constexpr uint16_t kFastSlidesFlag = 0x40;
 constexpr uint16_t kFastSlidesVersion = 0x1300;  // Scream Tracker 3.00 and before slid on every tick
 constexpr uint8_t kStereoMasterBit = 0x80;
+// Scream Tracker's master volume scales the whole mix: songs below 48, its usual level, are
+// meant quieter (and with many loud channels would clip here otherwise), so their samples are
+// scaled down by it; 48 and above play as they are.
+constexpr int32_t kFullMasterVolume = 48;
 constexpr uint8_t kDefaultPanningMark = 252;
 constexpr uint8_t kPanningSetBit = 0x20;
 constexpr uint8_t kChannelDisabledBit = 0x80;
@@ -114,7 +118,13 @@ Header readHeader(ByteReader& in) {
 
 // The frames of one sample from the file's bytes at `offset`, converted to signed 16-bit
 // mono; as many as the file holds.
-bool readAdpcmData(std::span<const uint8_t> bytes, size_t offset, uint32_t length, mixer::Sample& sample) {
+// A value scaled by the master volume (out of kFullMasterVolume).
+int16_t mastered(int32_t value, int32_t masterVolume) {
+  return static_cast<int16_t>(masterVolume >= kFullMasterVolume ? value : value * masterVolume / kFullMasterVolume);
+}
+
+bool readAdpcmData(std::span<const uint8_t> bytes, size_t offset, uint32_t length, int32_t masterVolume,
+                   mixer::Sample& sample) {
   const size_t available = offset < bytes.size() ? bytes.size() - offset : 0;
   if (available <= kAdpcmTableBytes) return true;
   size_t frames = (available - kAdpcmTableBytes) * 2;
@@ -129,14 +139,14 @@ bool readAdpcmData(std::span<const uint8_t> bytes, size_t offset, uint32_t lengt
   for (size_t k = 0; k < frames; ++k) {
     const uint8_t both = packed[k / 2];
     value = static_cast<uint8_t>(value + table[k % 2 == 0 ? both & 0x0F : both >> 4]);
-    data[k] = static_cast<int16_t>(static_cast<int8_t>(value) * 256);
+    data[k] = mastered(static_cast<int8_t>(value) * 256, masterVolume);
   }
   sample.data = data;
   return true;
 }
 
 bool readSampleData(std::span<const uint8_t> bytes, size_t offset, uint32_t length, uint8_t flags,
-                    bool unsignedData, mixer::Sample& sample) {
+                    bool unsignedData, int32_t masterVolume, mixer::Sample& sample) {
   const bool wide = (flags & kSixteenBitFlag) != 0;
   const bool stereo = (flags & kStereoFlag) != 0;
   const size_t bytesPerValue = wide ? 2 : 1;
@@ -159,14 +169,14 @@ bool readSampleData(std::span<const uint8_t> bytes, size_t offset, uint32_t leng
   };
   for (size_t k = 0; k < frames; ++k) {
     // Stereo plays as the mean of its two sides, the one channel the mixer's voices take.
-    data[k] = static_cast<int16_t>(stereo ? (valueAt(k) + valueAt(length + k)) / 2 : valueAt(k));
+    data[k] = mastered(stereo ? (valueAt(k) + valueAt(length + k)) / 2 : valueAt(k), masterVolume);
   }
   sample.data = data;
   return true;
 }
 
 base::Status readInstrument(std::span<const uint8_t> bytes, size_t at, int32_t number, bool unsignedData,
-                            Instrument& instrument) {
+                            int32_t masterVolume, Instrument& instrument) {
   if (at + kInstrumentBytes > bytes.size()) {
     return base::refuse(numbered("instrument", number, "'s header lies past the end of the file"));
   }
@@ -202,8 +212,8 @@ base::Status readInstrument(std::span<const uint8_t> bytes, size_t at, int32_t n
   pitchOfC2spd(c2spd, *sample);
   const size_t offset = static_cast<size_t>(segment) * kParagraph;
   const bool adpcm = packing == kAdpcmPacking && (flags & (kSixteenBitFlag | kStereoFlag)) == 0;
-  if (!(adpcm ? readAdpcmData(bytes, offset, length, *sample)
-              : readSampleData(bytes, offset, length, flags, unsignedData, *sample))) {
+  if (!(adpcm ? readAdpcmData(bytes, offset, length, masterVolume, *sample)
+              : readSampleData(bytes, offset, length, flags, unsignedData, masterVolume, *sample))) {
     return base::refuse(kOutOfMemory);
   }
   const uint32_t frames = sample->length;
@@ -354,8 +364,8 @@ base::Status parseS3m(ByteReader& in, Module* module) {
     if (pointer * kParagraph < kHeaderBytes) {
       return base::refuse(numbered("instrument", i + 1, "'s parapointer points into the module's header"));
     }
-    const base::Status read = readInstrument(bytes, pointer * kParagraph, i + 1,
-                                             h.sampleFormat == kUnsignedSamples, instruments[i]);
+    const base::Status read = readInstrument(bytes, pointer * kParagraph, i + 1, h.sampleFormat == kUnsignedSamples,
+                                             h.masterVolume & 0x7F, instruments[i]);
     if (!read) return read;
   }
   return {};

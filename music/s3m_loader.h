@@ -6,7 +6,8 @@
 // channels are kept, in their order, each panned as the header says.
 //
 // Samples: 8- or 16-bit, signed or unsigned as the header's format word says; a stereo
-// sample (its left frames, then its right) is mixed to one channel by the mean of the two.
+// sample (its left frames, then its right) is mixed to one channel by the mean of the two. A
+// header master volume below 48 scales the samples down by it.
 // AdLib instruments are refused, naming the first: this player has no FM synthesis, and a
 // song with them silent would play with its melody missing.
 #pragma once

@@ -289,6 +289,19 @@ TEST(S3mLoader, ReadsEverySampleFormat) {
     EXPECT_EQ(sample.data[0], c.first);
     EXPECT_EQ(sample.data[1], c.second);
   }
+  // A master volume below 48 scales the samples down with it; above, they stay.
+  for (const uint8_t master : {0x98, 0xF0}) {
+    S3mPlan plan;
+    plan.sampleFormat = 1;
+    plan.masterVolume = master;
+    S3mSamplePlan one;
+    one.length = 1;
+    one.data = {0x40};
+    plan.samples = {one};
+    const base::Result<music::LoadedModule> loaded = load(plan);
+    ASSERT_TRUE(loaded) << loaded.reason();
+    EXPECT_EQ(loaded.value()->instruments[0].samples[0]->data[0], master == 0x98 ? 0x2000 : 0x4000);
+  }
 }
 
 TEST(S3mLoader, KeepsLoopsVolumeAndTheC2spdAsPitch) {
