@@ -121,9 +121,7 @@ bool takesSharedMemory(Effect effect) {
   }
 }
 
-Cell playedCell(const PlayRules& rules, const Channel& channel, Cell cell) {
-  // An XM's cells hold only XM effects, all below the letter codes.
-  if (!rules.sharedEffectMemory && cell.effect < 'A') return cell;
+Cell letterCellAsPlayed(const PlayRules& rules, const Channel& channel, Cell cell) {
   if (rules.sharedEffectMemory && cell.parameter == 0 && takesSharedMemory(effectOf(cell))) {
     cell.parameter = channel.sharedParameter;
   }

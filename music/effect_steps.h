@@ -145,7 +145,12 @@ bool takesSharedMemory(Effect effect);
 
 // The cell as the passes play it: its 0 parameter replaced by the channel's shared one, where
 // the rules keep one and the effect takes it, and S and X as the XM effects they play as.
-Cell playedCell(const PlayRules& rules, const Channel& channel, Cell cell);
+Cell letterCellAsPlayed(const PlayRules& rules, const Channel& channel, Cell cell);
+inline Cell playedCell(const PlayRules& rules, const Channel& channel, const Cell& cell) {
+  // An XM's or a MOD's cells hold only XM effects, all below the letter codes: as they are.
+  if (!rules.sharedEffectMemory && cell.effect < 'A') return cell;
+  return letterCellAsPlayed(rules, channel, cell);
+}
 
 // Keeps a row start's stored parameter, unless 0, as the channel's shared one.
 inline void rememberSharedParameter(const PlayRules& rules, Channel& channel, const Cell& stored) {

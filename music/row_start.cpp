@@ -458,12 +458,19 @@ void startRow(Player& player) {
     // sound work's code.
     const PlayRules& rules = player.module->rules;
     for (int32_t i = 0; i < channels; ++i) {
-      const Cell stored = cellOfRow(row, i);
+      Cell cell = cellOfRow(row, i);
       Channel& channel = player.channelTable[i];
-      const Cell cell = playedCell(rules, channel, stored);
-      rememberSharedParameter(rules, channel, stored);
+      const bool letters = rules.sharedEffectMemory || cell.effect >= 'A';
+      if (letters) {
+        rememberSharedParameter(rules, channel, cell);
+        cell = letterCellAsPlayed(rules, channel, cell);
+      }
       flowEffect(player, channel, cell);
-      tempoEffect(player, cell);
+      if (effectOf(cell) == Effect::kSpeedTempo) {
+        speedTempo(player, cell.parameter);
+      } else if (letters) {
+        tempoEffect(player, cell);
+      }
     }
     return;
   }
