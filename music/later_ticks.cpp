@@ -19,7 +19,8 @@ constexpr int32_t kArpeggioTableSize = 16;
 // base, +y, +x, base, +y, +x. Our own song tool's songs step by the tick itself: base,
 // +x, +y, ... A positive offset raises the pitch in the linear table; the Amiga table
 // needs the (negative) difference of the two periods.
-void arpeggio(const Player& player, Channel& channel, const mixer::Sample& sample, uint8_t parameter) {
+void arpeggio(const Player& player, Channel& channel, const SampleChoice& choice, uint8_t parameter) {
+  const mixer::Sample& sample = *choice.sample;
   int32_t ticks = player.tick;
   int32_t step = 0;
   if (player.module->rules.arpeggioCountsDown) {
@@ -38,6 +39,11 @@ void arpeggio(const Player& player, Channel& channel, const mixer::Sample& sampl
       const int32_t note = channel.effectiveNote;
       const int32_t finetune = playedFinetune(player.module->rules, sample);
       channel.periodOffset = amigaPeriod(note + semitones, finetune) - amigaPeriod(note, finetune);
+      if (player.module->rules.screamTrackerPeriods && choice.instrument->c2spd != 0) {
+        const uint32_t c2spd = choice.instrument->c2spd;
+        channel.periodOffset = screamTrackerPeriod(channel.note + semitones, c2spd) -
+                               screamTrackerPeriod(channel.note, c2spd);
+      }
     }
   }
   channel.requests |= ChannelRequest::kFrequency;
@@ -204,7 +210,7 @@ void continueChannel(Player& player, int32_t index, const Cell& stored) {
   volumeColumnTick(player, channel, cell.volume);
   switch (effectOf(cell)) {
     case Effect::kArpeggio:  // 0xy arpeggio (000 is no effect)
-      if (cell.parameter != 0) arpeggio(player, channel, *choice.sample, cell.parameter);
+      if (cell.parameter != 0) arpeggio(player, channel, choice, cell.parameter);
       break;
     case Effect::kPortaUp:  // 1xx portamento up, from the remembered speed
       portaUp(player.module->rules, channel);
@@ -273,7 +279,7 @@ void continueChannel(Player& player, int32_t index, const Cell& stored) {
       letterPorta(player.module->rules, channel, false);
       break;
     case Effect::kLetterArpeggio:  // Jxy arpeggio
-      arpeggio(player, channel, *choice.sample, cell.parameter);
+      arpeggio(player, channel, choice, cell.parameter);
       break;
     case Effect::kLetterFineVibrato:  // Uxy fine vibrato
       applyFineVibrato(channel, player.module->rules);

@@ -90,6 +90,8 @@ struct Instrument {
   uint8_t vibratoDepth;
   uint8_t vibratoRate;
   uint16_t fadeout;  // twice the stored value, low 16 bits; subtracted from fadeVolume per tick after key-off
+  uint32_t c2spd;    // an S3M sample's rate at C-4, which its note periods are made from
+                     // (PlayRules::screamTrackerPeriods); 0 in the other formats
 };
 
 // The tracker a module was saved by, as its header names it; each plays a few things

@@ -350,8 +350,13 @@ void playCell(Player& player, int32_t index, const Cell& cell) {
     channel.notePeriod = player.module->linearPeriods
                              ? linearPeriod(channel.effectiveNote, channel.finetune)
                              : amigaPeriod(channel.effectiveNote, channel.finetune);
-    if (player.module->rules.screamTrackerPeriods && channel.notePeriod < kScreamTrackerLowestNotePeriod) {
-      channel.notePeriod = kScreamTrackerLowestNotePeriod;
+    if (player.module->rules.screamTrackerPeriods) {
+      // Scream Tracker's own periods, from the sample's C2SPD; an S2x finetune keeps the
+      // table's.
+      if (choice.instrument->c2spd != 0 && !setFinetune) {
+        channel.notePeriod = screamTrackerPeriod(cell.note - 1, choice.instrument->c2spd);
+      }
+      if (channel.notePeriod < kScreamTrackerLowestNotePeriod) channel.notePeriod = kScreamTrackerLowestNotePeriod;
     }
     if (!tonePorta) {
       channel.period = channel.notePeriod;

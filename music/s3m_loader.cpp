@@ -210,6 +210,7 @@ base::Status readInstrument(std::span<const uint8_t> bytes, size_t at, int32_t n
   const uint32_t c2spd = in.u32le();
   sample->volume = volume > kMaxVolume ? kMaxVolume : volume;
   pitchOfC2spd(c2spd, *sample);
+  instrument.c2spd = c2spd == 0 ? kC2spdBase : c2spd;
   const size_t offset = static_cast<size_t>(segment) * kParagraph;
   const bool adpcm = packing == kAdpcmPacking && (flags & (kSixteenBitFlag | kStereoFlag)) == 0;
   if (!(adpcm ? readAdpcmData(bytes, offset, length, masterVolume, *sample)

@@ -9,7 +9,7 @@
 #   (an instrument with more than 16 samples, ADPCM samples, the oldest XM layout) is below 0.95;
 # - over the test modules whose peers agree with each other to 0.999, the median is below 0.97.
 #   A test module where the peers disagree checks a quirk the players themselves play apart;
-# - of the module corpus's S3M songs, fewer than 60% reach 0.99 or the median is below 0.99;
+# - of the module corpus's S3M songs, fewer than 75% reach 0.99 or the median is below 0.99;
 #   of its S3M test modules whose peers agree to 0.999, the median is below 0.97.
 # Each level can be set through the QUORREL_PEERS_* variables below. Ends with a summary.
 set -euo pipefail
@@ -27,7 +27,7 @@ songs_level=${QUORREL_PEERS_SONGS_LEVEL:-0.99}
 must_level=${QUORREL_PEERS_MUST_LEVEL:-0.95}
 tests_agree=${QUORREL_PEERS_TESTS_AGREE:-0.999}
 tests_median=${QUORREL_PEERS_TESTS_MEDIAN:-0.97}
-s3m_share=${QUORREL_PEERS_S3M_SHARE:-0.60}
+s3m_share=${QUORREL_PEERS_S3M_SHARE:-0.75}
 s3m_median=${QUORREL_PEERS_S3M_MEDIAN:-0.99}
 
 echo "peers: the comparison's bookkeeping"

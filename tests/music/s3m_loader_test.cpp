@@ -505,6 +505,25 @@ TEST(S3mRules, PitchTempoAndCut) {
   EXPECT_EQ(player[0].bpm, 0x90);
 }
 
+TEST(S3mRules, NotesTakeScreamTrackersPeriodsFromTheC2spd) {
+  const struct {
+    uint8_t note;  // as stored: octave, semitone
+    uint32_t c2spd;
+    int32_t period;
+  } cases[] = {
+      {0x40, 8363, 1712}, {0x50, 8363, 856},  {0x30, 8363, 3424},  {0x40, 16726, 856},
+      {0x42, 8363, 1524}, {0x4B, 8363, 907},  {0x02, 8363, 24384}, {0x40, 10000, 8363 * 1712 / 10000},
+      {0x75, 44100, 64},  // held at the highest pitch a note starts at
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.note);
+    S3mPlan plan;
+    plan.samples[0].c2spd = c.c2spd;
+    plan.cells = {{0, 0, c.note, 1}};
+    EXPECT_EQ(play(plan, 1).back().period, c.period);
+  }
+}
+
 TEST(S3mRules, AmigaLimitsHoldSlidesInsideThreeOctaves) {
   // F7F from C-4 for a row: past B-5 without the flag, held at B-3's period with it.
   S3mPlan plan = noteWith(6, 0x7F, {{0, 1, 255, 0, 255, 6, 0x7F}});
