@@ -1,8 +1,9 @@
 // The S3M loader: turns a Scream Tracker 3 module into the same read-only Module the XM loader
 // builds, with the Scream Tracker play rules. Notes C-0..B-7 become XM notes 1..96 and a note
-// cut 254; each instrument becomes an instrument of one sample whose C2SPD is kept as a
-// relative note and a finetune (1/128 of a semitone), so the Amiga periods are the tracker's
-// own; the letter commands are stored as music/module.h's table says. Only the enabled sample
+// cut 254; each instrument becomes an instrument of one sample that keeps its C2SPD, which the
+// player makes Scream Tracker's own note periods from (the sample's relative note and finetune,
+// the nearest 128th of a semitone, are for what reads XM samples); the letter commands are
+// stored as music/module.h's table says. Only the enabled sample
 // channels are kept, in their order, each panned as the header says.
 //
 // Samples: 8- or 16-bit, signed or unsigned as the header's format word says; a stereo
