@@ -114,6 +114,7 @@ struct Channel {
   uint8_t tremor;               // Txy: x+1 ticks on, y+1 ticks off
   uint8_t tremolo;              // 7xy: x speed, y depth
   uint8_t volumeColumnSlide;    // the volume column's last slide (0x60..0x7F)
+  uint8_t sharedParameter;      // Scream Tracker's one last parameter (PlayRules::sharedEffectMemory)
   // Waveforms and phases.
   Waveform vibratoWaveform;   // E4x
   bool vibratoKeepsPosition;  // E4x's +4: a new note leaves the vibrato's position
@@ -122,6 +123,7 @@ struct Channel {
   int8_t tremoloPosition;   // -32..31, like vibratoPosition
   uint8_t retriggerTicks;   // ticks since the last multi-retrigger, 0..255
   bool tremorOff;           // Txy is in its off phase
+  bool tremorStarted;       // Ixy has run since the last instrument trigger (PlayRules::tremorOnRowStart)
   uint8_t tremorTicksLeft;  // ticks of Txy's phase still to go after this one
   bool glissando;           // E3x: tone portamento moves in whole semitones
   int8_t finetune;          // the sample's finetune, or E5x's

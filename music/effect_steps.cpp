@@ -1,5 +1,6 @@
 #include "music/effect_steps.h"
 
+#include "music/letter_commands.h"
 #include "music/periods.h"
 
 namespace music {
@@ -25,9 +26,35 @@ int32_t heldInSlideRange(const PlayRules& rules, int32_t period) {
   return period;
 }
 
+void tremor(const PlayRules& rules, Channel& channel) {
+  if (rules.tremorOnRowStart && !channel.tremorStarted) {
+    // Scream Tracker's tremor starts with the on phase, this tick its first.
+    channel.tremorStarted = true;
+    channel.tremorOff = false;
+    channel.tremorTicksLeft = static_cast<uint8_t>(channel.tremor >> 4);
+  } else if (channel.tremorTicksLeft == 0) {
+    channel.tremorOff = !channel.tremorOff;
+    channel.tremorTicksLeft =
+        static_cast<uint8_t>(channel.tremorOff ? (channel.tremor & 0x0F) : (channel.tremor >> 4));
+  } else {
+    --channel.tremorTicksLeft;
+  }
+  channel.tremorMuted = channel.tremorOff;
+  channel.requests |= ChannelRequest::kVolume;
+}
+
+void cutAboveScreamTrackerPitch(const PlayRules& rules, Channel& channel) {
+  if (!rules.screamTrackerPeriods || channel.period >= kScreamTrackerCutPeriod) return;
+  channel.period = kScreamTrackerCutPeriod;
+  channel.volume = 0;
+  channel.requests |= ChannelRequest::kVolume;
+}
+
 void slidePeriod(const PlayRules& rules, Channel& channel, int32_t delta) {
   channel.period += delta;
-  if (channel.period < kMinimumPortaPeriod) channel.period = kMinimumPortaPeriod;
+  cutAboveScreamTrackerPitch(rules, channel);
+  // Scream Tracker's own limit stands in for the XM trackers' lowest period.
+  if (channel.period < kMinimumPortaPeriod && !rules.screamTrackerPeriods) channel.period = kMinimumPortaPeriod;
   if (channel.period > kMaximumPortaPeriod) channel.period = kMaximumPortaPeriod;
   channel.period = heldInSlideRange(rules, channel.period);
   channel.requests |= ChannelRequest::kFrequency;
@@ -64,6 +91,49 @@ int32_t retriggerVolume(int32_t volume, uint8_t change) {
     case 0xF: return volume * 2;
     default: return volume;  // 0 and 8 leave it
   }
+}
+
+LetterVolumeSlide letterVolumeSlideOf(uint8_t parameter) {
+  const int32_t x = parameter >> 4;
+  const int32_t y = parameter & 0x0F;
+  if (y == 0x0F && x != 0) return {0, x};
+  if (x == 0x0F && y != 0) return {0, -y};
+  if (y == 0) return {x, 0};
+  return {-y, 0};
+}
+
+bool takesSharedMemory(Effect effect) {
+  switch (effect) {
+    case Effect::kLetterVolumeSlide:
+    case Effect::kLetterPortaDown:
+    case Effect::kLetterPortaUp:
+    case Effect::kTremor:
+    case Effect::kLetterArpeggio:
+    case Effect::kLetterVibratoVolumeSlide:
+    case Effect::kLetterTonePortaVolumeSlide:
+    case Effect::kMultiRetrigger:
+    case Effect::kTremolo:
+    case Effect::kLetterSpecial:
+    case Effect::kLetterTempo:
+      return true;
+    default:
+      return false;
+  }
+}
+
+Cell letterCellAsPlayed(const PlayRules& rules, const Channel& channel, Cell cell) {
+  if (rules.sharedEffectMemory && cell.parameter == 0 && takesSharedMemory(effectOf(cell))) {
+    cell.parameter = channel.sharedParameter;
+  }
+  const LetterEffect played = playedLetter(cell.effect, cell.parameter);
+  cell.effect = played.effect;
+  cell.parameter = played.parameter;
+  return cell;
+}
+
+void applyFineVibrato(Channel& channel, const PlayRules& rules) {
+  applyVibrato(channel, rules);
+  channel.periodOffset /= 4;
 }
 
 }  // namespace music

@@ -36,6 +36,19 @@ enum class Effect : uint8_t {
   kMultiRetrigger = 0x1B,     // R
   kTremor = 0x1D,             // T
   kExtraFinePorta = 0x21,     // X
+  // Letter commands that play the Scream Tracker way, numbered by their letter's ASCII code
+  // (music/module.h has the table); the other letters are stored as the XM effect above.
+  kLetterSpeed = 'A',
+  kLetterVolumeSlide = 'D',
+  kLetterPortaDown = 'E',
+  kLetterPortaUp = 'F',
+  kLetterArpeggio = 'J',
+  kLetterVibratoVolumeSlide = 'K',
+  kLetterTonePortaVolumeSlide = 'L',
+  kLetterSpecial = 'S',
+  kLetterTempo = 'T',
+  kLetterFineVibrato = 'U',
+  kLetterPanning = 'X',
 };
 
 // The sub-effects of Exy, by x.
@@ -95,6 +108,17 @@ constexpr int32_t kThreeOctaveHighestPeriod = 856 * 4;
 // Holds a slid period inside ProTracker's three octaves where the rules say so.
 int32_t heldInSlideRange(const PlayRules& rules, int32_t period);
 
+// Scream Tracker's period limits (PlayRules::screamTrackerPeriods): the lowest a note's period
+// starts at, and below which a slide cuts the note.
+constexpr int32_t kScreamTrackerLowestNotePeriod = 64;
+constexpr int32_t kScreamTrackerCutPeriod = 32;
+
+// One tick of Txy (Ixy): x + 1 ticks on, y + 1 off.
+void tremor(const PlayRules& rules, Channel& channel);
+
+// A slide past Scream Tracker's highest pitch silences the channel, where the rules say so.
+void cutAboveScreamTrackerPitch(const PlayRules& rules, Channel& channel);
+
 // Moves the period by delta (negative: higher pitch) within the portamento bounds.
 void slidePeriod(const PlayRules& rules, Channel& channel, int32_t delta);
 
@@ -106,5 +130,34 @@ int8_t advancePosition(int8_t position, int32_t speed);
 
 // The multi-retrigger's volume change x applied to a volume 0..64.
 int32_t retriggerVolume(int32_t volume, uint8_t change);
+
+// The letter commands' volume slide, D, K and L: the slide on each later tick and a
+// fine slide once. DxF and DFy are the fine ones (DFF is fine up), Dx0 and D0y slide, and
+// with both nibbles set otherwise the low one slides down, as Scream Tracker reads them.
+struct LetterVolumeSlide {
+  int32_t perTick;
+  int32_t once;
+};
+LetterVolumeSlide letterVolumeSlideOf(uint8_t parameter);
+
+// Whether an effect takes Scream Tracker's shared last parameter when its own is 0.
+bool takesSharedMemory(Effect effect);
+
+// The cell as the passes play it: its 0 parameter replaced by the channel's shared one, where
+// the rules keep one and the effect takes it, and S and X as the XM effects they play as.
+Cell letterCellAsPlayed(const PlayRules& rules, const Channel& channel, Cell cell);
+inline Cell playedCell(const PlayRules& rules, const Channel& channel, const Cell& cell) {
+  // An XM's or a MOD's cells hold only XM effects, all below the letter codes: as they are.
+  if (!rules.sharedEffectMemory && cell.effect < 'A') return cell;
+  return letterCellAsPlayed(rules, channel, cell);
+}
+
+// Keeps a row start's stored parameter, unless 0, as the channel's shared one.
+inline void rememberSharedParameter(const PlayRules& rules, Channel& channel, const Cell& stored) {
+  if (rules.sharedEffectMemory && stored.parameter != 0) channel.sharedParameter = stored.parameter;
+}
+
+// Uxy: the vibrato at a quarter of H's depth.
+void applyFineVibrato(Channel& channel, const PlayRules& rules);
 
 }  // namespace music

@@ -41,7 +41,7 @@ constexpr uint8_t kOrderEnd = 255;   // "---": the song ends
 constexpr uint8_t kItNoteOff = 255;
 constexpr uint8_t kItNoteCut = 254;
 constexpr uint8_t kItFirstNoteFade = 246;  // 246..253: the fade-out starts
-constexpr uint8_t kCellNoteFade = 254;     // a note fade as the player's cells hold it
+constexpr uint8_t kCellNoteFade = 253;     // a note fade as the player's cells hold it
 constexpr int32_t kItNoteOffset = 11;  // IT's C-5 (60) is the XM's C-4 (49)
 
 // A sample header's flags and conversion bytes.

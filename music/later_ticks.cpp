@@ -19,7 +19,8 @@ constexpr int32_t kArpeggioTableSize = 16;
 // base, +y, +x, base, +y, +x. Our own song tool's songs step by the tick itself: base,
 // +x, +y, ... A positive offset raises the pitch in the linear table; the Amiga table
 // needs the (negative) difference of the two periods.
-void arpeggio(const Player& player, Channel& channel, const mixer::Sample& sample, uint8_t parameter) {
+void arpeggio(const Player& player, Channel& channel, const SampleChoice& choice, uint8_t parameter) {
+  const mixer::Sample& sample = *choice.sample;
   int32_t ticks = player.tick;
   int32_t step = 0;
   if (player.module->rules.arpeggioCountsDown) {
@@ -38,6 +39,11 @@ void arpeggio(const Player& player, Channel& channel, const mixer::Sample& sampl
       const int32_t note = channel.effectiveNote;
       const int32_t finetune = playedFinetune(player.module->rules, sample);
       channel.periodOffset = amigaPeriod(note + semitones, finetune) - amigaPeriod(note, finetune);
+      if (player.module->rules.screamTrackerPeriods && choice.instrument->c2spd != 0) {
+        const uint32_t c2spd = choice.instrument->c2spd;
+        channel.periodOffset = screamTrackerPeriod(channel.note + semitones, c2spd) -
+                               screamTrackerPeriod(channel.note, c2spd);
+      }
     }
   }
   channel.requests |= ChannelRequest::kFrequency;
@@ -52,6 +58,7 @@ constexpr int32_t kTrackerHoldFrom = 32000;
 
 void portaUp(const PlayRules& rules, Channel& channel) {
   channel.period -= 4 * channel.portaUpSpeed;
+  cutAboveScreamTrackerPitch(rules, channel);
   if (rules.pitchSlideLimits) {
     if (static_cast<int16_t>(channel.period) < kTrackerLowestPeriod) channel.period = kTrackerLowestPeriod;
     channel.period &= 0xFFFF;
@@ -67,6 +74,7 @@ void portaDown(const PlayRules& rules, Channel& channel) {
   if (rules.pitchSlideLimits) {
     channel.period &= 0xFFFF;
     if (static_cast<int16_t>(channel.period) >= kTrackerHoldFrom) channel.period = kTrackerHeldPeriod;
+    channel.period = heldInSlideRange(rules, channel.period);
     channel.requests |= ChannelRequest::kFrequency;
     return;
   }
@@ -129,18 +137,6 @@ void retrigger(Channel& channel) {
   channel.requests |= ChannelRequest::kStart | ChannelRequest::kFrequency | ChannelRequest::kVolume;
 }
 
-void tremor(Channel& channel) {
-  if (channel.tremorTicksLeft == 0) {
-    channel.tremorOff = !channel.tremorOff;
-    channel.tremorTicksLeft =
-        static_cast<uint8_t>(channel.tremorOff ? (channel.tremor & 0x0F) : (channel.tremor >> 4));
-  } else {
-    --channel.tremorTicksLeft;
-  }
-  channel.tremorMuted = channel.tremorOff;
-  channel.requests |= ChannelRequest::kVolume;
-}
-
 void multiRetrigger(Channel& channel) {
   const uint8_t interval = channel.multiRetrigger & 0x0F;
   if (interval == 0) return;
@@ -184,8 +180,25 @@ void globalVolumeSlide(Player& player, uint8_t slide) {
   if (player.globalVolume < 0) player.globalVolume = 0;
 }
 
-void continueChannel(Player& player, int32_t index, const Cell& cell) {
+// The letter commands' portamento on a later tick; their fine forms acted on the row start.
+void letterPorta(const PlayRules& rules, Channel& channel, bool down) {
+  const uint8_t speed = down ? channel.portaDownSpeed : channel.portaUpSpeed;
+  if (speed >= 0xE0) return;
+  if (down) {
+    portaDown(rules, channel);
+  } else {
+    portaUp(rules, channel);
+  }
+}
+
+void letterVolumeSlide(Channel& channel) {
+  const int32_t perTick = letterVolumeSlideOf(channel.volumeSlide).perTick;
+  if (perTick != 0) slideVolume(channel, perTick);
+}
+
+void continueChannel(Player& player, int32_t index, const Cell& stored) {
   Channel& channel = player.channelTable[index];
+  const Cell cell = playedCell(player.module->rules, channel, stored);
   const SampleChoice choice = findSample(*player.module, channel);
   channel.periodOffset = 0;
   channel.requests = {};
@@ -197,7 +210,7 @@ void continueChannel(Player& player, int32_t index, const Cell& cell) {
   volumeColumnTick(player, channel, cell.volume);
   switch (effectOf(cell)) {
     case Effect::kArpeggio:  // 0xy arpeggio (000 is no effect)
-      if (cell.parameter != 0) arpeggio(player, channel, *choice.sample, cell.parameter);
+      if (cell.parameter != 0) arpeggio(player, channel, choice, cell.parameter);
       break;
     case Effect::kPortaUp:  // 1xx portamento up, from the remembered speed
       portaUp(player.module->rules, channel);
@@ -245,7 +258,32 @@ void continueChannel(Player& player, int32_t index, const Cell& cell) {
       multiRetrigger(channel);
       break;
     case Effect::kTremor:  // Txy tremor
-      tremor(channel);
+      tremor(player.module->rules, channel);
+      break;
+    case Effect::kLetterVolumeSlide:  // Dxy volume slide
+      letterVolumeSlide(channel);
+      break;
+    case Effect::kLetterVibratoVolumeSlide:  // Kxy vibrato and volume slide
+      applyVibrato(channel, player.module->rules);
+      advanceVibrato(channel);
+      letterVolumeSlide(channel);
+      break;
+    case Effect::kLetterTonePortaVolumeSlide:  // Lxy tone portamento and volume slide
+      slideToNote(channel);
+      letterVolumeSlide(channel);
+      break;
+    case Effect::kLetterPortaDown:  // Exx portamento down
+      letterPorta(player.module->rules, channel, true);
+      break;
+    case Effect::kLetterPortaUp:  // Fxx portamento up
+      letterPorta(player.module->rules, channel, false);
+      break;
+    case Effect::kLetterArpeggio:  // Jxy arpeggio
+      arpeggio(player, channel, choice, cell.parameter);
+      break;
+    case Effect::kLetterFineVibrato:  // Uxy fine vibrato
+      applyFineVibrato(channel, player.module->rules);
+      advanceVibrato(channel);
       break;
     default:
       break;

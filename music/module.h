@@ -18,12 +18,25 @@
 namespace music {
 
 // One channel's note in one row: five unsigned bytes, in this order.
+//
+// Effects: 0..35 are the XM numbers (0..F, then G = 0x10 on). A letter command of Scream
+// Tracker 3 (and later Impulse Tracker's, which has the same letters and more) is stored as
+// the XM effect where it plays alike, else under its own letter's ASCII code:
+//   A speed 'A'     B jump 0xB         C break 0xD (decimal)  D volume slide 'D'
+//   E porta down 'E' F porta up 'F'    G tone porta 0x3       H vibrato 0x4
+//   I tremor 0x1D   J arpeggio 'J'     K vibrato + D 'K'      L tone porta + D 'L'
+//   O offset 0x9    Q retrigger 0x1B   R tremolo 0x7          T tempo 'T'
+//   U fine vibrato 'U'  V global volume 0x10  X panning 0x8 (X00..X80 doubled, XA4 centre)
+//   S1 E3x  S2 E5x  S3 E4x  S4 E7x  S8 8xx (x * 17)  SB E6x  SC ECx  SD EDx  SE EEx
+// The letter codes carry their fine forms in the parameter (DxF, DFy, EFx, EEx, FFx, FEx) as
+// the tracker stores them; music/letter_commands.h makes the cells.
 struct Cell {
-  uint8_t note;        // 0 none, 1..96 a note, 255 key-off (the loader turns 97 into 255),
-                       // 254 a note fade (IT's: the fade-out starts, the key stays down)
+  uint8_t note;        // 0 none, 1..96 a note, 253 a note fade (IT's: the fade-out starts, the
+                       // key stays down), 254 note cut (volume 0), 255 key-off (the XM loader
+                       // turns 97 into 255)
   uint8_t instrument;  // 0 none, 1..128
   uint8_t volume;      // volume column byte as stored (not played)
-  uint8_t effect;      // effect type 0..35
+  uint8_t effect;      // effect type: an XM number 0..35 or a letter code (above)
   uint8_t parameter;   // effect parameter
 };
 static_assert(sizeof(Cell) == 5);
@@ -118,6 +131,8 @@ struct Instrument {
   NewNoteAction newNoteAction;  // played where rules.newNoteActions
   DuplicateCheck duplicateCheck;
   DuplicateAction duplicateAction;
+  uint32_t c2spd;    // an S3M sample's rate at C-4, which its note periods are made from
+                     // (PlayRules::screamTrackerPeriods); 0 in the other formats
 };
 
 // The tracker a module was saved by, as its header names it; each plays a few things
@@ -129,6 +144,7 @@ enum class TrackerFamily : uint8_t {
   kModPlug,       // OpenMPT and ModPlug Tracker
   kProTracker,    // ProTracker and the Amiga trackers before it (MOD files)
   kImpulseTracker,  // Impulse Tracker, and the trackers that save its IT files
+  kScreamTracker, // Scream Tracker 3 (S3M files)
 };
 
 // The file layout a module came from.
@@ -137,6 +153,7 @@ enum class ModuleFormat : uint8_t {
   kProTracker,    // 31-sample MOD with its channel tag
   kSoundtracker,  // 15-sample MOD, no tag
   kImpulseTracker,  // Impulse Tracker module (IMPM)
+  kS3m,           // Scream Tracker 3 module
 };
 
 // How the replayer plays one module; the loader decides it once from the header, and the
@@ -186,6 +203,14 @@ struct PlayRules {
   // The IT header's own two playing switches, kept for the effects that read them.
   bool oldEffects;             // "old effects": vibrato, offsets and slides as IT 1.x played them
   bool compatibleGxx;          // Gxx keeps a memory of its own, apart from Exx and Fxx
+  // Scream Tracker's letter commands.
+  bool sharedEffectMemory;     // D, E, F, I, J, K, L, Q and R with a 0 parameter take the
+                               // channel's one last parameter, which every command sets
+  bool volumeSlidesOnRowStart; // D slides on the row start too (Scream Tracker 3.00)
+  bool screamTrackerPeriods;   // a note's period is at least 64, and a slide that takes it
+                               // below 32 cuts the note, as Scream Tracker's limits do
+  bool tremorOnRowStart;       // Ixy counts the row start's tick too and starts on; false: it
+                               // counts the later ticks and starts off
 };
 
 // Channels a module keeps; the player has one Channel for each.

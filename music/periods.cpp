@@ -29,6 +29,18 @@ int32_t amigaPeriod(int32_t note, int32_t finetune) {
   return here + (lower - here) * -finetune / 128;
 }
 
+int32_t screamTrackerPeriod(int32_t key, uint32_t c2spd) {
+  static constexpr uint64_t kOctaveFourPeriods[12] = {1712, 1616, 1524, 1440, 1356, 1280,
+                                                      1208, 1140, 1076, 1016, 960,  907};
+  constexpr uint64_t kBaseRate = 8363;
+  constexpr uint64_t kOctaveFourScale = 16;  // 2^4: the table is octave 4's
+  constexpr int32_t kKeys = 12 * 8;
+  if (key < 0) key = 0;
+  if (key >= kKeys) key = kKeys - 1;
+  const uint64_t rate = c2spd == 0 ? kBaseRate : c2spd;
+  return static_cast<int32_t>(kBaseRate * kOctaveFourScale * kOctaveFourPeriods[key % 12] / (rate << (key / 12)));
+}
+
 int32_t vibratoSine(int32_t position) {
   // 0.049087375 is a little under pi/64, so the peak is 255.
   return static_cast<int32_t>(std::fabs(std::sin(2.0 * position * 0.049087375) * 256.0));

@@ -20,6 +20,10 @@ int32_t linearPeriod(int32_t note, int32_t finetune);
 // towards the next note up (positive) or down (negative).
 int32_t amigaPeriod(int32_t note, int32_t finetune);
 
+// Scream Tracker's period of key 0..95 (C-0 up) for a sample of this C2SPD: its octave-4 table
+// (1712 for C-4 at 8,363 Hz) shifted down by the octave and scaled by 8,363 / C2SPD.
+int32_t screamTrackerPeriod(int32_t key, uint32_t c2spd);
+
 // The vibrato sine at vibrato position -32..31 (64 positions per cycle): 0..255.
 int32_t vibratoSine(int32_t position);
 

@@ -11,7 +11,8 @@ namespace music {
 namespace {
 
 constexpr uint8_t kKeyOffNote = 255;
-constexpr uint8_t kNoteFadeNote = 254;
+constexpr uint8_t kNoteFadeNote = 253;
+constexpr uint8_t kNoteCutNote = 254;
 constexpr int32_t kKeymapSize = 96;
 constexpr int32_t kFullEnvelopeVolume = 64;
 constexpr int32_t kCentreEnvelopePanning = 32;
@@ -35,6 +36,7 @@ void rememberSlide(const PlayRules& rules, uint8_t& memory, uint8_t value) {
 
 bool isTonePorta(const Cell& cell) {
   return effectOf(cell) == Effect::kTonePorta || effectOf(cell) == Effect::kTonePortaVolumeSlide ||
+         effectOf(cell) == Effect::kLetterTonePortaVolumeSlide ||
          volumeColumnOf(cell.volume) == VolumeColumn::kColumnTonePorta;
 }
 
@@ -93,6 +95,43 @@ void speedTempo(Player& player, uint8_t parameter) {
   } else {
     setBpm(player, parameter);
   }
+}
+
+// Fxx, and the letter commands' own two: Axx ticks per row (any but 0), Txx BPM (32 on).
+void tempoEffect(Player& player, const Cell& cell) {
+  switch (effectOf(cell)) {
+    case Effect::kSpeedTempo:
+      speedTempo(player, cell.parameter);
+      break;
+    case Effect::kLetterSpeed:
+      if (cell.parameter != 0) player.speed = cell.parameter;
+      break;
+    case Effect::kLetterTempo:
+      if (cell.parameter >= 32) setBpm(player, cell.parameter);
+      break;
+    default:
+      break;
+  }
+}
+
+// The letter commands' portamento, E down and F up (sign -1): EFx fine, EEx extra-fine, on
+// the row start; the others on each later tick.
+void letterPortaTickZero(const PlayRules& rules, Channel& channel, uint8_t parameter, int32_t sign) {
+  if (parameter >= 0xF0) {
+    slidePeriod(rules, channel, sign * 4 * (parameter & 0x0F));
+  } else if (parameter >= 0xE0) {
+    slidePeriod(rules, channel, sign * (parameter & 0x0F));
+  }
+}
+
+// The row start of Dxy, Kxy and Lxy (`combined`): the fine slide, and the slide too where the
+// rules say so; Dxy's D0F and DF0 always slide on it, as Scream Tracker plays them.
+void letterVolumeSlideTickZero(const PlayRules& rules, Channel& channel, uint8_t parameter, bool combined) {
+  rememberIfSet(channel.volumeSlide, parameter);
+  const LetterVolumeSlide slide = letterVolumeSlideOf(channel.volumeSlide);
+  const bool full = channel.volumeSlide == 0x0F || channel.volumeSlide == 0xF0;
+  const bool onRowStart = rules.volumeSlidesOnRowStart || (!combined && full);
+  slideVolume(channel, slide.once + (onRowStart ? slide.perTick : 0));
 }
 
 // The extended effects' tick-0 parts.
@@ -204,8 +243,36 @@ void tickZeroEffect(Player& player, Channel& channel, const Cell& cell,
       if (x != 0) channel.multiRetrigger = static_cast<uint8_t>((x << 4) | (channel.multiRetrigger & 0x0F));
       if (y != 0) channel.multiRetrigger = static_cast<uint8_t>((channel.multiRetrigger & 0xF0) | y);
       break;
-    case Effect::kTremor:  // Txy tremor: counts on later ticks
+    case Effect::kTremor:  // Txy tremor: counts on later ticks (and this one, where the rules say)
       rememberIfSet(channel.tremor, cell.parameter);
+      if (rules.tremorOnRowStart) tremor(rules, channel);
+      break;
+    case Effect::kLetterSpeed:  // Axx and Txx: tempo, as in the length scan
+    case Effect::kLetterTempo:
+      tempoEffect(player, cell);
+      break;
+    case Effect::kLetterVolumeSlide:  // Dxy: fine slides now, the others on later ticks
+      letterVolumeSlideTickZero(rules, channel, cell.parameter, false);
+      break;
+    case Effect::kLetterTonePortaVolumeSlide:  // Lxy: the same, with G's tone portamento
+      letterVolumeSlideTickZero(rules, channel, cell.parameter, true);
+      break;
+    case Effect::kLetterVibratoVolumeSlide:  // Kxy: the same, with H's vibrato
+      letterVolumeSlideTickZero(rules, channel, cell.parameter, true);
+      if (rules.vibratoOnRowStart) applyVibrato(channel, rules);
+      break;
+    case Effect::kLetterPortaDown:  // Exx: fine and extra-fine now, the others on later ticks
+      rememberIfSet(channel.portaDownSpeed, cell.parameter);
+      letterPortaTickZero(rules, channel, channel.portaDownSpeed, 1);
+      break;
+    case Effect::kLetterPortaUp:  // Fxx: likewise upwards
+      rememberIfSet(channel.portaUpSpeed, cell.parameter);
+      letterPortaTickZero(rules, channel, channel.portaUpSpeed, -1);
+      break;
+    case Effect::kLetterFineVibrato:  // Uxy: H's vibrato at a quarter of the depth
+      rememberIfSet(channel.vibratoSpeed, x);
+      rememberIfSet(channel.vibratoDepth, y);
+      if (rules.vibratoOnRowStart) applyFineVibrato(channel, rules);
       break;
     case Effect::kExtraFinePorta:  // X1x / X2x extra-fine portamento, once
       if (x == 1) {
@@ -293,6 +360,14 @@ void playCell(Player& player, int32_t index, const Cell& cell) {
     channel.notePeriod = player.module->linearPeriods
                              ? linearPeriod(channel.effectiveNote, channel.finetune)
                              : amigaPeriod(channel.effectiveNote, channel.finetune);
+    if (player.module->rules.screamTrackerPeriods) {
+      // Scream Tracker's own periods, from the sample's C2SPD; an S2x finetune keeps the
+      // table's.
+      if (choice.instrument->c2spd != 0 && !setFinetune) {
+        channel.notePeriod = screamTrackerPeriod(cell.note - 1, choice.instrument->c2spd);
+      }
+      if (channel.notePeriod < kScreamTrackerLowestNotePeriod) channel.notePeriod = kScreamTrackerLowestNotePeriod;
+    }
     if (!tonePorta) {
       channel.period = channel.notePeriod;
       channel.requests |= ChannelRequest::kStart;
@@ -300,6 +375,8 @@ void playCell(Player& player, int32_t index, const Cell& cell) {
   }
   channel.periodOffset = 0;
   channel.volumeOffset = 0;
+  // Scream Tracker's tremor shapes only the ticks it runs on, the row start among them.
+  if (player.module->rules.tremorOnRowStart) channel.tremorMuted = false;
   channel.requests |= ChannelRequest::kFrequency | ChannelRequest::kVolume;
   // Tone portamento (3xx, 5xy or the volume column's) slides to the latest note.
   if (tonePorta) {
@@ -329,6 +406,10 @@ void playCell(Player& player, int32_t index, const Cell& cell) {
   }
   if (cell.note == kKeyOffNote) releaseKey(channel, *choice.instrument, player.module->rules);
   if (cell.note == kNoteFadeNote) channel.noteFading = true;
+  if (cell.note == kNoteCutNote) {  // a note cut silences the channel; its sample runs on
+    channel.volume = 0;
+    channel.requests |= ChannelRequest::kVolume;
+  }
 
   // 4. The volume column, then the effect's tick-0 part.
   volumeColumnTickZero(channel, cell.volume);
@@ -358,8 +439,12 @@ void playCell(Player& player, int32_t index, const Cell& cell) {
 
 namespace {
 
-void startChannel(Player& player, int32_t index, const Cell& cell) {
+void startChannel(Player& player, int32_t index, const Cell& stored) {
   Channel& channel = player.channelTable[index];
+  // Scream Tracker's commands keep one last parameter between them: every command's sets it
+  // (a vibrato's too), and most of them take it for a 0.
+  const Cell cell = playedCell(player.module->rules, channel, stored);
+  rememberSharedParameter(player.module->rules, channel, stored);
   flowEffect(player, channel, cell);
   if (noteDelayTicks(cell) != 0) {
     // EDx: the whole cell waits for tick x; until then the channel only goes on.
@@ -389,6 +474,7 @@ void triggerInstrument(Channel& channel, const mixer::Sample& sample, const Play
   channel.retriggerTicks = 0;
   channel.tremorOff = false;
   channel.tremorTicksLeft = 0;
+  channel.tremorStarted = false;
   channel.requests |= ChannelRequest::kVolume | ChannelRequest::kPanning;
 }
 
@@ -402,10 +488,21 @@ void startRow(Player& player) {
     // Nothing is heard: of a cell's work only the flow and the tempo move the song on (a
     // delayed cell, EDx, holds no Fxx). Its own loop keeps the length scan clear of the
     // sound work's code.
+    const PlayRules& rules = player.module->rules;
     for (int32_t i = 0; i < channels; ++i) {
-      const Cell cell = cellOfRow(row, i);
-      flowEffect(player, player.channelTable[i], cell);
-      if (effectOf(cell) == Effect::kSpeedTempo) speedTempo(player, cell.parameter);
+      Cell cell = cellOfRow(row, i);
+      Channel& channel = player.channelTable[i];
+      const bool letters = rules.sharedEffectMemory || cell.effect >= 'A';
+      if (letters) {
+        rememberSharedParameter(rules, channel, cell);
+        cell = letterCellAsPlayed(rules, channel, cell);
+      }
+      flowEffect(player, channel, cell);
+      if (effectOf(cell) == Effect::kSpeedTempo) {
+        speedTempo(player, cell.parameter);
+      } else if (letters) {
+        tempoEffect(player, cell);
+      }
     }
     return;
   }

@@ -14,7 +14,8 @@ namespace music {
 void triggerInstrument(Channel& channel, const mixer::Sample& sample, const PlayRules& rules);
 
 // Plays one cell on a channel as a row start does: note, instrument, volume column and the
-// effect's tick-0 part, then voice control. A delayed note (EDx) comes here on its tick.
+// effect's tick-0 part, then voice control. A delayed note (EDx) comes here on its tick. The
+// cell is as played (playedCell, music/effect_steps.h), not as stored.
 void playCell(Player& player, int32_t index, const Cell& cell);
 
 void startRow(Player& player);

@@ -6,6 +6,7 @@
 #include "base/byte_reader.h"
 #include "music/it_loader.h"
 #include "music/mod_loader.h"
+#include "music/s3m_loader.h"
 
 namespace music {
 
@@ -185,6 +186,26 @@ PlayRules playRulesFor(TrackerFamily family) {
     rules.loopRestartsAfterItsEnd = true;
     rules.newNoteActions = true;
     rules.everyNoteRestartsInstrument = true;
+  }
+  if (family == TrackerFamily::kScreamTracker) {
+    // Scream Tracker counts an arpeggio by the tick, keeps one last parameter for most of
+    // its commands, swings a vibrato only between row starts, pans by channel and linearly,
+    // a note delay without a note is only a pause, and a finished pattern loop moves its
+    // start past itself. The loader sets from the header whether slides keep to the Amiga's
+    // octaves and whether volume slides act on the row start.
+    rules.arpeggioCountsDown = false;
+    rules.coarseFinetune = false;
+    rules.columnTonePortaSpeedWins = false;
+    rules.squareRootPanning = false;
+    rules.loopRowCarriesOver = false;
+    rules.vibratoOnRowStart = false;
+    rules.channelPanning = true;
+    rules.offsetPastLoopPlaysLoop = true;
+    rules.delayReplaysLastNote = false;
+    rules.sharedEffectMemory = true;
+    rules.loopRestartsAfterItsEnd = true;
+    rules.screamTrackerPeriods = true;
+    rules.tremorOnRowStart = true;
   }
   return rules;
 }
@@ -645,6 +666,7 @@ base::Status parseModule(ByteReader& in, Module* module, SampleLoadHook hook) {
   if (std::memcmp(id, kModuleId, kModuleIdLength) != 0) {
     if (looksLikeIt(in.bytes())) return parseIt(in, module);
     // A MOD file has no id at the start; its tag or its sizes tell it.
+    if (looksLikeS3m(in.bytes())) return parseS3m(in, module);
     if (looksLikeMod(in.bytes())) return parseMod(in, module);
     return base::refuse(kNotExtendedModule);
   }

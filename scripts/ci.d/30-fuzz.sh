@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Fuzzes the module loaders (XM, and MOD and IT for 30 s) and the replayer, the pack reader and the exe's pack lookup,
+# Fuzzes the module loaders (XM, and MOD, S3M and IT for 30 s) and the replayer, the pack reader and the exe's pack lookup,
 # the PNG, logo and font importers, and the text and glyph-table importers, for about a
 # minute each under the address and undefined-behaviour sanitizers. Seeds: the built-in
 # song and, where the shared folder exists, the module corpus; for packs, the built-in, a
@@ -37,18 +37,21 @@ echo "fuzz: loading and playing arbitrary modules for ${seconds}s (seeds: ${seed
 "$build/tests/fuzz/xm_fuzzer" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 \
   -max_len=65536 -print_final_stats=1 -artifact_prefix="$build/" "${seeds[@]}"
 
-# MOD and IT files: the module corpus's songs and tests and the odd files that are MODs or
-# ITs, read from the shared folder where they are (every odd one must be refused or play cleanly).
+# MOD, S3M and IT files: the module corpus's songs and tests of each and the odd files that
+# are any of them, read from the shared folder where they are (every odd one must be refused
+# or play cleanly).
 mod_work="$build/mod-corpus"
 rm -rf "$mod_work"
 mkdir -p "$mod_work"
 mod_seeds=("$mod_work")
-for folder in songs tests; do
-  if [ -d "../shared/module-corpus/mod/$folder" ]; then
-    mod_seeds+=("../shared/module-corpus/mod/$folder")
-  else
-    skip "no MOD seeds from ../shared/module-corpus/mod/$folder (absent)"
-  fi
+for format in mod s3m; do
+  for folder in songs tests; do
+    if [ -d "../shared/module-corpus/$format/$folder" ]; then
+      mod_seeds+=("../shared/module-corpus/$format/$folder")
+    else
+      skip "no ${format^^} seeds from ../shared/module-corpus/$format/$folder (absent)"
+    fi
+  done
 done
 # IT files take the same way in: the corpus's IT songs and tests and its odd IT files.
 for folder in songs tests; do
@@ -58,16 +61,17 @@ for folder in songs tests; do
     skip "no IT seeds from ../shared/module-corpus/it/$folder (absent)"
   fi
 done
-if compgen -G "../shared/module-corpus/odd/*.mod" >/dev/null || compgen -G "../shared/module-corpus/odd/*.it" >/dev/null; then
+if compgen -G "../shared/module-corpus/odd/*.mod" >/dev/null || compgen -G "../shared/module-corpus/odd/*.it" >/dev/null ||
+  compgen -G "../shared/module-corpus/odd/*.s3m" >/dev/null; then
   odd_seeds="$build/mod-odd-seeds"
   rm -rf "$odd_seeds"
   mkdir -p "$odd_seeds"
-  for f in ../shared/module-corpus/odd/*.mod ../shared/module-corpus/odd/*.it; do
+  for f in ../shared/module-corpus/odd/*.mod ../shared/module-corpus/odd/*.it ../shared/module-corpus/odd/*.s3m; do
     [ -e "$f" ] && ln -s "$(realpath "$f")" "$odd_seeds/"
   done
   mod_seeds+=("$odd_seeds")
 fi
-echo "fuzz: loading and playing arbitrary MOD and IT files for ${mod_seconds}s (seeds: ${mod_seeds[*]})"
+echo "fuzz: loading and playing arbitrary MOD, S3M and IT files for ${mod_seconds}s (seeds: ${mod_seeds[*]})"
 "$build/tests/fuzz/mod_fuzzer" -max_total_time="$mod_seconds" -timeout=20 -rss_limit_mb=2048 \
   -max_len=262144 -print_final_stats=1 -artifact_prefix="$build/mod-" "${mod_seeds[@]}"
 

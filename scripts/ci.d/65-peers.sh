@@ -8,7 +8,9 @@
 # - fewer than 90% of the songs reach 0.99, or one of the three songs that once would not load
 #   (an instrument with more than 16 samples, ADPCM samples, the oldest XM layout) is below 0.95;
 # - over the test modules whose peers agree with each other to 0.999, the median is below 0.97.
-#   A test module where the peers disagree checks a quirk the players themselves play apart.
+#   A test module where the peers disagree checks a quirk the players themselves play apart;
+# - of the module corpus's S3M songs, fewer than 75% reach 0.99 or the median is below 0.99;
+#   of its S3M test modules whose peers agree to 0.999, the median is below 0.97.
 # Each level can be set through the QUORREL_PEERS_* variables below. Ends with a summary.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -25,6 +27,8 @@ songs_level=${QUORREL_PEERS_SONGS_LEVEL:-0.99}
 must_level=${QUORREL_PEERS_MUST_LEVEL:-0.95}
 tests_agree=${QUORREL_PEERS_TESTS_AGREE:-0.999}
 tests_median=${QUORREL_PEERS_TESTS_MEDIAN:-0.97}
+s3m_share=${QUORREL_PEERS_S3M_SHARE:-0.75}
+s3m_median=${QUORREL_PEERS_S3M_MEDIAN:-0.99}
 
 echo "peers: the comparison's bookkeeping"
 python3 tools/peers/compare_test.py
@@ -54,6 +58,16 @@ if [ -d "$corpus/songs" ]; then
   compare "test modules" --agree "$tests_agree" --min-agreed-median "$tests_median" "$corpus/tests"
 else
   skip "no module corpus at $corpus/songs: only the built-in song was compared with the peers"
+fi
+
+s3m_corpus=../shared/module-corpus/s3m
+if [ -d "$s3m_corpus/songs" ]; then
+  compare "S3M songs" --min-share "$s3m_share" --level "$songs_level" --min-median "$s3m_median" "$s3m_corpus/songs"
+  if [ -d "$s3m_corpus/tests" ]; then
+    compare "S3M test modules" --agree "$tests_agree" --min-agreed-median "$tests_median" "$s3m_corpus/tests"
+  fi
+else
+  skip "no S3M corpus at $s3m_corpus/songs: no S3M song was compared with the peers"
 fi
 
 echo "peers: summary"

@@ -1,4 +1,4 @@
-// Loads arbitrary bytes through the format choice (MOD and IT files mostly, from its seeds) and,
+// Loads arbitrary bytes through the format choice (MOD, S3M and IT files mostly, from its seeds) and,
 // when they load, plays a few thousand ticks with voice control and the mixer behind them.
 #include <cstddef>
 #include <cstdint>

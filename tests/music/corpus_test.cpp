@@ -1,11 +1,12 @@
-// The shared module corpus. Every file, real songs and malformed ones alike, is either
-// refused with a reason or loaded and played through its orders once. The real songs
-// also render their first ticks to the very frames pinned in corpus_golden.txt, so a
+// The shared module corpora: the XM corpus and the module corpus's S3M files. Every file,
+// real songs and malformed ones alike, is either refused with a reason or loaded and played
+// through its orders once. The real songs also render their first ticks to the very frames pinned in corpus_golden.txt, so a
 // replayer or mixer change that alters real music names the module and the ticks.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -53,6 +54,41 @@ std::vector<fs::path> filesUnder(const fs::path& folder) {
   }
   std::sort(files.begin(), files.end());
   return files;
+}
+
+bool isS3m(const fs::path& path) {
+  std::string extension = path.extension().string();
+  std::transform(extension.begin(), extension.end(), extension.begin(), [](unsigned char c) { return std::tolower(c); });
+  return extension == ".s3m";
+}
+
+// The module corpus's S3M files under `folder` (its s3m/ songs and tests, and the odd ones
+// beside the other formats' there); none when it is absent.
+std::vector<fs::path> s3mFilesUnder(const fs::path& folder) {
+  std::vector<fs::path> files;
+  if (!fs::is_directory(folder)) return files;
+  for (const fs::path& path : filesUnder(folder)) {
+    if (isS3m(path)) files.push_back(path);
+  }
+  return files;
+}
+
+const fs::path kModuleCorpus = fs::path(QUORREL_SHARED_DIR) / "module-corpus";
+
+// Every file of the XM corpus, then the S3M files of the module corpus.
+std::vector<fs::path> corpusFiles(const fs::path& xmCorpus) {
+  std::vector<fs::path> files = filesUnder(xmCorpus);
+  for (const char* folder : {"s3m", "odd"}) {
+    for (fs::path& path : s3mFilesUnder(kModuleCorpus / folder)) files.push_back(std::move(path));
+  }
+  return files;
+}
+
+// A corpus file's name as the output shows it: below the corpus that holds it.
+std::string shownName(const fs::path& path, const fs::path& xmCorpus) {
+  const fs::path relative = fs::relative(path, xmCorpus);
+  return relative.empty() || *relative.begin() == ".." ? fs::relative(path, kModuleCorpus).string()
+                                                         : relative.string();
 }
 
 // FNV-1a, 64 bits.
@@ -169,7 +205,7 @@ TEST(ModuleCorpus, EveryFileIsRefusedWithAReasonOrPlaysThroughItsOrders) {
     GTEST_SKIP() << "no module corpus: " << corpus.string() << " is absent, so no module was played";
   }
 
-  const std::vector<fs::path> files = filesUnder(corpus);
+  const std::vector<fs::path> files = corpusFiles(corpus);
   int loaded = 0;
   std::map<std::string, int> refused;
   for (const fs::path& path : files) {
@@ -188,7 +224,7 @@ TEST(ModuleCorpus, EveryFileIsRefusedWithAReasonOrPlaysThroughItsOrders) {
       ++refused[reason];
       // Every real song loads.
       EXPECT_NE(path.parent_path().filename(), "songs") << reason;
-      std::cout << "refused " << fs::relative(path, corpus).string() << ": " << reason << "\n";
+      std::cout << "refused " << shownName(path, corpus) << ": " << reason << "\n";
       continue;
     }
     const music::LoadedModule module = std::move(result).value();
@@ -242,10 +278,10 @@ TEST(ModuleCorpus, OnePassTimingFollowsAFullPlayerTickForTick) {
   }
   constexpr int64_t kLimit = int64_t{kGoldenRate} * 60 * 10;
   int compared = 0;
-  for (const fs::path& path : filesUnder(corpus)) {
+  for (const fs::path& path : corpusFiles(corpus)) {
     const music::LoadedModule module = xmtest::loadBytes(readFile(path));
     if (!module) continue;
-    SCOPED_TRACE(fs::relative(path, corpus).string());
+    SCOPED_TRACE(shownName(path, corpus));
     music::Player full;
     music::startPlayer(full, *module, kGoldenRate);
     music::Player timing;
@@ -283,15 +319,20 @@ TEST(ModuleCorpus, OnePassTimingFollowsAFullPlayerTickForTick) {
 
 namespace {
 
-// Renders every song under `songs` that loads and holds it to its line in `goldenFile` (a
+// Renders every song under `songs` (and with withS3mSongs the module corpus's S3M songs)
+// that loads and holds it to its line in `goldenFile` (a
 // path under the source folder); a song without a line, a line without a song or other
 // frames fail, and the actual digests are then written beside the test output.
-void expectPinnedFrames(const fs::path& songs, const char* goldenFile) {
+void expectPinnedFrames(const fs::path& songs, const char* goldenFile, bool withS3mSongs) {
   const fs::path goldenPath = fs::path(QUORREL_SOURCE_DIR) / goldenFile;
   const std::map<std::string, GoldenEntry> golden = readGolden(goldenPath);
   std::map<std::string, GoldenEntry> actual;
   bool allMatch = true;
-  for (const fs::path& path : filesUnder(songs)) {
+  std::vector<fs::path> songFiles = filesUnder(songs);
+  if (withS3mSongs) {
+    for (fs::path& path : s3mFilesUnder(kModuleCorpus / "s3m" / "songs")) songFiles.push_back(std::move(path));
+  }
+  for (const fs::path& path : songFiles) {
     const std::string name = path.filename().string();
     const std::vector<uint8_t> bytes = readFile(path);
     const music::LoadedModule module = xmtest::loadBytes(bytes);
@@ -350,7 +391,7 @@ TEST(ModuleCorpus, SongsRenderTheirPinnedFrames) {
   if (!fs::is_directory(songs)) {
     GTEST_SKIP() << "no corpus songs: " << songs.string() << " is absent, so no pinned frame was checked";
   }
-  expectPinnedFrames(songs, kGoldenFile);
+  expectPinnedFrames(songs, kGoldenFile, true);
 }
 
 // The IT files of the MOD/S3M/IT corpus, real songs, player tests and malformed ones alike:
@@ -393,5 +434,5 @@ TEST(ItCorpus, SongsRenderTheirPinnedFrames) {
   if (!fs::is_directory(songs)) {
     GTEST_SKIP() << "no IT corpus songs: " << songs.string() << " is absent, so no pinned frame was checked";
   }
-  expectPinnedFrames(songs, kItGoldenFile);
+  expectPinnedFrames(songs, kItGoldenFile, false);
 }

@@ -220,7 +220,7 @@ TEST(ItLoader, UnpacksPatternsWithTheirMasksAndLastValues) {
   EXPECT_EQ(cellAt(*m, 0, 1, 1).parameter, 0xC0);
   EXPECT_EQ(cellAt(*m, 0, 3, 0).note, 0);
   EXPECT_EQ(cellAt(*m, 0, 3, 1).note, 0);
-  EXPECT_EQ(cellAt(*m, 0, 3, 2).note, 254);
+  EXPECT_EQ(cellAt(*m, 0, 3, 2).note, 253);  // the note fade, as the player's cells hold it
 }
 
 TEST(ItLoader, TranslatesTheEffectsWithAnXmTwin) {

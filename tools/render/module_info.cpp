@@ -19,6 +19,7 @@ char effectDigit(int effect) { return static_cast<char>(effect < 10 ? '0' + effe
 void printEffectsUsed(std::FILE* out, const music::Module& module) {
   constexpr int kEffectTypes = 36;
   uint32_t uses[kEffectTypes] = {};
+  uint32_t letterUses[26] = {};  // the letter commands stored under their own letter (music/module.h)
   uint32_t otherEffects = 0, notes = 0, keyOffs = 0, volumeColumn = 0, invertLoops = 0;
   int lowestNote = 255, highestNote = 0;
   for (int32_t p = 0; p < module.patternCount; ++p) {
@@ -37,7 +38,13 @@ void printEffectsUsed(std::FILE* out, const music::Module& module) {
       if (cell.volume != 0) ++volumeColumn;
       if (cell.effect == 0 && cell.parameter == 0) continue;  // an empty effect column
       if (cell.effect == 0xE && (cell.parameter >> 4) == 0xF) ++invertLoops;
-      if (cell.effect < kEffectTypes) ++uses[cell.effect]; else ++otherEffects;
+      if (cell.effect < kEffectTypes) {
+        ++uses[cell.effect];
+      } else if (cell.effect >= 'A' && cell.effect <= 'Z') {
+        ++letterUses[cell.effect - 'A'];
+      } else {
+        ++otherEffects;
+      }
     }
   }
   std::fprintf(out, "notes: %u", notes);
@@ -50,6 +57,11 @@ void printEffectsUsed(std::FILE* out, const music::Module& module) {
     std::fprintf(out, " %c (%u)", effectDigit(effect), uses[effect]);
     any = true;
   }
+  for (int letter = 0; letter < 26; ++letter) {
+    if (letterUses[letter] == 0) continue;
+    std::fprintf(out, " letter %c (%u)", 'A' + letter, letterUses[letter]);
+    any = true;
+  }
   if (otherEffects > 0) std::fprintf(out, " unknown (%u)", otherEffects);
   std::fprintf(out, "%s\n", any || otherEffects > 0 ? "" : " none");
   // ProTracker's EFx rewrites the sample as it plays; the module stays read-only, so it is
@@ -59,13 +71,18 @@ void printEffectsUsed(std::FILE* out, const music::Module& module) {
   }
 }
 
-// A MOD's layout: which of the two, its tag, channels and sample slots. An XM says nothing
+// A MOD's or an S3M's layout: which of them, a MOD's tag, channels and sample slots. An XM says nothing
 // here, so its lines stay as they were.
 void printModShape(std::FILE* out, const music::Module& module) {
   if (module.format == music::ModuleFormat::kXm) return;
   if (module.format == music::ModuleFormat::kImpulseTracker) {
     std::fprintf(out, "format: Impulse Tracker IT, %d channels played, %d instruments, %d samples\n",
                  module.channelCount, module.instrumentCount, module.samplePoolCount);
+    return;
+  }
+  if (module.format == music::ModuleFormat::kS3m) {
+    std::fprintf(out, "format: Scream Tracker 3 S3M, %d sample channels, %d instruments\n", module.channelCount,
+                 module.instrumentCount);
     return;
   }
   if (module.format == music::ModuleFormat::kSoundtracker) {
