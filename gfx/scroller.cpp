@@ -83,7 +83,7 @@ ScrollLine layOutScrollText(std::string_view text, const assets::FontContent& fo
 }
 
 ScrollLayout drawScrollText(Surface& frame, const ScrollLine& line, std::span<const Surface> glyphImages,
-                            const Scroller& scroller) {
+                            const Scroller& scroller, GlyphGround ground) {
   const int32_t scrollX = scroller.scrollX;
   // Phases only ever index the sine table, so they are kept reduced to 0..399.
   int32_t firstPhase = scroller.wavePhase % kSineTableSize;
@@ -102,7 +102,11 @@ ScrollLayout drawScrollText(Surface& frame, const ScrollLine& line, std::span<co
     if (static_cast<size_t>(g->glyph) >= glyphImages.size()) continue;
     const Surface& glyph = glyphImages[g->glyph];
     int32_t y = scroller.baseRow + glyph.yOffset + SineTable[phaseOf(g->character)] * scroller.swing / 1000;
-    frame.copyFrom(glyph, static_cast<int32_t>(g->start - scrollX), y);
+    if (ground == GlyphGround::kOpaque) {
+      frame.copyFrom(glyph, static_cast<int32_t>(g->start - scrollX), y);
+    } else {
+      frame.copyLitFrom(glyph, static_cast<int32_t>(g->start - scrollX), y);
+    }
   }
   return {line.length, phaseOf(line.characterCount)};
 }

@@ -74,10 +74,16 @@ struct ScrollLine {
 // (one Surface per glyph of font); the images must not change size while the line is in use.
 ScrollLine layOutScrollText(std::string_view text, const assets::FontContent& font, std::span<const Surface> glyphImages);
 
-// Draws the glyphs of the laid-out text that can be seen, opaquely, where the scroller
-// stands and on the wave.
+// How a glyph's black pixels are drawn: as black, or not at all.
+enum class GlyphGround : uint8_t {
+  kOpaque,
+  kSeeThrough,
+};
+
+// Draws the glyphs of the laid-out text that can be seen where the scroller stands and on
+// the wave, their black pixels as ground says.
 ScrollLayout drawScrollText(Surface& frame, const ScrollLine& line, std::span<const Surface> glyphImages,
-                            const Scroller& scroller);
+                            const Scroller& scroller, GlyphGround ground = GlyphGround::kOpaque);
 // The logo as the frame pass blends it: the decoded image and where it shows, found once.
 struct LogoImage {
   Surface image;

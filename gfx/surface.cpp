@@ -195,6 +195,18 @@ void Surface::copyFrom(const Surface& src, int32_t x, int32_t y) {
   }
 }
 
+void Surface::copyLitFrom(const Surface& src, int32_t x, int32_t y) {
+  BlitRegion r;
+  if (!clipBlit(*this, src, x, y, 0, 0, src.width, src.height, r)) return;
+  for (int64_t row = 0; row < r.height; ++row) {
+    const uint8_t* from = src.pixels + ((r.srcY + row) * src.width + r.srcX) * kBytesPerPixel;
+    uint8_t* to = pixels + ((r.dstY + row) * width + r.dstX) * kBytesPerPixel;
+    for (int64_t i = 0; i < r.width; ++i, from += kBytesPerPixel, to += kBytesPerPixel) {
+      if ((from[0] | from[1] | from[2]) != 0) std::memcpy(to, from, kBytesPerPixel);
+    }
+  }
+}
+
 namespace {
 
 void blendPairedRowPortable(uint8_t* dst, const uint8_t* src, int32_t count) {

@@ -41,6 +41,8 @@ class Surface {
 
   // Opaque copy of the whole of src, alpha included.
   void copyFrom(const Surface& src, int32_t x, int32_t y);
+  // The same, leaving the pixels where src is black (B, G and R all 0) as they are.
+  void copyLitFrom(const Surface& src, int32_t x, int32_t y);
   // Alpha-blends the w x h rectangle of src whose top-left pixel is (srcX, srcY).
   void blendFrom(int32_t x, int32_t y, const Surface& src, int32_t srcX, int32_t srcY, int32_t w,
                  int32_t h);

@@ -90,6 +90,12 @@ const gfx::RotozoomTile& drawnRotozoomTile(const Intro& intro) {
   return intro.rotozoomTiles[static_cast<size_t>(intro.scenes[intro.drawnScene].picture)];
 }
 
+// The effects drawn over the whole frame rather than on black.
+bool fillsFrame(EffectMode mode) {
+  return mode == EffectMode::kRasterBars || mode == EffectMode::kPlasma || mode == EffectMode::kVectorBalls ||
+         mode == EffectMode::kRotozoom;
+}
+
 // Whether the effect drawn writes every pixel of the frame, which then needs no clearing.
 bool coversFrame(const Intro& intro) {
   return intro.sceneMode == EffectMode::kPlasma ||
@@ -103,10 +109,25 @@ bool createSurfaces(Intro& intro, const assets::IntroContent& content) {
   return gfx::loadGlyphImages(content.font, intro.glyphImages) && ok;
 }
 
+// The glyph images a scroller draws with: the content's font's, or the show's font n's.
+const std::vector<gfx::Surface>& glyphsOf(const Intro& intro, int32_t font) {
+  return font == 0 ? intro.glyphImages : intro.showFontGlyphs[static_cast<size_t>(font - 1)];
+}
+
+bool loadShowFonts(Intro& intro, const assets::ShowContent& show) {
+  bool ok = true;
+  intro.showFontGlyphs.clear();
+  intro.showFontGlyphs.resize(show.fonts.size());
+  for (size_t n = 0; n < show.fonts.size(); ++n) ok = gfx::loadGlyphImages(show.fonts[n], intro.showFontGlyphs[n]) && ok;
+  return ok;
+}
+
 void layOutScrollers(Intro& intro, const assets::IntroContent& content, const assets::ShowContent& show) {
   for (const assets::ScrollerContent& scroller : show.scrollers) {
     ScrollerRun run;
-    run.line = gfx::layOutScrollText(scroller.text, content.font, intro.glyphImages);
+    run.font = scroller.font;
+    const assets::FontContent& font = scroller.font == 0 ? content.font : show.fonts[static_cast<size_t>(scroller.font - 1)];
+    run.line = gfx::layOutScrollText(scroller.text, font, glyphsOf(intro, scroller.font));
     run.scroller.baseRow = scroller.y;
     run.scroller.swing = scroller.amplitude;
     run.scroller.phasePerCharacter = scroller.phaseStep;
@@ -211,9 +232,14 @@ void renderFrame(Intro& intro) {
   drawScene(intro);
   if (blackStep > 0 && intro.frame.pixels != nullptr) darkenFrame(intro.frame, blackStep);
   int32_t phase = intro.logoPhase;
+  // Over the trails and the stars a glyph's black box hides next to nothing, and those
+  // scenes keep the pixels they always had; over the effects that fill the frame the
+  // effect shows through it.
+  const gfx::GlyphGround glyphGround = fillsFrame(intro.sceneMode) ? gfx::GlyphGround::kSeeThrough : gfx::GlyphGround::kOpaque;
   for (size_t k = 0; k < intro.scrollers.size(); ++k) {
     ScrollerRun& run = intro.scrollers[k];
-    gfx::ScrollLayout layout = gfx::drawScrollText(intro.frame, run.line, intro.glyphImages, run.scroller);
+    gfx::ScrollLayout layout =
+        gfx::drawScrollText(intro.frame, run.line, glyphsOf(intro, run.font), run.scroller, glyphGround);
     if (k == 0) phase = layout.phase;
     gfx::advanceScroll(run.scroller, layout.length);
   }
@@ -239,6 +265,7 @@ bool startIntroPicture(Intro& intro, const assets::IntroContent& content, const 
   intro = Intro{};
   if (!assets::checkIntroContent(content) || !assets::checkShowContent(show)) return false;
   bool ok = createSurfaces(intro, content);
+  ok = loadShowFonts(intro, show) && ok;
   layOutScrollers(intro, content, show);
   intro.scenes = show.scenes;
   intro.logoPlace = placeOf(show.logo);

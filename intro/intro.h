@@ -39,6 +39,7 @@ enum class EffectMode : int32_t {
 struct ScrollerRun {
   gfx::ScrollLine line;
   gfx::Scroller scroller;
+  int32_t font = 0;  // 0 the content's font, n the show's font n
 };
 
 // Everything one running picture owns, from start-up for the whole run.
@@ -46,6 +47,7 @@ struct Intro {
   gfx::Surface frame;                                     // kFrameWidth x kFrameHeight, drawn every pass
   gfx::LogoImage logo;                                    // the content's logo, blended over every frame
   std::vector<gfx::Surface> glyphImages;                  // one per glyph of the content's font, same order
+  std::vector<std::vector<gfx::Surface>> showFontGlyphs;  // the same for each of the show's further fonts
   std::vector<ScrollerRun> scrollers;                     // the show's, in drawing order
   std::array<gfx::TrailEmitter, gfx::kEmitterCount> emitters;  // scenes 1 and 2
   std::array<gfx::Star, gfx::kStarCount> stars;                // scene 3

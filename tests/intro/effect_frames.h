@@ -22,10 +22,10 @@ struct PinnedFrame {
 };
 
 inline constexpr PinnedFrame kPinned[] = {
-    {assets::SceneEffect::kRasterBars, "rasterbars", 0x7885fd9fb2a37887ull},
-    {assets::SceneEffect::kPlasma, "plasma", 0xb18c78eec013b1d6ull},
-    {assets::SceneEffect::kVectorBalls, "vectorballs", 0x58fbb381c3ff9d20ull},
-    {assets::SceneEffect::kRotozoom, "rotozoom", 0xe1f799a954883162ull},
+    {assets::SceneEffect::kRasterBars, "rasterbars", 0x4db0b0af08f0f02dull},
+    {assets::SceneEffect::kPlasma, "plasma", 0xe6ba6d34c1ba5564ull},
+    {assets::SceneEffect::kVectorBalls, "vectorballs", 0x26d01d6f7468ddb6ull},
+    {assets::SceneEffect::kRotozoom, "rotozoom", 0xe78874af022f7f66ull},
 };
 
 inline uint64_t frameHash(const uint8_t* pixels, size_t bytes) {

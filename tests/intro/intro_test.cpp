@@ -434,6 +434,51 @@ TEST(IntroShow, SecondScrollerDrawsOnItsOwnRows) {
   EXPECT_GE(box.left, 320);
 }
 
+// A scroller naming the show's font n draws with that font: a one-glyph font of one green
+// pixel colour lights green where the content's font would draw its own colours.
+TEST(IntroShow, ScrollerDrawsWithTheShowFontItNames) {
+  assets::FontContent green;
+  green.sheetWidth = 8;
+  green.sheetHeight = 8;
+  green.sheet.assign(64, 1);
+  green.palette = {0, 0, 0, 0, 255, 0};  // black, then green (B, G, R)
+  green.glyphs = {{'A', 0, 1, 8, 8, 0}};
+  assets::ShowContent show;
+  show.scenes = {scene(assets::SceneEffect::kStarfield, 400, assets::SceneFade::kCut, false)};
+  show.scrollers = {scroller("AAAA", 40, 0, 32)};
+  show.scrollers[0].font = 1;
+  show.fonts = {green};
+  const std::vector<uint8_t> frame = showFrames(show, {10})[10];  // the text from column 320
+  int greens = 0;
+  for (int y = 40; y < 48; ++y) {
+    for (int x = 320; x < 640; ++x) greens += pixelAt(frame.data(), x, y) == pixelAt(frame.data(), 0, 0) ? 0 : 1;
+  }
+  EXPECT_EQ(frame[(40 * 640 + 320) * 4 + 1], 255);  // G of the first glyph's top left pixel
+  EXPECT_EQ(frame[(40 * 640 + 320) * 4 + 2], 0);
+  EXPECT_GE(greens, 4 * 64);
+}
+
+// Over an effect that fills the frame the glyphs' black pixels let the effect through; over
+// the stars they stay black, as the built-in scenes always drew them.
+TEST(IntroShow, GlyphsLetTheFullFrameEffectsThrough) {
+  auto blackUnderText = [](assets::SceneEffect effect) {
+    assets::ShowContent show;
+    show.scenes = {scene(effect, 400, assets::SceneFade::kCut, false)};
+    show.scrollers = {scroller("OOOO", 200, 0, 32)};
+    const std::vector<uint8_t> frame = showFrames(show, {10})[10];
+    int black = 0;  // black pixels where the glyphs stand, their ground among them
+    for (int y = 200; y < 240; ++y) {
+      for (int x = 320; x < 640; ++x) {
+        const uint8_t* p = frame.data() + (static_cast<size_t>(y) * 640 + x) * 4;
+        black += (p[0] | p[1] | p[2]) == 0 ? 1 : 0;
+      }
+    }
+    return black;
+  };
+  EXPECT_GT(blackUnderText(assets::SceneEffect::kStarfield), 1000);
+  EXPECT_EQ(blackUnderText(assets::SceneEffect::kPlasma), 0);
+}
+
 // Frames of the built-in artwork at start-up tick count 0, one from each stretch of the
 // timeline: first scene, mid-scene, the switch to fly-out, fly-out fading in, the
 // starfield, and the trails fading back in. The hashes follow the artwork in assets/:
