@@ -15,7 +15,6 @@ namespace {
 constexpr int32_t kFocalLength = 128;
 constexpr int32_t kCentreX = kFrameWidth / 2;
 constexpr int32_t kCentreY = kFrameHeight / 2;
-constexpr int32_t kDepthStep = 2;
 // Stars are placed across a frame's width and height of positions, both starting half a
 // frame height off the centre: x runs -240..399, not centred, as the effect always had it.
 constexpr int32_t kPlacementStart = -kFrameHeight / 2;
@@ -68,9 +67,9 @@ void drawStars(std::span<const Star> stars, Surface& frame, int32_t minX, int32_
   }
 }
 
-void moveStars(std::span<Star> stars) {
+void moveStars(std::span<Star> stars, int32_t depthStep) {
   for (Star& star : stars) {
-    star.z -= kDepthStep;
+    star.z -= depthStep;
     if (star.z < 1) star.z = kDeepestStar;
   }
 }

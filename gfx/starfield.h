@@ -1,4 +1,5 @@
-// Scene 3: 200 stars on fixed lines of flight coming two depth units nearer per frame,
+// Scene 3: 200 stars on fixed lines of flight coming two depth units nearer per frame (at
+// the scene's own pace),
 // projected with a perspective division and drawn as 2x2 blocks shaded by depth.
 #pragma once
 
@@ -30,7 +31,8 @@ void projectStars(std::span<Star> stars);
 // frame are cut to it.
 void drawStars(std::span<const Star> stars, Surface& frame, int32_t minX, int32_t minY, int32_t maxX,
                int32_t maxY);
-// Every star two units nearer; one that passes the viewer starts again at depth 200.
-void moveStars(std::span<Star> stars);
+constexpr int32_t kStarDepthStep = 2;  // depth units a frame at the scene's own pace
+// Every star depthStep units nearer; one that passes the viewer starts again at depth 200.
+void moveStars(std::span<Star> stars, int32_t depthStep = kStarDepthStep);
 
 }  // namespace gfx

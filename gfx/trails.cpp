@@ -83,7 +83,22 @@ void TrailEmitter::push(int32_t x, int32_t y, uint8_t r, uint8_t g, uint8_t b) {
   points[0] = TrailPoint{x, y, r, g, b};
 }
 
-bool TrailEmitter::advance(int32_t mode, int32_t cx, int32_t cy) {
+bool TrailEmitter::advance(int32_t mode, int32_t cx, int32_t cy, int32_t steps) {
+  for (int32_t step = 0; step < steps; ++step) move(mode, cx, cy);
+  if (fadingOut) {
+    points[0].scale(fadeCount, kFadeFrames);
+    fadeCount += 1;
+    if (fadeCount >= kFadeFrames) return true;
+  }
+  if (fadingIn) {
+    points[0].scale(kFadeFrames - fadeCount, kFadeFrames);
+    fadeCount += 1;
+    if (fadeCount >= kFadeFrames) fadingIn = false;
+  }
+  return false;
+}
+
+void TrailEmitter::move(int32_t mode, int32_t cx, int32_t cy) {
   if (mode == 1) {
     phaseX += speedX;
     phaseY += speedY;
@@ -106,18 +121,6 @@ bool TrailEmitter::advance(int32_t mode, int32_t cx, int32_t cy) {
     phaseX += 1;
     if (phaseX >= kFlightSteps) phaseX = 0;
   }
-
-  if (fadingOut) {
-    points[0].scale(fadeCount, kFadeFrames);
-    fadeCount += 1;
-    if (fadeCount >= kFadeFrames) return true;
-  }
-  if (fadingIn) {
-    points[0].scale(kFadeFrames - fadeCount, kFadeFrames);
-    fadeCount += 1;
-    if (fadeCount >= kFadeFrames) fadingIn = false;
-  }
-  return false;
 }
 
 void drawTrails(Surface& frame, std::span<TrailEmitter> emitters) {

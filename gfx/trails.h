@@ -32,9 +32,10 @@ class TrailEmitter {
   void init(int32_t mode, TableRandom& random);
   // Starts a fade-out (true) or a fade-in (false) of the newest point, 20 frames long.
   void setFade(bool fadeOut);
-  // Moves one step in the given mode toward/around the centre point (cx, cy) and runs
-  // the fade; true when this call ended a fade-out.
-  bool advance(int32_t mode, int32_t cx, int32_t cy);
+  // Moves `steps` steps (one a frame at the scene's own pace) in the given mode
+  // toward/around the centre point (cx, cy), then runs the fade one frame on; true when
+  // this call ended a fade-out.
+  bool advance(int32_t mode, int32_t cx, int32_t cy, int32_t steps = 1);
   // Shifts the trail one place toward the tail, darkening each point by its new place,
   // and stores the new newest point.
   void push(int32_t x, int32_t y, uint8_t r, uint8_t g, uint8_t b);
@@ -48,6 +49,10 @@ class TrailEmitter {
   int32_t fadeCount = 0;    // frames of the running fade, 0..20
   bool fadingOut = false;
   bool fadingIn = false;
+
+ private:
+  // One step of the motion: a new newest point.
+  void move(int32_t mode, int32_t cx, int32_t cy);
 };
 
 // Writes every point of every emitter into frame, oldest first so newer points lie on

@@ -62,10 +62,12 @@ void makeBallSprites(Intro& intro, const assets::ShowContent& show) {
 }
 
 // The drawn scene's effect starts afresh with the scene's keys; its pace becomes a whole
-// number of fine phase steps here, once. The trails and the starfield keep their own motion.
+// number of fine phase steps here, once.
 void startSceneEffect(Intro& intro) {
   const assets::SceneContent& scene = intro.scenes[intro.drawnScene];
   const int32_t step = gfx::phaseStepOf(scene.speed);
+  intro.motionStep = step;
+  intro.motionCarry = 0;
   const int32_t count = keyOf(scene.count, assets::countRangeOf(scene.effect));
   const int32_t size = keyOf(scene.size, assets::sizeRangeOf(scene.effect));
   switch (intro.sceneMode) {
@@ -166,11 +168,20 @@ void switchEmitter(Intro& intro, gfx::TrailEmitter& emitter) {
   emitter.setFade(false);
 }
 
+// This frame's share of `units` a frame at the scene's pace, whole, the rest carried.
+int32_t takeMotion(Intro& intro, int32_t units) {
+  intro.motionCarry += intro.motionStep * units;
+  const int32_t whole = intro.motionCarry >> 8;
+  intro.motionCarry &= 255;
+  return whole;
+}
+
 void drawScene(Intro& intro) {
   if (intro.sceneMode == EffectMode::kStarfield) {
     gfx::projectStars(intro.stars);
     gfx::drawStars(intro.stars, intro.frame, 0, 0, gfx::kFrameWidth, gfx::kFrameHeight);
-    gfx::moveStars(intro.stars);
+    // Depth units, not whole steps, so a slow starfield still moves every frame.
+    gfx::moveStars(intro.stars, takeMotion(intro, gfx::kStarDepthStep));
   } else if (intro.sceneMode == EffectMode::kRasterBars) {
     gfx::drawRasterBars(intro.rasterBars, intro.frame);
     gfx::advanceRasterBars(intro.rasterBars);
@@ -187,8 +198,9 @@ void drawScene(Intro& intro) {
     // Every emitter moves in the mode the frame began with, even after an earlier one
     // has ended its fade-out and switched the scene.
     const auto mode = static_cast<int32_t>(intro.sceneMode);
+    const int32_t steps = takeMotion(intro, 1);
     for (gfx::TrailEmitter& emitter : intro.emitters) {
-      if (emitter.advance(mode, intro.centreX, intro.centreY)) {
+      if (emitter.advance(mode, intro.centreX, intro.centreY, steps)) {
         startPendingScene(intro);
         switchEmitter(intro, emitter);
       }

@@ -70,7 +70,11 @@ struct Intro {
   EffectMode pendingMode = EffectMode::kNone;  // the effect after the current one, set at each trigger
   bool switchPending = false;                  // a trigger came and its scene has not started yet
   assets::SceneFade switchFade = assets::SceneFade::kCut;  // how the scene before it hands over
-  int32_t sceneFrame = 0;   // frames since the last scene trigger, 0..the scene's frames
+  int32_t sceneFrame = 0;
+  // The trails' and the stars' pace: 256ths of their own step a frame, and what is carried
+  // to the next frame; 256 (one step a frame) is the scene's own pace.
+  int32_t motionStep = 256;
+  int32_t motionCarry = 0;   // frames since the last scene trigger, 0..the scene's frames
 
   // The centre point the fly-out trails leave from, circling the frame's centre.
   int32_t centrePhase = 0;  // SineTable index, 0..399; one step per frame

@@ -479,6 +479,23 @@ TEST(IntroShow, GlyphsLetTheFullFrameEffectsThrough) {
   EXPECT_EQ(blackUnderText(assets::SceneEffect::kPlasma), 0);
 }
 
+// A trail scene at speed 2 moves two of its steps a frame: its frame 50, 102 steps from
+// start-up, is the plain scene's frame 101. A slow starfield still moves every frame, and at its own pace each
+// speed draws other stars.
+TEST(IntroShow, SpeedPacesTheTrailsAndTheStars) {
+  auto only = [](assets::SceneEffect effect, float speed) {
+    assets::ShowContent show;
+    show.scenes = {scene(effect, 400, assets::defaultFadeOf(effect), false)};
+    show.scenes[0].speed = speed;
+    return show;
+  };
+  EXPECT_EQ(showFrames(only(assets::SceneEffect::kLissajousTrails, 2.0f), {50})[50],
+            showFrames(only(assets::SceneEffect::kLissajousTrails, 1.0f), {101})[101]);
+  auto slow = showFrames(only(assets::SceneEffect::kStarfield, 0.5f), {60, 61});
+  EXPECT_NE(slow[60], slow[61]);
+  EXPECT_NE(slow[60], showFrames(only(assets::SceneEffect::kStarfield, 1.0f), {60})[60]);
+}
+
 // Frames of the built-in artwork at start-up tick count 0, one from each stretch of the
 // timeline: first scene, mid-scene, the switch to fly-out, fly-out fading in, the
 // starfield, and the trails fading back in. The hashes follow the artwork in assets/:
