@@ -85,10 +85,13 @@ function startOnGesture() {
 
 // Whether the warning card is on the canvas, for whoever looks at the page from outside:
 // data-card is "shown" while it is, "over" after it, and absent for a show without one.
+let cardShown = '';
+
 function showCard() {
-  const left = _quorrel_web_card_steps_left();
-  if (left > 0) root.setAttribute('data-card', 'shown');
-  else if (root.hasAttribute('data-card')) root.setAttribute('data-card', 'over');
+  const now = _quorrel_web_card_steps_left() > 0 ? 'shown' : cardShown === '' ? '' : 'over';
+  if (now === cardShown) return;
+  cardShown = now;
+  root.setAttribute('data-card', now);
 }
 
 // Escape: the music and the picture stop, the last frame stays.
