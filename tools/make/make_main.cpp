@@ -178,6 +178,8 @@ int main(int argc, char** argv) {
   std::string flashWarning;
   if (madeShow) {
     const std::string showName = options.show.empty() ? options.pack : options.show;
+    // A show the frame pass cannot draw is refused as such, never made as one that flashes.
+    if (const base::Status drawable = assets::checkShowContent(*madeShow); !drawable) return refuse(showName, drawable.reason());
     const base::Result<int64_t> calm = intro::checkShowFlashes(content, *madeShow);
     madeShow->flashes = !calm;
     if (!calm && !options.allowFlashes) return refuse(showName, calm.reason());
