@@ -65,8 +65,8 @@ class IntroScreen final : public PacedScreen {
   bool stepped_ = true;             // the frame has changed since the last present
 };
 
-// The warning card's run, before the show and its music: each step shows the card, paced as
-// the show is, until kWarningCardFrames steps have been shown, a key or a click skips the
+// The warning card's run, before the show and its music: each step shows the card, 60 a
+// second by the clock, until kWarningCardFrames steps have been shown, a key or a click skips the
 // rest, or the user quits. Nothing else is listened to: the music has not started, and a
 // request for a window waits for the show.
 class CardScreen final : public PacedScreen {
@@ -109,14 +109,16 @@ class CardScreen final : public PacedScreen {
 };
 
 // Shows the card on the open display; false when the user quit meanwhile or the card could
-// not be drawn (the display stays open either way).
-bool runWarningCard(display::Display& display, gfx::Surface& card, Pacing pacing, FrameClock& clock, bool& drawn) {
+// not be drawn (the display stays open either way). The card is paced by the clock even
+// where the show is paced per flip: its 5 s are the viewer's, whatever the screen's refresh
+// (and a flip that does not wait, as under some drivers, would cut it to nothing).
+bool runWarningCard(display::Display& display, gfx::Surface& card, FrameClock& clock, bool& drawn) {
   drawn = drawWarningCard(card);
   if (!drawn) return false;
   FramePacer pacer;
   PacingStats cardStats;  // the run's figures are the show's
   CardScreen screen(display, card.pixels, clock);
-  runFrameLoop(screen, pacing, pacer, cardStats);
+  runFrameLoop(screen, Pacing::kClock, pacer, cardStats);
   return screen.over();
 }
 
@@ -171,7 +173,7 @@ int introMain(const IntroDevices& devices, const assets::IntroContent& content, 
   // after the card, so picture and song go together as without one.
   if (showsWarningCard(show)) {
     bool drawn = false;
-    if (!runWarningCard(display, card, pacing, clock, drawn)) {
+    if (!runWarningCard(display, card, clock, drawn)) {
       if (!drawn) return 1;
       display::closeDisplay(display);
       return 0;

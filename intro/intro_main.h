@@ -49,7 +49,8 @@ struct IntroDevices {
 // listening keys as they were; 1 when the window cannot be opened.
 //
 // A show that flashes (ShowContent::flashes) starts with the warning card (intro/warning_card.h)
-// for kWarningCardFrames steps, paced as the show, before the music starts and the picture
+// for kWarningCardFrames steps, 60 a second by the clock whatever the pacing (the one time a
+// per-flip run asks the clock), before the music starts and the picture
 // draws its frame 0; a key other than Escape, or a click, skips the rest of it, and Escape or
 // the window closed ends the program there (0).
 //
