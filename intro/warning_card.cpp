@@ -1,5 +1,6 @@
 #include "intro/warning_card.h"
 
+#include <iterator>
 #include <string_view>
 #include <vector>
 
