@@ -16,8 +16,10 @@
 #include <string>
 #include <thread>
 
+#include "base/utf8.h"
 #include "app/desktop_options.h"
 #include "intro/intro_main.h"
+#include "intro/warning_card.h"
 #include "files/version.h"
 #include "audio/offline_sound_device.h"
 #include "audio/sdl_sound_device.h"
@@ -197,6 +199,14 @@ int main(int argc, char** argv) {
   if (!pack) {
     std::fprintf(stderr, "quorrel-intro: %s\n", pack.reason().c_str());
     return refusedStatus;
+  }
+  // A screen saver starts with nobody there to read the warning card a show that flashes
+  // needs: such a show runs only as the intro, where someone started it.
+  const bool screenSaver = options.root || options.windowId != 0;
+  if (screenSaver && intro::showsWarningCard(pack->show ? &*pack->show : nullptr)) {
+    std::fprintf(stderr, "quorrel-intro: %s: a show that flashes is never run as a screen saver\n",
+                 base::printableText(options.packPath).c_str());
+    return 2;
   }
   if (const base::Status format = readScreenFormat(std::getenv("QUORREL_SCREEN_FORMAT"), options); !format) {
     std::fprintf(stderr, "quorrel-intro: %s\n", format.reason().c_str());

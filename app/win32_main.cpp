@@ -31,6 +31,7 @@
 #include "files/file_bytes.h"
 #include "files/playable_pack.h"
 #include "intro/intro_main.h"
+#include "intro/warning_card.h"
 #include "intro/performance_clock_win32.h"
 #include "app/saver_settings_win32.h"
 #include "app/windows_launch.h"
@@ -176,6 +177,13 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   const base::Result<assets::PackContent> chosen = chooseContent(launch.pack, file);
   if (!chosen) {
     showRefusal(file, chosen.reason());
+    return 1;
+  }
+  // A screen saver (or its preview) starts with nobody there to read the warning card a
+  // show that flashes needs: such a show runs only as the intro or in its window.
+  const bool screenSaver = launch.mode == LaunchMode::kSaver || launch.mode == LaunchMode::kPreview;
+  if (screenSaver && intro::showsWarningCard(chosen->show ? &*chosen->show : nullptr)) {
+    showRefusal(file, "a show that flashes is never run as a screen saver");
     return 1;
   }
   if (launch.mode != LaunchMode::kIntro) return runGdiIntro(launch, *chosen);

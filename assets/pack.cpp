@@ -57,7 +57,10 @@ constexpr size_t kShowHeadBytes = 16;     // version (u32), 5 counts and flags (
 constexpr size_t kSceneRecordBytes = 17;  // effect, fade, logo, picture (u8), frames, speed (u32), count, size (u16), stops (u8)
 constexpr size_t kStopBytes = 3;          // R, G, B
 constexpr size_t kScrollerRecordBytes = 10;  // font (u8), y, amplitude, phase step, wave speed (u16), speed (u8)
-constexpr uint8_t kLogoXGiven = 1;           // the logo flags' one bit
+// The show flags' bits: the logo's x is given; the show flashes (ShowContent::flashes).
+constexpr uint8_t kLogoXGiven = 1;
+constexpr uint8_t kShowFlashes = 2;
+constexpr uint8_t kShowFlagsKnown = kLogoXGiven | kShowFlashes;
 
 // The effects and fades by the codes the SHOW chunk gives them, which stay as they are
 // whatever order the enums take.
@@ -189,7 +192,7 @@ void putShowChunk(std::vector<uint8_t>& out, const ShowContent& show) {
   out.push_back(static_cast<uint8_t>(show.scrollers.size()));
   out.push_back(static_cast<uint8_t>(show.fonts.size()));
   out.push_back(static_cast<uint8_t>(show.pictures.size()));
-  out.push_back(show.logo.x ? kLogoXGiven : 0);
+  out.push_back(static_cast<uint8_t>((show.logo.x ? kLogoXGiven : 0) | (show.flashes ? kShowFlashes : 0)));
   putU16(out, static_cast<uint16_t>(show.logo.x.value_or(0)));  // two's complement
   putU16(out, static_cast<uint32_t>(show.logo.bottom));
   putU16(out, static_cast<uint32_t>(show.logo.bob));
@@ -449,7 +452,7 @@ Status readShowChunk(std::span<const uint8_t> payload, ShowContent& show) {
   const uint8_t scrollers = fields.u8();
   const uint8_t fonts = fields.u8();
   const uint8_t pictures = fields.u8();
-  const uint8_t logoFlags = fields.u8();
+  const uint8_t flags = fields.u8();
   const int16_t logoX = static_cast<int16_t>(fields.u16le());
   show.logo.bottom = fields.u16le();
   show.logo.bob = fields.u16le();
@@ -465,10 +468,13 @@ Status readShowChunk(std::span<const uint8_t> payload, ShowContent& show) {
   if (pictures > kMaxShowPictures) {
     return refuse("pack's show has " + std::to_string(pictures) + " pictures, outside 0..4");
   }
-  if ((logoFlags & ~kLogoXGiven) != 0) {
-    return refuse("pack's show has logo flags " + std::to_string(logoFlags) + ", of which this program knows only 1");
+  // A bit this program does not know could ask for what it cannot do (a warning first, say),
+  // so the show is refused rather than drawn without it.
+  if ((flags & ~kShowFlagsKnown) != 0) {
+    return refuse("pack's show has flags " + std::to_string(flags) + ", of which this program knows only 1 and 2");
   }
-  if (logoFlags & kLogoXGiven) {
+  show.flashes = (flags & kShowFlashes) != 0;
+  if (flags & kLogoXGiven) {
     show.logo.x = logoX;
   } else if (logoX != 0) {
     return refuse("pack's show gives a logo x of " + std::to_string(logoX) + " but says it gives none");

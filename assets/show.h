@@ -101,6 +101,10 @@ struct ShowContent {
   // as the content's font and logo are.
   std::vector<FontContent> fonts;   // 0..4
   std::vector<LogoContent> pictures;  // 0..4
+  // The show flashes more than the flash check lets through and was made all the same
+  // (quorrel-make --allow-flashes): every player shows the warning card before its frame 0,
+  // and no screen saver is made of it.
+  bool flashes = false;
 };
 
 // Passes when the frame pass can draw show: every count and field within the ranges above,

@@ -28,6 +28,9 @@ constexpr uint32_t WM_SETCURSOR_MESSAGE = 0x0020;
 constexpr uint32_t WM_KEYDOWN_MESSAGE = 0x0100;
 constexpr uint32_t WM_SYSKEYDOWN_MESSAGE = 0x0104;
 constexpr uint32_t WM_SYSCHAR_MESSAGE = 0x0106;
+constexpr uint32_t WM_LBUTTONDOWN_MESSAGE = 0x0201;
+constexpr uint32_t WM_RBUTTONDOWN_MESSAGE = 0x0204;
+constexpr uint32_t WM_MBUTTONDOWN_MESSAGE = 0x0207;
 constexpr uint32_t ESCAPE_KEY = 0x1B;
 constexpr uint32_t RETURN_KEY = 0x0D;
 // Bit 29 of a key message's lParam: Alt was held.

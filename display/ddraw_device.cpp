@@ -155,6 +155,7 @@ intptr_t DirectDrawDevice::windowProc(uint32_t message, uintptr_t wParam, intptr
       return 0;
     case WM_KEYDOWN_MESSAGE:
       if ((wParam & keyCodeMask) == ESCAPE_KEY) pending_.quit = true;
+      else if ((lParam & KEY_WAS_DOWN) == 0) pending_.skipPressed = true;
       noteListeningKey(pending_, static_cast<uint32_t>(wParam & keyCodeMask), (lParam & KEY_WAS_DOWN) != 0);
       return 0;
     case WM_SYSKEYDOWN_MESSAGE:
@@ -169,6 +170,11 @@ intptr_t DirectDrawDevice::windowProc(uint32_t message, uintptr_t wParam, intptr
     case WM_SYSCHAR_MESSAGE:
       if ((wParam & keyCodeMask) == RETURN_KEY) return 0;  // Alt+Enter is ours: no beep
       return calls_.defaultWindowProc(message, wParam, lParam);
+    case WM_LBUTTONDOWN_MESSAGE:
+    case WM_RBUTTONDOWN_MESSAGE:
+    case WM_MBUTTONDOWN_MESSAGE:
+      pending_.skipPressed = true;
+      return 0;
     case WM_CLOSE_MESSAGE:
       // Not handed on: the default handling would destroy the window under the display,
       // which closes it once the frame loop has ended.

@@ -49,6 +49,9 @@ struct DisplayEvents {
   int32_t volumeSteps = 0;    // presses of + (or =) minus presses of -
   // Alt+Enter in the exclusive full-screen mode: the user wants the picture in a window.
   bool windowRequested = false;
+  // A key pressed other than Escape and the full-screen switch, or a mouse button: what
+  // skips the warning card a show that flashes starts with (the listening keys count too).
+  bool skipPressed = false;
 };
 
 class DisplayDevice {

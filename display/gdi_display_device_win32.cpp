@@ -262,6 +262,7 @@ class GdiDisplayDevice final : public DisplayDevice {
     } else if ((key == VK_RETURN && message == WM_SYSKEYDOWN && (flags & kAltHeld) != 0) || key == VK_F11) {
       if ((flags & KEY_WAS_DOWN) == 0) toggleFullScreen();
     } else {
+      if ((flags & KEY_WAS_DOWN) == 0) pending_.skipPressed = true;
       noteListeningKey(pending_, static_cast<uint32_t>(key & 0xFF), (flags & KEY_WAS_DOWN) != 0);
     }
   }
@@ -313,6 +314,7 @@ class GdiDisplayDevice final : public DisplayDevice {
       case WM_RBUTTONDOWN:
       case WM_MBUTTONDOWN:
         if (saver) pending_.quit = true;
+        else pending_.skipPressed = true;
         break;
       case WM_MOUSEMOVE:
         if (saver) {

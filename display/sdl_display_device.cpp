@@ -257,6 +257,7 @@ DisplayEvents SdlDisplayDevice::pollEvents() {
         const bool altEnter =
             (key == SDLK_RETURN || key == SDLK_KP_ENTER) && (event.key.keysym.mod & KMOD_ALT) != 0;
         const bool firstPress = event.key.repeat == 0;
+        if (key != SDLK_ESCAPE && key != SDLK_F11 && !altEnter && firstPress) events.skipPressed = true;
         if (key == SDLK_ESCAPE) {
           events.quit = true;
         } else if ((key == SDLK_F11 || altEnter) && firstPress) {
@@ -274,6 +275,9 @@ DisplayEvents SdlDisplayDevice::pollEvents() {
       }
       case SDL_MOUSEMOTION:
         showCursorAsModeWants();
+        break;
+      case SDL_MOUSEBUTTONDOWN:
+        events.skipPressed = true;
         break;
       case SDL_WINDOWEVENT:
         switch (event.window.event) {

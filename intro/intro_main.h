@@ -48,6 +48,12 @@ struct IntroDevices {
 // the display and the same picture and music go on in the window by the clock, the
 // listening keys as they were; 1 when the window cannot be opened.
 //
+// A show that flashes (ShowContent::flashes) starts with the warning card (intro/warning_card.h)
+// for kWarningCardFrames steps, 60 a second by the clock whatever the pacing (the one time a
+// per-flip run asks the clock), before the music starts and the picture
+// draws its frame 0; a key other than Escape, or a click, skips the rest of it, and Escape or
+// the window closed ends the program there (0).
+//
 // On the way out the display is closed first, at once, and the music stops after it, as
 // the music goes: the screen is the user's again without waiting on the sound, which the
 // feeder's join and the output's reset end within a few milliseconds more.

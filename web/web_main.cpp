@@ -10,6 +10,7 @@
 
 #include "intro/frame_pacer.h"
 #include "intro/intro.h"
+#include "intro/warning_card.h"
 #include "intro/music_start.h"
 #include "files/playable_pack.h"
 #include "assets/built_in_content.h"
@@ -131,6 +132,10 @@ struct Page {
   assets::IntroContent content = assets::builtInContent();  // what the page shows and plays
   std::optional<assets::ShowContent> show;  // the pack's show; none: the built-in choreography
   intro::Intro intro;
+  // The warning card a show that flashes starts with, and the steps it still takes before
+  // the show's frame 0; 0 once it is over or skipped, and for every other show.
+  gfx::Surface card;
+  int32_t cardStepsLeft = 0;
   const uint8_t* lastFrame = nullptr;  // the last pass's 640x480 B,G,R,A frame; null: none yet
   bool canvasCurrent = false;          // canvasPixels holds lastFrame's picture
   intro::FramePacer pacer;
@@ -185,6 +190,11 @@ int32_t quorrel_web_start_picture(uint32_t seed) {
   p.lastFrame = nullptr;
   p.canvasCurrent = false;
   p.pacer.restart();
+  p.cardStepsLeft = 0;
+  if (intro::showsWarningCard(p.show ? &*p.show : nullptr)) {
+    if (!intro::drawWarningCard(p.card)) return 0;
+    p.cardStepsLeft = intro::kWarningCardFrames;
+  }
   const bool started = p.show ? intro::startIntroPicture(p.intro, p.content, *p.show, seed)
                                : intro::startIntroPicture(p.intro, p.content, seed);
   return started ? 1 : 0;
@@ -193,9 +203,22 @@ int32_t quorrel_web_start_picture(uint32_t seed) {
 void quorrel_web_run_frames(int32_t count) {
   Page& p = page();
   for (int32_t i = 0; i < count; ++i) {
-    p.lastFrame = intro::runFramePass(p.intro);
+    if (p.cardStepsLeft > 0) {
+      --p.cardStepsLeft;
+      p.lastFrame = p.card.pixels;
+    } else {
+      p.lastFrame = intro::runFramePass(p.intro);
+    }
     p.canvasCurrent = false;
   }
+}
+
+int32_t quorrel_web_card_steps_left() {
+  return page().cardStepsLeft;
+}
+
+void quorrel_web_skip_card() {
+  page().cardStepsLeft = 0;
 }
 
 int32_t quorrel_web_advance(double nowMilliseconds) {

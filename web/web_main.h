@@ -21,10 +21,17 @@ const char* quorrel_web_pack_reason();
 // --- The picture ---
 
 // Starts the picture afresh, as at program start; seed is the start-up tick count (the
-// random cursor starts at seed mod 500). 0 when the picture's surfaces cannot be allocated.
+// random cursor starts at seed mod 500). A show that flashes starts with the warning card
+// (intro/warning_card.h): the first kWarningCardFrames steps show it, the next one the
+// show's frame 0. 0 when the picture's surfaces cannot be allocated.
 int32_t quorrel_web_start_picture(uint32_t seed);
-// Runs `count` frame passes at once, without the clock (the test hook and the benchmark).
+// Runs `count` frame passes at once, without the clock (the test hook and the benchmark);
+// a step of the card is one of them.
 void quorrel_web_run_frames(int32_t count);
+// The card's steps still to show before the show's frame 0; 0 without a card or after it.
+int32_t quorrel_web_card_steps_left();
+// Ends the card: the next step is the show's frame 0 (a key or a click skips it).
+void quorrel_web_skip_card();
 // Runs the picture steps due at nowMilliseconds on the 60 Hz schedule; the count run, 0
 // when the picture on the canvas is still the right one.
 int32_t quorrel_web_advance(double nowMilliseconds);

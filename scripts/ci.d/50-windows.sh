@@ -97,6 +97,38 @@ echo "   screen after $(seconds_since_window) s: logo band lit $logo, saturated 
 xdotool mousemove 320 240 key Escape
 expect_exit_zero "Escape in the exe given a pack with a show"
 
+echo "-- run 4c: the stock exe given a show that flashes, made with --allow-flashes: the warning card first"
+cmake --build "$host" -j "$(nproc)" --target quorrel-make >/dev/null
+{
+  echo "scroller = []"
+  for _ in 1 2 3 4 5 6; do
+    printf '[[scene]]\neffect = "plasma"\nframes = 5\nlogo = false\npalette = ["#ffffff", "#ffffff"]\n'
+    printf '[[scene]]\neffect = "starfield"\nframes = 5\nlogo = false\n'
+  done
+} >"$work/flashing.toml"
+"$host"/tools/make/quorrel-make --show "$work/flashing.toml" --allow-flashes --quiet --title "$pack_title" \
+  --out "$work/flashing.qpack" 2>/dev/null
+window_title=$pack_title start_intro "${wine64[@]}" "$root/$x64" "$work/flashing.qpack"
+sleep_until_second 2
+import -window root "$work/card.png"
+cp "$work/card.png" "$root/build/windows-warning-card.png"
+# Pixels off the card by more than a little (the screen's own rounding), as a share.
+off=$(compare -metric AE -fuzz 3% "$work/card.png" docs/warning-card.png null: 2>&1 || true)
+echo "   screen after $(seconds_since_window) s: $off of 307200 pixels off the warning card"
+awk -v n="$off" 'BEGIN { exit !(n + 0 == n && n < 3072) }' || { echo "FAIL: the exe did not start the flashing show with the warning card"; exit 1; }
+# A key skips the card: the show runs, its plasma lighting the whole screen by turns.
+xdotool mousemove 320 240 key a
+skipped=""
+for _ in $(seq 20); do
+  sleep 0.2
+  import -window root "$work/screen.png"
+  if at_least "$(fraction "$work/screen.png" 640x480+0+0 -colorspace gray -threshold 50%)" 0.5; then skipped=yes; break; fi
+done
+[ -n "$skipped" ] || { echo "FAIL: a key did not skip the warning card"; exit 1; }
+echo "   a key skipped the card: the show's white plasma lit the screen"
+xdotool key Escape
+expect_exit_zero "Escape in the flashing show"
+
 echo "-- run 5: an exe whose pack was cut off"
 head -c "$(( $(stat -c %s "$work/own.exe") - 1000 ))" "$work/own.exe" >"$work/cut.exe"
 "${wine64[@]}" "$work/cut.exe" >"$work/cut.log" 2>&1 &

@@ -55,6 +55,35 @@ echo "video: a span starts its sound at sample 735 A"
   "$(tail -c +45 "$work/song48.wav" | tail -c +$((600 * 800 * 4 + 1)) | head -c $((60 * 800 * 4)) | sha256sum)" ] ||
   fail "the span's sound at --rate 48000 is not quorrel-render's from sample 480000"
 
+echo "video: a show that flashes starts with the warning card over silence"
+{
+  echo "scroller = []"
+  for _ in 1 2 3 4 5 6; do
+    printf '[[scene]]\neffect = "plasma"\nframes = 5\nlogo = false\npalette = ["#ffffff", "#ffffff"]\n'
+    printf '[[scene]]\neffect = "starfield"\nframes = 5\nlogo = false\n'
+  done
+} >"$work/flashing.toml"
+"$make" --show "$work/flashing.toml" --allow-flashes --out "$work/flashing.qpack" 2>/dev/null
+"$make" --show "$work/flashing.toml" --allow-flashes --frames 0-359 --out "$work/flashing.mkv" 2>/dev/null
+frames=$(ffprobe -v error -count_frames -select_streams v -show_entries stream=nb_read_frames -of csv=p=0 "$work/flashing.mkv")
+[ "$frames" = 360 ] || fail "the flashing show's video has $frames frames, not 360"
+card=$(rgb_of_png docs/warning-card.png)
+for n in 0 299; do
+  [ "$(rgb_of_frame "$work/flashing.mkv" $n)" = "$card" ] || fail "frame $n of the flashing show's video is not the warning card"
+done
+"$capture" --pack "$work/flashing.qpack" --frames 0,59 --out "$work/flashing-png" 2>/dev/null
+for n in 0 59; do
+  [ "$(rgb_of_frame "$work/flashing.mkv" $((300 + n)))" = "$(rgb_of_png "$(printf '%s/flashing-png/frame-%05d.png' "$work" $n)")" ] ||
+    fail "frame $((300 + n)) of the flashing show's video is not the show's frame $n"
+done
+ffmpeg -v error -i "$work/flashing.mkv" -map 0:a -f s16le - >"$work/flashing.pcm"
+[ "$(stat -c %s "$work/flashing.pcm")" = $((360 * 735 * 4)) ] || fail "the flashing show's sound is not 360 frames long"
+[ "$(head -c $((300 * 735 * 4)) "$work/flashing.pcm" | tr -d '\0' | wc -c)" = 0 ] || fail "the card's sound is not silence"
+[ "$(tail -c +$((300 * 735 * 4 + 1)) "$work/flashing.pcm" | sha256sum)" = \
+  "$(tail -c +45 "$work/song.wav" | head -c $((60 * 735 * 4)) | sha256sum)" ] ||
+  fail "the show's sound after the card does not start at the song's sample 0"
+echo "   300 card frames over silence, then the show's frames 0 and 59 over the song from sample 0"
+
 echo "video: share preset"
 start=$(date +%s%N)
 "$capture" --video "$work/share.mp4" --seconds 3 2>/dev/null

@@ -42,7 +42,7 @@ native=build/tools
 out=build/web-stage
 echo "web: building the native tools in $native"
 cmake --preset tools >/dev/null
-cmake --build "$native" -j "$(nproc)" --target quorrel-capture quorrel-render quorrel-web-check quorrel-pack-fixture >/dev/null
+cmake --build "$native" -j "$(nproc)" --target quorrel-capture quorrel-render quorrel-web-check quorrel-pack-fixture quorrel-make >/dev/null
 rm -rf "$out"
 mkdir -p "$out/site"
 
@@ -71,8 +71,22 @@ done
 for file in "$out/show"/frame-*.png; do
   cp "$file" "$out/show-${file##*/}"
 done
+# A show that flashes, made all the same: the page shows the warning card, then the show.
+{
+  echo "scroller = []"
+  for _ in 1 2 3 4 5 6; do
+    printf '[[scene]]\neffect = "plasma"\nframes = 5\nlogo = false\npalette = ["#ffffff", "#ffffff"]\n'
+    printf '[[scene]]\neffect = "starfield"\nframes = 5\nlogo = false\n'
+  done
+} >"$out/flashing.toml"
+"$native/tools/make/quorrel-make" --show "$out/flashing.toml" --allow-flashes --out "$out/flashing.qpack" 2>/dev/null
+"$native/tools/capture/quorrel-capture" --pack "$out/flashing.qpack" --frames 0 --out "$out/flashing"
+cp "$out/flashing/frame-00000.png" "$out/flashing-frame-00000.png"
+cp docs/warning-card.png "$out/warning-card.png"
 python3 tests/web/expected_hashes.py "$out"/frame-*.png "$out/ten.wav" "$out/ten-48000.wav" \
-  "$out"/pack-frame-*.png "$out/pack-ten.wav" "$out"/show-frame-*.png >"$out/expected.txt"
+  "$out"/pack-frame-*.png "$out/pack-ten.wav" "$out"/show-frame-*.png \
+  "$out/flashing-frame-00000.png" "$out/warning-card.png" >"$out/expected.txt"
+python3 tests/web/carry_pack.py "$page" "$out/flashing.qpack" "$out/site/flashing.html"
 python3 tests/web/carry_pack.py "$page" "$out/own.qpack" "$out/site/carrying.html"
 python3 tests/web/carry_pack.py "$page" "$out/show.qpack" "$out/site/showing.html"
 # The worklet of a page carrying a pack plays the pack's song, not the built-in one.
@@ -112,6 +126,7 @@ timeout 900 /usr/bin/python3 tests/web/web_stage.py \
   --expected "$out/expected.txt" --out "$out" --native-check "$native/web/quorrel-web-check" \
   --pack-page "http://127.0.0.1:$port/carrying.html" --cut-pack-page "http://127.0.0.1:$port/cut.html" \
   --show-pack-page "http://127.0.0.1:$port/showing.html" \
+  --flashing-page "http://127.0.0.1:$port/flashing.html" \
   --host-page "http://127.0.0.1:$port/host.html" || status=$?
 
 raw=$(wc -c <"$page")

@@ -110,6 +110,7 @@ void expectSameShow(const assets::ShowContent& a, const assets::ShowContent& b) 
   EXPECT_EQ(a.logo.x, b.logo.x);
   EXPECT_EQ(a.logo.bottom, b.logo.bottom);
   EXPECT_EQ(a.logo.bob, b.logo.bob);
+  EXPECT_EQ(a.flashes, b.flashes);
   ASSERT_EQ(a.fonts.size(), b.fonts.size());
   for (size_t n = 0; n < a.fonts.size(); ++n) expectSameFont(a.fonts[n], b.fonts[n], "font " + std::to_string(n + 1));
   ASSERT_EQ(a.pictures.size(), b.pictures.size());
@@ -225,6 +226,30 @@ TEST(PackShowRoundTrip, GivesBackTheSameShowAndTheSameBytes) {
   }
 }
 
+// A show made though it flashes carries that in the show flags' bit 1 and nowhere else: the
+// same show without it has the bytes it always had, which the tests above pin.
+TEST(PackShowRoundTrip, CarriesTheFlashesFlagInItsOwnBit) {
+  const assets::IntroContent content = tinyContent();
+  assets::ShowContent show = fullShow();
+  show.logo.x.reset();  // bit 0 clear, so bit 1 is the flags byte's only one
+  const Bytes calm = assets::writePack(content, &show);
+  show.flashes = true;
+  const Bytes flashing = assets::writePack(content, &show);
+  Chunks calmChunks = chunksOf(calm);
+  Chunks flashingChunks = chunksOf(flashing);
+  EXPECT_EQ(payloadOf(calmChunks, "SHOW")[9], 0);
+  EXPECT_EQ(payloadOf(flashingChunks, "SHOW")[9], 2);
+  payloadOf(flashingChunks, "SHOW")[9] = 0;
+  EXPECT_EQ(sealPack(flashingChunks, 2), calm);
+  for (const bool flashes : {false, true}) {
+    const base::Result<assets::PackContent> read = assets::readPackContent(flashes ? flashing : calm);
+    ASSERT_TRUE(read) << read.reason();
+    ASSERT_TRUE(read->show);
+    EXPECT_EQ(read->show->flashes, flashes);
+    EXPECT_EQ(assets::writePack(*read), flashes ? flashing : calm);
+  }
+}
+
 // Chunks in any order, and tags this reader does not know, as within version 1.
 TEST(PackShowRoundTrip, TakesTheShowsChunksInAnyOrder) {
   const assets::ShowContent show = fullShow();
@@ -301,7 +326,7 @@ TEST(PackShowRefusal, SealedPacksWithBadShows) {
       {"five scrollers", setShow(6, {5}), "5 scrollers, outside 0..4"},
       {"five fonts", setShow(7, {5}), "5 further fonts, outside 0..4"},
       {"five pictures", setShow(8, {5}), "5 pictures, outside 0..4"},
-      {"unknown logo flag", setShow(9, {3}), "logo flags 3"},
+      {"unknown show flag", setShow(9, {5}), "show has flags 5, of which this program knows only 1 and 2"},
       {"logo x without its flag", setShow(9, {0}), "logo x of -640 but says it gives none"},
       {"logo x past the frame", setShow(10, {0x80, 0x02}), "logo x is 640, outside -640..639"},
       {"logo bob", setShow(14, {201}), "logo bob is 201, outside 0..200"},

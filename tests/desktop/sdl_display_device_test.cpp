@@ -236,6 +236,35 @@ TEST(SdlDisplayDevice, ListeningKeysArriveAsTogglesAndVolumeSteps) {
 
 // The cursor is hidden over a full-screen picture and shown over a window, also when the
 // pointer comes over the window again.
+// What skips the warning card: a fresh press of any key but Escape and the full-screen
+// switch, or a mouse button; not a held key's repeats, nor the pointer moving.
+TEST(SdlDisplayDevice, AKeyOrAClickSkipsTheWarningCard) {
+  display::SdlDisplayDevice device(headlessOptions(SDL_PIXELFORMAT_XRGB8888));
+  display::Display display;
+  ASSERT_TRUE(display::openDisplay(display, device, "QuorrelCracktro", 640, 480)) << SDL_GetError();
+  device.pollEvents();
+  SDL_Event repeated = keyDown(SDLK_a);
+  repeated.key.repeat = 1;
+  const struct {
+    const char* what;
+    std::vector<SDL_Event> events;
+    bool skips;
+  } cases[] = {
+      {"a letter", {keyDown(SDLK_a)}, true},
+      {"Space, a listening key", {keyDown(SDLK_SPACE)}, true},
+      {"a click", {ofType(SDL_MOUSEBUTTONDOWN)}, true},
+      {"a held key's repeat", {repeated}, false},
+      {"Escape", {keyDown(SDLK_ESCAPE)}, false},
+      {"F11 there and back", {keyDown(SDLK_F11), keyDown(SDLK_F11)}, false},
+      {"the pointer moving", {ofType(SDL_MOUSEMOTION)}, false},
+  };
+  for (const auto& c : cases) {
+    for (SDL_Event event : c.events) ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
+    EXPECT_EQ(device.pollEvents().skipPressed, c.skips) << c.what;
+  }
+  display::closeDisplay(display);
+}
+
 TEST(SdlDisplayDevice, HidesTheCursorInFullScreenOnly) {
   display::SdlDisplayDevice device(headlessOptions(SDL_PIXELFORMAT_XRGB8888));
   display::Display display;

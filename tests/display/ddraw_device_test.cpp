@@ -234,6 +234,28 @@ TEST_F(DirectDrawDeviceTest, EscapeOrCloseIsReportedAsAQuit) {
   }
 }
 
+// A fresh key press other than Escape, or a mouse button, skips the warning card; a held
+// key's repeats and Escape do not.
+TEST_F(DirectDrawDeviceTest, AKeyOrAClickSkipsTheWarningCard) {
+  const intptr_t repeat = display::KEY_WAS_DOWN;
+  const struct {
+    QueuedMessage message;
+    bool skips;
+  } cases[] = {
+      {{display::WM_KEYDOWN_MESSAGE, 'A', 0}, true},   {{display::WM_KEYDOWN_MESSAGE, 0x20, 0}, true},
+      {{display::WM_LBUTTONDOWN_MESSAGE, 0, 0}, true},  {{display::WM_RBUTTONDOWN_MESSAGE, 0, 0}, true},
+      {{display::WM_KEYDOWN_MESSAGE, 'A', repeat}, false}, {{display::WM_KEYDOWN_MESSAGE, 0x1B, 0}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "message 0x" << std::hex << c.message.message << " wParam 0x"
+                                    << c.message.wParam);
+    calls = FakeDirectDraw{};
+    ASSERT_TRUE(open(4, 2));
+    calls.queue.push_back(c.message);
+    EXPECT_EQ(display::pollDisplay(display).skipPressed, c.skips);
+  }
+}
+
 // The listening keys reach the next poll's events: toggles by the parity of fresh presses
 // (a held key's repeats do not toggle again), volume steps as presses up minus presses down.
 TEST_F(DirectDrawDeviceTest, ListeningKeysAreReportedWithTheNextPoll) {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "intro/intro.h"
+#include "intro/warning_card.h"
 #include "assets/built_in_content.h"
 #include "audio/offline_sound_device.h"
 #include "display/pixel_convert.h"
@@ -526,6 +527,74 @@ TEST(IntroMain, DrawsTheShowItIsGiven) {
     ASSERT_EQ(display.shown.size(), 3u);
     EXPECT_TRUE(display.shown.back() == pictureAfter(3, given)) << (given ? "the show given" : "no show");
     EXPECT_FALSE(display.shown.back() == pictureAfter(3, given ? nullptr : &show)) << "the other choreography";
+  }
+}
+
+// A sound output that notes how many frames the display had shown when the music opened it.
+class WatchedSoundDevice final : public audio::OfflineSoundDevice {
+ public:
+  explicit WatchedSoundDevice(const KeepingDisplayDevice& display) : display_(display) {}
+  bool open(int32_t framesPerSecond) override {
+    shownAtOpen = static_cast<int>(display_.shown.size());
+    return audio::OfflineSoundDevice::open(framesPerSecond);
+  }
+  int shownAtOpen = -1;  // never opened
+
+ private:
+  const KeepingDisplayDevice& display_;
+};
+
+// A show that flashes starts with the warning card: 300 frames of it (or fewer, skipped by a
+// key or a click), then the show's frame 0 with its music opened just before it; Escape on
+// the card ends the program with the music never started.
+TEST(IntroMain, AShowThatFlashesStartsWithTheCardThenFrameZeroAndItsMusic) {
+  assets::ShowContent show = assets::builtInShow(assets::builtInContent());
+  show.flashes = true;
+  gfx::Surface drawn;
+  ASSERT_TRUE(intro::drawWarningCard(drawn));
+  std::vector<uint8_t> card(640 * 480 * 4);
+  display::convertToX8R8G8B8(drawn.pixels, card.data(), 640 * 480);
+  display::DisplayEvents skip;
+  skip.skipPressed = true;
+  const display::DisplayEvents quit{true, false, false};
+  struct Case {
+    const char* what;
+    intro::Pacing pacing;
+    int skipAtPoll;  // 0: no skip
+    bool quitOnCard;
+    int cardFrames;  // shown before the show's frame 0
+  };
+  const Case cases[] = {
+      {"its whole time, per flip", intro::Pacing::kPerFlip, 0, false, intro::kWarningCardFrames},
+      {"its whole time, by the clock", intro::Pacing::kClock, 0, false, intro::kWarningCardFrames},
+      {"skipped at the tenth pass", intro::Pacing::kPerFlip, 10, false, 9},
+      {"Escape on the card", intro::Pacing::kPerFlip, 0, true, 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    KeepingDisplayDevice display(true);
+    const int cardPolls = c.skipAtPoll > 0 ? c.skipAtPoll : c.cardFrames + 1;
+    display.events.resize(static_cast<size_t>(c.quitOnCard ? c.cardFrames : cardPolls));
+    if (c.skipAtPoll > 0) display.events.back() = skip;
+    if (!c.quitOnCard) display.events.resize(display.events.size() + 2);  // the show's frames 0 and 1
+    display.events.push_back(quit);
+    SteppedClock clock;
+    WatchedSoundDevice sound(display);
+    intro::PacingStats stats;
+    EXPECT_EQ(intro::introMain(intro::IntroDevices{display, sound}, assets::builtInContent(), &show, 0, c.pacing,
+                               clock, stats),
+              0);
+    EXPECT_EQ(display.calls.back(), "close");
+    const size_t showFrames = c.quitOnCard ? 0 : 2;
+    ASSERT_EQ(display.shown.size(), static_cast<size_t>(c.cardFrames) + showFrames);
+    for (int n = 0; n < c.cardFrames; ++n) ASSERT_TRUE(display.shown[static_cast<size_t>(n)] == card) << "frame " << n;
+    if (c.quitOnCard) {
+      EXPECT_EQ(sound.shownAtOpen, -1) << "the music started under the card";
+      continue;
+    }
+    EXPECT_EQ(sound.shownAtOpen, c.cardFrames);
+    EXPECT_TRUE(display.shown[static_cast<size_t>(c.cardFrames)] == pictureAfter(1, &show)) << "the show's frame 0";
+    EXPECT_TRUE(display.shown.back() == pictureAfter(2, &show)) << "the show's frame 1";
   }
 }
 

@@ -609,15 +609,20 @@ TEST_F(MakeTool, ShowFileTravelsInThePackAndTheBuiltInOneDrawsTheBuiltInFrames) 
   EXPECT_TRUE(std::equal(carried->begin(), carried->end(), bytes.begin(), bytes.end()));
 }
 
+// Black and white by turns every 5 frames: six flashes a second over the whole screen.
+std::string flashingShow() {
+  std::string show = "scroller = []\n";
+  for (int n = 0; n < 6; ++n) {
+    show += "[[scene]]\neffect = \"plasma\"\nframes = 5\nlogo = false\npalette = [\"#ffffff\", \"#ffffff\"]\n";
+    show += "[[scene]]\neffect = \"starfield\"\nframes = 5\nlogo = false\n";
+  }
+  return show;
+}
+
 // A show that cannot be drawn, or that flashes, is refused in one line naming the show file,
 // with status 2 and nothing written.
 TEST_F(MakeTool, RefusesABadOrFlashingShowWritingNothing) {
-  // Black and white by turns every 5 frames: six flashes a second over the whole screen.
-  std::string flashing = "scroller = []\n";
-  for (int n = 0; n < 6; ++n) {
-    flashing += "[[scene]]\neffect = \"plasma\"\nframes = 5\nlogo = false\npalette = [\"#ffffff\", \"#ffffff\"]\n";
-    flashing += "[[scene]]\neffect = \"starfield\"\nframes = 5\nlogo = false\n";
-  }
+  const std::string flashing = flashingShow();
   struct Case {
     const char* what;
     std::string show;
@@ -641,6 +646,62 @@ TEST_F(MakeTool, RefusesABadOrFlashingShowWritingNothing) {
     EXPECT_EQ(line.rfind("quorrel-make: " + path("show.toml") + ":", 0), 0u) << line;
     EXPECT_NE(line.find(c.mentions), std::string::npos) << line;
     EXPECT_EQ(files(), before) << line;
+  }
+}
+
+// With --allow-flashes a show that flashes is made all the same, flagged so that every player
+// starts it with the warning card, and a warning line names where it first flashes; a calm
+// show is made as without the option. A screen saver of it is still refused.
+TEST_F(MakeTool, AllowFlashesMakesAFlaggedShowButNoScreenSaver) {
+  writeFile(path("show.toml"), flashingShow());
+  const std::string warning = "quorrel-make: " + path("show.toml") + ": warning: made with --allow-flashes";
+  for (const bool quiet : {false, true}) {
+    SCOPED_TRACE(quiet ? "--quiet" : "not quiet");
+    std::vector<std::string> arguments = {"--show", path("show.toml"), "--allow-flashes", "--out", path("flashing.qpack")};
+    if (quiet) arguments.push_back("--quiet");
+    const ToolRun made = run(arguments);
+    ASSERT_EQ(made.status, 0);
+    ASSERT_EQ(made.errorLines.size(), quiet ? 1u : 2u);
+    EXPECT_EQ(made.errorLines[0].rfind(warning, 0), 0u) << made.errorLines[0];
+    EXPECT_NE(made.errorLines[0].find("flashes more than 3 times a second at 0."), std::string::npos) << made.errorLines[0];
+    EXPECT_NE(made.errorLines[0].find(" s (frame "), std::string::npos) << made.errorLines[0];
+    const base::Result<assets::PackContent> read = assets::readPackContent(readFile(path("flashing.qpack")));
+    ASSERT_TRUE(read) << read.reason();
+    ASSERT_TRUE(read->show);
+    EXPECT_TRUE(read->show->flashes);
+  }
+  // The exe carries the flagged pack; a flagged pack to start from is refused again without
+  // the option and stays flagged with it.
+  ASSERT_EQ(run({"--show", path("show.toml"), "--allow-flashes", "--out", path("flashing.exe")}).status, 0);
+  const std::vector<uint8_t> exe = readFile(path("flashing.exe"));
+  const base::Result<std::span<const uint8_t>> carried = files::findCarriedPack(exe);
+  ASSERT_TRUE(carried) << carried.reason();
+  const std::vector<uint8_t> flagged = readFile(path("flashing.qpack"));
+  EXPECT_TRUE(std::equal(carried->begin(), carried->end(), flagged.begin(), flagged.end()));
+  EXPECT_EQ(run({"--pack", path("flashing.qpack"), "--out", path("again.qpack")}).status, 2);
+  ASSERT_EQ(run({"--pack", path("flashing.qpack"), "--allow-flashes", "--out", path("again.qpack")}).status, 0);
+  EXPECT_EQ(readFile(path("again.qpack")), flagged);
+
+  // A calm show: no warning, no flag, the very bytes made without the option.
+  writeFile(path("calm.toml"), readFile(std::string(QUORREL_SOURCE_DIR) + "/examples/built-in.toml"));
+  ASSERT_EQ(run({"--show", path("calm.toml"), "--out", path("calm.qpack")}).status, 0);
+  const ToolRun calm = run({"--show", path("calm.toml"), "--allow-flashes", "--out", path("calm-allowed.qpack")});
+  ASSERT_EQ(calm.status, 0);
+  EXPECT_EQ(calm.errorLines.size(), 1u);
+  EXPECT_EQ(readFile(path("calm-allowed.qpack")), readFile(path("calm.qpack")));
+
+  // A screen saver starts with nobody there to read a warning: refused, option or not.
+  for (const bool allowed : {false, true}) {
+    SCOPED_TRACE(allowed ? "--allow-flashes" : "without the option");
+    const std::set<std::string> before = files();
+    std::vector<std::string> arguments = {"--show", path("show.toml"), "--out", path("flashing.scr")};
+    if (allowed) arguments.push_back("--allow-flashes");
+    const ToolRun refused = run(arguments);
+    EXPECT_EQ(refused.status, 2);
+    ASSERT_EQ(refused.errorLines.size(), 1u);
+    EXPECT_EQ(refused.errorLines[0].rfind("quorrel-make: " + path(allowed ? "flashing.scr" : "show.toml") + ": ", 0), 0u)
+        << refused.errorLines[0];
+    EXPECT_EQ(files(), before);
   }
 }
 

@@ -8,6 +8,7 @@
 
 #include "files/file_bytes.h"
 #include "intro/intro.h"
+#include "intro/warning_card.h"
 #include "assets/built_in_content.h"
 #include "assets/pack.h"
 #include "gfx/frame.h"
@@ -231,6 +232,42 @@ TEST(WebPack, TheHooksShowAndPlayThePackHandedIn) {
   const std::vector<uint8_t> builtInPack = assets::writePack(assets::builtInContent());
   ASSERT_EQ(quorrel_web_use_pack(builtInPack.data(), static_cast<int32_t>(builtInPack.size())), 1);
   EXPECT_EQ(pageFrameHash(419), builtInFrame) << "a pack without a show draws the built-in choreography";
+}
+
+// A pack whose show flashes: the page's first 300 steps show the warning card, the next one
+// the show's frame 0, as every player; skipped, the card's next step is frame 0 already.
+TEST(WebPack, AShowThatFlashesStartsWithTheCard) {
+  const assets::IntroContent content = assets::builtInContent();
+  assets::ShowContent show = assets::builtInShow(content);
+  show.flashes = true;
+  const std::vector<uint8_t> pack = assets::writePack(content, &show);
+  ASSERT_EQ(quorrel_web_use_pack(pack.data(), static_cast<int32_t>(pack.size())), 1) << quorrel_web_pack_reason();
+  gfx::Surface card;
+  ASSERT_TRUE(intro::drawWarningCard(card));
+  Sha256 cardHash;
+  for (int32_t i = 0; i < gfx::kFrameWidth * gfx::kFrameHeight; ++i) {
+    const uint8_t rgb[3] = {card.pixels[i * 4 + 2], card.pixels[i * 4 + 1], card.pixels[i * 4]};
+    cardHash.update(rgb, 3);
+  }
+  const std::string cardFrame = cardHash.finishHex();
+  const std::string frameZero = frameHashOf(content, 0, &show);
+  EXPECT_EQ(pageFrameHash(0), cardFrame);
+  EXPECT_EQ(pageFrameHash(intro::kWarningCardFrames - 1), cardFrame);
+  EXPECT_EQ(quorrel_web_card_steps_left(), 0);
+  EXPECT_EQ(pageFrameHash(intro::kWarningCardFrames), frameZero);
+
+  ASSERT_EQ(quorrel_web_start_picture(0), 1);
+  EXPECT_EQ(quorrel_web_card_steps_left(), intro::kWarningCardFrames);
+  quorrel_web_run_frames(10);
+  EXPECT_EQ(std::string(quorrel_web_frame_sha256()), cardFrame);
+  quorrel_web_skip_card();
+  quorrel_web_run_frames(1);
+  EXPECT_EQ(std::string(quorrel_web_frame_sha256()), frameZero);
+
+  const std::vector<uint8_t> builtInPack = assets::writePack(content);
+  ASSERT_EQ(quorrel_web_use_pack(builtInPack.data(), static_cast<int32_t>(builtInPack.size())), 1);
+  ASSERT_EQ(quorrel_web_start_picture(0), 1);
+  EXPECT_EQ(quorrel_web_card_steps_left(), 0) << "no card before the built-in choreography";
 }
 
 }  // namespace

@@ -235,6 +235,25 @@ def check_pack_pages(browser, options, expected):
     browser.check("pack" in why and browser.canvas_digest()[1] == 0,
                   f'a cut-off pack starts nothing and says "{why}"')
     browser.screenshot(options.out, "web-4-cut-pack.png")
+    check_warning_card(browser, options, expected)
+
+
+def check_warning_card(browser, options, expected):
+    """A page carrying a show that flashes shows the warning card for its first 300 frames and
+    the show's frame 0 after them, and the click that starts the music skips the card."""
+    for frame, name in ((0, "warning-card.png"), (299, "warning-card.png"), (300, "flashing-frame-00000.png")):
+        got = browser.test_hook(options.flashing_page, f"test=frame&n={frame}&seed=0")
+        browser.check(got == expected.get(name), f"the flashing show's frame {frame}: {got} (native {name} {expected.get(name)})")
+    browser.open(options.flashing_page)
+    browser.wait_for('html[data-intro="waiting"]', 30)
+    browser.wait_for('html[data-card="shown"]', 5)
+    time.sleep(1)
+    browser.screenshot(options.out, "web-card.png")
+    browser.check(browser.attribute("data-card") == "shown" and browser.attribute("data-audio") is None,
+                  "the warning card stands before the flashing show, with no sound")
+    browser.click(640, 360)
+    browser.wait_for('html[data-card="over"]', 5, required=False)
+    browser.check(browser.attribute("data-card") == "over", "a click skips the warning card")
 
 
 def check_waiting_page(browser, options):
@@ -596,6 +615,8 @@ def parse_options():
     parser.add_argument("--pack-page", required=True, help="the URL of a page carrying a pack")
     parser.add_argument("--cut-pack-page", required=True, help="the URL of a page carrying a cut-off pack")
     parser.add_argument("--show-pack-page", required=True, help="the URL of a page carrying a pack with a show")
+    parser.add_argument("--flashing-page", required=True,
+                        help="the URL of a page carrying a show that flashes, made with --allow-flashes")
     parser.add_argument("--host-page", required=True, help="the URL of a page showing the page in an iframe")
     return parser.parse_args()
 

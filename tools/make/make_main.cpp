@@ -29,8 +29,8 @@ namespace {
 constexpr std::string_view kUsage =
     "usage: quorrel-make [--pack FILE] [--text FILE] [--logo FILE.png [--logo-key RRGGBB]]\n"
     "                    [--font FILE.png --glyphs FILE.txt] [--song FILE.xm] [--show FILE.toml]\n"
-    "                    [--title TEXT] [--arch x86|x64] [--stock DIR] [VIDEO OPTIONS] [--quiet]\n"
-    "                    --out OUT\n"
+    "                    [--title TEXT] [--arch x86|x64] [--stock DIR] [VIDEO OPTIONS]\n"
+    "                    [--allow-flashes] [--quiet] --out OUT\n"
     "  Makes an intro of your own: the built-in one with each part you give replaced.\n"
     "  OUT's extension says what is made:\n"
     "    .qpack        the pack: text, logo, font, song and title in one file, which\n"
@@ -53,6 +53,9 @@ constexpr std::string_view kUsage =
     "  --song FILE.xm   the song: any module quorrel-render plays, at most 16 MiB\n"
     "  --show FILE.toml the show drawn (docs/show-format.md): its scenes, effects, scrollers and\n"
     "                   logo, over the content made; it is checked for flashing first\n"
+    "  --allow-flashes  make a show that flashes all the same (never a .scr): the intro, the\n"
+    "                   page and the video start with a 5 s warning card, then the show; a\n"
+    "                   warning line says so, even with --quiet\n"
     "  --title TEXT     the name of the window and the page (default QuorrelCracktro)\n"
     "  --arch A         x86 (default: runs on every Windows) or x64, for an .exe\n"
     "  --stock DIR      the folder with QuorrelCracktro-x86.exe, QuorrelCracktro-x64.exe and\n"
@@ -170,10 +173,26 @@ int main(int argc, char** argv) {
   }
   const assets::ShowContent* show = madeShow ? &*madeShow : nullptr;
   // A show that flashes is refused before anything is written: it could harm a viewer.
-  if (show != nullptr) {
-    const base::Result<int64_t> calm = intro::checkShowFlashes(content, *show);
-    if (!calm) return refuse(options.show.empty() ? options.pack : options.show, calm.reason());
+  // Asked to make it all the same, it is made so that every player warns first (and no
+  // screen saver is made of it, which starts with nobody there to read a warning).
+  std::string flashWarning;
+  if (madeShow) {
+    const std::string showName = options.show.empty() ? options.pack : options.show;
+    // A show the frame pass cannot draw is refused as such, never made as one that flashes.
+    if (const base::Status drawable = assets::checkShowContent(*madeShow); !drawable) return refuse(showName, drawable.reason());
+    const base::Result<int64_t> calm = intro::checkShowFlashes(content, *madeShow);
+    madeShow->flashes = !calm;
+    if (!calm && !options.allowFlashes) return refuse(showName, calm.reason());
+    if (!calm && isScreenSaver(options.out)) {
+      return refuse(options.out, "a screen saver is never made of a show that flashes, even with --allow-flashes");
+    }
+    if (!calm) {
+      flashWarning = base::printableText(showName) + ": warning: made with --allow-flashes, it starts with a warning card: " +
+                     base::printableText(calm.reason());
+    }
   }
+  // Told even with --quiet: whoever hands the output on should know it flashes.
+  if (!flashWarning.empty()) std::fprintf(stderr, "%s: %s\n", kProgram, flashWarning.c_str());
   for (const std::string& note : options.quiet ? std::vector<std::string>{} : notes)
     std::fprintf(stderr, "%s: %s\n", kProgram, base::printableText(note).c_str());
   const std::vector<std::string> folders = stockFolders(options.stock, ownExecutablePath());

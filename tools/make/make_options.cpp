@@ -57,6 +57,7 @@ files::CommandLine makeCommandLine(MakeOptions& options, std::string_view usage)
       {.name = "--stock", .value = files::readName(options.stock, "needs a folder")},
       {.name = "--out", .value = files::readName(options.out, "needs a file name")},
       {.name = "--quiet", .value = files::setFlag(options.quiet)},
+      {.name = "--allow-flashes", .value = files::setFlag(options.allowFlashes)},
   };
   for (files::Option& video : videoOptionEntries(options.video)) entries.push_back(std::move(video));
   return {.program = kProgram,

@@ -28,6 +28,7 @@ struct MakeOptions {
   OutputKind kind = OutputKind::kPack;
   bool kindKnown = false;  // OUT's extension names an output; a refusal of OUT otherwise
   bool quiet = false;      // only refusals: no notes, no progress line, no line for OUT written
+  bool allowFlashes = false;  // a show that flashes is made all the same, starting with the warning card
 
   // The video, as quorrel-capture --video takes it, and what it asks of the export (its
   // path, program and inputs are the caller's).

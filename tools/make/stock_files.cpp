@@ -45,6 +45,7 @@ std::string extensionOf(const std::string& path) {
 }  // namespace
 
 bool isMp4(const std::string& out) { return extensionOf(out) == ".mp4"; }
+bool isScreenSaver(const std::string& out) { return extensionOf(out) == ".scr"; }
 
 bool outputKindFor(const std::string& out, OutputKind& kind) {
   const std::string extension = extensionOf(out);

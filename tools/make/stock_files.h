@@ -20,6 +20,8 @@ bool outputKindFor(const std::string& out, OutputKind& kind);
 
 // Whether a video OUT is an MP4 (else Matroska).
 bool isMp4(const std::string& out);
+// Whether an exe OUT is a Windows screen saver (.scr).
+bool isScreenSaver(const std::string& out);
 
 enum class WindowsArch { kX86, kX64 };
 

@@ -9,10 +9,19 @@
 #include "music/xm_loader.h"
 
 base::Status writeSoundTrack(FfmpegEncoder& encoder, std::span<const uint8_t> song, int32_t rate, int64_t firstFrame,
-                             int64_t frameCount) {
+                             int64_t frameCount, int64_t silentFrames) {
   base::Result<music::LoadedModule> loaded = music::loadSongBytes(song);
   if (!loaded) return base::refuse("the song: " + loaded.reason());
   const music::LoadedModule module = std::move(loaded).value();
+  const std::vector<uint8_t> silence(4096 * 4, 0);
+  for (int64_t left = silentFrames; left > 0;) {
+    const int64_t frames = std::min<int64_t>(left, 4096);
+    if (!encoder.writeSound(silence.data(), static_cast<size_t>(frames) * 4)) {
+      return base::refuse("the encoder stopped taking the sound");
+    }
+    left -= frames;
+  }
+  if (frameCount <= 0) return {};
   int64_t position = 0;  // frames of the song rendered so far
   const int64_t end = firstFrame + frameCount;
   bool written = true;

@@ -1,10 +1,12 @@
 #include "tools/video/video_export.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "base/utf8.h"
 #include "gfx/frame.h"
 #include "intro/intro.h"
+#include "intro/warning_card.h"
 #include "tools/common/output_file.h"
 #include "tools/common/progress.h"
 #include "tools/video/sound_track.h"
@@ -43,8 +45,13 @@ int exportVideo(const VideoRequest& request, const assets::IntroContent& content
     output.setWriter(encoder.process());
   }
   intro::Intro intro;
-  const bool started = show != nullptr ? intro::startIntroPicture(intro, content, *show, request.seed)
-                                       : intro::startIntroPicture(intro, content, request.seed);
+  // A show that flashes starts with the warning card over silence, as every player starts
+  // it: the video's frame card + n is the show's frame n, over the song's frame n x rate / 60.
+  const uint32_t cardFrames = intro::showsWarningCard(show) ? uint32_t{intro::kWarningCardFrames} : 0;
+  gfx::Surface card;
+  const bool started = (cardFrames == 0 || intro::drawWarningCard(card)) &&
+                       (show != nullptr ? intro::startIntroPicture(intro, content, *show, request.seed)
+                                        : intro::startIntroPicture(intro, content, request.seed));
   if (!started) {
     std::fprintf(stderr, "%s: out of memory for the picture surfaces\n", program);
     return 1;
@@ -56,12 +63,17 @@ int exportVideo(const VideoRequest& request, const assets::IntroContent& content
   // The sound frame each picture step starts at, rounded down where the rate is no
   // multiple of 60.
   const auto soundFrameAt = [&request](int64_t step) { return step * request.soundRate / kStepsPerSecond; };
-  const int64_t firstSoundFrame = soundFrameAt(request.firstFrame);
-  const int64_t soundFrames = soundFrameAt(int64_t{request.lastFrame} + 1) - firstSoundFrame;
+  const int64_t spanStart = soundFrameAt(request.firstFrame);
+  const int64_t spanEnd = soundFrameAt(int64_t{request.lastFrame} + 1);
+  const int64_t songStart = soundFrameAt(cardFrames);  // the video's sound frame the song's first plays at
+  const int64_t silentFrames = std::max<int64_t>(0, std::min(spanEnd, songStart) - spanStart);
+  const int64_t firstSoundFrame = std::max(spanStart, songStart) - songStart;
+  const int64_t soundFrames = std::max<int64_t>(0, spanEnd - std::max(spanStart, songStart));
   // Refused until the thread has written the track: a thread that never ran wrote none.
   base::Status soundWritten = base::refuse("no sound track was written");
   EncoderThread sound([&] {
-    soundWritten = writeSoundTrack(encoder, content.song, request.soundRate, firstSoundFrame, soundFrames);
+    soundWritten =
+        writeSoundTrack(encoder, content.song, request.soundRate, firstSoundFrame, soundFrames, silentFrames);
     encoder.closeSound();
   });
 
@@ -73,7 +85,8 @@ int exportVideo(const VideoRequest& request, const assets::IntroContent& content
                          .shown = progressWanted(request.quiet)});
   bool pictureWritten = true;
   for (uint32_t frame = 0; frame <= request.lastFrame && pictureWritten; ++frame) {
-    const uint8_t* pixels = intro::runFramePass(intro);
+    if (frame < cardFrames && frame < request.firstFrame) continue;  // the card moves nothing on
+    const uint8_t* pixels = frame < cardFrames ? card.pixels : intro::runFramePass(intro);
     if (pixels != nullptr && frame >= request.firstFrame) {
       pictureWritten = encoder.writeFrame(pixels, kFrameBytes);
       progress.update(frame + 1 - request.firstFrame);

@@ -22,6 +22,7 @@ function startIntro() {
   document.addEventListener('fullscreenchange', layout);
   if (!startPicture()) return;
   setState('waiting');
+  showCard();
   if (wantsStillStart()) {
     // Nothing moves until the user asks: the first frame stands under a play button.
     stillStart = true;
@@ -46,10 +47,18 @@ function wantsStillStart() {
 }
 
 // Everything that starts sound runs inside the gesture's own handler: phone browsers
-// play only from an audio context made and resumed there.
+// play only from an audio context made and resumed there. A show that flashes starts with
+// the warning card; the gesture that starts the music skips the rest of it, so the show's
+// frame 0 and the song's start go together, and the music never plays under the card.
 function onGesture() {
+  const started = startOnGesture();
+  if (started) _quorrel_web_skip_card();
+  showCard();
+}
+
+function startOnGesture() {
   if (state === 'waiting') {
-    if (!startSound()) return;
+    if (!startSound()) return false;
     showMessage('');
     setState('playing');
     if (stillStart) {
@@ -58,17 +67,31 @@ function onGesture() {
       _quorrel_web_restart_clock();
       runPicture();
     }
+    return true;
   } else if (state === 'stopped') {
     // From the beginning: a fresh picture and the song from its start.
-    if (!startPicture() || !startSound()) return;
+    if (!startPicture() || !startSound()) return false;
     showMessage('');
     setState('playing');
     runPicture();
+    return true;
   } else if (state === 'playing') {
     resumeSound();
   } else if (state === 'stall') {
     startStallTest();
   }
+  return false;
+}
+
+// Whether the warning card is on the canvas, for whoever looks at the page from outside:
+// data-card is "shown" while it is, "over" after it, and absent for a show without one.
+let cardShown = '';
+
+function showCard() {
+  const now = _quorrel_web_card_steps_left() > 0 ? 'shown' : cardShown === '' ? '' : 'over';
+  if (now === cardShown) return;
+  cardShown = now;
+  root.setAttribute('data-card', now);
 }
 
 // Escape: the music and the picture stop, the last frame stays.

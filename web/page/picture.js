@@ -89,7 +89,10 @@ function drawFrame() {
 function onAnimationFrame(time) {
   animationRequest = 0;
   if (state !== 'waiting' && state !== 'playing') return;
-  if (_quorrel_web_advance(time) > 0) drawFrame();
+  if (_quorrel_web_advance(time) > 0) {
+    drawFrame();
+    showCard();
+  }
   animationRequest = requestAnimationFrame(onAnimationFrame);
 }
 
