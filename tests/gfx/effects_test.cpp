@@ -257,8 +257,69 @@ TEST_F(EffectTest, RotozoomTilesThePictureAndCoversTheFrame) {
   }
 }
 
-// A quarter turn reads the tile by its columns and no turn by its rows: the two frames are
-// the same picture turned about the frame's middle, pixel for pixel.
+// Every pixel of the rotozoom, whatever the frame's size, turn, zoom and drift, is the texel
+// under its own place in the plane: the middle's place plus its offset from the frame's
+// middle, turned and scaled, all in wrapping 16.16 texels.
+TEST(Rotozoom, DrawsEveryPixelFromItsOwnPlaceInThePlane) {
+  // The logo's plane is read as entries of its colours; a picture of all 256 colours and the
+  // board has too many for that and is read as texels.
+  assets::LogoContent rainbow;
+  rainbow.width = 64;
+  rainbow.height = 4;
+  for (int i = 0; i < 256; ++i) {
+    rainbow.image.push_back(static_cast<uint8_t>(i));
+    for (int c = 0; c < 3; ++c) rainbow.palette.push_back(static_cast<uint8_t>(i + c * 85 + 1));
+  }
+  const gfx::RotozoomTile logoTile = gfx::makeRotozoomTile(assets::builtInContent().logo);
+  const gfx::RotozoomTile rainbowTile = gfx::makeRotozoomTile(rainbow);
+  ASSERT_FALSE(logoTile.entries.empty());
+  ASSERT_TRUE(rainbowTile.entries.empty());
+  for (size_t i = 0; i < logoTile.texels.size(); ++i) ASSERT_EQ(logoTile.colours[logoTile.entries[i]], logoTile.texels[i]);
+  struct Case {
+    int32_t width, height, widest, turn, zoom, drift;
+  };
+  const Case cases[] = {
+      {640, 480, 100, 0, gfx::kPhaseTurn / 4, 0},           // no turn, at the widest
+      {640, 480, 10, 31 * 256 + 17, 5000, 777},             // the smallest zoom, turned a little
+      {640, 480, 400, gfx::kPhaseTurn / 3, 88000, 50000},   // past a quarter turn, steep
+      {640, 480, 150, gfx::kPhaseTurn / 2 + 99, 0, 12345},  // upside down
+      {101, 37, 250, 70000, 30000, 90000},                   // blocks cut short on both edges
+      {1, 1, 100, 0, 0, 0},
+  };
+  for (const Case& c : cases) for (const gfx::RotozoomTile* plane : {&logoTile, &rainbowTile}) {
+    const gfx::RotozoomTile& tile = *plane;
+    gfx::Surface frame;
+    ASSERT_TRUE(frame.create(c.width, c.height, 0));
+    frame.fill(1, 2, 3, 4);
+    gfx::Rotozoom rotozoom;
+    gfx::startRotozoom(rotozoom, c.widest, 256);
+    rotozoom.turnPhase = c.turn;
+    rotozoom.zoomPhase = c.zoom;
+    rotozoom.driftPhase = c.drift;
+    gfx::drawRotozoom(rotozoom, tile, frame);
+    const int64_t zoom = int64_t{c.widest} * (2000 + gfx::smoothSine(c.zoom)) / 3;
+    const int64_t step = int64_t{65536} * 100 * 1000 / zoom;
+    const auto du = static_cast<uint32_t>(static_cast<int32_t>(step * gfx::smoothCosine(c.turn) / 1000));
+    const auto dv = static_cast<uint32_t>(static_cast<int32_t>(step * gfx::smoothSine(c.turn) / 1000));
+    const int64_t tw = int64_t{1} << tile.widthBits, th = int64_t{1} << tile.heightBits;
+    const auto cu = static_cast<uint32_t>(tw * 65536 / 2 + gfx::smoothSine(c.drift) * tw * 65536 / 4000);
+    const auto cv = static_cast<uint32_t>(th * 65536 / 2 + gfx::smoothSine(c.drift * 2 + gfx::kPhaseTurn / 8) * th * 65536 / 4000);
+    for (int32_t y = 0; y < c.height; ++y) {
+      for (int32_t x = 0; x < c.width; ++x) {
+        const auto across = static_cast<uint32_t>(x - c.width / 2);
+        const auto down = static_cast<uint32_t>(y - c.height / 2);
+        const uint32_t u = (cu + across * du - down * dv) >> 16 & static_cast<uint32_t>(tw - 1);
+        const uint32_t v = (cv + across * dv + down * du) >> 16 & static_cast<uint32_t>(th - 1);
+        uint32_t p;
+        std::memcpy(&p, frame.pixels + (static_cast<size_t>(y) * static_cast<size_t>(c.width) + static_cast<size_t>(x)) * 4, 4);
+        ASSERT_EQ(p, tile.texels[(v << tile.widthBits) | u]) << c.width << "x" << c.height << " turn " << c.turn << " at " << x << "," << y;
+      }
+    }
+  }
+}
+
+// A quarter turn and no turn are the same picture turned about the frame's middle, pixel for
+// pixel.
 TEST_F(EffectTest, RotozoomTurnedAQuarterIsTheSamePlaneTurned) {
   const gfx::RotozoomTile tile = gfx::makeRotozoomTile(assets::builtInContent().logo);
   gfx::Rotozoom rotozoom;
