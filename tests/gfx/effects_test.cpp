@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <set>
 #include <vector>
@@ -79,6 +80,35 @@ TEST(ColourRamp, RunsThroughTheStopsOpenOrAroundTheCycle) {
   EXPECT_GT(cyclic[250] >> 16, 0xe0u);
   EXPECT_LT(cyclic[250] & 0xff, 0x20u);
   for (uint32_t colour : cyclic) EXPECT_EQ(colour >> 24, 0u);  // alpha 0, as the frame's clear
+}
+
+// Every way of looking colours up gives the bytes of colours[first + second + lift], at every
+// count around its steps, and writes nothing past the count.
+TEST(ColourLookup, EveryWayGivesTheTablesColoursOfTheSums) {
+  std::vector<uint32_t> colours(256);
+  for (uint32_t e = 0; e < 256; ++e) colours[e] = (e * 2654435761u) ^ (e << 24);  // every byte of each differs
+  gfx::ColourTable table;
+  gfx::prepareColourTable(table, colours.data());
+  std::vector<uint8_t> first(700), second(700);
+  for (size_t i = 0; i < first.size(); ++i) {
+    first[i] = static_cast<uint8_t>(i * 37 + 11);
+    second[i] = static_cast<uint8_t>(i * i + 5);
+  }
+  const std::vector<gfx::ColourLookup> ways = gfx::colourLookups();
+  ASSERT_STREQ(ways.front().name, "portable");
+  for (const gfx::ColourLookup& way : ways) {
+    for (int32_t count : {0, 1, 7, 8, 9, 63, 64, 65, 127, 130, 640, 700}) {
+      for (uint8_t lift : {0, 200}) {
+        std::vector<uint32_t> pixels(static_cast<size_t>(count) + 1, 0xdeadbeefu);
+        way.lookUpSums(table, first.data(), second.data(), lift, reinterpret_cast<uint8_t*>(pixels.data()), count);
+        for (int32_t i = 0; i < count; ++i) {
+          const auto entry = static_cast<uint8_t>(first[static_cast<size_t>(i)] + second[static_cast<size_t>(i)] + lift);
+          ASSERT_EQ(pixels[static_cast<size_t>(i)], colours[entry]) << way.name << ": count " << count << " pixel " << i;
+        }
+        ASSERT_EQ(pixels.back(), 0xdeadbeefu) << way.name << ": count " << count;
+      }
+    }
+  }
 }
 
 // What the effects build before their first frame, pinned: the ramps of their own colours,
@@ -178,6 +208,38 @@ TEST_F(EffectTest, PaletteEffectsDrawOnlyTheScenesColours) {
     ASSERT_TRUE(shades.count(p) != 0);
   }
   EXPECT_GT(lit, 40u * 100);  // forty balls of radius 12 or so, some hidden behind others
+}
+
+// Every pixel of the plasma is its ramp's entry for the sum of the waves at that pixel: the
+// across wave at the column moved by the row's bend, the down wave at the row, the diagonal
+// at column plus row, and the ramp's turn; at any scale and phase, near a turn's end too.
+TEST_F(EffectTest, PlasmaSumsItsWavesAtEveryPixel) {
+  struct Case {
+    int32_t scale;
+    std::array<int32_t, 4> phases;
+    int32_t cycle;
+  };
+  const Case cases[] = {{4, {0, gfx::kPhaseTurn / 3, gfx::kPhaseTurn / 5, gfx::kPhaseTurn / 7}, 0},
+                        {1, {gfx::kPhaseTurn - 1, 77, gfx::kPhaseTurn - 300, 12345}, 255 * 256 + 255},
+                        {16, {5000, gfx::kPhaseTurn - 2, 0, gfx::kPhaseTurn - 1}, 300}};
+  const auto entry = [](int32_t phase) { return static_cast<uint8_t>(60 + gfx::smoothSine(phase) * 60 / 1000); };
+  for (const Case& c : cases) {
+    gfx::Plasma plasma;
+    gfx::startPlasma(plasma, {}, c.scale, 256);
+    plasma.phases = c.phases;
+    plasma.cycle = c.cycle;
+    gfx::drawPlasma(plasma, frame);
+    const int32_t across = gfx::kPhaseTurn / (50 * c.scale), down = gfx::kPhaseTurn / (45 * c.scale);
+    const int32_t diagonal = gfx::kPhaseTurn / (70 * c.scale), bendStep = gfx::kPhaseTurn / (60 * c.scale);
+    for (int32_t y = 0; y < 480; ++y) {
+      const int32_t bend = gfx::smoothSine(c.phases[3] + y * bendStep) * gfx::kPlasmaBend / 1000;
+      const int32_t row = entry(c.phases[1] + y * down) + c.cycle / 256;
+      for (int32_t x = 0; x < 640; ++x) {
+        const auto e = static_cast<uint8_t>(entry(c.phases[0] + (x + bend) * across) + entry(c.phases[2] + (x + y) * diagonal) + row);
+        ASSERT_EQ(pixel(x, y), plasma.colours[e]) << "scale " << c.scale << " at " << x << "," << y;
+      }
+    }
+  }
 }
 
 // The plasma's motion scales with the pace: ten frames at twice the pace are twenty at once.
