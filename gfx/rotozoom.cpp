@@ -46,7 +46,12 @@ void drawBlockRow(uint8_t* out, const Reader& read, uint32_t u, uint32_t v, cons
   for (int32_t x = 0; x < n; ++x) {
     at[static_cast<size_t>(x)] = ((((v + alongV[x]) >> 16) & vMask) << rowBits) | (((u + alongU[x]) >> 16) & uMask);
   }
-  for (int32_t x = 0; x < n; ++x) {
+  int32_t x = 0;
+  for (; x + 2 <= n; x += 2) {
+    const uint64_t pair = read(at[static_cast<size_t>(x)]) | (uint64_t{read(at[static_cast<size_t>(x) + 1])} << 32);
+    std::memcpy(out + static_cast<size_t>(x) * 4, &pair, 8);
+  }
+  for (; x < n; ++x) {
     const uint32_t texel = read(at[static_cast<size_t>(x)]);
     std::memcpy(out + static_cast<size_t>(x) * 4, &texel, 4);
   }
