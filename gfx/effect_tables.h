@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <span>
+#include <vector>
 
 #include "gfx/tables.h"
 
@@ -43,6 +44,27 @@ int32_t phaseStepOf(float speed);
 // index that wraps around stays smooth; an open one ends on the last stop.
 using ColourRamp = std::array<uint32_t, 256>;
 ColourRamp makeColourRamp(std::span<const uint32_t> stops, bool cyclic);
+
+// 256 colours made ready for lookUpColours: the pixels themselves, and their bytes as four
+// planes (B, G, R, A) of 256 entries, which the fast ways read.
+struct ColourTable {
+  alignas(64) std::array<std::array<uint8_t, 256>, 4> planes{};
+  std::array<uint32_t, 256> colours{};
+};
+void prepareColourTable(ColourTable& table, const uint32_t* colours);
+
+// The colours of count entries, one pixel of 4 bytes each: entry i is first[i] + second[i] +
+// lift, wrapping around the table (the plasma's waves summed). The ways this machine can run
+// it (portable, AVX-512 byte permutes, chosen when the program runs), slowest first;
+// lookUpColourSums uses the last. All give the same bytes.
+struct ColourLookup {
+  const char* name;
+  void (*lookUpSums)(const ColourTable& table, const uint8_t* first, const uint8_t* second, uint8_t lift,
+                     uint8_t* pixels, int32_t count);
+};
+std::vector<ColourLookup> colourLookups();
+void lookUpColourSums(const ColourTable& table, const uint8_t* first, const uint8_t* second, uint8_t lift,
+                      uint8_t* pixels, int32_t count);
 
 // The largest r with r * r <= n.
 uint32_t integerSquareRoot(uint32_t n);

@@ -22,7 +22,25 @@ constexpr int32_t kWaveHeight = 60;  // entries above and below a wave's middle
 // The fine phase from one column to the next of a wave this many columns long.
 int32_t phasePerColumn(int32_t length) { return kPhaseTurn / std::max(1, length); }
 
-uint8_t waveEntry(int32_t phase) { return static_cast<uint8_t>(kWaveHeight + smoothSine(phase) * kWaveHeight / 1000); }
+// A sine's ramp entry: kWaveHeight either side of the middle.
+uint8_t waveEntry(int32_t sine) { return static_cast<uint8_t>(kWaveHeight + sine * kWaveHeight / 1000); }
+
+// smoothSine of start, start + step, ... for count phases, handed to take(n, sine): the phase
+// steps on within one turn instead of each being reduced anew, for the same values (a step
+// is at most a turn).
+template <typename Take>
+void sineRun(int32_t start, int32_t step, int32_t count, Take take) {
+  int32_t p = wrapPhase(start);
+  for (int32_t n = 0; n < count; ++n) {
+    const int32_t i = p / kPhaseOne;
+    const int32_t f = p % kPhaseOne;
+    const int32_t s0 = SineTable[i];
+    const int32_t s1 = SineTable[i + 1 == kSineTableSize ? 0 : i + 1];
+    take(n, s0 + (s1 - s0) * f / kPhaseOne);
+    p += step;
+    if (p >= kPhaseTurn) p -= kPhaseTurn;
+  }
+}
 
 }  // namespace
 
@@ -44,35 +62,24 @@ void drawPlasma(const Plasma& plasma, Surface& frame) {
   std::array<int32_t, kFrameHeight> bend;
   const int32_t s = plasma.scale;
   const int32_t acrossStep = phasePerColumn(kAcrossLength * s);
-  for (int32_t x = 0; x < static_cast<int32_t>(across.size()); ++x) {
-    across[static_cast<size_t>(x)] = waveEntry(plasma.phases[0] + (x - kPlasmaBend) * acrossStep);
-  }
-  const int32_t downStep = phasePerColumn(kDownLength * s);
-  const int32_t bendStep = phasePerColumn(kBendLength * s);
-  for (int32_t y = 0; y < kFrameHeight; ++y) {
-    down[static_cast<size_t>(y)] = waveEntry(plasma.phases[1] + y * downStep);
-    bend[static_cast<size_t>(y)] = smoothSine(plasma.phases[3] + y * bendStep) * kPlasmaBend / 1000;
-  }
-  const int32_t diagonalStep = phasePerColumn(kDiagonalLength * s);
-  for (int32_t d = 0; d < static_cast<int32_t>(diagonal.size()); ++d) {
-    diagonal[static_cast<size_t>(d)] = waveEntry(plasma.phases[2] + d * diagonalStep);
-  }
+  sineRun(plasma.phases[0] - kPlasmaBend * acrossStep, acrossStep, static_cast<int32_t>(across.size()),
+          [&](int32_t x, int32_t sine) { across[static_cast<size_t>(x)] = waveEntry(sine); });
+  sineRun(plasma.phases[1], phasePerColumn(kDownLength * s), kFrameHeight,
+          [&](int32_t y, int32_t sine) { down[static_cast<size_t>(y)] = waveEntry(sine); });
+  sineRun(plasma.phases[3], phasePerColumn(kBendLength * s), kFrameHeight,
+          [&](int32_t y, int32_t sine) { bend[static_cast<size_t>(y)] = sine * kPlasmaBend / 1000; });
+  sineRun(plasma.phases[2], phasePerColumn(kDiagonalLength * s), static_cast<int32_t>(diagonal.size()),
+          [&](int32_t d, int32_t sine) { diagonal[static_cast<size_t>(d)] = waveEntry(sine); });
   const auto turn = static_cast<uint8_t>(plasma.cycle / kPhaseOne);
-  std::array<uint8_t, kFrameWidth> entries;
+  ColourTable table;
+  prepareColourTable(table, plasma.colours.data());
   const size_t rowBytes = static_cast<size_t>(kFrameWidth) * 4;
   for (int32_t y = 0; y < kFrameHeight; ++y) {
     const uint8_t* a = across.data() + kPlasmaBend + bend[static_cast<size_t>(y)];
     const uint8_t* c = diagonal.data() + y;
     const auto lift = static_cast<uint8_t>(down[static_cast<size_t>(y)] + turn);
     // Sums wrap around the ramp, which is cyclic: that is the plasma's banding.
-    for (int32_t x = 0; x < kFrameWidth; ++x) entries[static_cast<size_t>(x)] = static_cast<uint8_t>(a[x] + c[x] + lift);
-    uint8_t* row = frame.pixels + static_cast<size_t>(y) * rowBytes;
-    // Two pixels a store.
-    const uint32_t* colours = plasma.colours.data();
-    for (int32_t x = 0; x < kFrameWidth; x += 2) {
-      const uint64_t pair = colours[entries[static_cast<size_t>(x)]] | (uint64_t{colours[entries[static_cast<size_t>(x) + 1]]} << 32);
-      std::memcpy(row + x * 4, &pair, 8);
-    }
+    lookUpColourSums(table, a, c, lift, frame.pixels + static_cast<size_t>(y) * rowBytes, kFrameWidth);
   }
 }
 

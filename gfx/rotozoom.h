@@ -3,6 +3,7 @@
 // middle drifts. It covers the whole frame.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -22,10 +23,11 @@ struct RotozoomTile {
   int32_t widthBits = 0;   // the tile is 1 << widthBits columns wide
   int32_t heightBits = 0;  // and 1 << heightBits rows high
   std::vector<uint32_t> texels;  // top row first, pixels as the frame holds them (alpha 0)
-  // The same texels column by column, left column first: read when the plane is turned so
-  // far that a frame row runs more down the tile than across it, which keeps the reads of
-  // one frame row near each other in memory.
-  std::vector<uint32_t> columns;
+  // The same plane as entries of colours, where it has no more than 256 of them (else
+  // empty): a quarter of the bytes, which the rotozoom reads from the processor's nearer
+  // caches.
+  std::vector<uint8_t> entries;
+  std::array<uint32_t, 256> colours{};
 };
 
 // The tile of a picture checked as a logo is (up to 640 x 300): its black pixels show the

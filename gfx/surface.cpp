@@ -14,7 +14,8 @@
 #ifdef __wasm_simd128__
 #include <wasm_simd128.h>
 #endif
-// Eight pixels per step where the processor has AVX2, chosen when the program runs.
+// Eight pixels per step where the processor has AVX2, sixteen where it has AVX-512BW, chosen
+// when the program runs.
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && !defined(_WIN32)
 #define QUORREL_BLEND_AVX2 1
 #include <immintrin.h>
@@ -341,6 +342,52 @@ __attribute__((target("avx2"))) void darkenPairedRowAvx2(uint8_t* dst, int32_t c
 }
 #endif
 
+#ifdef QUORREL_BLEND_AVX2
+// The AVX2 steps on sixteen pixels at once, where the processor has AVX-512BW.
+__attribute__((target("avx512f,avx512bw"))) void blendPairedRowAvx512(uint8_t* dst, const uint8_t* src, int32_t count) {
+  const __m512i zero = _mm512_setzero_si512();
+  const __m512i lanes255 = _mm512_set1_epi16(255);
+  const __m512i alphaBytes = _mm512_set1_epi32(static_cast<int>(0xFF000000u));
+  const __m512i ones = _mm512_set1_epi8(1);
+  int32_t i = 0;
+  for (; i + 16 <= count; i += 16) {
+    __m512i s = _mm512_loadu_si512(src + i * kBytesPerPixel);
+    __m512i d = _mm512_loadu_si512(dst + i * kBytesPerPixel);
+    if (_mm512_test_epi32_mask(s, alphaBytes) == 0) {
+      _mm512_storeu_si512(dst + i * kBytesPerPixel, _mm512_subs_epu8(d, ones));
+      continue;
+    }
+    __m512i sLow = _mm512_unpacklo_epi8(s, zero);
+    __m512i sHigh = _mm512_unpackhi_epi8(s, zero);
+    __m512i dLow = _mm512_unpacklo_epi8(d, zero);
+    __m512i dHigh = _mm512_unpackhi_epi8(d, zero);
+    __m512i aLow = _mm512_shufflehi_epi16(_mm512_shufflelo_epi16(sLow, 0xFF), 0xFF);
+    __m512i aHigh = _mm512_shufflehi_epi16(_mm512_shufflelo_epi16(sHigh, 0xFF), 0xFF);
+    __m512i low = _mm512_add_epi16(_mm512_mullo_epi16(sLow, aLow),
+                                   _mm512_mullo_epi16(dLow, _mm512_sub_epi16(lanes255, aLow)));
+    __m512i high = _mm512_add_epi16(_mm512_mullo_epi16(sHigh, aHigh),
+                                    _mm512_mullo_epi16(dHigh, _mm512_sub_epi16(lanes255, aHigh)));
+    low = _mm512_srli_epi16(low, 8);
+    high = _mm512_srli_epi16(high, 8);
+    _mm512_storeu_si512(dst + i * kBytesPerPixel, _mm512_packus_epi16(low, high));
+  }
+  blendPairedRowAvx2(dst + i * kBytesPerPixel, src + i * kBytesPerPixel, count - i);
+}
+
+__attribute__((target("avx512f,avx512bw"))) void darkenPairedRowAvx512(uint8_t* dst, int32_t count) {
+  const __m512i ones = _mm512_set1_epi8(1);
+  int32_t i = 0;
+  for (; i + 32 <= count; i += 32) {
+    uint8_t* d = dst + i * kBytesPerPixel;
+    __m512i d0 = _mm512_loadu_si512(d), d1 = _mm512_loadu_si512(d + 64);
+    if (_mm512_test_epi64_mask(_mm512_or_si512(d0, d1), _mm512_or_si512(d0, d1)) == 0) continue;
+    _mm512_storeu_si512(d, _mm512_subs_epu8(d0, ones));
+    _mm512_storeu_si512(d + 64, _mm512_subs_epu8(d1, ones));
+  }
+  darkenPairedRowAvx2(dst + i * kBytesPerPixel, count - i);
+}
+#endif
+
 #ifdef __wasm_simd128__
 // Browsers compile WebAssembly's 128-bit operations one by one, without the wider lanes the
 // native build picks, so this path does the least work per byte it can:
@@ -432,6 +479,9 @@ std::vector<PairedRowBlender> pairedRowBlenders() {
 #endif
 #ifdef QUORREL_BLEND_AVX2
   if (__builtin_cpu_supports("avx2")) blenders.push_back({"avx2", blendPairedRowAvx2, darkenPairedRowAvx2});
+  if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw")) {
+    blenders.push_back({"avx512bw", blendPairedRowAvx512, darkenPairedRowAvx512});
+  }
 #endif
 #ifdef __wasm_simd128__
   blenders.push_back({"wasm-simd128", blendPairedRowWasm, darkenPairedRowWasm});

@@ -84,8 +84,8 @@ void blendPairedRow(uint8_t* dst, const uint8_t* src, int32_t count);
 void darkenPairedRow(uint8_t* dst, int32_t count);
 
 // The ways this machine can run blendPairedRow and darkenPairedRow (portable 64-bit lanes,
-// SSE2, AVX2, WebAssembly SIMD), slowest first; the two functions use the last. All give the
-// bytes of blendPairedChannel.
+// SSE2, AVX2, AVX-512BW, WebAssembly SIMD), slowest first; the two functions use the last.
+// All give the bytes of blendPairedChannel.
 struct PairedRowBlender {
   const char* name;
   void (*blend)(uint8_t* dst, const uint8_t* src, int32_t count);

@@ -110,6 +110,7 @@ void drawVectorBalls(const VectorBalls& balls, std::span<const BallSprite> sprit
   std::stable_sort(placed.begin(), placed.begin() + count, [](const Placed& a, const Placed& b) { return a.depth > b.depth; });
   const size_t rowBytes = static_cast<size_t>(frame.width) * 4;
   const auto largest = static_cast<int32_t>(sprites.size());
+  const uint32_t* colours = balls.colours.data();
   for (int32_t k = 0; k < count; ++k) {
     const Placed& ball = placed[static_cast<size_t>(k)];
     const BallSprite& sprite = sprites[static_cast<size_t>(std::clamp(projectedRadius(balls.radius, ball.depth), 1, largest) - 1)];
@@ -123,12 +124,15 @@ void drawVectorBalls(const VectorBalls& balls, std::span<const BallSprite> sprit
       const int32_t half = sprite.halfWidths[static_cast<size_t>(dy + r)];
       const int32_t left = std::max(ball.x - half, 0);
       const int32_t right = std::min(ball.x + half, frame.width - 1);
-      // The sprite's row from its middle column, read at -half..half.
-      const uint8_t* middle = sprite.shades.data() + static_cast<size_t>((dy + r) * side + r);
-      uint8_t* row = frame.pixels + static_cast<size_t>(y) * rowBytes;
-      for (int32_t x = left; x <= right; ++x) {
-        const uint32_t colour = balls.colours[static_cast<size_t>(middle[x - ball.x] * dim >> 8)];
-        std::memcpy(row + static_cast<size_t>(x) * 4, &colour, 4);
+      // The sprite's row from its middle column, read at -half..half. Locals only in the loop:
+      // its byte stores could alias anything else, which would be read anew at every pixel.
+      const int32_t n = right - left + 1;
+      if (n <= 0) continue;
+      const uint8_t* shades = sprite.shades.data() + static_cast<size_t>((dy + r) * side + r + left - ball.x);
+      uint8_t* out = frame.pixels + static_cast<size_t>(y) * rowBytes + static_cast<size_t>(left) * 4;
+      for (int32_t i = 0; i < n; ++i) {
+        const uint32_t colour = colours[static_cast<size_t>(shades[i] * dim >> 8)];
+        std::memcpy(out + static_cast<size_t>(i) * 4, &colour, 4);
       }
     }
   }

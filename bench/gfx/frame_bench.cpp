@@ -17,12 +17,16 @@
 
 #include "assets/built_in_content.h"
 #include "assets/show.h"
+#include "gfx/plasma.h"
 #include "gfx/random.h"
+#include "gfx/raster_bars.h"
+#include "gfx/rotozoom.h"
 #include "gfx/scroller.h"
 #include "gfx/starfield.h"
 #include "gfx/surface.h"
 #include "gfx/tables.h"
 #include "gfx/trails.h"
+#include "gfx/vector_balls.h"
 #include "intro/intro.h"
 
 namespace {
@@ -182,6 +186,55 @@ void BM_EffectFrame(benchmark::State& state, assets::SceneEffect effect) {
   }
 }
 
+// Each later effect's own drawing of a frame with the scene's own keys at pace 1, nothing
+// else: what its share of the frame pass above is.
+void BM_EffectDraw(benchmark::State& state, assets::SceneEffect effect) {
+  const assets::IntroContent content = assets::builtInContent();
+  gfx::Surface frame;
+  frame.create(640, 480, 0);
+  frame.fill(0, 0, 0, 0);
+  gfx::RasterBars bars;
+  gfx::Plasma plasma;
+  gfx::VectorBalls balls;
+  gfx::Rotozoom rotozoom;
+  const auto size = assets::sizeRangeOf(effect)->fallback;
+  const auto count = assets::countRangeOf(effect).value_or(assets::EffectKeyRange{0, 0, 0}).fallback;
+  const std::vector<gfx::BallSprite> sprites = gfx::makeBallSprites(effect == assets::SceneEffect::kVectorBalls ? size : 1);
+  const gfx::RotozoomTile tile = gfx::makeRotozoomTile(content.logo);
+  gfx::startRasterBars(bars, {}, count, size, gfx::kPhaseOne);
+  gfx::startPlasma(plasma, {}, size, gfx::kPhaseOne);
+  gfx::startVectorBalls(balls, {}, count, size, gfx::kPhaseOne);
+  gfx::startRotozoom(rotozoom, size, gfx::kPhaseOne);
+  for (auto _ : state) {
+    switch (effect) {
+      case assets::SceneEffect::kRasterBars:
+        frame.fill(0, 0, 0, 0);
+        gfx::drawRasterBars(bars, frame);
+        gfx::advanceRasterBars(bars);
+        break;
+      case assets::SceneEffect::kPlasma:
+        gfx::drawPlasma(plasma, frame);
+        gfx::advancePlasma(plasma);
+        break;
+      case assets::SceneEffect::kVectorBalls:
+        frame.fill(0, 0, 0, 0);
+        gfx::drawVectorBalls(balls, sprites, frame);
+        gfx::advanceVectorBalls(balls);
+        break;
+      default:
+        gfx::drawRotozoom(rotozoom, tile, frame);
+        gfx::advanceRotozoom(rotozoom);
+        break;
+    }
+    benchmark::DoNotOptimize(frame.pixels);
+    benchmark::ClobberMemory();
+  }
+}
+
+BENCHMARK_CAPTURE(BM_EffectDraw, rasterbars, assets::SceneEffect::kRasterBars)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_EffectDraw, plasma, assets::SceneEffect::kPlasma)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_EffectDraw, vectorballs, assets::SceneEffect::kVectorBalls)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_EffectDraw, rotozoom, assets::SceneEffect::kRotozoom)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_EffectFrame, rasterbars, assets::SceneEffect::kRasterBars)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_EffectFrame, plasma, assets::SceneEffect::kPlasma)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_EffectFrame, vectorballs, assets::SceneEffect::kVectorBalls)->Unit(benchmark::kMicrosecond);

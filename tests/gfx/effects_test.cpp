@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <set>
 #include <vector>
@@ -79,6 +80,35 @@ TEST(ColourRamp, RunsThroughTheStopsOpenOrAroundTheCycle) {
   EXPECT_GT(cyclic[250] >> 16, 0xe0u);
   EXPECT_LT(cyclic[250] & 0xff, 0x20u);
   for (uint32_t colour : cyclic) EXPECT_EQ(colour >> 24, 0u);  // alpha 0, as the frame's clear
+}
+
+// Every way of looking colours up gives the bytes of colours[first + second + lift], at every
+// count around its steps, and writes nothing past the count.
+TEST(ColourLookup, EveryWayGivesTheTablesColoursOfTheSums) {
+  std::vector<uint32_t> colours(256);
+  for (uint32_t e = 0; e < 256; ++e) colours[e] = (e * 2654435761u) ^ (e << 24);  // every byte of each differs
+  gfx::ColourTable table;
+  gfx::prepareColourTable(table, colours.data());
+  std::vector<uint8_t> first(700), second(700);
+  for (size_t i = 0; i < first.size(); ++i) {
+    first[i] = static_cast<uint8_t>(i * 37 + 11);
+    second[i] = static_cast<uint8_t>(i * i + 5);
+  }
+  const std::vector<gfx::ColourLookup> ways = gfx::colourLookups();
+  ASSERT_STREQ(ways.front().name, "portable");
+  for (const gfx::ColourLookup& way : ways) {
+    for (int32_t count : {0, 1, 7, 8, 9, 63, 64, 65, 127, 130, 640, 700}) {
+      for (uint8_t lift : {0, 200}) {
+        std::vector<uint32_t> pixels(static_cast<size_t>(count) + 1, 0xdeadbeefu);
+        way.lookUpSums(table, first.data(), second.data(), lift, reinterpret_cast<uint8_t*>(pixels.data()), count);
+        for (int32_t i = 0; i < count; ++i) {
+          const auto entry = static_cast<uint8_t>(first[static_cast<size_t>(i)] + second[static_cast<size_t>(i)] + lift);
+          ASSERT_EQ(pixels[static_cast<size_t>(i)], colours[entry]) << way.name << ": count " << count << " pixel " << i;
+        }
+        ASSERT_EQ(pixels.back(), 0xdeadbeefu) << way.name << ": count " << count;
+      }
+    }
+  }
 }
 
 // What the effects build before their first frame, pinned: the ramps of their own colours,
@@ -180,6 +210,38 @@ TEST_F(EffectTest, PaletteEffectsDrawOnlyTheScenesColours) {
   EXPECT_GT(lit, 40u * 100);  // forty balls of radius 12 or so, some hidden behind others
 }
 
+// Every pixel of the plasma is its ramp's entry for the sum of the waves at that pixel: the
+// across wave at the column moved by the row's bend, the down wave at the row, the diagonal
+// at column plus row, and the ramp's turn; at any scale and phase, near a turn's end too.
+TEST_F(EffectTest, PlasmaSumsItsWavesAtEveryPixel) {
+  struct Case {
+    int32_t scale;
+    std::array<int32_t, 4> phases;
+    int32_t cycle;
+  };
+  const Case cases[] = {{4, {0, gfx::kPhaseTurn / 3, gfx::kPhaseTurn / 5, gfx::kPhaseTurn / 7}, 0},
+                        {1, {gfx::kPhaseTurn - 1, 77, gfx::kPhaseTurn - 300, 12345}, 255 * 256 + 255},
+                        {16, {5000, gfx::kPhaseTurn - 2, 0, gfx::kPhaseTurn - 1}, 300}};
+  const auto entry = [](int32_t phase) { return static_cast<uint8_t>(60 + gfx::smoothSine(phase) * 60 / 1000); };
+  for (const Case& c : cases) {
+    gfx::Plasma plasma;
+    gfx::startPlasma(plasma, {}, c.scale, 256);
+    plasma.phases = c.phases;
+    plasma.cycle = c.cycle;
+    gfx::drawPlasma(plasma, frame);
+    const int32_t across = gfx::kPhaseTurn / (50 * c.scale), down = gfx::kPhaseTurn / (45 * c.scale);
+    const int32_t diagonal = gfx::kPhaseTurn / (70 * c.scale), bendStep = gfx::kPhaseTurn / (60 * c.scale);
+    for (int32_t y = 0; y < 480; ++y) {
+      const int32_t bend = gfx::smoothSine(c.phases[3] + y * bendStep) * gfx::kPlasmaBend / 1000;
+      const int32_t row = entry(c.phases[1] + y * down) + c.cycle / 256;
+      for (int32_t x = 0; x < 640; ++x) {
+        const auto e = static_cast<uint8_t>(entry(c.phases[0] + (x + bend) * across) + entry(c.phases[2] + (x + y) * diagonal) + row);
+        ASSERT_EQ(pixel(x, y), plasma.colours[e]) << "scale " << c.scale << " at " << x << "," << y;
+      }
+    }
+  }
+}
+
 // The plasma's motion scales with the pace: ten frames at twice the pace are twenty at once.
 TEST_F(EffectTest, PlasmaMovesWithThePace) {
   gfx::Plasma slow, fast;
@@ -257,8 +319,69 @@ TEST_F(EffectTest, RotozoomTilesThePictureAndCoversTheFrame) {
   }
 }
 
-// A quarter turn reads the tile by its columns and no turn by its rows: the two frames are
-// the same picture turned about the frame's middle, pixel for pixel.
+// Every pixel of the rotozoom, whatever the frame's size, turn, zoom and drift, is the texel
+// under its own place in the plane: the middle's place plus its offset from the frame's
+// middle, turned and scaled, all in wrapping 16.16 texels.
+TEST(Rotozoom, DrawsEveryPixelFromItsOwnPlaceInThePlane) {
+  // The logo's plane is read as entries of its colours; a picture of all 256 colours and the
+  // board has too many for that and is read as texels.
+  assets::LogoContent rainbow;
+  rainbow.width = 64;
+  rainbow.height = 4;
+  for (int i = 0; i < 256; ++i) {
+    rainbow.image.push_back(static_cast<uint8_t>(i));
+    for (int c = 0; c < 3; ++c) rainbow.palette.push_back(static_cast<uint8_t>(i + c * 85 + 1));
+  }
+  const gfx::RotozoomTile logoTile = gfx::makeRotozoomTile(assets::builtInContent().logo);
+  const gfx::RotozoomTile rainbowTile = gfx::makeRotozoomTile(rainbow);
+  ASSERT_FALSE(logoTile.entries.empty());
+  ASSERT_TRUE(rainbowTile.entries.empty());
+  for (size_t i = 0; i < logoTile.texels.size(); ++i) ASSERT_EQ(logoTile.colours[logoTile.entries[i]], logoTile.texels[i]);
+  struct Case {
+    int32_t width, height, widest, turn, zoom, drift;
+  };
+  const Case cases[] = {
+      {640, 480, 100, 0, gfx::kPhaseTurn / 4, 0},           // no turn, at the widest
+      {640, 480, 10, 31 * 256 + 17, 5000, 777},             // the smallest zoom, turned a little
+      {640, 480, 400, gfx::kPhaseTurn / 3, 88000, 50000},   // past a quarter turn, steep
+      {640, 480, 150, gfx::kPhaseTurn / 2 + 99, 0, 12345},  // upside down
+      {101, 37, 250, 70000, 30000, 90000},                   // blocks cut short on both edges
+      {1, 1, 100, 0, 0, 0},
+  };
+  for (const Case& c : cases) for (const gfx::RotozoomTile* plane : {&logoTile, &rainbowTile}) {
+    const gfx::RotozoomTile& tile = *plane;
+    gfx::Surface frame;
+    ASSERT_TRUE(frame.create(c.width, c.height, 0));
+    frame.fill(1, 2, 3, 4);
+    gfx::Rotozoom rotozoom;
+    gfx::startRotozoom(rotozoom, c.widest, 256);
+    rotozoom.turnPhase = c.turn;
+    rotozoom.zoomPhase = c.zoom;
+    rotozoom.driftPhase = c.drift;
+    gfx::drawRotozoom(rotozoom, tile, frame);
+    const int64_t zoom = int64_t{c.widest} * (2000 + gfx::smoothSine(c.zoom)) / 3;
+    const int64_t step = int64_t{65536} * 100 * 1000 / zoom;
+    const auto du = static_cast<uint32_t>(static_cast<int32_t>(step * gfx::smoothCosine(c.turn) / 1000));
+    const auto dv = static_cast<uint32_t>(static_cast<int32_t>(step * gfx::smoothSine(c.turn) / 1000));
+    const int64_t tw = int64_t{1} << tile.widthBits, th = int64_t{1} << tile.heightBits;
+    const auto cu = static_cast<uint32_t>(tw * 65536 / 2 + gfx::smoothSine(c.drift) * tw * 65536 / 4000);
+    const auto cv = static_cast<uint32_t>(th * 65536 / 2 + gfx::smoothSine(c.drift * 2 + gfx::kPhaseTurn / 8) * th * 65536 / 4000);
+    for (int32_t y = 0; y < c.height; ++y) {
+      for (int32_t x = 0; x < c.width; ++x) {
+        const auto across = static_cast<uint32_t>(x - c.width / 2);
+        const auto down = static_cast<uint32_t>(y - c.height / 2);
+        const uint32_t u = (cu + across * du - down * dv) >> 16 & static_cast<uint32_t>(tw - 1);
+        const uint32_t v = (cv + across * dv + down * du) >> 16 & static_cast<uint32_t>(th - 1);
+        uint32_t p;
+        std::memcpy(&p, frame.pixels + (static_cast<size_t>(y) * static_cast<size_t>(c.width) + static_cast<size_t>(x)) * 4, 4);
+        ASSERT_EQ(p, tile.texels[(v << tile.widthBits) | u]) << c.width << "x" << c.height << " turn " << c.turn << " at " << x << "," << y;
+      }
+    }
+  }
+}
+
+// A quarter turn and no turn are the same picture turned about the frame's middle, pixel for
+// pixel.
 TEST_F(EffectTest, RotozoomTurnedAQuarterIsTheSamePlaneTurned) {
   const gfx::RotozoomTile tile = gfx::makeRotozoomTile(assets::builtInContent().logo);
   gfx::Rotozoom rotozoom;
