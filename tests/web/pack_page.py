@@ -4,7 +4,7 @@ hooks' frame and song hashes against the native tools' given the same pack.
 
 pack_page.py --page URL --expected FILE --title TEXT [--frames N,N,...]
 FILE holds "hash  name" lines from expected_hashes.py: frame-0-NNNNN.png for each frame
-(0, 419 and 1201 unless --frames names others), and ten.wav. Runs with Debian's python3,
+(0, 419 and 1201 unless --frames names others; --frames "" compares none), and ten.wav. Runs with Debian's python3,
 where python3-selenium lives."""
 import argparse
 import sys
@@ -14,7 +14,7 @@ from selenium.common.exceptions import WebDriverException
 from web_stage import Browser, read_expected
 
 def check_page(browser, options, expected):
-    for frame in (int(n) for n in options.frames.split(",")):
+    for frame in (int(n) for n in options.frames.split(",") if n):
         name = f"frame-0-{frame:05d}.png"
         got = browser.test_hook(options.page, f"test=frame&n={frame}&seed=0")
         browser.check(got == expected.get(name), f"frame {frame}: {got} (native {expected.get(name)})")
