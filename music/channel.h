@@ -62,7 +62,8 @@ struct VoiceMemo {
   mixer::SamplePosition step;     // samples per frame
   int32_t channelVolume;   // channel volume after tremolo and tremor,
   int32_t envelopeVolume;  // envelope volume,
-  int32_t fadeVolume;      // fade
+  int32_t fadeVolume;      // fade,
+  int32_t mixVolume;       // channel volume (Mxx)
   int32_t globalVolume;    // and global volume the volume is for
   int32_t volume;
   int32_t gainVolume;      // voice volume,
@@ -115,6 +116,15 @@ struct Channel {
   uint8_t tremolo;              // 7xy: x speed, y depth
   uint8_t volumeColumnSlide;    // the volume column's last slide (0x60..0x7F)
   uint8_t sharedParameter;      // Scream Tracker's one last parameter (PlayRules::sharedEffectMemory)
+  uint8_t mixVolumeSlide;       // Nxy
+  uint8_t tempoSlide;           // T0x / T1x
+  uint8_t arpeggio;             // Jxy, where no shared parameter stands in for J00
+  // Impulse Tracker's channel state.
+  int32_t mixVolume = 64;       // Mxx's channel volume 0..64, over the note's volume; 64 where
+                                // the rules keep no channel volumes
+  uint8_t highOffset;           // SAx: the sample offset's high part, in 65,536-frame units
+  bool noteActionSet;           // S73..S76 gave the sounding note its own new-note action
+  NewNoteAction noteAction;     // which, in place of its instrument's
   // Waveforms and phases.
   Waveform vibratoWaveform;   // E4x
   bool vibratoKeepsPosition;  // E4x's +4: a new note leaves the vibrato's position

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "music/it_samples.h"
+#include "music/letter_commands.h"
 #include "music/xm_loader.h"
 
 namespace music {
@@ -62,17 +63,13 @@ constexpr uint32_t kMiddleC5Speed = 8363;
 
 // XM effect numbers the translation writes (music/effect_steps.h has the player's names).
 enum XmEffect : uint8_t {
-  kXmArpeggio = 0x0,
   kXmPortaUp = 0x1,
   kXmPortaDown = 0x2,
   kXmTonePorta = 0x3,
   kXmVibrato = 0x4,
-  kXmTonePortaSlide = 0x5,
-  kXmVibratoSlide = 0x6,
   kXmTremolo = 0x7,
   kXmPanning = 0x8,
   kXmOffset = 0x9,
-  kXmVolumeSlide = 0xA,
   kXmJump = 0xB,
   kXmBreak = 0xD,
   kXmExtended = 0xE,
@@ -80,7 +77,6 @@ enum XmEffect : uint8_t {
   kXmGlobalVolume = 0x10,
   kXmRetrigger = 0x1B,
   kXmTremor = 0x1D,
-  kXmExtraFine = 0x21,
 };
 
 constexpr char kTruncatedHeader[] = "the IT header is cut short";
@@ -108,6 +104,7 @@ struct ItHeader {
   uint8_t speed;
   uint8_t tempo;
   uint8_t channelPanning[kItChannels];
+  uint8_t channelVolume[kItChannels];
 };
 
 // ---- Cells ----------------------------------------------------------------------------
@@ -121,26 +118,12 @@ struct Translated {
 Translated xm(uint8_t effect, uint8_t parameter) { return {effect, parameter, true}; }
 Translated extended(uint8_t x, uint8_t y) { return xm(kXmExtended, static_cast<uint8_t>(x << 4 | (y & 0x0F))); }
 
-// Dxy's forms the XM set has: Dx0 / D0x slide on later ticks, DxF / DFx once. Both nibbles
-// set otherwise is IT's own and stays unplayed.
-Translated volumeSlide(uint8_t effect, uint8_t parameter, bool fineForms) {
-  const uint8_t x = parameter >> 4, y = parameter & 0x0F;
-  if (x == 0 || y == 0) return xm(effect, parameter);
-  if (fineForms && y == 0x0F) return extended(0xA, x);
-  if (fineForms && x == 0x0F) return extended(0xB, y);
-  return {};
-}
-
-// Exx / Fxx: EFx fine (x times 4 units once), EEx extra fine (x units once), else xx times 4
-// units on each later tick; the XM's 1xx/2xx, E1x/E2x and X1x/X2x move by the same units.
-Translated pitchSlide(bool up, uint8_t parameter) {
-  if (parameter >= 0xF0) return extended(up ? 0x1 : 0x2, parameter);
-  if (parameter >= 0xE0) return xm(kXmExtraFine, static_cast<uint8_t>((up ? 0x10 : 0x20) | (parameter & 0x0F)));
-  return xm(up ? kXmPortaUp : kXmPortaDown, parameter);
-}
-
 Translated translateEffect(uint8_t letter, uint8_t parameter, bool oldEffects) {
   const uint8_t x = parameter >> 4, y = parameter & 0x0F;
+  // The slides with their fine forms and memories, the channel volume, the tempo slides and
+  // the note actions play as the letter commands.
+  LetterEffect asLetter = {};
+  if (impulseLetterCell(letter, parameter, &asLetter)) return xm(asLetter.effect, asLetter.parameter);
   switch (letter) {
     case 1:  // Axx speed
       if (parameter >= 1 && parameter < 0x20) return xm(kXmSpeed, parameter);
@@ -149,20 +132,13 @@ Translated translateEffect(uint8_t letter, uint8_t parameter, bool oldEffects) {
     case 3:  // Cxx break to row xx (hex); the XM's Dxy counts in decimal digits
       if (parameter < 160) return xm(kXmBreak, static_cast<uint8_t>((parameter / 10) << 4 | parameter % 10));
       return {};
-    case 4: return volumeSlide(kXmVolumeSlide, parameter, true);  // Dxy
-    case 5: return pitchSlide(false, parameter);                   // Exx
-    case 6: return pitchSlide(true, parameter);                    // Fxx
     case 7: return xm(kXmTonePorta, parameter);                    // Gxx
     case 8: return xm(kXmVibrato, parameter);                      // Hxy
     case 9:  // Ixy tremor: x ticks on, y off (old effects: one more of each, as the XM's)
-      if (oldEffects) return xm(kXmTremor, parameter);
+      // I00 takes the last one, which the XM's T00 keeps as it was stored.
+      if (oldEffects || parameter == 0) return xm(kXmTremor, parameter);
       if (x != 0 && y != 0) return xm(kXmTremor, static_cast<uint8_t>((x - 1) << 4 | (y - 1)));
       return {};
-    case 10:  // Jxy arpeggio; J00 (its memory) has no XM form
-      if (parameter != 0) return xm(kXmArpeggio, parameter);
-      return {};
-    case 11: return volumeSlide(kXmVibratoSlide, parameter, false);    // Kxy
-    case 12: return volumeSlide(kXmTonePortaSlide, parameter, false);  // Lxy
     case 15: return xm(kXmOffset, parameter);                          // Oxx
     case 17: return xm(kXmRetrigger, parameter);                       // Qxy
     case 18: return xm(kXmTremolo, parameter);                         // Rxy
@@ -182,7 +158,7 @@ Translated translateEffect(uint8_t letter, uint8_t parameter, bool oldEffects) {
         case 0xE: return extended(0xE, y);  // pattern delay in rows
         default: return {};
       }
-    case 20:  // Txx tempo; T0x and T1x slide it, which the XM set cannot
+    case 20:  // Txx tempo from T20 on (T0x and T1x slide it, as the letter commands)
       if (parameter >= 0x20) return xm(kXmSpeed, parameter);
       return {};
     case 22:  // Vxx global volume 0..128 over the XM's 0..64
@@ -682,6 +658,7 @@ base::Status parseIt(ByteReader& in, Module* module) {
   header.tempo = in.u8();
   in.seek(0x40);
   in.read(header.channelPanning, kItChannels);
+  in.read(header.channelVolume, kItChannels);
 
   const bool instrumentMode = (header.flags & kInstrumentModeBit) != 0 && header.instrumentCount > 0;
   if (instrumentMode && header.instrumentCount > kMaxInstruments) return base::refuse(kTooManyInstrumentsIt);
@@ -705,6 +682,7 @@ base::Status parseIt(ByteReader& in, Module* module) {
     if ((header.flags & kStereoBit) && pan <= 64) panning = pan * 4 > 255 ? 255 : pan * 4;
     if (pan == kSurroundPanning) panning = 128;
     module->channelPanning[c] = static_cast<uint8_t>(panning);
+    module->channelVolume[c] = header.channelVolume[c] > 64 ? 64 : header.channelVolume[c];
   }
 
   // The orders without their skip marks, up to the end mark.

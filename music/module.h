@@ -28,6 +28,9 @@ namespace music {
 //   O offset 0x9    Q retrigger 0x1B   R tremolo 0x7          T tempo 'T'
 //   U fine vibrato 'U'  V global volume 0x10  X panning 0x8 (X00..X80 doubled, XA4 centre)
 //   S1 E3x  S2 E5x  S3 E4x  S4 E7x  S8 8xx (x * 17)  SB E6x  SC ECx  SD EDx  SE EEx
+// and Impulse Tracker's own, which only its loader writes:
+//   M channel volume 'M'  N channel volume slide 'N'  P panning slide 'P'  W global volume
+//   slide 'W'  T0x / T1x tempo slide 'T'  S7x note actions and SAx high offset 'S'
 // The letter codes carry their fine forms in the parameter (DxF, DFy, EFx, EEx, FFx, FEx) as
 // the tracker stores them; music/letter_commands.h makes the cells.
 struct Cell {
@@ -211,6 +214,15 @@ struct PlayRules {
                                // below 32 cuts the note, as Scream Tracker's limits do
   bool tremorOnRowStart;       // Ixy counts the row start's tick too and starts on; false: it
                                // counts the later ticks and starts off
+  // Impulse Tracker's letter commands.
+  bool channelVolumes;         // a channel keeps the module's volume for it (Mxx, Nxy set and
+                               // slide it); false: every channel plays at full volume
+  bool tempoSlides;            // T0x and T1x slide the tempo on the later ticks; false: a T below
+                               // 20 is nothing
+  bool strictVolumeSlides;     // a D, K, L, N or W with both digits set and neither F slides
+                               // nothing, and D0F and DF0 slide only on the later ticks
+  bool pitchSlidesShareMemory; // E and F keep one memory, and G shares it unless compatibleGxx
+  bool highOffsets;            // SAx sets the sample offset's high part (x x 65,536 frames)
 };
 
 // Channels a module keeps; the player has one Channel for each.
@@ -235,6 +247,8 @@ struct Module {
   char formatTag[5];               // a MOD's four-letter channel tag, terminated; empty otherwise
   uint8_t channelPanning[kMaxChannels];  // each channel's panning at the start, when
                                          // rules.channelPanning
+  uint8_t channelVolume[kMaxChannels];   // each channel's volume 0..64 at the start, when
+                                         // rules.channelVolumes
   // Samples that several instruments share (an IT's), owned here: the instruments' slots
   // then only point into it. Null when each instrument owns its own.
   const mixer::Sample* const* samplePool;

@@ -28,6 +28,9 @@ constexpr int64_t kMaximumStepWhole = 255;
 
 // 2^35: channel 64 x envelope 64 x fade 65536 x global 64 x 255 / 2^35 = 127.5, stored as 127.
 constexpr double kFullVolumeDivisor = 34359738368.0;
+// A channel volume (Mxx) of 64 leaves the product as it was: both sides of the division grow
+// by the same power of two, which a double holds exactly.
+constexpr double kFullMixVolume = 64.0;
 constexpr double kVolumeBound = 65536.0;
 
 int32_t partnerSlot(int32_t slot) {
@@ -52,11 +55,11 @@ void computeTargetGains(mixer::Voice& voice, bool squareRootPanning) {
 
 // The voice volume of a channel volume (after tremolo and tremor), envelope, fade and
 // global volume.
-int32_t volumeOf(int32_t channelVolume, int32_t envelopeVolume, int32_t fadeVolume,
+int32_t volumeOf(int32_t channelVolume, int32_t envelopeVolume, int32_t fadeVolume, int32_t mixVolume,
                  int32_t globalVolume) {
   const double product = static_cast<double>(channelVolume) * envelopeVolume * fadeVolume *
-                         globalVolume * 255.0;
-  const double volume = std::floor(product / kFullVolumeDivisor);
+                         globalVolume * 255.0 * mixVolume;
+  const double volume = std::floor(product / (kFullVolumeDivisor * kFullMixVolume));
   // The replayer's ranges give at most 508; the bound keeps the gain products and the
   // mixer's ramp arithmetic inside 32 bits whatever the channel holds.
   return static_cast<int32_t>(std::clamp(volume, -kVolumeBound, kVolumeBound));
@@ -85,12 +88,15 @@ int32_t combinedVolume(const Channel& channel, int32_t globalVolume, VoiceMemo& 
   if (channel.volumeOffset != 0) channelVolume = std::clamp(channelVolume + channel.volumeOffset, 0, 64);
   if (channel.tremorMuted) channelVolume = 0;
   if (memo.channelVolume != channelVolume || memo.envelopeVolume != channel.envelopeVolume ||
-      memo.fadeVolume != channel.fadeVolume || memo.globalVolume != globalVolume) {
+      memo.fadeVolume != channel.fadeVolume || memo.mixVolume != channel.mixVolume ||
+      memo.globalVolume != globalVolume) {
     memo.channelVolume = channelVolume;
     memo.envelopeVolume = channel.envelopeVolume;
     memo.fadeVolume = channel.fadeVolume;
+    memo.mixVolume = channel.mixVolume;
     memo.globalVolume = globalVolume;
-    memo.volume = volumeOf(channelVolume, channel.envelopeVolume, channel.fadeVolume, globalVolume);
+    memo.volume =
+        volumeOf(channelVolume, channel.envelopeVolume, channel.fadeVolume, channel.mixVolume, globalVolume);
   }
   return memo.volume;
 }
