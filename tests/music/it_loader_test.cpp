@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -771,4 +772,130 @@ TEST(ItNewNoteActions, AFadedBackgroundNoteFreesItsVoice) {
   // The voice ramps out and ends; nothing raises it again.
   EXPECT_TRUE(player.voiceTable[mixer::kFirstBackgroundVoice].handedOver);
   EXPECT_EQ(player.voiceTable[mixer::kFirstBackgroundVoice].leftVolume, 0);
+}
+
+// ---- Letter commands ----------------------------------------------------------------------
+
+namespace {
+
+// Plays `plan` tick by tick and gives `value` of the player after each tick.
+template <typename Value>
+std::vector<int> ticksOf(const ModulePlan& plan, int ticks, Value value) {
+  const music::LoadedModule m = moduleOrNull(load(writeIt(plan)));
+  std::vector<int> values;
+  if (m == nullptr) return values;
+  music::Player player;
+  music::startPlayer(player, *m, 44100);
+  for (int t = 0; t < ticks; ++t) {
+    music::playerTick(player);
+    values.push_back(value(player));
+  }
+  return values;
+}
+
+// One channel's letter commands on consecutive rows of a module at speed 3, the first row
+// starting a note.
+ModulePlan letterRows(std::initializer_list<std::pair<uint8_t, uint8_t>> commands) {
+  std::vector<uint8_t> packed;
+  bool first = true;
+  for (const auto& [letter, parameter] : commands) {
+    const std::vector<uint8_t> row = first ? entry(0, 0x0B, {60, 1, letter, parameter}) : entry(0, 0x08, {letter, parameter});
+    packed.insert(packed.end(), row.begin(), row.end());
+    packed.push_back(0);
+    first = false;
+  }
+  ModulePlan plan = oneSampleModule(packed, static_cast<uint16_t>(commands.size() + 1));
+  plan.speed = 3;
+  plan.samples[0].loop = true, plan.samples[0].loopBegin = 0, plan.samples[0].loopEnd = 64;
+  return plan;
+}
+
+constexpr uint8_t kD = 4, kE = 5, kF = 6, kM = 13, kN = 14, kP = 16, kS = 19, kT = 20, kW = 23, kO = 15;
+
+}  // namespace
+
+TEST(ItLetterCommands, SlideTheirValuesTickByTickWithFineFormsAndMemories) {
+  struct Case {
+    const char* name;
+    ModulePlan plan;
+    std::function<int(const music::Player&)> value;
+    std::vector<int> expected;  // after each of 6 ticks: two rows of 3
+  };
+  const auto mix = [](const music::Player& p) { return p.channelTable[0].mixVolume; };
+  const auto pan = [](const music::Player& p) { return p.channelTable[0].panning; };
+  const auto bpm = [](const music::Player& p) { return p.bpm; };
+  const auto global = [](const music::Player& p) { return p.globalVolume; };
+  const auto period = [](const music::Player& p) { return p.channelTable[0].period - p.channelTable[0].notePeriod; };
+  ModulePlan quietChannel = letterRows({{kN, 0x02}, {kN, 0x00}});
+  quietChannel.channelVolume[0] = 20;
+  ModulePlan centred = letterRows({{kP, 0x40}, {kP, 0xF2}});
+  centred.channelPanning[0] = 32;
+  const Case cases[] = {
+      {"Mxx sets the channel volume, NxF slides it up once", letterRows({{kM, 0x30}, {kN, 0x2F}}), mix,
+       {48, 48, 48, 50, 50, 50}},
+      {"the header's channel volume, N0x down on later ticks, N00 again", quietChannel, mix, {20, 18, 16, 16, 14, 12}},
+      {"M20 plays the voice at half the volume of M40", letterRows({{kM, 0x20}, {kM, 0x40}}),
+       [](const music::Player& p) { return p.voiceTable[p.channelTable[0].voice].volume; }, {63, 63, 63, 127, 127, 127}},
+      {"Mxx stops at 64, N0F slides down on later ticks", letterRows({{kM, 0x50}, {kN, 0x0F}}), mix, {64, 64, 64, 64, 49, 34}},
+      {"T0x slows the tempo on later ticks, T1x speeds it up", letterRows({{kT, 0x05}, {kT, 0x13}}), bpm,
+       {125, 120, 115, 115, 118, 121}},
+      {"W0x slides the global volume in IT's half steps", letterRows({{kW, 0x04}, {kW, 0x00}}), global,
+       {64, 62, 60, 60, 58, 56}},
+      {"Px0 pans left by four times x on later ticks, PFx right once", centred, pan, {128, 112, 96, 104, 104, 104}},
+      {"one memory for E and F", letterRows({{kF, 0x02}, {kE, 0x00}}), period, {0, -8, -16, -16, -8, 0}},
+      {"EFx slides once, E00 plays it again", letterRows({{kE, 0xF3}, {kE, 0x00}}), period, {12, 12, 12, 24, 24, 24}},
+      {"Dxy with both digits set and neither F slides nothing", letterRows({{kD, 0x23}, {kD, 0x00}}),
+       [](const music::Player& p) { return p.channelTable[0].volume; }, {64, 64, 64, 64, 64, 64}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(ticksOf(c.plan, 6, c.value), c.expected);
+  }
+}
+
+TEST(ItLetterCommands, SAxSetsTheHighPartOfTheNextOffset) {
+  ModulePlan plan = oneSampleModule(join({entry(0, 0x08, {kS, 0xA1}), kRowEnd, entry(0, 0x0B, {60, 1, kO, 0x02}), kRowEnd}));
+  plan.speed = 1;
+  plan.samples[0] = plainSample(70000);
+  const std::vector<int> start = ticksOf(plan, 2, [](const music::Player& p) {
+    return p.voiceTable[p.channelTable[0].voice].position.whole();
+  });
+  EXPECT_EQ(start, (std::vector<int>{0, 65536 + 2 * 256}));
+}
+
+TEST(ItLetterCommands, S7xActsOnTheChannelsPastNotesAndGivesTheSoundingOneItsAction) {
+  struct Case {
+    const char* name;
+    uint8_t instrumentAction;  // 0 cut, 1 continue
+    uint8_t firstRowS, thirdRowS;  // S7x parameters, 0 none
+    std::vector<int> background;   // whether the first note sounds in the background, per row
+  };
+  const Case cases[] = {
+      {"S70 cuts the note left behind", 1, 0, 0x70, {0, 1, 0}},
+      {"S71 lets its key go: it sounds on", 1, 0, 0x71, {0, 1, 1}},
+      {"S74 lets a note its instrument would cut sound on", 0, 0x74, 0, {0, 1, 1}},
+      {"S73 cuts a note its instrument would let sound on", 1, 0x73, 0, {0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ittest::InstrumentPlan ins;
+    ins.newNoteAction = c.instrumentAction;
+    ins.fadeout = 64;
+    const auto withS = [](std::vector<uint8_t> cell, uint8_t s) {
+      if (s == 0) return cell;
+      cell[1] |= 0x08;
+      cell.push_back(kS);
+      cell.push_back(s);
+      return cell;
+    };
+    ModulePlan plan = oneSampleModule(join({withS(entry(0, 0x03, {60, 1}), c.firstRowS), kRowEnd,
+                                            entry(0, 0x03, {62, 1}), kRowEnd,
+                                            withS(entry(0, 0x00, {}), c.thirdRowS), kRowEnd}));
+    plan.flags |= 0x04;
+    plan.speed = 1;
+    plan.instruments = {ins};
+    plan.samples[0].loop = true, plan.samples[0].loopBegin = 0, plan.samples[0].loopEnd = 64;
+    EXPECT_EQ(ticksOf(plan, 3, [](const music::Player& p) { return p.backgroundNotes[0].active ? 1 : 0; }),
+              c.background);
+  }
 }

@@ -194,7 +194,7 @@ std::vector<uint8_t> writeIt(const ModulePlan& plan) {
   out[0x32] = plan.speed;
   out[0x33] = plan.tempo;
   std::memcpy(out.data() + 0x40, plan.channelPanning.data(), 64);
-  std::memset(out.data() + 0x80, 64, 64);
+  std::memcpy(out.data() + 0x80, plan.channelVolume.data(), 64);
   std::memcpy(out.data() + 0xC0, plan.orders.data(), plan.orders.size());
   size_t table = 0xC0 + plan.orders.size();
   auto offsetEntry = [&](const std::optional<std::pair<size_t, uint32_t>>& forced, size_t index, size_t at) {

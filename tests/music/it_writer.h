@@ -66,6 +66,7 @@ struct ModulePlan {
   uint8_t speed = 6;
   uint8_t tempo = 125;
   std::array<uint8_t, 64> channelPanning = filled(32);
+  std::array<uint8_t, 64> channelVolume = filled(64);
   std::vector<uint8_t> orders = {0, 255};
   std::vector<InstrumentPlan> instruments;  // the instrument-mode flag (4) decides whether they count
   std::vector<SamplePlan> samples;
