@@ -56,6 +56,7 @@ enum class Waveform : uint8_t {
 struct VoiceMemo {
   int32_t stepPeriod;      // period,
   int32_t stepOffset;      // periodOffset,
+  int32_t stepShift;       // pitchShift,
   bool stepLinear;         // frequency table (linear or Amiga),
   bool stepLimits;         // the trackers' pitch limits
   int32_t stepRate;        // and output rate the step is for; 0: none
@@ -63,7 +64,8 @@ struct VoiceMemo {
   int32_t channelVolume;   // channel volume after tremolo and tremor,
   int32_t envelopeVolume;  // envelope volume,
   int32_t fadeVolume;      // fade,
-  int32_t mixVolume;       // channel volume (Mxx)
+  int32_t mixVolume;       // channel volume (Mxx),
+  int32_t instrumentVolume;  // instrument volume
   int32_t globalVolume;    // and global volume the volume is for
   int32_t volume;
   int32_t gainVolume;      // voice volume,
@@ -122,6 +124,9 @@ struct Channel {
   // Impulse Tracker's channel state.
   int32_t mixVolume = 64;       // Mxx's channel volume 0..64, over the note's volume; 64 where
                                 // the rules keep no channel volumes
+  int32_t instrumentVolume = 128;  // the note's instrument's globalVolume 0..128
+  int32_t pitchEnvelopeTick;    // position on the pitch envelope, in ticks
+  int32_t pitchShift;           // the pitch envelope's shift this tick, in 1/64 semitone
   uint8_t highOffset;           // SAx: the sample offset's high part, in 65,536-frame units
   bool noteActionSet;           // S73..S76 gave the sounding note its own new-note action
   NewNoteAction noteAction;     // which, in place of its instrument's

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "music/it_samples.h"
 #include "music/letter_commands.h"
@@ -44,6 +45,8 @@ constexpr uint8_t kItNoteCut = 254;
 constexpr uint8_t kItFirstNoteFade = 246;  // 246..253: the fade-out starts
 constexpr uint8_t kCellNoteFade = 253;     // a note fade as the player's cells hold it
 constexpr int32_t kItNoteOffset = 11;  // IT's C-5 (60) is the XM's C-4 (49)
+constexpr int32_t kVibratoKey = 48;      // C-5's key, whose sample gives its instrument's auto-vibrato
+constexpr uint8_t kFullInstrumentVolume = 128;
 
 // A sample header's flags and conversion bytes.
 constexpr uint8_t kSampleHasData = 0x01;
@@ -331,7 +334,23 @@ void readPlainValues(ByteReader& in, int16_t* out, size_t frames, bool sixteenBi
   }
 }
 
-base::Status readSample(ByteReader& in, uint32_t index, uint32_t headerAt, mixer::Sample& sample) {
+// A sample's auto-vibrato as stored: speed (phase steps a tick), depth, rate (the depth's
+// growth a tick, x 256) and waveform (sine, ramp down, square, random).
+struct AutoVibrato {
+  uint8_t speed, depth, rate;
+  AutoVibratoWaveform waveform;
+};
+
+AutoVibratoWaveform autoVibratoWaveformOf(uint8_t stored) {
+  switch (stored) {
+    case 1: return AutoVibratoWaveform::kRampDown;
+    case 2: return AutoVibratoWaveform::kSquare;
+    default: return AutoVibratoWaveform::kSine;  // the random one plays as the sine
+  }
+}
+
+base::Status readSample(ByteReader& in, uint32_t index, uint32_t headerAt, mixer::Sample& sample,
+                        AutoVibrato& vibrato) {
   sample.panning = 128;
   sample.loopMode = mixer::LoopMode::kNone;
   sample.bitsPerSample = 16;
@@ -353,6 +372,11 @@ base::Status readSample(ByteReader& in, uint32_t index, uint32_t headerAt, mixer
   const uint32_t sustainBegin = header.u32le();
   const uint32_t sustainEnd = header.u32le();
   const uint32_t dataAt = header.u32le();
+  vibrato.speed = header.u8();
+  vibrato.depth = header.u8();
+  vibrato.rate = header.u8();
+  vibrato.waveform = autoVibratoWaveformOf(header.u8());
+  if (header.overrun()) vibrato = AutoVibrato{};
 
   sample.volume = volume > 64 ? 64 : volume;
   // A sample's panning counts where its top bit is set (an instrument's where it is clear).
@@ -470,7 +494,7 @@ struct ItEnvelope {
   EnvelopePoint points[kMaxEnvelopePoints];
 };
 
-ItEnvelope readEnvelope(ByteReader in, bool panning) {
+ItEnvelope readEnvelope(ByteReader in, bool centred) {
   ItEnvelope e = {};
   const uint8_t flags = in.u8();
   const uint8_t count = in.u8();
@@ -480,7 +504,7 @@ ItEnvelope readEnvelope(ByteReader in, bool panning) {
   e.sustainStart = in.u8();
   e.sustainEnd = in.u8();
   for (auto& point : e.points) {
-    int32_t y = panning ? static_cast<int8_t>(in.u8()) + 32 : in.u8();
+    int32_t y = centred ? static_cast<int8_t>(in.u8()) + 32 : in.u8();
     y = y < 0 ? 0 : (y > 64 ? 64 : y);
     point.y = static_cast<uint16_t>(y);
     point.x = in.u16le();
@@ -511,6 +535,7 @@ base::Status readInstrument(ByteReader& in, uint32_t index, uint32_t at, bool ol
   base::Status keyboard = buildKeyboard(pairs, module, instrument);
   if (!keyboard) return keyboard;
   instrument.sustainLoops = true;
+  instrument.globalVolume = kFullInstrumentVolume;
   if (oldLayout) {
     // Before 2.00: flags, loop and sustain loop points, the fade-out (counting to 512) and
     // the volume envelope as nodes of a tick and a value byte, ended by a tick of 255.
@@ -542,8 +567,14 @@ base::Status readInstrument(ByteReader& in, uint32_t index, uint32_t at, bool ol
   instrument.newNoteAction = newNoteActionOf(header.u8());
   instrument.duplicateCheck = duplicateCheckOf(header.u8());
   instrument.duplicateAction = duplicateActionOf(header.u8());
-  header.seek(0x19);
+  header.seek(0x18);
+  const uint8_t globalVolume = header.u8();
+  instrument.globalVolume = globalVolume > kFullInstrumentVolume ? kFullInstrumentVolume : globalVolume;
   const uint8_t defaultPanning = header.u8();
+  const int8_t separation = static_cast<int8_t>(header.u8());
+  instrument.pitchPanSeparation = static_cast<int8_t>(separation < -32 ? -32 : (separation > 32 ? 32 : separation));
+  // The centre as a key of the keymap: IT's notes count from C-0, the player's keys from C-1.
+  instrument.pitchPanCentre = static_cast<int16_t>(header.u8() - kItNoteOffset - 1);
   instrument.hasDefaultPanning = (defaultPanning & kDefaultPanningBit) == 0 && defaultPanning <= 64;
   instrument.defaultPanning = static_cast<uint8_t>(panningOf(defaultPanning & 0x7F));
   header.seek(0x14);
@@ -568,6 +599,18 @@ base::Status readInstrument(ByteReader& in, uint32_t index, uint32_t at, bool ol
   instrument.panningSustainEnd = panning.sustainEnd;
   instrument.panningEnvelopeMode = panning.mode;
   instrument.panningCarry = panning.carry;
+  // The third envelope's top flag makes it the filter's.
+  const uint8_t pitchFlags = header.part(0x1D4, 1).u8();
+  const ItEnvelope pitch = readEnvelope(header.part(0x1D4, 82), true);
+  std::memcpy(instrument.pitchEnvelope, pitch.points, sizeof pitch.points);
+  instrument.pitchPointCount = pitch.count;
+  instrument.pitchLoopStart = pitch.loopStart;
+  instrument.pitchLoopEnd = pitch.loopEnd;
+  instrument.pitchSustainPoint = pitch.sustainStart;
+  instrument.pitchSustainEnd = pitch.sustainEnd;
+  instrument.pitchEnvelopeMode = pitch.mode;
+  instrument.pitchCarry = pitch.carry;
+  instrument.pitchEnvelopeIsFilter = (pitchFlags & 0x80) != 0;
   return {};
 }
 
@@ -730,6 +773,7 @@ base::Status parseIt(ByteReader& in, Module* module) {
     std::free(sampleAt);
     return base::refuse(kOutOfMemoryIt);
   }
+  std::vector<AutoVibrato> vibratos(header.sampleCount);
   for (int32_t s = 0; s < header.sampleCount; ++s) {
     auto* sample = static_cast<mixer::Sample*>(allocateZeroed(1, sizeof(mixer::Sample)));
     if (!sample) {
@@ -743,7 +787,7 @@ base::Status parseIt(ByteReader& in, Module* module) {
       std::free(sampleAt);
       return refuseAt("sample", static_cast<uint32_t>(s), at);
     }
-    status = readSample(in, static_cast<uint32_t>(s), sampleAt[s], *sample);
+    status = readSample(in, static_cast<uint32_t>(s), sampleAt[s], *sample, vibratos[s]);
     if (!status) {
       std::free(sampleAt);
       return status;
@@ -769,6 +813,23 @@ base::Status parseIt(ByteReader& in, Module* module) {
     slot[0] = pool[i];
     table[i].samples = slot;
     table[i].sampleCount = 1;
+    table[i].globalVolume = kFullInstrumentVolume;
+  }
+  // IT keeps an auto-vibrato with each sample; an instrument here has one, and takes the
+  // vibrato of the sample its middle key plays.
+  for (int32_t i = 0; i < instruments; ++i) {
+    Instrument& instrument = table[i];
+    const uint8_t slot = instrument.keymap[kVibratoKey];
+    if (instrument.samples == nullptr || slot >= instrument.sampleCount) continue;
+    for (int32_t s = 0; s < header.sampleCount; ++s) {
+      if (pool[s] != instrument.samples[slot]) continue;
+      const AutoVibrato& v = vibratos[s];
+      instrument.vibratoRate = v.speed;
+      instrument.vibratoDepth = v.depth;
+      instrument.vibratoSweep = v.rate;
+      instrument.vibratoWaveform = v.waveform;
+      break;
+    }
   }
   return {};
 }

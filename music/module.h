@@ -122,6 +122,17 @@ struct Instrument {
   // envelope was instead of from its start.
   bool volumeCarry;
   bool panningCarry;
+  // An IT instrument's third envelope, which moves the pitch (pitchEnvelopeIsFilter false) or
+  // the filter's cutoff: values 0..64 with 32 the middle, a step of a half semitone.
+  EnvelopePoint pitchEnvelope[kMaxEnvelopePoints];
+  uint8_t pitchPointCount;
+  uint8_t pitchSustainPoint;
+  uint8_t pitchSustainEnd;
+  uint8_t pitchLoopStart;
+  uint8_t pitchLoopEnd;
+  bool pitchCarry;
+  bool pitchEnvelopeIsFilter;
+  EnvelopeMode pitchEnvelopeMode;  // all off when pitchPointCount < 2
   EnvelopeMode volumeEnvelopeMode;   // all off when volumePointCount < 2
   EnvelopeMode panningEnvelopeMode;  // all off when panningPointCount < 2
   AutoVibratoWaveform vibratoWaveform;
@@ -129,6 +140,10 @@ struct Instrument {
   uint8_t vibratoDepth;
   uint8_t vibratoRate;
   uint16_t fadeout;  // twice the stored value, low 16 bits; subtracted from fadeVolume per tick after key-off
+  uint8_t globalVolume;         // an IT instrument's volume over its notes, 0..128, where
+                                // rules.instrumentVolumes
+  int8_t pitchPanSeparation;    // IT: each key above pitchPanCentre pans a note right by this
+  int16_t pitchPanCentre;       // many eighths of a step of 4; a key 0..95, may lie outside
   bool hasDefaultPanning;  // an IT instrument's note takes defaultPanning (a sample's own
   uint8_t defaultPanning;  // default panning comes first); 0..255
   NewNoteAction newNoteAction;  // played where rules.newNoteActions
@@ -223,6 +238,10 @@ struct PlayRules {
                                // nothing, and D0F and DF0 slide only on the later ticks
   bool pitchSlidesShareMemory; // E and F keep one memory, and G shares it unless compatibleGxx
   bool highOffsets;            // SAx sets the sample offset's high part (x x 65,536 frames)
+  bool instrumentVolumes;      // an instrument's globalVolume scales its notes
+  bool autoVibratoByRate;      // an instrument's vibratoSweep is what its auto-vibrato's depth
+                               // (x 256) grows by each tick, as IT counts it; false: the ticks
+                               // the depth takes to grow to the full
 };
 
 // Channels a module keeps; the player has one Channel for each.

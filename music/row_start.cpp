@@ -482,6 +482,13 @@ void playCell(Player& player, int32_t index, const Cell& cell) {
       channel.panning = choice.sample->panningIsDefault ? choice.sample->panning : choice.instrument->defaultPanning;
       channel.requests |= ChannelRequest::kPanning;
     }
+    if (player.module->rules.instrumentVolumes) channel.instrumentVolume = choice.instrument->globalVolume;
+  }
+  // An IT instrument may spread its keys across the stereo field around its centre key.
+  if (hasNote && !tonePorta && choice.instrument->pitchPanSeparation != 0) {
+    const int32_t keys = static_cast<int32_t>(channel.note) - choice.instrument->pitchPanCentre;
+    channel.panning = std::clamp(channel.panning + keys * choice.instrument->pitchPanSeparation / 2, 0, 255);
+    channel.requests |= ChannelRequest::kPanning;
   }
   // An IT note without an instrument number plays its key anew all the same: envelopes and
   // fade from their start, the key down; only the volume stays the channel's.

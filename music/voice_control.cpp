@@ -31,6 +31,7 @@ constexpr double kFullVolumeDivisor = 34359738368.0;
 // A channel volume (Mxx) of 64 leaves the product as it was: both sides of the division grow
 // by the same power of two, which a double holds exactly.
 constexpr double kFullMixVolume = 64.0;
+constexpr int32_t kFullInstrumentVolume = 128;
 constexpr double kVolumeBound = 65536.0;
 
 int32_t partnerSlot(int32_t slot) {
@@ -89,14 +90,20 @@ int32_t combinedVolume(const Channel& channel, int32_t globalVolume, VoiceMemo& 
   if (channel.tremorMuted) channelVolume = 0;
   if (memo.channelVolume != channelVolume || memo.envelopeVolume != channel.envelopeVolume ||
       memo.fadeVolume != channel.fadeVolume || memo.mixVolume != channel.mixVolume ||
-      memo.globalVolume != globalVolume) {
+      memo.instrumentVolume != channel.instrumentVolume || memo.globalVolume != globalVolume) {
     memo.channelVolume = channelVolume;
     memo.envelopeVolume = channel.envelopeVolume;
     memo.fadeVolume = channel.fadeVolume;
     memo.mixVolume = channel.mixVolume;
+    memo.instrumentVolume = channel.instrumentVolume;
     memo.globalVolume = globalVolume;
     memo.volume =
         volumeOf(channelVolume, channel.envelopeVolume, channel.fadeVolume, channel.mixVolume, globalVolume);
+    // An IT instrument's own volume, in whole steps of the voice volume: with the others in
+    // one product it would pass the integers a double holds exactly.
+    if (channel.instrumentVolume != kFullInstrumentVolume) {
+      memo.volume = static_cast<int32_t>(static_cast<int64_t>(memo.volume) * channel.instrumentVolume / kFullInstrumentVolume);
+    }
   }
   return memo.volume;
 }
@@ -136,20 +143,24 @@ int64_t playbackFrequency(const Channel& channel, const PlayRules& rules, bool l
   const int64_t maximum = (kMaximumStepWhole + 1) * rate - 1;
   int64_t frequency;
   const int64_t effective = period - offset;
+  // The pitch envelope's shift, in the linear table's units in either table.
+  const double shift = static_cast<double>(channel.pitchShift) * static_cast<double>(kOneOver768);
   if (linearPeriods && rules.pitchSlideLimits && (effective < 0 || effective > kTrackerTableTop)) {
     const double exact = trackerWrappedFrequency(effective);
     if (!(exact < static_cast<double>(maximum))) return maximum;
     frequency = static_cast<int64_t>(exact);
   } else if (linearPeriods) {
     // The offset lowers the period here (the arpeggio relies on that sign).
-    const double exponent = static_cast<double>(kLinearBasePeriod - period + offset) *
-                            static_cast<double>(kOneOver768);
+    double exponent = static_cast<double>(kLinearBasePeriod - period + offset) * static_cast<double>(kOneOver768);
+    // Only a shifted note adds, so no other note's exponent can be fused into one rounding.
+    if (channel.pitchShift != 0) exponent += shift;
     const double exact = kLinearBaseRate * std::pow(2.0, exponent);
     if (!(exact < static_cast<double>(maximum))) return maximum;
     frequency = static_cast<int64_t>(exact);
   } else {
     const int64_t clock = rules.palClock ? kPalAmigaClock : kAmigaClock;
     frequency = clock / (period + offset);  // the zero-period guard ran first
+    if (channel.pitchShift != 0) frequency = static_cast<int64_t>(static_cast<double>(frequency) * std::pow(2.0, shift));
   }
   return std::clamp(frequency, kMinimumFrequency, maximum);
 }
@@ -213,7 +224,7 @@ void updateVoice(Player& player, Channel& channel, const mixer::Sample* sample) 
     const PlayRules& rules = player.module->rules;
     const bool linear = player.module->linearPeriods;
     if (memo.stepRate != player.outputRate || memo.stepPeriod != channel.period ||
-        memo.stepOffset != channel.periodOffset || memo.stepLinear != linear ||
+        memo.stepOffset != channel.periodOffset || memo.stepShift != channel.pitchShift || memo.stepLinear != linear ||
         memo.stepLimits != rules.pitchSlideLimits) {
       const int64_t frequency =
           playbackFrequency(channel, rules, player.module->linearPeriods, player.outputRate);
@@ -221,6 +232,7 @@ void updateVoice(Player& player, Channel& channel, const mixer::Sample* sample) 
                                              static_cast<uint64_t>(player.outputRate));
       memo.stepPeriod = channel.period;
       memo.stepOffset = channel.periodOffset;
+      memo.stepShift = channel.pitchShift;
       memo.stepLinear = linear;
       memo.stepLimits = rules.pitchSlideLimits;
       memo.stepRate = player.outputRate;

@@ -193,6 +193,8 @@ PlayRules playRulesFor(TrackerFamily family) {
     rules.strictVolumeSlides = true;
     rules.pitchSlidesShareMemory = true;
     rules.highOffsets = true;
+    rules.instrumentVolumes = true;
+    rules.autoVibratoByRate = true;
   }
   if (family == TrackerFamily::kScreamTracker) {
     // Scream Tracker counts an arpeggio by the tick, keeps one last parameter for most of
