@@ -899,3 +899,82 @@ TEST(ItLetterCommands, S7xActsOnTheChannelsPastNotesAndGivesTheSoundingOneItsAct
               c.background);
   }
 }
+
+// ---- Instruments' own shaping ---------------------------------------------------------------
+
+namespace {
+
+// An instrument-mode module whose one instrument plays `note` (IT's numbering) on row 0 at
+// speed 1, its sample looping.
+ModulePlan oneInstrumentModule(const ittest::InstrumentPlan& ins, uint8_t note = 60) {
+  ModulePlan plan = oneSampleModule(join({entry(0, 0x03, {note, 1}), kRowEnd}), 32);
+  plan.flags |= 0x04;
+  plan.speed = 1;
+  plan.instruments = {ins};
+  plan.samples[0].loop = true, plan.samples[0].loopBegin = 0, plan.samples[0].loopEnd = 64;
+  return plan;
+}
+
+}  // namespace
+
+TEST(ItInstruments, ShapeTheirNotesVolumePanningAndPitch) {
+  const auto voiceVolume = [](const music::Player& p) { return p.voiceTable[p.channelTable[0].voice].volume; };
+  const auto panning = [](const music::Player& p) { return p.channelTable[0].panning; };
+  const auto shift = [](const music::Player& p) { return p.channelTable[0].pitchShift; };
+  ittest::InstrumentPlan plain;
+  ittest::InstrumentPlan halfVolume;
+  halfVolume.globalVolume = 64;
+  ittest::InstrumentPlan spread;
+  spread.pitchPanSeparation = 8;
+  ittest::InstrumentPlan bend;
+  bend.pitch.flags = 0x01;
+  bend.pitch.nodes = {{0, 0}, {8, 2}};  // up 4 semitones over two ticks
+  ittest::InstrumentPlan filterEnvelope = bend;
+  filterEnvelope.pitch.flags = 0x81;  // the same envelope for the filter: the pitch stays
+  struct Case {
+    const char* name;
+    ModulePlan plan;
+    std::function<int(const music::Player&)> value;
+    std::vector<int> expected;
+  };
+  const Case cases[] = {
+      {"full volume", oneInstrumentModule(plain), voiceVolume, {127, 127}},
+      {"an instrument at half its global volume", oneInstrumentModule(halfVolume), voiceVolume, {63, 63}},
+      {"two keys over the centre pan right by two eighths of 8 steps of 4", oneInstrumentModule(spread, 62), panning,
+       {136, 136}},
+      {"the centre key pans as the channel", oneInstrumentModule(spread, 60), panning, {128, 128}},
+      {"the pitch envelope in 1/64 semitones", oneInstrumentModule(bend), shift, {0, 128, 256, 256}},
+      {"a filter envelope leaves the pitch", oneInstrumentModule(filterEnvelope), shift, {0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(ticksOf(c.plan, static_cast<int>(c.expected.size()), c.value), c.expected);
+  }
+
+  // Four semitones up play the sample 2^(4/12) times as fast.
+  const std::vector<int> steps = ticksOf(oneInstrumentModule(bend), 3, [](const music::Player& p) {
+    return static_cast<int>(p.voiceTable[p.channelTable[0].voice].step.units >> 16);
+  });
+  ASSERT_EQ(steps.size(), 3u);
+  EXPECT_NEAR(static_cast<double>(steps[2]) / steps[0], std::pow(2.0, 4.0 / 12.0), 1e-3);
+}
+
+TEST(ItInstruments, TakeTheAutoVibratoOfTheSampleTheirMiddleKeyPlays) {
+  ittest::InstrumentPlan ins;
+  ModulePlan plan = oneInstrumentModule(ins);
+  plan.samples[0].vibratoSpeed = 32, plan.samples[0].vibratoDepth = 12, plan.samples[0].vibratoRate = 40;
+  plan.samples[0].vibratoWaveform = 1;
+  const music::LoadedModule m = moduleOrNull(load(writeIt(plan)));
+  ASSERT_NE(m, nullptr);
+  const music::Instrument& loaded = m->instruments[0];
+  EXPECT_EQ(loaded.vibratoRate, 32);
+  EXPECT_EQ(loaded.vibratoDepth, 12);
+  EXPECT_EQ(loaded.vibratoSweep, 40);
+  EXPECT_EQ(loaded.vibratoWaveform, music::AutoVibratoWaveform::kRampDown);
+  // Its depth grows by the rate each tick, up to the depth x 256.
+  plan.samples[0].vibratoRate = 200;
+  EXPECT_EQ(ticksOf(plan, 18, [](const music::Player& p) { return p.channelTable[0].autoVibratoAmount; }).back(),
+            12 * 256);
+  EXPECT_EQ(ticksOf(plan, 3, [](const music::Player& p) { return p.channelTable[0].autoVibratoAmount; }),
+            (std::vector<int>{200, 400, 600}));
+}
