@@ -54,6 +54,7 @@ enum class Effect : uint8_t {
   kLetterChannelVolumeSlide = 'N',
   kLetterPanningSlide = 'P',
   kLetterGlobalVolumeSlide = 'W',
+  kLetterMacro = 'Z',
 };
 
 // The sub-effects of Exy, by x.

@@ -138,6 +138,7 @@ void restartInstrument(Channel& channel, const Instrument& instrument) {
   channel.autoVibratoPosition = 0;
   channel.autoVibratoAmount = instrument.vibratoSweep == 0 ? instrument.vibratoDepth * 256 : 0;
   channel.pitchShift = 0;
+  channel.filterFactor = mixer::kFullCutoffFactor;
 }
 
 void releaseKey(Channel& channel, const Instrument& instrument, const PlayRules& rules) {
@@ -188,6 +189,13 @@ void instrumentTick(Channel& channel, const Instrument& instrument, const PlayRu
     const EnvelopeView pitch = pitchEnvelope(instrument);
     channel.pitchShift = (envelopeValue(pitch, channel.pitchEnvelopeTick) - 32) * 32;
     channel.pitchEnvelopeTick = advanceEnvelope(pitch, channel.pitchEnvelopeTick, keyDown, rules.sustainLoopKeepsLooping);
+    channel.requests |= ChannelRequest::kFrequency;
+  }
+  // The same envelope for the filter: it reaches from a closed filter (0) to the cutoff set (64).
+  if (instrument.pitchEnvelopeIsFilter && envelopeOn(instrument.pitchEnvelopeMode, instrument.pitchPointCount)) {
+    const EnvelopeView filter = pitchEnvelope(instrument);
+    channel.filterFactor = envelopeValue(filter, channel.pitchEnvelopeTick) * (mixer::kFullCutoffFactor / 64);
+    channel.pitchEnvelopeTick = advanceEnvelope(filter, channel.pitchEnvelopeTick, keyDown, rules.sustainLoopKeepsLooping);
     channel.requests |= ChannelRequest::kFrequency;
   }
   // 4. Auto-vibrato: the depth grows over `sweep` ticks while the key is down (IT: by the

@@ -577,6 +577,9 @@ base::Status readInstrument(ByteReader& in, uint32_t index, uint32_t at, bool ol
   instrument.pitchPanCentre = static_cast<int16_t>(header.u8() - kItNoteOffset - 1);
   instrument.hasDefaultPanning = (defaultPanning & kDefaultPanningBit) == 0 && defaultPanning <= 64;
   instrument.defaultPanning = static_cast<uint8_t>(panningOf(defaultPanning & 0x7F));
+  header.seek(0x3A);
+  instrument.initialCutoff = header.u8();
+  instrument.initialResonance = header.u8();
   header.seek(0x14);
   const uint32_t fade = header.u16le();
   // The fade counts down from 1024 by this much a tick; the player's fade from 65,536.

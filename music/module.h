@@ -30,7 +30,8 @@ namespace music {
 //   S1 E3x  S2 E5x  S3 E4x  S4 E7x  S8 8xx (x * 17)  SB E6x  SC ECx  SD EDx  SE EEx
 // and Impulse Tracker's own, which only its loader writes:
 //   M channel volume 'M'  N channel volume slide 'N'  P panning slide 'P'  W global volume
-//   slide 'W'  T0x / T1x tempo slide 'T'  S7x note actions and SAx high offset 'S'
+//   slide 'W'  T0x / T1x tempo slide 'T'  S7x note actions and SAx high offset 'S'  Z filter
+//   macros 'Z' (the default ones: Z00..Z7F cutoff, Z80..Z8F resonance)
 // The letter codes carry their fine forms in the parameter (DxF, DFy, EFx, EEx, FFx, FEx) as
 // the tracker stores them; music/letter_commands.h makes the cells.
 struct Cell {
@@ -144,6 +145,8 @@ struct Instrument {
                                 // rules.instrumentVolumes
   int8_t pitchPanSeparation;    // IT: each key above pitchPanCentre pans a note right by this
   int16_t pitchPanCentre;       // many eighths of a step of 4; a key 0..95, may lie outside
+  uint8_t initialCutoff;        // IT: a note of it sets the channel's filter cutoff to the low
+  uint8_t initialResonance;     // 7 bits, and its resonance, where the top bit is set
   bool hasDefaultPanning;  // an IT instrument's note takes defaultPanning (a sample's own
   uint8_t defaultPanning;  // default panning comes first); 0..255
   NewNoteAction newNoteAction;  // played where rules.newNoteActions
@@ -239,6 +242,8 @@ struct PlayRules {
   bool pitchSlidesShareMemory; // E and F keep one memory, and G shares it unless compatibleGxx
   bool highOffsets;            // SAx sets the sample offset's high part (x x 65,536 frames)
   bool instrumentVolumes;      // an instrument's globalVolume scales its notes
+  bool resonantFilters;        // voices play through IT's resonant filter: Zxx, an instrument's
+                               // initial cutoff and resonance, its filter envelope
   bool autoVibratoByRate;      // an instrument's vibratoSweep is what its auto-vibrato's depth
                                // (x 256) grows by each tick, as IT counts it; false: the ticks
                                // the depth takes to grow to the full

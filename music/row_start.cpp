@@ -358,6 +358,15 @@ void tickZeroEffect(Player& player, int32_t index, Channel& channel, const Cell&
       rememberIfSet(channel.panningSlide, cell.parameter);
       slidePanning(channel, -4 * letterSlideOf(rules, channel.panningSlide).once);
       break;
+    case Effect::kLetterMacro:  // Zxx by the default macros: Z00..Z7F cutoff, Z80..Z8F resonance
+      if (!rules.resonantFilters) break;
+      if (cell.parameter <= mixer::kMaxCutoff) {
+        channel.filterCutoff = cell.parameter;
+      } else if (cell.parameter <= 0x8F) {
+        channel.filterResonance = (cell.parameter & 0x0F) * 8;
+      }
+      channel.requests |= ChannelRequest::kFrequency;
+      break;
     case Effect::kLetterSpecial:  // S7x, SAx: the S commands left under their letter
       itSpecialTickZero(player, index, channel, cell.parameter);
       break;
@@ -483,6 +492,10 @@ void playCell(Player& player, int32_t index, const Cell& cell) {
       channel.requests |= ChannelRequest::kPanning;
     }
     if (player.module->rules.instrumentVolumes) channel.instrumentVolume = choice.instrument->globalVolume;
+    if (choice.instrument->initialCutoff & 0x80) channel.filterCutoff = choice.instrument->initialCutoff & 0x7F;
+    if (choice.instrument->initialResonance & 0x80) {
+      channel.filterResonance = choice.instrument->initialResonance & 0x7F;
+    }
   }
   // An IT instrument may spread its keys across the stereo field around its centre key.
   if (hasNote && !tonePorta && choice.instrument->pitchPanSeparation != 0) {

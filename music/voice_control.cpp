@@ -240,7 +240,32 @@ void updateVoice(Player& player, Channel& channel, const mixer::Sample* sample) 
     voice->step = memo.step;
   }
 
-  // 6. A key let go leaves the sample's sustain loop for the loop that follows it.
+  // 6. IT's resonant filter, from the channel's cutoff, resonance and filter envelope; a
+  // started note's filter starts from silence.
+  if (player.module->rules.resonantFilters && player.outputRate > 0) {
+    if (channel.requests.has(ChannelRequest::kStart)) voice->filter.y1 = voice->filter.y2 = 0.0f;
+    const bool filtered = channel.filterCutoff < mixer::kMaxCutoff || channel.filterResonance > 0 ||
+                          channel.filterFactor < mixer::kFullCutoffFactor;
+    if (!filtered) {
+      voice->filter.on = false;
+    } else {
+      if (memo.filterRate != player.outputRate || memo.filterCutoff != channel.filterCutoff ||
+          memo.filterFactor != channel.filterFactor || memo.filterResonance != channel.filterResonance) {
+        mixer::setFilter(memo.filter, channel.filterCutoff, channel.filterFactor, channel.filterResonance,
+                         player.outputRate);
+        memo.filterRate = player.outputRate;
+        memo.filterCutoff = channel.filterCutoff;
+        memo.filterFactor = channel.filterFactor;
+        memo.filterResonance = channel.filterResonance;
+      }
+      voice->filter.on = true;
+      voice->filter.a0 = memo.filter.a0;
+      voice->filter.b0 = memo.filter.b0;
+      voice->filter.b1 = memo.filter.b1;
+    }
+  }
+
+  // 7. A key let go leaves the sample's sustain loop for the loop that follows it.
   if (channel.keyOff && voice->sample != nullptr && voice->sample->afterRelease != nullptr) {
     voice->sample = voice->sample->afterRelease;
     if (voice->sample->loopMode != mixer::LoopMode::kPingPong) voice->direction = mixer::PlayDirection::kForward;

@@ -195,6 +195,7 @@ PlayRules playRulesFor(TrackerFamily family) {
     rules.highOffsets = true;
     rules.instrumentVolumes = true;
     rules.autoVibratoByRate = true;
+    rules.resonantFilters = true;
   }
   if (family == TrackerFamily::kScreamTracker) {
     // Scream Tracker counts an arpeggio by the tick, keeps one last parameter for most of
