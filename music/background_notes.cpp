@@ -144,6 +144,7 @@ void tickBackgroundNotes(Player& player) {
     channel.requests = ChannelRequest::kVolume | ChannelRequest::kPanning;
     channel.periodOffset = 0;
     channel.volumeOffset = 0;
+    channel.panningOffset = 0;
     channel.tremorMuted = false;
     // A note fade runs through the instrument's tick, as the channel's own does.
     if (note.fading) channel.noteFading = true;

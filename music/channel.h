@@ -108,6 +108,7 @@ struct Channel {
   // Volume and panning the effects swing for one tick without storing.
   int32_t volumeOffset;     // tremolo's -64..64 for this tick, added to volume and held in 0..64
   bool tremorMuted;         // Txy's off phase: the channel sounds at volume 0 this tick
+  int32_t panningOffset;    // panbrello's swing for this tick, added to panning and held in 0..255
   // Memories of the effects with their own.
   uint8_t finePortaUpSpeed;     // E1x
   uint8_t finePortaDownSpeed;   // E2x
@@ -126,6 +127,8 @@ struct Channel {
   uint8_t mixVolumeSlide;       // Nxy
   uint8_t tempoSlide;           // T0x / T1x
   uint8_t arpeggio;             // Jxy, where no shared parameter stands in for J00
+  uint8_t panbrello;            // Yxy: x speed, y depth
+  uint8_t panbrelloPosition;    // 0..255 phase of the panbrello
   // Impulse Tracker's channel state.
   int32_t mixVolume = 64;       // Mxx's channel volume 0..64, over the note's volume; 64 where
                                 // the rules keep no channel volumes

@@ -153,6 +153,15 @@ void slideFineGlobalVolume(Player& player, int32_t delta) {
   player.globalVolume = player.fineGlobalVolume / 2;
 }
 
+void panbrello(Channel& channel) {
+  const int32_t phase = channel.panbrelloPosition;
+  const int32_t magnitude = vibratoSine((phase >> 2) - (phase >= 128 ? 64 : 0)) / 4;  // 0..64
+  const int32_t wave = phase < 128 ? magnitude : -magnitude;
+  channel.panningOffset = wave * (channel.panbrello & 0x0F) / 8;
+  channel.panbrelloPosition = static_cast<uint8_t>(phase + (channel.panbrello >> 4));
+  channel.requests |= ChannelRequest::kPanning;
+}
+
 void applyFineVibrato(Channel& channel, const PlayRules& rules) {
   applyVibrato(channel, rules);
   channel.periodOffset /= 4;

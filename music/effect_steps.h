@@ -54,6 +54,7 @@ enum class Effect : uint8_t {
   kLetterChannelVolumeSlide = 'N',
   kLetterPanningSlide = 'P',
   kLetterGlobalVolumeSlide = 'W',
+  kLetterPanbrello = 'Y',
   kLetterMacro = 'Z',
 };
 
@@ -169,6 +170,10 @@ inline void rememberSharedParameter(const PlayRules& rules, Channel& channel, co
 // Moves the global volume by delta in Impulse Tracker's steps, half the player's (Wxy), held
 // in 0..64; the half steps between it and the player's are kept in Player::fineGlobalVolume.
 void slideFineGlobalVolume(Player& player, int32_t delta);
+
+// Yxy on one tick: the panning swings by the sine at the panbrello's phase times its depth,
+// for this tick only, and the phase moves on by its speed.
+void panbrello(Channel& channel);
 
 // Uxy: the vibrato at a quarter of H's depth.
 void applyFineVibrato(Channel& channel, const PlayRules& rules);

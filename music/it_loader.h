@@ -13,7 +13,7 @@
 // global volume, pitch-pan separation and initial filter play; it takes the auto-vibrato of
 // the sample its C-5 plays.
 //
-// Not played, and left out of the cells: notes below C-1 and above B-8; panbrello (Yxy); the
+// Not played, and left out of the cells: notes below C-1 and above B-8; the
 // volume column's memory forms (a0, b0, c0, d0, e0 and f0); Axx of 32 or more and Cxx past
 // row 159; the S-commands without an XM twin (S0x filter, S2x finetune, S5x panbrello
 // waveform, S6x tick delay, S7x's envelope switches, S9x sound control, SFx macro choice);

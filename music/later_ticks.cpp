@@ -227,6 +227,9 @@ void continueChannel(Player& player, int32_t index, const Cell& stored) {
   if (channel.volumeOffset != 0 || channel.tremorMuted) channel.requests |= ChannelRequest::kVolume;
   channel.volumeOffset = 0;
   channel.tremorMuted = false;
+  // Panbrello too.
+  if (channel.panningOffset != 0) channel.requests |= ChannelRequest::kPanning;
+  channel.panningOffset = 0;
 
   volumeColumnTick(player, channel, cell.volume);
   switch (effectOf(cell)) {
@@ -301,6 +304,9 @@ void continueChannel(Player& player, int32_t index, const Cell& stored) {
       break;
     case Effect::kLetterPanningSlide:  // Pxy panning slide, Px0 to the left
       slidePanning(channel, -4 * letterSlideOf(player.module->rules, channel.panningSlide).perTick);
+      break;
+    case Effect::kLetterPanbrello:  // Yxy panbrello
+      panbrello(channel);
       break;
     case Effect::kLetterTempo:  // T0x / T1x tempo slide
       if (isTempoSlide(player.module->rules, cell)) tempoSlide(player, channel);

@@ -81,6 +81,7 @@ bool impulseLetterCell(uint8_t letter, uint8_t parameter, LetterEffect* cell) {
     case 'N': *cell = as(Effect::kLetterChannelVolumeSlide, parameter); return true;
     case 'P': *cell = as(Effect::kLetterPanningSlide, parameter); return true;
     case 'W': *cell = as(Effect::kLetterGlobalVolumeSlide, parameter); return true;
+    case 'Y': *cell = as(Effect::kLetterPanbrello, parameter); return true;
     case 'Z': *cell = as(Effect::kLetterMacro, parameter); return true;
     case 'S':
       if ((parameter >> 4) != 0x7 && (parameter >> 4) != 0xA) return false;

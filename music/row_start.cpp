@@ -358,6 +358,11 @@ void tickZeroEffect(Player& player, int32_t index, Channel& channel, const Cell&
       rememberIfSet(channel.panningSlide, cell.parameter);
       slidePanning(channel, -4 * letterSlideOf(rules, channel.panningSlide).once);
       break;
+    case Effect::kLetterPanbrello:  // Yxy: the panning swings from this tick on
+      if (x != 0) channel.panbrello = static_cast<uint8_t>((x << 4) | (channel.panbrello & 0x0F));
+      if (y != 0) channel.panbrello = static_cast<uint8_t>((channel.panbrello & 0xF0) | y);
+      panbrello(channel);
+      break;
     case Effect::kLetterMacro:  // Zxx by the default macros: Z00..Z7F cutoff, Z80..Z8F resonance
       if (!rules.resonantFilters) break;
       if (cell.parameter <= mixer::kMaxCutoff) {
@@ -473,6 +478,8 @@ void playCell(Player& player, int32_t index, const Cell& cell) {
   }
   channel.periodOffset = 0;
   channel.volumeOffset = 0;
+  if (channel.panningOffset != 0) channel.requests |= ChannelRequest::kPanning;
+  channel.panningOffset = 0;
   // Scream Tracker's tremor shapes only the ticks it runs on, the row start among them.
   if (player.module->rules.tremorOnRowStart) channel.tremorMuted = false;
   channel.requests |= ChannelRequest::kFrequency | ChannelRequest::kVolume;

@@ -110,7 +110,7 @@ int32_t combinedVolume(const Channel& channel, int32_t globalVolume, VoiceMemo& 
 
 int32_t combinedPanning(const Channel& channel) {
   // 64-bit so that no channel value can overflow on the way to the clamp.
-  const int64_t panning = channel.panning;
+  const int64_t panning = std::clamp<int64_t>(int64_t{channel.panning} + channel.panningOffset, 0, 255);
   const int64_t distance = panning < 128 ? 128 - panning : panning - 128;
   // The envelope swings the panning by as much as the room left towards the nearer edge.
   const int64_t swing = (static_cast<int64_t>(channel.envelopePanning) - 32) * (128 - distance) / 32;

@@ -12,7 +12,7 @@
 # - of the module corpus's S3M songs, fewer than 75% reach 0.99 or the median is below 0.99;
 #   of its S3M test modules whose peers agree to 0.999, the median is below 0.97;
 # - of its IT songs, fewer than 45% reach 0.99 or the median is below 0.98 (IT plays most of
-#   the format now, but neither panbrello nor a module's own MIDI macros); of its IT test
+#   the format now, though not a module's own MIDI macros); of its IT test
 #   modules whose peers agree to 0.999, the median is below 0.97.
 # Each level can be set through the QUORREL_PEERS_* variables below. Ends with a summary.
 set -euo pipefail

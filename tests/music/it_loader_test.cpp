@@ -237,14 +237,14 @@ TEST(ItLoader, StoresEachEffectAsTheCellThatPlaysIt) {
       {18, 0x44, 0x7, 0x44},  {19, 0x11, 0xE, 0x31},  {19, 0x32, 0xE, 0x42},  {19, 0x33, 0, 0},
       {19, 0x81, 0x8, 17},    {19, 0xB2, 0xE, 0x62},  {19, 0xC3, 0xE, 0xC3},  {19, 0xD1, 0xE, 0xD1},
       {19, 0xE2, 0xE, 0xE2},  {19, 0x91, 0, 0},       {22, 0x80, 0x10, 0x40}, {22, 0xFF, 0x10, 0x40},
-      {24, 0xC0, 0x8, 0xC0},  {25, 0x11, 0, 0},
+      {24, 0xC0, 0x8, 0xC0},
       // As the letter commands, their parameters as stored: the fine forms and the memories
       // play from them.
       {4, 0x30, 'D', 0x30},   {4, 0x3F, 'D', 0x3F},   {4, 0x34, 'D', 0x34},   {4, 0x00, 'D', 0x00},
       {5, 0x12, 'E', 0x12},   {5, 0xF3, 'E', 0xF3},   {6, 0xE3, 'F', 0xE3},   {10, 0x00, 'J', 0x00},
       {11, 0x02, 'K', 0x02},  {12, 0x20, 'L', 0x20},  {13, 0x20, 'M', 0x20},  {14, 0x0F, 'N', 0x0F},
       {16, 0x10, 'P', 0x10},  {20, 0x05, 'T', 0x05},  {21, 0x11, 'U', 0x11},  {23, 0x10, 'W', 0x10},
-      {19, 0x73, 'S', 0x73},  {19, 0xA1, 'S', 0xA1},  {26, 0x10, 'Z', 0x10},
+      {19, 0x73, 'S', 0x73},  {19, 0xA1, 'S', 0xA1},  {26, 0x10, 'Z', 0x10},  {25, 0x11, 'Y', 0x11},
   };
   std::vector<uint8_t> packed;
   for (const Case& c : cases) {
@@ -810,7 +810,7 @@ ModulePlan letterRows(std::initializer_list<std::pair<uint8_t, uint8_t>> command
   return plan;
 }
 
-constexpr uint8_t kD = 4, kE = 5, kF = 6, kM = 13, kN = 14, kP = 16, kS = 19, kT = 20, kW = 23, kO = 15;
+constexpr uint8_t kD = 4, kE = 5, kF = 6, kM = 13, kN = 14, kP = 16, kS = 19, kT = 20, kW = 23, kO = 15, kY = 25;
 
 }  // namespace
 
@@ -842,6 +842,11 @@ TEST(ItLetterCommands, SlideTheirValuesTickByTickWithFineFormsAndMemories) {
       {"W0x slides the global volume in IT's half steps", letterRows({{kW, 0x04}, {kW, 0x00}}), global,
        {64, 62, 60, 60, 58, 56}},
       {"Px0 pans left by four times x on later ticks, PFx right once", centred, pan, {128, 112, 96, 104, 104, 104}},
+      {"Yxy swings the voice's panning by the sine (a 64th of a turn each tick here), Y00 goes on",
+       letterRows({{kY, 0x48}, {kY, 0x00}}), [](const music::Player& p) { return p.voiceTable[p.channelTable[0].voice].panning; },
+       {128, 134, 140, 146, 152, 158}},
+      {"a depth of 2 swings a quarter as far", letterRows({{kY, 0x42}, {kY, 0x00}}),
+       [](const music::Player& p) { return p.voiceTable[p.channelTable[0].voice].panning; }, {128, 129, 131, 132, 134, 135}},
       {"one memory for E and F", letterRows({{kF, 0x02}, {kE, 0x00}}), period, {0, -8, -16, -16, -8, 0}},
       {"EFx slides once, E00 plays it again", letterRows({{kE, 0xF3}, {kE, 0x00}}), period, {12, 12, 12, 24, 24, 24}},
       {"Dxy with both digits set and neither F slides nothing", letterRows({{kD, 0x23}, {kD, 0x00}}),
