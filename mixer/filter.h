@@ -1,5 +1,5 @@
 // The resonant filter an Impulse Tracker voice may play through: a two-pole low-pass per
-// voice, y = a0 x + b0 y1 + b1 y2 in float, worked out in that order so that every build
+// voice, y = a0 x + b1 y2 + b0 y1 in float, worked out in that order so that every build
 // (x86 with SSE, ARM, wasm) gives the same bytes. Its coefficients come from a cutoff and a
 // resonance through tables filled once, by our own power of two, so no library's pow can
 // move them either.
@@ -29,11 +29,12 @@ constexpr int32_t kFullCutoffFactor = 512;
 // are.
 void setFilter(VoiceFilter& filter, int32_t cutoff, int32_t factor, int32_t resonance, int32_t rate);
 
-// One value through the filter.
+// One value through the filter. The last output comes in last, so that from one value to the
+// next the filter waits on one product and one sum only.
 inline float filterValue(VoiceFilter& filter, float x) {
   float y = filter.a0 * x;
-  y += filter.b0 * filter.y1;
   y += filter.b1 * filter.y2;
+  y += filter.b0 * filter.y1;
   filter.y2 = filter.y1;
   filter.y1 = y;
   return y;

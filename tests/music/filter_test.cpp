@@ -100,7 +100,7 @@ TEST(ResonantFilter, FiltersAnItVoiceToTheSameBytesEverywhere) {
     return count;
   };
   EXPECT_LT(edges(filtered), edges(plain) / 4);
-  EXPECT_EQ(fnv1a(filtered), 0x86559204f0373749ull) << std::hex << fnv1a(filtered);
+  EXPECT_EQ(fnv1a(filtered), 0xd9125d4746b8129dull) << std::hex << fnv1a(filtered);
 }
 
 }  // namespace
