@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -52,7 +53,8 @@ TEST(ResonantFilter, PassesWhatLiesBelowTheCutoffAndHoldsBackWhatLiesAbove) {
 
 // Renders a one-note IT module whose effect column holds `first` and `second` (letter, value)
 // on its first two rows, and gives the frames.
-std::vector<float> renderFiltered(std::pair<uint8_t, uint8_t> first, std::pair<uint8_t, uint8_t> second) {
+std::vector<float> renderFiltered(std::pair<uint8_t, uint8_t> first, std::pair<uint8_t, uint8_t> second,
+                                  int32_t framesPerCall = 8192) {
   ittest::ModulePlan plan;
   ittest::SamplePlan sample;
   for (int k = 0; k < 256; ++k) sample.values.push_back(static_cast<int16_t>(k % 32 < 16 ? 90 : -90));  // a square
@@ -67,7 +69,9 @@ std::vector<float> renderFiltered(std::pair<uint8_t, uint8_t> first, std::pair<u
   music::Player player;
   music::startPlayer(player, **loaded, 44100);
   std::vector<float> frames(2 * 8192);
-  music::render(player, frames.data(), 8192);
+  for (int32_t done = 0; done < 8192; done += framesPerCall) {
+    music::render(player, frames.data() + 2 * done, std::min(framesPerCall, 8192 - done));
+  }
   return frames;
 }
 
@@ -100,6 +104,9 @@ TEST(ResonantFilter, FiltersAnItVoiceToTheSameBytesEverywhere) {
     return count;
   };
   EXPECT_LT(edges(filtered), edges(plain) / 4);
+  // The filter carries its state from one call to the next: the frames do not depend on how
+  // the output is cut up.
+  EXPECT_EQ(renderFiltered({kZ, 0x30}, {kZ, 0x8C}, 997), filtered);
   EXPECT_EQ(fnv1a(filtered), 0xd9125d4746b8129dull) << std::hex << fnv1a(filtered);
 }
 
