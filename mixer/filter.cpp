@@ -35,14 +35,15 @@ double powerOfTwo(double x) {
 }
 
 struct Tables {
-  double frequency[kCutoffSteps];       // Hz of each cutoff step
-  double damping[kMaxResonance + 1];    // 10^(-resonance x 24 / 128 / 20)
+  double frequency[kCutoffSteps];     // Hz of each cutoff step
+  double damping[kMaxResonance + 1];  // 10^(-resonance x 24 / 128 / 20)
 };
 
 const Tables& tables() {
   static const Tables filled = [] {
     Tables t = {};
-    for (int32_t q = 0; q < kCutoffSteps; ++q) t.frequency[q] = 110.0 * powerOfTwo(0.25 + q / 192.0);
+    for (int32_t q = 0; q < kCutoffSteps; ++q)
+      t.frequency[q] = 110.0 * powerOfTwo(0.25 + q / 192.0);
     for (int32_t r = 0; r <= kMaxResonance; ++r) {
       t.damping[r] = powerOfTwo(-(24.0 / 128.0) * r / 20.0 * kLog2Of10);
     }
@@ -51,11 +52,14 @@ const Tables& tables() {
   return filled;
 }
 
-int32_t held(int32_t value, int32_t low, int32_t high) { return value < low ? low : (value > high ? high : value); }
+int32_t held(int32_t value, int32_t low, int32_t high) {
+  return value < low ? low : (value > high ? high : value);
+}
 
 }  // namespace
 
-void setFilter(VoiceFilter& filter, int32_t cutoff, int32_t factor, int32_t resonance, int32_t rate) {
+void setFilter(VoiceFilter& filter, int32_t cutoff, int32_t factor, int32_t resonance,
+               int32_t rate) {
   const Tables& t = tables();
   const int32_t step = held(cutoff, 0, kMaxCutoff) * held(factor, 0, kFullCutoffFactor) / 64;
   const double outputRate = rate > 0 ? rate : 1;

@@ -27,7 +27,8 @@ constexpr int32_t kFullCutoffFactor = 512;
 // envelope's reach; kFullCutoffFactor without one) and `resonance` 0..127 at `rate` frames
 // per second; values outside are held to those ranges. The output values are left as they
 // are.
-void setFilter(VoiceFilter& filter, int32_t cutoff, int32_t factor, int32_t resonance, int32_t rate);
+void setFilter(VoiceFilter& filter, int32_t cutoff, int32_t factor, int32_t resonance,
+               int32_t rate);
 
 // One value through the filter. The last output comes in last, so that from one value to the
 // next the filter waits on one product and one sum only.

@@ -432,14 +432,16 @@ double interpolateBeforeData(const int16_t* data, int64_t position) {
 // them. In batches, as mixConstant's: first the values through the filter, whose state stays
 // in registers (the output could alias it otherwise), then the sums. Only these voices come
 // here, so the others pay nothing for it.
-void mixFiltered(VoiceFilter& filter, float* out, int32_t frames, const int16_t* data, int64_t& position,
-                 int64_t step, double& leftGain, double& rightGain, double leftStep, double rightStep) {
+void mixFiltered(VoiceFilter& filter, float* out, int32_t frames, const int16_t* data,
+                 int64_t& position, int64_t step, double& leftGain, double& rightGain,
+                 double leftStep, double rightStep) {
   VoiceFilter state = filter;
   float values[kConstantBatch];
   while (frames > 0) {
     const int32_t batch = frames < kConstantBatch ? frames : kConstantBatch;
     for (int32_t k = 0; k < batch; ++k) {
-      const double value = position < 0 ? interpolateBeforeData(data, position) : interpolate(data, position);
+      const double value =
+          position < 0 ? interpolateBeforeData(data, position) : interpolate(data, position);
       values[k] = filterValue(state, static_cast<float>(value));
       position += step;
     }
@@ -639,8 +641,8 @@ void mixVoice(Voice& voice, const RampLength& rampLength, float* out, int32_t fr
       const double rightStep = voice.rampRightStep;
       int32_t count = chunk;
       if (voice.filter.on) {
-        mixFiltered(voice.filter, chunkOut, count, data, position, signedStep, leftGain, rightGain, leftStep,
-                    rightStep);
+        mixFiltered(voice.filter, chunkOut, count, data, position, signedStep, leftGain, rightGain,
+                    leftStep, rightStep);
         count = 0;
       }
       while (count > 0 && position < 0) {
@@ -673,7 +675,8 @@ void mixVoice(Voice& voice, const RampLength& rampLength, float* out, int32_t fr
       double rightGain = static_cast<float>(voice.rightVolume * kOneOver255);
       int32_t count = chunk;
       if (voice.filter.on) {
-        mixFiltered(voice.filter, chunkOut, count, data, position, signedStep, leftGain, rightGain, 0.0, 0.0);
+        mixFiltered(voice.filter, chunkOut, count, data, position, signedStep, leftGain, rightGain,
+                    0.0, 0.0);
         count = 0;
       }
       while (count > 0 && position < 0) {

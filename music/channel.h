@@ -73,10 +73,10 @@ struct VoiceMemo {
   bool squareRootGains;    // and panning law the gains are for
   int32_t leftVolume;
   int32_t rightVolume;
-  int32_t filterCutoff;    // cutoff,
-  int32_t filterFactor;    // envelope reach,
-  int32_t filterResonance; // resonance
-  int32_t filterRate;      // and output rate the filter is for; 0: none
+  int32_t filterCutoff;     // cutoff,
+  int32_t filterFactor;     // envelope reach,
+  int32_t filterResonance;  // resonance
+  int32_t filterRate;       // and output rate the filter is for; 0: none
   mixer::VoiceFilter filter;
 };
 
@@ -130,17 +130,17 @@ struct Channel {
   uint8_t panbrello;            // Yxy: x speed, y depth
   uint8_t panbrelloPosition;    // 0..255 phase of the panbrello
   // Impulse Tracker's channel state.
-  int32_t mixVolume = 64;       // Mxx's channel volume 0..64, over the note's volume; 64 where
-                                // the rules keep no channel volumes
+  int32_t mixVolume = 64;          // Mxx's channel volume 0..64, over the note's volume; 64 where
+                                   // the rules keep no channel volumes
   int32_t instrumentVolume = 128;  // the note's instrument's globalVolume 0..128
-  int32_t pitchEnvelopeTick;    // position on the pitch envelope, in ticks
-  int32_t pitchShift;           // the pitch envelope's shift this tick, in 1/64 semitone
-  int32_t filterCutoff = mixer::kMaxCutoff;  // IT's resonant filter: 0..127 (Zxx), 127 open
-  int32_t filterResonance;                   // 0..127
+  int32_t pitchEnvelopeTick;       // position on the pitch envelope, in ticks
+  int32_t pitchShift;              // the pitch envelope's shift this tick, in 1/64 semitone
+  int32_t filterCutoff = mixer::kMaxCutoff;         // IT's resonant filter: 0..127 (Zxx), 127 open
+  int32_t filterResonance;                          // 0..127
   int32_t filterFactor = mixer::kFullCutoffFactor;  // the filter envelope's reach 0..512
-  uint8_t highOffset;           // SAx: the sample offset's high part, in 65,536-frame units
-  bool noteActionSet;           // S73..S76 gave the sounding note its own new-note action
-  NewNoteAction noteAction;     // which, in place of its instrument's
+  uint8_t highOffset;        // SAx: the sample offset's high part, in 65,536-frame units
+  bool noteActionSet;        // S73..S76 gave the sounding note its own new-note action
+  NewNoteAction noteAction;  // which, in place of its instrument's
   // Waveforms and phases.
   Waveform vibratoWaveform;   // E4x
   bool vibratoKeepsPosition;  // E4x's +4: a new note leaves the vibrato's position

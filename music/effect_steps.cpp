@@ -136,7 +136,8 @@ Cell letterCellAsPlayed(const PlayRules& rules, const Channel& channel, Cell cel
   }
   // Impulse Tracker's S7x and SAx stay under their letter for the row start to play.
   const uint8_t x = cell.parameter >> 4;
-  if (effectOf(cell) == Effect::kLetterSpecial && (x == 0x7 || x == 0xA) && (rules.newNoteActions || rules.highOffsets)) {
+  if (effectOf(cell) == Effect::kLetterSpecial && (x == 0x7 || x == 0xA) &&
+      (rules.newNoteActions || rules.highOffsets)) {
     return cell;
   }
   const LetterEffect played = playedLetter(cell.effect, cell.parameter);
@@ -148,7 +149,8 @@ Cell letterCellAsPlayed(const PlayRules& rules, const Channel& channel, Cell cel
 void slideFineGlobalVolume(Player& player, int32_t delta) {
   if (delta == 0) return;
   // A Gxx or a Vxx set the player's volume since: the fine one starts from it.
-  if (player.fineGlobalVolume / 2 != player.globalVolume) player.fineGlobalVolume = 2 * player.globalVolume;
+  if (player.fineGlobalVolume / 2 != player.globalVolume)
+    player.fineGlobalVolume = 2 * player.globalVolume;
   player.fineGlobalVolume = std::clamp(player.fineGlobalVolume + delta, 0, 2 * kMaxVolume);
   player.globalVolume = player.fineGlobalVolume / 2;
 }

@@ -52,9 +52,12 @@ EnvelopeView panningEnvelope(const Instrument& instrument) {
 }
 
 EnvelopeView pitchEnvelope(const Instrument& instrument) {
-  const int32_t count = instrument.pitchPointCount > kEnvelopePoints ? kEnvelopePoints : instrument.pitchPointCount;
+  const int32_t count =
+      instrument.pitchPointCount > kEnvelopePoints ? kEnvelopePoints : instrument.pitchPointCount;
   const int32_t n = count < 1 ? 1 : count;
-  return {instrument.pitchEnvelope, n, count < 2 ? EnvelopeMode{} : instrument.pitchEnvelopeMode,
+  return {instrument.pitchEnvelope,
+          n,
+          count < 2 ? EnvelopeMode{} : instrument.pitchEnvelopeMode,
           heldPoint(instrument.pitchSustainPoint, n),
           instrument.sustainLoops ? heldPoint(instrument.pitchSustainEnd, n) : -1,
           heldPoint(instrument.pitchLoopStart, n),
@@ -185,17 +188,22 @@ void instrumentTick(Channel& channel, const Instrument& instrument, const PlayRu
   }
   // 3. An IT instrument's pitch envelope: 32 is the note's own pitch, each step from it half
   // a semitone.
-  if (!instrument.pitchEnvelopeIsFilter && envelopeOn(instrument.pitchEnvelopeMode, instrument.pitchPointCount)) {
+  if (!instrument.pitchEnvelopeIsFilter &&
+      envelopeOn(instrument.pitchEnvelopeMode, instrument.pitchPointCount)) {
     const EnvelopeView pitch = pitchEnvelope(instrument);
     channel.pitchShift = (envelopeValue(pitch, channel.pitchEnvelopeTick) - 32) * 32;
-    channel.pitchEnvelopeTick = advanceEnvelope(pitch, channel.pitchEnvelopeTick, keyDown, rules.sustainLoopKeepsLooping);
+    channel.pitchEnvelopeTick =
+        advanceEnvelope(pitch, channel.pitchEnvelopeTick, keyDown, rules.sustainLoopKeepsLooping);
     channel.requests |= ChannelRequest::kFrequency;
   }
   // The same envelope for the filter: it reaches from a closed filter (0) to the cutoff set (64).
-  if (instrument.pitchEnvelopeIsFilter && envelopeOn(instrument.pitchEnvelopeMode, instrument.pitchPointCount)) {
+  if (instrument.pitchEnvelopeIsFilter &&
+      envelopeOn(instrument.pitchEnvelopeMode, instrument.pitchPointCount)) {
     const EnvelopeView filter = pitchEnvelope(instrument);
-    channel.filterFactor = envelopeValue(filter, channel.pitchEnvelopeTick) * (mixer::kFullCutoffFactor / 64);
-    channel.pitchEnvelopeTick = advanceEnvelope(filter, channel.pitchEnvelopeTick, keyDown, rules.sustainLoopKeepsLooping);
+    channel.filterFactor =
+        envelopeValue(filter, channel.pitchEnvelopeTick) * (mixer::kFullCutoffFactor / 64);
+    channel.pitchEnvelopeTick =
+        advanceEnvelope(filter, channel.pitchEnvelopeTick, keyDown, rules.sustainLoopKeepsLooping);
     channel.requests |= ChannelRequest::kFrequency;
   }
   // 4. Auto-vibrato: the depth grows over `sweep` ticks while the key is down (IT: by the
@@ -204,7 +212,8 @@ void instrumentTick(Channel& channel, const Instrument& instrument, const PlayRu
     const int32_t full = instrument.vibratoDepth * 256;
     if ((keyDown || rules.autoVibratoByRate) && channel.autoVibratoAmount < full) {
       const int32_t sweep = instrument.vibratoSweep;
-      channel.autoVibratoAmount += rules.autoVibratoByRate ? sweep : (sweep == 0 ? full : full / sweep);
+      channel.autoVibratoAmount +=
+          rules.autoVibratoByRate ? sweep : (sweep == 0 ? full : full / sweep);
       if (channel.autoVibratoAmount > full) channel.autoVibratoAmount = full;
     }
     const int32_t wave = autoVibratoWave(instrument.vibratoWaveform, channel.autoVibratoPosition);

@@ -45,7 +45,7 @@ constexpr uint8_t kItNoteCut = 254;
 constexpr uint8_t kItFirstNoteFade = 246;  // 246..253: the fade-out starts
 constexpr uint8_t kCellNoteFade = 253;     // a note fade as the player's cells hold it
 constexpr int32_t kItNoteOffset = 11;  // IT's C-5 (60) is the XM's C-4 (49)
-constexpr int32_t kVibratoKey = 48;      // C-5's key, whose sample gives its instrument's auto-vibrato
+constexpr int32_t kVibratoKey = 48;  // C-5's key, whose sample gives its instrument's auto-vibrato
 constexpr uint8_t kFullInstrumentVolume = 128;
 
 // A sample header's flags and conversion bytes.
@@ -126,7 +126,8 @@ Translated translateEffect(uint8_t letter, uint8_t parameter, bool oldEffects) {
   // The slides with their fine forms and memories, the channel volume, the tempo slides and
   // the note actions play as the letter commands.
   LetterEffect asLetter = {};
-  if (impulseLetterCell(letter, parameter, &asLetter)) return xm(asLetter.effect, asLetter.parameter);
+  if (impulseLetterCell(letter, parameter, &asLetter))
+    return xm(asLetter.effect, asLetter.parameter);
   switch (letter) {
     case 1:  // Axx speed
       if (parameter >= 1 && parameter < 0x20) return xm(kXmSpeed, parameter);
@@ -343,9 +344,12 @@ struct AutoVibrato {
 
 AutoVibratoWaveform autoVibratoWaveformOf(uint8_t stored) {
   switch (stored) {
-    case 1: return AutoVibratoWaveform::kRampDown;
-    case 2: return AutoVibratoWaveform::kSquare;
-    default: return AutoVibratoWaveform::kSine;  // the random one plays as the sine
+    case 1:
+      return AutoVibratoWaveform::kRampDown;
+    case 2:
+      return AutoVibratoWaveform::kSquare;
+    default:
+      return AutoVibratoWaveform::kSine;  // the random one plays as the sine
   }
 }
 
@@ -569,10 +573,12 @@ base::Status readInstrument(ByteReader& in, uint32_t index, uint32_t at, bool ol
   instrument.duplicateAction = duplicateActionOf(header.u8());
   header.seek(0x18);
   const uint8_t globalVolume = header.u8();
-  instrument.globalVolume = globalVolume > kFullInstrumentVolume ? kFullInstrumentVolume : globalVolume;
+  instrument.globalVolume =
+      globalVolume > kFullInstrumentVolume ? kFullInstrumentVolume : globalVolume;
   const uint8_t defaultPanning = header.u8();
   const int8_t separation = static_cast<int8_t>(header.u8());
-  instrument.pitchPanSeparation = static_cast<int8_t>(separation < -32 ? -32 : (separation > 32 ? 32 : separation));
+  instrument.pitchPanSeparation =
+      static_cast<int8_t>(separation < -32 ? -32 : (separation > 32 ? 32 : separation));
   // The centre as a key of the keymap: IT's notes count from C-0, the player's keys from C-1.
   instrument.pitchPanCentre = static_cast<int16_t>(header.u8() - kItNoteOffset - 1);
   instrument.hasDefaultPanning = (defaultPanning & kDefaultPanningBit) == 0 && defaultPanning <= 64;

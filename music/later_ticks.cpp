@@ -300,7 +300,8 @@ void continueChannel(Player& player, int32_t index, const Cell& stored) {
       mixVolumeSlide(player.module->rules, channel);
       break;
     case Effect::kLetterGlobalVolumeSlide:  // Wxy global volume slide
-      slideFineGlobalVolume(player, letterSlideOf(player.module->rules, channel.globalVolumeSlide).perTick);
+      slideFineGlobalVolume(player,
+                            letterSlideOf(player.module->rules, channel.globalVolumeSlide).perTick);
       break;
     case Effect::kLetterPanningSlide:  // Pxy panning slide, Px0 to the left
       slidePanning(channel, -4 * letterSlideOf(player.module->rules, channel.panningSlide).perTick);
@@ -361,7 +362,8 @@ void continueRow(Player& player) {
     // Of the later ticks' work, only Impulse Tracker's tempo slides move the song on.
     if (!player.module->rules.tempoSlides) return;
     for (int32_t i = 0; i < channels; ++i) {
-      if (isTempoSlide(player.module->rules, cellOfRow(row, i))) tempoSlide(player, player.channelTable[i]);
+      if (isTempoSlide(player.module->rules, cellOfRow(row, i)))
+        tempoSlide(player, player.channelTable[i]);
     }
     return;
   }

@@ -133,7 +133,7 @@ struct Instrument {
   uint8_t pitchLoopEnd;
   bool pitchCarry;
   bool pitchEnvelopeIsFilter;
-  EnvelopeMode pitchEnvelopeMode;  // all off when pitchPointCount < 2
+  EnvelopeMode pitchEnvelopeMode;    // all off when pitchPointCount < 2
   EnvelopeMode volumeEnvelopeMode;   // all off when volumePointCount < 2
   EnvelopeMode panningEnvelopeMode;  // all off when panningPointCount < 2
   AutoVibratoWaveform vibratoWaveform;
@@ -141,12 +141,12 @@ struct Instrument {
   uint8_t vibratoDepth;
   uint8_t vibratoRate;
   uint16_t fadeout;  // twice the stored value, low 16 bits; subtracted from fadeVolume per tick after key-off
-  uint8_t globalVolume;         // an IT instrument's volume over its notes, 0..128, where
-                                // rules.instrumentVolumes
-  int8_t pitchPanSeparation;    // IT: each key above pitchPanCentre pans a note right by this
-  int16_t pitchPanCentre;       // many eighths of a step of 4; a key 0..95, may lie outside
-  uint8_t initialCutoff;        // IT: a note of it sets the channel's filter cutoff to the low
-  uint8_t initialResonance;     // 7 bits, and its resonance, where the top bit is set
+  uint8_t globalVolume;       // an IT instrument's volume over its notes, 0..128, where
+                              // rules.instrumentVolumes
+  int8_t pitchPanSeparation;  // IT: each key above pitchPanCentre pans a note right by this
+  int16_t pitchPanCentre;     // many eighths of a step of 4; a key 0..95, may lie outside
+  uint8_t initialCutoff;      // IT: a note of it sets the channel's filter cutoff to the low
+  uint8_t initialResonance;   // 7 bits, and its resonance, where the top bit is set
   bool hasDefaultPanning;  // an IT instrument's note takes defaultPanning (a sample's own
   uint8_t defaultPanning;  // default panning comes first); 0..255
   NewNoteAction newNoteAction;  // played where rules.newNoteActions
@@ -233,20 +233,20 @@ struct PlayRules {
   bool tremorOnRowStart;       // Ixy counts the row start's tick too and starts on; false: it
                                // counts the later ticks and starts off
   // Impulse Tracker's letter commands.
-  bool channelVolumes;         // a channel keeps the module's volume for it (Mxx, Nxy set and
-                               // slide it); false: every channel plays at full volume
-  bool tempoSlides;            // T0x and T1x slide the tempo on the later ticks; false: a T below
-                               // 20 is nothing
-  bool strictVolumeSlides;     // a D, K, L, N or W with both digits set and neither F slides
-                               // nothing, and D0F and DF0 slide only on the later ticks
-  bool pitchSlidesShareMemory; // E and F keep one memory, and G shares it unless compatibleGxx
-  bool highOffsets;            // SAx sets the sample offset's high part (x x 65,536 frames)
-  bool instrumentVolumes;      // an instrument's globalVolume scales its notes
-  bool resonantFilters;        // voices play through IT's resonant filter: Zxx, an instrument's
-                               // initial cutoff and resonance, its filter envelope
-  bool autoVibratoByRate;      // an instrument's vibratoSweep is what its auto-vibrato's depth
-                               // (x 256) grows by each tick, as IT counts it; false: the ticks
-                               // the depth takes to grow to the full
+  bool channelVolumes;          // a channel keeps the module's volume for it (Mxx, Nxy set and
+                                // slide it); false: every channel plays at full volume
+  bool tempoSlides;             // T0x and T1x slide the tempo on the later ticks; false: a T below
+                                // 20 is nothing
+  bool strictVolumeSlides;      // a D, K, L, N or W with both digits set and neither F slides
+                                // nothing, and D0F and DF0 slide only on the later ticks
+  bool pitchSlidesShareMemory;  // E and F keep one memory, and G shares it unless compatibleGxx
+  bool highOffsets;             // SAx sets the sample offset's high part (x x 65,536 frames)
+  bool instrumentVolumes;       // an instrument's globalVolume scales its notes
+  bool resonantFilters;         // voices play through IT's resonant filter: Zxx, an instrument's
+                                // initial cutoff and resonance, its filter envelope
+  bool autoVibratoByRate;       // an instrument's vibratoSweep is what its auto-vibrato's depth
+                                // (x 256) grows by each tick, as IT counts it; false: the ticks
+                                // the depth takes to grow to the full
 };
 
 // Channels a module keeps; the player has one Channel for each.

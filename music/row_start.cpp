@@ -132,14 +132,16 @@ void letterPortaTickZero(const PlayRules& rules, Channel& channel, uint8_t param
 void letterVolumeSlideTickZero(const PlayRules& rules, Channel& channel, uint8_t parameter, bool combined) {
   rememberIfSet(channel.volumeSlide, parameter);
   const LetterVolumeSlide slide = letterSlideOf(rules, channel.volumeSlide);
-  const bool full = !rules.strictVolumeSlides && (channel.volumeSlide == 0x0F || channel.volumeSlide == 0xF0);
+  const bool full =
+      !rules.strictVolumeSlides && (channel.volumeSlide == 0x0F || channel.volumeSlide == 0xF0);
   const bool onRowStart = rules.volumeSlidesOnRowStart || (!combined && full);
   slideVolume(channel, slide.once + (onRowStart ? slide.perTick : 0));
 }
 
 // Impulse Tracker's E, F and G: one memory for E and F, which G shares unless the module
 // asks for G's own (PlayRules::pitchSlidesShareMemory).
-void rememberPitchSlide(const PlayRules& rules, Channel& channel, uint8_t parameter, bool tonePorta) {
+void rememberPitchSlide(const PlayRules& rules, Channel& channel, uint8_t parameter,
+                        bool tonePorta) {
   if (parameter == 0) return;
   const bool withTonePorta = !rules.compatibleGxx;
   if (!tonePorta || withTonePorta) {
@@ -153,9 +155,15 @@ void rememberPitchSlide(const PlayRules& rules, Channel& channel, uint8_t parame
 // note's own new-note action (S73..S76). The envelope switches (S77..S7C) are not played.
 void noteActionEffect(Player& player, int32_t index, Channel& channel, uint8_t y) {
   switch (y) {
-    case 0x0: actOnPastNotes(player, index, DuplicateAction::kCut); break;
-    case 0x1: actOnPastNotes(player, index, DuplicateAction::kNoteOff); break;
-    case 0x2: actOnPastNotes(player, index, DuplicateAction::kNoteFade); break;
+    case 0x0:
+      actOnPastNotes(player, index, DuplicateAction::kCut);
+      break;
+    case 0x1:
+      actOnPastNotes(player, index, DuplicateAction::kNoteOff);
+      break;
+    case 0x2:
+      actOnPastNotes(player, index, DuplicateAction::kNoteFade);
+      break;
     case 0x3:
     case 0x4:
     case 0x5:
@@ -309,7 +317,8 @@ void tickZeroEffect(Player& player, int32_t index, Channel& channel, const Cell&
       tempoEffect(player, cell);
       break;
     case Effect::kLetterTempo:  // T0x and T1x slide on later ticks; T00 takes the last
-      if (cell.parameter < 0x20 && rules.tempoSlides) rememberIfSet(channel.tempoSlide, cell.parameter);
+      if (cell.parameter < 0x20 && rules.tempoSlides)
+        rememberIfSet(channel.tempoSlide, cell.parameter);
       tempoEffect(player, cell);
       break;
     case Effect::kLetterVolumeSlide:  // Dxy: fine slides now, the others on later ticks
@@ -348,7 +357,8 @@ void tickZeroEffect(Player& player, int32_t index, Channel& channel, const Cell&
       break;
     case Effect::kLetterChannelVolumeSlide:  // Nxy: the fine forms now, the others on later ticks
       rememberIfSet(channel.mixVolumeSlide, cell.parameter);
-      if (rules.channelVolumes) slideMixVolume(channel, letterSlideOf(rules, channel.mixVolumeSlide).once);
+      if (rules.channelVolumes)
+        slideMixVolume(channel, letterSlideOf(rules, channel.mixVolumeSlide).once);
       break;
     case Effect::kLetterGlobalVolumeSlide:  // Wxy: likewise for the global volume
       rememberIfSet(channel.globalVolumeSlide, cell.parameter);
@@ -498,8 +508,10 @@ void playCell(Player& player, int32_t index, const Cell& cell) {
       channel.panning = choice.sample->panningIsDefault ? choice.sample->panning : choice.instrument->defaultPanning;
       channel.requests |= ChannelRequest::kPanning;
     }
-    if (player.module->rules.instrumentVolumes) channel.instrumentVolume = choice.instrument->globalVolume;
-    if (choice.instrument->initialCutoff & 0x80) channel.filterCutoff = choice.instrument->initialCutoff & 0x7F;
+    if (player.module->rules.instrumentVolumes)
+      channel.instrumentVolume = choice.instrument->globalVolume;
+    if (choice.instrument->initialCutoff & 0x80)
+      channel.filterCutoff = choice.instrument->initialCutoff & 0x7F;
     if (choice.instrument->initialResonance & 0x80) {
       channel.filterResonance = choice.instrument->initialResonance & 0x7F;
     }
@@ -507,7 +519,8 @@ void playCell(Player& player, int32_t index, const Cell& cell) {
   // An IT instrument may spread its keys across the stereo field around its centre key.
   if (hasNote && !tonePorta && choice.instrument->pitchPanSeparation != 0) {
     const int32_t keys = static_cast<int32_t>(channel.note) - choice.instrument->pitchPanCentre;
-    channel.panning = std::clamp(channel.panning + keys * choice.instrument->pitchPanSeparation / 2, 0, 255);
+    channel.panning =
+        std::clamp(channel.panning + keys * choice.instrument->pitchPanSeparation / 2, 0, 255);
     channel.requests |= ChannelRequest::kPanning;
   }
   // An IT note without an instrument number plays its key anew all the same: envelopes and

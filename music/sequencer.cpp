@@ -34,7 +34,8 @@ void resetSequencer(Player& player) {
     player.channelTable[i] = Channel{};
     player.channelTable[i].voice = i;
     if (module.rules.channelPanning && i < kMaxChannels) player.channelTable[i].panning = module.channelPanning[i];
-    player.channelTable[i].mixVolume = module.rules.channelVolumes && i < kMaxChannels ? module.channelVolume[i] : 64;
+    player.channelTable[i].mixVolume =
+        module.rules.channelVolumes && i < kMaxChannels ? module.channelVolume[i] : 64;
   }
 }
 

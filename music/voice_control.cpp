@@ -56,8 +56,8 @@ void computeTargetGains(mixer::Voice& voice, bool squareRootPanning) {
 
 // The voice volume of a channel volume (after tremolo and tremor), envelope, fade and
 // global volume.
-int32_t volumeOf(int32_t channelVolume, int32_t envelopeVolume, int32_t fadeVolume, int32_t mixVolume,
-                 int32_t globalVolume) {
+int32_t volumeOf(int32_t channelVolume, int32_t envelopeVolume, int32_t fadeVolume,
+                 int32_t mixVolume, int32_t globalVolume) {
   const double product = static_cast<double>(channelVolume) * envelopeVolume * fadeVolume *
                          globalVolume * 255.0 * mixVolume;
   const double volume = std::floor(product / (kFullVolumeDivisor * kFullMixVolume));
@@ -97,12 +97,13 @@ int32_t combinedVolume(const Channel& channel, int32_t globalVolume, VoiceMemo& 
     memo.mixVolume = channel.mixVolume;
     memo.instrumentVolume = channel.instrumentVolume;
     memo.globalVolume = globalVolume;
-    memo.volume =
-        volumeOf(channelVolume, channel.envelopeVolume, channel.fadeVolume, channel.mixVolume, globalVolume);
+    memo.volume = volumeOf(channelVolume, channel.envelopeVolume, channel.fadeVolume,
+                           channel.mixVolume, globalVolume);
     // An IT instrument's own volume, in whole steps of the voice volume: with the others in
     // one product it would pass the integers a double holds exactly.
     if (channel.instrumentVolume != kFullInstrumentVolume) {
-      memo.volume = static_cast<int32_t>(static_cast<int64_t>(memo.volume) * channel.instrumentVolume / kFullInstrumentVolume);
+      memo.volume = static_cast<int32_t>(static_cast<int64_t>(memo.volume) *
+                                         channel.instrumentVolume / kFullInstrumentVolume);
     }
   }
   return memo.volume;
@@ -110,7 +111,8 @@ int32_t combinedVolume(const Channel& channel, int32_t globalVolume, VoiceMemo& 
 
 int32_t combinedPanning(const Channel& channel) {
   // 64-bit so that no channel value can overflow on the way to the clamp.
-  const int64_t panning = std::clamp<int64_t>(int64_t{channel.panning} + channel.panningOffset, 0, 255);
+  const int64_t panning =
+      std::clamp<int64_t>(int64_t{channel.panning} + channel.panningOffset, 0, 255);
   const int64_t distance = panning < 128 ? 128 - panning : panning - 128;
   // The envelope swings the panning by as much as the room left towards the nearer edge.
   const int64_t swing = (static_cast<int64_t>(channel.envelopePanning) - 32) * (128 - distance) / 32;
@@ -151,7 +153,8 @@ int64_t playbackFrequency(const Channel& channel, const PlayRules& rules, bool l
     frequency = static_cast<int64_t>(exact);
   } else if (linearPeriods) {
     // The offset lowers the period here (the arpeggio relies on that sign).
-    double exponent = static_cast<double>(kLinearBasePeriod - period + offset) * static_cast<double>(kOneOver768);
+    double exponent =
+        static_cast<double>(kLinearBasePeriod - period + offset) * static_cast<double>(kOneOver768);
     // Only a shifted note adds, so no other note's exponent can be fused into one rounding.
     if (channel.pitchShift != 0) exponent += shift;
     const double exact = kLinearBaseRate * std::pow(2.0, exponent);
@@ -160,7 +163,8 @@ int64_t playbackFrequency(const Channel& channel, const PlayRules& rules, bool l
   } else {
     const int64_t clock = rules.palClock ? kPalAmigaClock : kAmigaClock;
     frequency = clock / (period + offset);  // the zero-period guard ran first
-    if (channel.pitchShift != 0) frequency = static_cast<int64_t>(static_cast<double>(frequency) * std::pow(2.0, shift));
+    if (channel.pitchShift != 0)
+      frequency = static_cast<int64_t>(static_cast<double>(frequency) * std::pow(2.0, shift));
   }
   return std::clamp(frequency, kMinimumFrequency, maximum);
 }
@@ -224,8 +228,8 @@ void updateVoice(Player& player, Channel& channel, const mixer::Sample* sample) 
     const PlayRules& rules = player.module->rules;
     const bool linear = player.module->linearPeriods;
     if (memo.stepRate != player.outputRate || memo.stepPeriod != channel.period ||
-        memo.stepOffset != channel.periodOffset || memo.stepShift != channel.pitchShift || memo.stepLinear != linear ||
-        memo.stepLimits != rules.pitchSlideLimits) {
+        memo.stepOffset != channel.periodOffset || memo.stepShift != channel.pitchShift ||
+        memo.stepLinear != linear || memo.stepLimits != rules.pitchSlideLimits) {
       const int64_t frequency =
           playbackFrequency(channel, rules, player.module->linearPeriods, player.outputRate);
       memo.step.units = static_cast<int64_t>(static_cast<uint64_t>(frequency * mixer::SamplePosition::kOneSample) /
@@ -250,9 +254,10 @@ void updateVoice(Player& player, Channel& channel, const mixer::Sample* sample) 
       voice->filter.on = false;
     } else {
       if (memo.filterRate != player.outputRate || memo.filterCutoff != channel.filterCutoff ||
-          memo.filterFactor != channel.filterFactor || memo.filterResonance != channel.filterResonance) {
-        mixer::setFilter(memo.filter, channel.filterCutoff, channel.filterFactor, channel.filterResonance,
-                         player.outputRate);
+          memo.filterFactor != channel.filterFactor ||
+          memo.filterResonance != channel.filterResonance) {
+        mixer::setFilter(memo.filter, channel.filterCutoff, channel.filterFactor,
+                         channel.filterResonance, player.outputRate);
         memo.filterRate = player.outputRate;
         memo.filterCutoff = channel.filterCutoff;
         memo.filterFactor = channel.filterFactor;
