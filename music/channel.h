@@ -139,6 +139,9 @@ struct Channel {
   int32_t filterResonance;                          // 0..127
   int32_t filterFactor = mixer::kFullCutoffFactor;  // the filter envelope's reach 0..512
   uint8_t highOffset;        // SAx: the sample offset's high part, in 65,536-frame units
+  bool volumeEnvelopeOff;    // S77 (S78 back on): the sounding note's volume envelope rests
+  bool panningEnvelopeOff;   // S79 (S7A)
+  bool pitchEnvelopeOff;     // S7B (S7C): its pitch or filter envelope
   bool noteActionSet;        // S73..S76 gave the sounding note its own new-note action
   NewNoteAction noteAction;  // which, in place of its instrument's
   // Waveforms and phases.

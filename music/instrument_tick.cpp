@@ -142,6 +142,9 @@ void restartInstrument(Channel& channel, const Instrument& instrument) {
   channel.autoVibratoAmount = instrument.vibratoSweep == 0 ? instrument.vibratoDepth * 256 : 0;
   channel.pitchShift = 0;
   channel.filterFactor = mixer::kFullCutoffFactor;
+  channel.volumeEnvelopeOff = false;
+  channel.panningEnvelopeOff = false;
+  channel.pitchEnvelopeOff = false;
 }
 
 void releaseKey(Channel& channel, const Instrument& instrument, const PlayRules& rules) {
@@ -162,7 +165,7 @@ void setEnvelopePosition(Channel& channel, const Instrument& instrument, int32_t
 void instrumentTick(Channel& channel, const Instrument& instrument, const PlayRules& rules) {
   const bool keyDown = !channel.keyOff;
   // 1. Volume envelope and the fade after a key-off.
-  if (envelopeOn(instrument.volumeEnvelopeMode, instrument.volumePointCount)) {
+  if (!channel.volumeEnvelopeOff && envelopeOn(instrument.volumeEnvelopeMode, instrument.volumePointCount)) {
     const EnvelopeView volume = volumeEnvelope(instrument);
     channel.envelopeVolume = envelopeValue(volume, channel.volumeEnvelopeTick);
     channel.volumeEnvelopeTick = advanceEnvelope(volume, channel.volumeEnvelopeTick, keyDown,
@@ -179,7 +182,7 @@ void instrumentTick(Channel& channel, const Instrument& instrument, const PlayRu
     channel.requests |= ChannelRequest::kVolume;
   }
   // 2. Panning envelope.
-  if (envelopeOn(instrument.panningEnvelopeMode, instrument.panningPointCount)) {
+  if (!channel.panningEnvelopeOff && envelopeOn(instrument.panningEnvelopeMode, instrument.panningPointCount)) {
     const EnvelopeView panning = panningEnvelope(instrument);
     channel.envelopePanning = envelopeValue(panning, channel.panningEnvelopeTick);
     channel.panningEnvelopeTick = advanceEnvelope(panning, channel.panningEnvelopeTick, keyDown,
@@ -188,7 +191,7 @@ void instrumentTick(Channel& channel, const Instrument& instrument, const PlayRu
   }
   // 3. An IT instrument's pitch envelope: 32 is the note's own pitch, each step from it half
   // a semitone.
-  if (!instrument.pitchEnvelopeIsFilter &&
+  if (!channel.pitchEnvelopeOff && !instrument.pitchEnvelopeIsFilter &&
       envelopeOn(instrument.pitchEnvelopeMode, instrument.pitchPointCount)) {
     const EnvelopeView pitch = pitchEnvelope(instrument);
     channel.pitchShift = (envelopeValue(pitch, channel.pitchEnvelopeTick) - 32) * 32;
@@ -197,7 +200,7 @@ void instrumentTick(Channel& channel, const Instrument& instrument, const PlayRu
     channel.requests |= ChannelRequest::kFrequency;
   }
   // The same envelope for the filter: it reaches from a closed filter (0) to the cutoff set (64).
-  if (instrument.pitchEnvelopeIsFilter &&
+  if (!channel.pitchEnvelopeOff && instrument.pitchEnvelopeIsFilter &&
       envelopeOn(instrument.pitchEnvelopeMode, instrument.pitchPointCount)) {
     const EnvelopeView filter = pitchEnvelope(instrument);
     channel.filterFactor =

@@ -152,7 +152,8 @@ void rememberPitchSlide(const PlayRules& rules, Channel& channel, uint8_t parame
 }
 
 // S7x: the channel's notes in the background cut, let go or fade (S70..S72); the sounding
-// note's own new-note action (S73..S76). The envelope switches (S77..S7C) are not played.
+// note's own new-note action (S73..S76); its envelopes switched off and on (S77..S7C), one
+// switched off leaving the note as if it had none.
 void noteActionEffect(Player& player, int32_t index, Channel& channel, uint8_t y) {
   switch (y) {
     case 0x0:
@@ -171,6 +172,25 @@ void noteActionEffect(Player& player, int32_t index, Channel& channel, uint8_t y
       channel.noteActionSet = true;
       channel.noteAction = static_cast<NewNoteAction>(y - 0x3);
       break;
+    case 0x7:
+      channel.volumeEnvelopeOff = true;
+      channel.envelopeVolume = 64;
+      channel.requests |= ChannelRequest::kVolume;
+      break;
+    case 0x8: channel.volumeEnvelopeOff = false; break;
+    case 0x9:
+      channel.panningEnvelopeOff = true;
+      channel.envelopePanning = 32;
+      channel.requests |= ChannelRequest::kPanning;
+      break;
+    case 0xA: channel.panningEnvelopeOff = false; break;
+    case 0xB:
+      channel.pitchEnvelopeOff = true;
+      channel.pitchShift = 0;
+      channel.filterFactor = mixer::kFullCutoffFactor;
+      channel.requests |= ChannelRequest::kFrequency;
+      break;
+    case 0xC: channel.pitchEnvelopeOff = false; break;
     default:
       break;
   }

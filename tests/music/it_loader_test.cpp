@@ -983,3 +983,19 @@ TEST(ItInstruments, TakeTheAutoVibratoOfTheSampleTheirMiddleKeyPlays) {
   EXPECT_EQ(ticksOf(plan, 3, [](const music::Player& p) { return p.channelTable[0].autoVibratoAmount; }),
             (std::vector<int>{200, 400, 600}));
 }
+
+TEST(ItInstruments, S77RestsTheVolumeEnvelopeAndS78WakesItWhereItWas) {
+  ittest::InstrumentPlan ins;
+  ins.volume.flags = 0x01;
+  ins.volume.nodes = {{64, 0}, {0, 2}};  // silent after two ticks
+  const auto withS = [](uint8_t s) { return entry(0, 0x08, {kS, s}); };
+  for (const auto& [rows, expected] : {
+           std::pair{join({entry(0, 0x03, {60, 1}), kRowEnd, kRowEnd, kRowEnd, kRowEnd}), std::vector<int>{64, 32, 0, 0}},
+           std::pair{join({entry(0, 0x03, {60, 1}), kRowEnd, withS(0x77), kRowEnd, kRowEnd, withS(0x78), kRowEnd}),
+                     std::vector<int>{64, 64, 64, 32}},  // resting, it did not move on
+       }) {
+    ModulePlan plan = oneInstrumentModule(ins);
+    plan.patterns[0].packed = rows;
+    EXPECT_EQ(ticksOf(plan, 4, [](const music::Player& p) { return p.channelTable[0].envelopeVolume; }), expected);
+  }
+}
