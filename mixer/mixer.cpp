@@ -429,29 +429,22 @@ double interpolateBeforeData(const int16_t* data, int64_t position) {
 
 // A filtered voice's frames: each value goes through the voice's filter before it meets its
 // gains, which grow by their steps (0 for constant gains) as mixRamp's one-frame form has
-// them. In batches, as mixConstant's: first the values through the filter, whose state stays
-// in registers (the output could alias it otherwise), then the sums. Only these voices come
+// them. The filter's state stays in registers (the output could alias it otherwise), and the
+// sums of one frame run while the filter waits on the last output. Only these voices come
 // here, so the others pay nothing for it.
 void mixFiltered(VoiceFilter& filter, float* out, int32_t frames, const int16_t* data,
                  int64_t& position, int64_t step, double& leftGain, double& rightGain,
                  double leftStep, double rightStep) {
   VoiceFilter state = filter;
-  float values[kConstantBatch];
-  while (frames > 0) {
-    const int32_t batch = frames < kConstantBatch ? frames : kConstantBatch;
-    for (int32_t k = 0; k < batch; ++k) {
-      const double value =
-          position < 0 ? interpolateBeforeData(data, position) : interpolate(data, position);
-      values[k] = filterValue(state, static_cast<float>(value));
-      position += step;
-    }
-    for (int32_t k = 0; k < batch; ++k) {
-      addFrame(out + 2 * k, static_cast<double>(values[k]), leftGain, rightGain);
-      leftGain += leftStep;
-      rightGain += rightStep;
-    }
-    out += 2 * batch;
-    frames -= batch;
+  for (; frames > 0; --frames) {
+    const double value =
+        position < 0 ? interpolateBeforeData(data, position) : interpolate(data, position);
+    addFrame(out, static_cast<double>(filterValue(state, static_cast<float>(value))), leftGain,
+             rightGain);
+    leftGain += leftStep;
+    rightGain += rightStep;
+    position += step;
+    out += 2;
   }
   filter.y1 = state.y1;
   filter.y2 = state.y2;
