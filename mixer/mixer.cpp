@@ -432,7 +432,7 @@ double interpolateBeforeData(const int16_t* data, int64_t position) {
 // them. The filter's state stays in registers (the output could alias it otherwise), and the
 // sums of one frame run while the filter waits on the last output. Only these voices come
 // here, so the others pay nothing for it.
-void mixFiltered(VoiceFilter& filter, float* out, int32_t frames, const int16_t* data,
+[[gnu::noinline]] void mixFiltered(VoiceFilter& filter, float* out, int32_t frames, const int16_t* data,
                  int64_t& position, int64_t step, double& leftGain, double& rightGain,
                  double leftStep, double rightStep) {
   VoiceFilter state = filter;
@@ -664,12 +664,12 @@ void mixVoice(Voice& voice, const RampLength& rampLength, float* out, int32_t fr
       // every sum as it is: it just moves on.
       position += static_cast<int64_t>(chunk) * signedStep;
     } else {
-      double leftGain = static_cast<float>(voice.leftVolume * kOneOver255);
-      double rightGain = static_cast<float>(voice.rightVolume * kOneOver255);
+      const double leftGain = static_cast<float>(voice.leftVolume * kOneOver255);
+      const double rightGain = static_cast<float>(voice.rightVolume * kOneOver255);
       int32_t count = chunk;
       if (voice.filter.on) {
-        mixFiltered(voice.filter, chunkOut, count, data, position, signedStep, leftGain, rightGain,
-                    0.0, 0.0);
+        double left = leftGain, right = rightGain;
+        mixFiltered(voice.filter, chunkOut, count, data, position, signedStep, left, right, 0.0, 0.0);
         count = 0;
       }
       while (count > 0 && position < 0) {

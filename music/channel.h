@@ -124,26 +124,6 @@ struct Channel {
   uint8_t tremolo;              // 7xy: x speed, y depth
   uint8_t volumeColumnSlide;    // the volume column's last slide (0x60..0x7F)
   uint8_t sharedParameter;      // Scream Tracker's one last parameter (PlayRules::sharedEffectMemory)
-  uint8_t mixVolumeSlide;       // Nxy
-  uint8_t tempoSlide;           // T0x / T1x
-  uint8_t arpeggio;             // Jxy, where no shared parameter stands in for J00
-  uint8_t panbrello;            // Yxy: x speed, y depth
-  uint8_t panbrelloPosition;    // 0..255 phase of the panbrello
-  // Impulse Tracker's channel state.
-  int32_t mixVolume = 64;          // Mxx's channel volume 0..64, over the note's volume; 64 where
-                                   // the rules keep no channel volumes
-  int32_t instrumentVolume = 128;  // the note's instrument's globalVolume 0..128
-  int32_t pitchEnvelopeTick;       // position on the pitch envelope, in ticks
-  int32_t pitchShift;              // the pitch envelope's shift this tick, in 1/64 semitone
-  int32_t filterCutoff = mixer::kMaxCutoff;         // IT's resonant filter: 0..127 (Zxx), 127 open
-  int32_t filterResonance;                          // 0..127
-  int32_t filterFactor = mixer::kFullCutoffFactor;  // the filter envelope's reach 0..512
-  uint8_t highOffset;        // SAx: the sample offset's high part, in 65,536-frame units
-  bool volumeEnvelopeOff;    // S77 (S78 back on): the sounding note's volume envelope rests
-  bool panningEnvelopeOff;   // S79 (S7A)
-  bool pitchEnvelopeOff;     // S7B (S7C): its pitch or filter envelope
-  bool noteActionSet;        // S73..S76 gave the sounding note its own new-note action
-  NewNoteAction noteAction;  // which, in place of its instrument's
   // Waveforms and phases.
   Waveform vibratoWaveform;   // E4x
   bool vibratoKeepsPosition;  // E4x's +4: a new note leaves the vibrato's position
@@ -165,6 +145,26 @@ struct Channel {
   int32_t autoVibratoPosition;  // 0..255 phase of the instrument vibrato
   int32_t autoVibratoAmount;    // depth x 256 reached by the sweep, 0..3840*16
   VoiceMemo voiceMemo;
+  // Impulse Tracker's channel state, after what every module's ticks read.
+  uint8_t mixVolumeSlide;       // memories: Nxy
+  uint8_t tempoSlide;           // T0x / T1x
+  uint8_t arpeggio;             // Jxy, where no shared parameter stands in for J00
+  uint8_t panbrello;            // Yxy: x speed, y depth
+  uint8_t panbrelloPosition;    // 0..255 phase of the panbrello
+  int32_t mixVolume = 64;          // Mxx's channel volume 0..64, over the note's volume; 64 where
+                                   // the rules keep no channel volumes
+  int32_t instrumentVolume = 128;  // the note's instrument's globalVolume 0..128
+  int32_t pitchEnvelopeTick;       // position on the pitch envelope, in ticks
+  int32_t pitchShift;              // the pitch envelope's shift this tick, in 1/64 semitone
+  int32_t filterCutoff = mixer::kMaxCutoff;         // IT's resonant filter: 0..127 (Zxx), 127 open
+  int32_t filterResonance;                          // 0..127
+  int32_t filterFactor = mixer::kFullCutoffFactor;  // the filter envelope's reach 0..512
+  uint8_t highOffset;        // SAx: the sample offset's high part, in 65,536-frame units
+  bool volumeEnvelopeOff;    // S77 (S78 back on): the sounding note's volume envelope rests
+  bool panningEnvelopeOff;   // S79 (S7A)
+  bool pitchEnvelopeOff;     // S7B (S7C): its pitch or filter envelope
+  bool noteActionSet;        // S73..S76 gave the sounding note its own new-note action
+  NewNoteAction noteAction;  // which, in place of its instrument's
 };
 
 // One record per module channel; a module uses the first channelCount.

@@ -165,7 +165,7 @@ void setEnvelopePosition(Channel& channel, const Instrument& instrument, int32_t
 void instrumentTick(Channel& channel, const Instrument& instrument, const PlayRules& rules) {
   const bool keyDown = !channel.keyOff;
   // 1. Volume envelope and the fade after a key-off.
-  if (!channel.volumeEnvelopeOff && envelopeOn(instrument.volumeEnvelopeMode, instrument.volumePointCount)) {
+  if (envelopeOn(instrument.volumeEnvelopeMode, instrument.volumePointCount) && !channel.volumeEnvelopeOff) {
     const EnvelopeView volume = volumeEnvelope(instrument);
     channel.envelopeVolume = envelopeValue(volume, channel.volumeEnvelopeTick);
     channel.volumeEnvelopeTick = advanceEnvelope(volume, channel.volumeEnvelopeTick, keyDown,
@@ -182,7 +182,7 @@ void instrumentTick(Channel& channel, const Instrument& instrument, const PlayRu
     channel.requests |= ChannelRequest::kVolume;
   }
   // 2. Panning envelope.
-  if (!channel.panningEnvelopeOff && envelopeOn(instrument.panningEnvelopeMode, instrument.panningPointCount)) {
+  if (envelopeOn(instrument.panningEnvelopeMode, instrument.panningPointCount) && !channel.panningEnvelopeOff) {
     const EnvelopeView panning = panningEnvelope(instrument);
     channel.envelopePanning = envelopeValue(panning, channel.panningEnvelopeTick);
     channel.panningEnvelopeTick = advanceEnvelope(panning, channel.panningEnvelopeTick, keyDown,
@@ -190,23 +190,17 @@ void instrumentTick(Channel& channel, const Instrument& instrument, const PlayRu
     channel.requests |= ChannelRequest::kPanning;
   }
   // 3. An IT instrument's pitch envelope: 32 is the note's own pitch, each step from it half
-  // a semitone.
-  if (!channel.pitchEnvelopeOff && !instrument.pitchEnvelopeIsFilter &&
-      envelopeOn(instrument.pitchEnvelopeMode, instrument.pitchPointCount)) {
+  // a semitone. As the filter's, it reaches from a closed filter (0) to the cutoff set (64).
+  if (envelopeOn(instrument.pitchEnvelopeMode, instrument.pitchPointCount) && !channel.pitchEnvelopeOff) {
     const EnvelopeView pitch = pitchEnvelope(instrument);
-    channel.pitchShift = (envelopeValue(pitch, channel.pitchEnvelopeTick) - 32) * 32;
+    const int32_t value = envelopeValue(pitch, channel.pitchEnvelopeTick);
+    if (instrument.pitchEnvelopeIsFilter) {
+      channel.filterFactor = value * (mixer::kFullCutoffFactor / 64);
+    } else {
+      channel.pitchShift = (value - 32) * 32;
+    }
     channel.pitchEnvelopeTick =
         advanceEnvelope(pitch, channel.pitchEnvelopeTick, keyDown, rules.sustainLoopKeepsLooping);
-    channel.requests |= ChannelRequest::kFrequency;
-  }
-  // The same envelope for the filter: it reaches from a closed filter (0) to the cutoff set (64).
-  if (!channel.pitchEnvelopeOff && instrument.pitchEnvelopeIsFilter &&
-      envelopeOn(instrument.pitchEnvelopeMode, instrument.pitchPointCount)) {
-    const EnvelopeView filter = pitchEnvelope(instrument);
-    channel.filterFactor =
-        envelopeValue(filter, channel.pitchEnvelopeTick) * (mixer::kFullCutoffFactor / 64);
-    channel.pitchEnvelopeTick =
-        advanceEnvelope(filter, channel.pitchEnvelopeTick, keyDown, rules.sustainLoopKeepsLooping);
     channel.requests |= ChannelRequest::kFrequency;
   }
   // 4. Auto-vibrato: the depth grows over `sweep` ticks while the key is down (IT: by the
