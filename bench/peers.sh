@@ -24,8 +24,8 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 # name|module file (the built-in song is rendered from the program itself by us). Beside it,
-# corpus modules of other shapes: many channels, 16 channels of long 16-bit samples with
-# ping-pong loops, and a Scream Tracker song of 16 channels.
+# corpus modules of other shapes: many channels, and 16 channels of long 16-bit samples with
+# ping-pong loops.
 modules=("built-in song (4 channels)|assets/song.xm")
 for entry in "raylib-2t2m_spa.xm (32 channels)|songs/raylib-2t2m_spa.xm" \
              "raylib-jngl.xm (16 ch, ping-pong)|songs/raylib-jngl.xm"; do
@@ -36,12 +36,20 @@ for entry in "raylib-2t2m_spa.xm (32 channels)|songs/raylib-2t2m_spa.xm" \
     skip "no $file: ${entry%%|*} is not timed"
   fi
 done
-s3m_file=../shared/module-corpus/s3m/songs/aztracker-ccity12.s3m
-if [ -f "$s3m_file" ]; then
-  modules+=("aztracker-ccity12.s3m (S3M, 16 ch)|$s3m_file")
-else
-  skip "no $s3m_file: the S3M song is not timed"
-fi
+# And one of each of the other layouts: a 4-channel MOD, a Scream Tracker song of 16
+# channels, an Impulse Tracker song with new-note actions and filtered instruments, and an IT
+# test module whose notes all play through the resonant filter.
+for entry in "bassoon-lotus20.mod (MOD, 4 ch)|mod/songs/bassoon-lotus20.mod" \
+             "aztracker-ccity12.s3m (S3M, 16 ch)|s3m/songs/aztracker-ccity12.s3m" \
+             "libxmp-4th_Symmetriad.it (IT)|it/songs/libxmp-4th_Symmetriad.it" \
+             "openmpt-filter-reset.it (IT filter)|it/tests/openmpt-filter-reset.it"; do
+  file=../shared/module-corpus/${entry#*|}
+  if [ -f "$file" ]; then
+    modules+=("${entry%%|*}|$file")
+  else
+    skip "no $file: ${entry%%|*} is not timed"
+  fi
+done
 
 # CPU time (user + system, seconds) of one run of a command.
 cpu_of() { { TIMEFORMAT='%3U %3S'; time "$@" >/dev/null 2>&1; } 2>&1 | awk '{print $1 + $2}'; }

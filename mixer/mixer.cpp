@@ -427,6 +427,29 @@ double interpolateBeforeData(const int16_t* data, int64_t position) {
   return s0 + weight * (s1 - s0);
 }
 
+// A filtered voice's frames: each value goes through the voice's filter before it meets its
+// gains, which grow by their steps (0 for constant gains) as mixRamp's one-frame form has
+// them. The filter's state stays in registers (the output could alias it otherwise), and the
+// sums of one frame run while the filter waits on the last output. Only these voices come
+// here, so the others pay nothing for it.
+[[gnu::noinline]] void mixFiltered(VoiceFilter& filter, float* out, int32_t frames, const int16_t* data,
+                 int64_t& position, int64_t step, double& leftGain, double& rightGain,
+                 double leftStep, double rightStep) {
+  VoiceFilter state = filter;
+  for (; frames > 0; --frames) {
+    const double value =
+        position < 0 ? interpolateBeforeData(data, position) : interpolate(data, position);
+    addFrame(out, static_cast<double>(filterValue(state, static_cast<float>(value))), leftGain,
+             rightGain);
+    leftGain += leftStep;
+    rightGain += rightStep;
+    position += step;
+    out += 2;
+  }
+  filter.y1 = state.y1;
+  filter.y2 = state.y2;
+}
+
 float rampStepFor(int32_t difference, float rampLengthReciprocal) {
   if (difference == 0) return 0.0f;
   return static_cast<float>(static_cast<double>(difference) * static_cast<double>(kOneOver255) *
@@ -610,6 +633,11 @@ void mixVoice(Voice& voice, const RampLength& rampLength, float* out, int32_t fr
       const double leftStep = voice.rampLeftStep;
       const double rightStep = voice.rampRightStep;
       int32_t count = chunk;
+      if (voice.filter.on) {
+        mixFiltered(voice.filter, chunkOut, count, data, position, signedStep, leftGain, rightGain,
+                    leftStep, rightStep);
+        count = 0;
+      }
       while (count > 0 && position < 0) {
         addFrame(chunkOut, interpolateBeforeData(data, position), leftGain, rightGain);
         leftGain += leftStep;
@@ -639,6 +667,11 @@ void mixVoice(Voice& voice, const RampLength& rampLength, float* out, int32_t fr
       const double leftGain = static_cast<float>(voice.leftVolume * kOneOver255);
       const double rightGain = static_cast<float>(voice.rightVolume * kOneOver255);
       int32_t count = chunk;
+      if (voice.filter.on) {
+        double left = leftGain, right = rightGain;
+        mixFiltered(voice.filter, chunkOut, count, data, position, signedStep, left, right, 0.0, 0.0);
+        count = 0;
+      }
       while (count > 0 && position < 0) {
         addFrame(chunkOut, interpolateBeforeData(data, position), leftGain, rightGain);
         position += signedStep;

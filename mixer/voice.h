@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "mixer/filter.h"
 #include "mixer/sample.h"
 
 namespace mixer {
@@ -57,6 +58,7 @@ struct Voice {
   int32_t rampFramesLeft;     // frames of the running ramp still to go; 0 = none
   bool handedOver;            // its channel went on in the partner slot: nothing raises its
                               // gains again, so once it is silent the mixer ends it
+  VoiceFilter filter;         // off for every voice but an IT note's that asks for one
 };
 
 // The voices mixed, and the size of a player's voice table: first the channels' home

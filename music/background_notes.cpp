@@ -83,10 +83,12 @@ void leaveNoteBehind(Player& player, int32_t index, uint8_t previousInstrument, 
     return;
   }
   const Instrument& playing = module.instruments[previousInstrument];
+  // An S73..S76 gave the sounding note an action of its own.
+  const NewNoteAction action = channel.noteActionSet ? channel.noteAction : playing.newNoteAction;
   // A duplicate of the new note takes the duplicate action instead of its own.
   const bool duplicate = isDuplicate(&playing, previousNote, voice.sample, incoming, channel.note);
   if (duplicate ? incoming.instrument->duplicateAction == DuplicateAction::kCut
-                : playing.newNoteAction == NewNoteAction::kCut) {
+                : action == NewNoteAction::kCut) {
     return;  // the new note hands the old one over to fade out at once, as ever
   }
 
@@ -115,10 +117,16 @@ void leaveNoteBehind(Player& player, int32_t index, uint8_t previousInstrument, 
 
   if (duplicate) {
     release(player, note, incoming.instrument->duplicateAction);
-  } else if (playing.newNoteAction == NewNoteAction::kNoteOff) {
+  } else if (action == NewNoteAction::kNoteOff) {
     release(player, note, DuplicateAction::kNoteOff);
-  } else if (playing.newNoteAction == NewNoteAction::kNoteFade) {
+  } else if (action == NewNoteAction::kNoteFade) {
     release(player, note, DuplicateAction::kNoteFade);
+  }
+}
+
+void actOnPastNotes(Player& player, int32_t index, DuplicateAction action) {
+  for (BackgroundNote& note : player.backgroundNotes) {
+    if (note.active && note.channelIndex == index) release(player, note, action);
   }
 }
 
@@ -136,6 +144,7 @@ void tickBackgroundNotes(Player& player) {
     channel.requests = ChannelRequest::kVolume | ChannelRequest::kPanning;
     channel.periodOffset = 0;
     channel.volumeOffset = 0;
+    channel.panningOffset = 0;
     channel.tremorMuted = false;
     // A note fade runs through the instrument's tick, as the channel's own does.
     if (note.fading) channel.noteFading = true;

@@ -18,6 +18,9 @@ namespace music {
 void leaveNoteBehind(Player& player, int32_t index, uint8_t previousInstrument, uint8_t previousNote,
                      const SampleChoice& incoming);
 
+// S70..S72: every background note of channel `index` is cut, let go or fades.
+void actOnPastNotes(Player& player, int32_t index, DuplicateAction action);
+
 // One tick of every background note: its envelopes, fade and voice. A note that has
 // faded out or whose sample ended frees its voice.
 void tickBackgroundNotes(Player& player);

@@ -56,13 +56,16 @@ enum class Waveform : uint8_t {
 struct VoiceMemo {
   int32_t stepPeriod;      // period,
   int32_t stepOffset;      // periodOffset,
+  int32_t stepShift;       // pitchShift,
   bool stepLinear;         // frequency table (linear or Amiga),
   bool stepLimits;         // the trackers' pitch limits
   int32_t stepRate;        // and output rate the step is for; 0: none
   mixer::SamplePosition step;     // samples per frame
   int32_t channelVolume;   // channel volume after tremolo and tremor,
   int32_t envelopeVolume;  // envelope volume,
-  int32_t fadeVolume;      // fade
+  int32_t fadeVolume;      // fade,
+  int32_t mixVolume;       // channel volume (Mxx),
+  int32_t instrumentVolume;  // instrument volume
   int32_t globalVolume;    // and global volume the volume is for
   int32_t volume;
   int32_t gainVolume;      // voice volume,
@@ -70,6 +73,11 @@ struct VoiceMemo {
   bool squareRootGains;    // and panning law the gains are for
   int32_t leftVolume;
   int32_t rightVolume;
+  int32_t filterCutoff;     // cutoff,
+  int32_t filterFactor;     // envelope reach,
+  int32_t filterResonance;  // resonance
+  int32_t filterRate;       // and output rate the filter is for; 0: none
+  mixer::VoiceFilter filter;
 };
 
 struct Channel {
@@ -100,6 +108,7 @@ struct Channel {
   // Volume and panning the effects swing for one tick without storing.
   int32_t volumeOffset;     // tremolo's -64..64 for this tick, added to volume and held in 0..64
   bool tremorMuted;         // Txy's off phase: the channel sounds at volume 0 this tick
+  int32_t panningOffset;    // panbrello's swing for this tick, added to panning and held in 0..255
   // Memories of the effects with their own.
   uint8_t finePortaUpSpeed;     // E1x
   uint8_t finePortaDownSpeed;   // E2x
@@ -136,6 +145,26 @@ struct Channel {
   int32_t autoVibratoPosition;  // 0..255 phase of the instrument vibrato
   int32_t autoVibratoAmount;    // depth x 256 reached by the sweep, 0..3840*16
   VoiceMemo voiceMemo;
+  // Impulse Tracker's channel state, after what every module's ticks read.
+  uint8_t mixVolumeSlide;       // memories: Nxy
+  uint8_t tempoSlide;           // T0x / T1x
+  uint8_t arpeggio;             // Jxy, where no shared parameter stands in for J00
+  uint8_t panbrello;            // Yxy: x speed, y depth
+  uint8_t panbrelloPosition;    // 0..255 phase of the panbrello
+  int32_t mixVolume = 64;          // Mxx's channel volume 0..64, over the note's volume; 64 where
+                                   // the rules keep no channel volumes
+  int32_t instrumentVolume = 128;  // the note's instrument's globalVolume 0..128
+  int32_t pitchEnvelopeTick;       // position on the pitch envelope, in ticks
+  int32_t pitchShift;              // the pitch envelope's shift this tick, in 1/64 semitone
+  int32_t filterCutoff = mixer::kMaxCutoff;         // IT's resonant filter: 0..127 (Zxx), 127 open
+  int32_t filterResonance;                          // 0..127
+  int32_t filterFactor = mixer::kFullCutoffFactor;  // the filter envelope's reach 0..512
+  uint8_t highOffset;        // SAx: the sample offset's high part, in 65,536-frame units
+  bool volumeEnvelopeOff;    // S77 (S78 back on): the sounding note's volume envelope rests
+  bool panningEnvelopeOff;   // S79 (S7A)
+  bool pitchEnvelopeOff;     // S7B (S7C): its pitch or filter envelope
+  bool noteActionSet;        // S73..S76 gave the sounding note its own new-note action
+  NewNoteAction noteAction;  // which, in place of its instrument's
 };
 
 // One record per module channel; a module uses the first channelCount.

@@ -1,5 +1,7 @@
 #include "music/effect_steps.h"
 
+#include <algorithm>
+
 #include "music/letter_commands.h"
 #include "music/periods.h"
 
@@ -102,6 +104,13 @@ LetterVolumeSlide letterVolumeSlideOf(uint8_t parameter) {
   return {-y, 0};
 }
 
+LetterVolumeSlide letterSlideOf(const PlayRules& rules, uint8_t parameter) {
+  const LetterVolumeSlide slide = letterVolumeSlideOf(parameter);
+  const bool bothDigits = (parameter >> 4) != 0 && (parameter & 0x0F) != 0;
+  if (rules.strictVolumeSlides && bothDigits && slide.once == 0) return {0, 0};
+  return slide;
+}
+
 bool takesSharedMemory(Effect effect) {
   switch (effect) {
     case Effect::kLetterVolumeSlide:
@@ -125,10 +134,34 @@ Cell letterCellAsPlayed(const PlayRules& rules, const Channel& channel, Cell cel
   if (rules.sharedEffectMemory && cell.parameter == 0 && takesSharedMemory(effectOf(cell))) {
     cell.parameter = channel.sharedParameter;
   }
+  // Impulse Tracker's S7x and SAx stay under their letter for the row start to play.
+  const uint8_t x = cell.parameter >> 4;
+  if (effectOf(cell) == Effect::kLetterSpecial && (x == 0x7 || x == 0xA) &&
+      (rules.newNoteActions || rules.highOffsets)) {
+    return cell;
+  }
   const LetterEffect played = playedLetter(cell.effect, cell.parameter);
   cell.effect = played.effect;
   cell.parameter = played.parameter;
   return cell;
+}
+
+void slideFineGlobalVolume(Player& player, int32_t delta) {
+  if (delta == 0) return;
+  // A Gxx or a Vxx set the player's volume since: the fine one starts from it.
+  if (player.fineGlobalVolume / 2 != player.globalVolume)
+    player.fineGlobalVolume = 2 * player.globalVolume;
+  player.fineGlobalVolume = std::clamp(player.fineGlobalVolume + delta, 0, 2 * kMaxVolume);
+  player.globalVolume = player.fineGlobalVolume / 2;
+}
+
+void panbrello(Channel& channel) {
+  const int32_t phase = channel.panbrelloPosition;
+  const int32_t magnitude = vibratoSine((phase >> 2) - (phase >= 128 ? 64 : 0)) / 4;  // 0..64
+  const int32_t wave = phase < 128 ? magnitude : -magnitude;
+  channel.panningOffset = wave * (channel.panbrello & 0x0F) / 8;
+  channel.panbrelloPosition = static_cast<uint8_t>(phase + (channel.panbrello >> 4));
+  channel.requests |= ChannelRequest::kPanning;
 }
 
 void applyFineVibrato(Channel& channel, const PlayRules& rules) {

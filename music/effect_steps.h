@@ -49,6 +49,13 @@ enum class Effect : uint8_t {
   kLetterTempo = 'T',
   kLetterFineVibrato = 'U',
   kLetterPanning = 'X',
+  // Impulse Tracker's own letters, which only its loader writes.
+  kLetterChannelVolume = 'M',
+  kLetterChannelVolumeSlide = 'N',
+  kLetterPanningSlide = 'P',
+  kLetterGlobalVolumeSlide = 'W',
+  kLetterPanbrello = 'Y',
+  kLetterMacro = 'Z',
 };
 
 // The sub-effects of Exy, by x.
@@ -139,6 +146,9 @@ struct LetterVolumeSlide {
   int32_t once;
 };
 LetterVolumeSlide letterVolumeSlideOf(uint8_t parameter);
+// The same for Impulse Tracker's D, K, L, N and W, where both digits set and neither F is no
+// slide at all (PlayRules::strictVolumeSlides).
+LetterVolumeSlide letterSlideOf(const PlayRules& rules, uint8_t parameter);
 
 // Whether an effect takes Scream Tracker's shared last parameter when its own is 0.
 bool takesSharedMemory(Effect effect);
@@ -156,6 +166,14 @@ inline Cell playedCell(const PlayRules& rules, const Channel& channel, const Cel
 inline void rememberSharedParameter(const PlayRules& rules, Channel& channel, const Cell& stored) {
   if (rules.sharedEffectMemory && stored.parameter != 0) channel.sharedParameter = stored.parameter;
 }
+
+// Moves the global volume by delta in Impulse Tracker's steps, half the player's (Wxy), held
+// in 0..64; the half steps between it and the player's are kept in Player::fineGlobalVolume.
+void slideFineGlobalVolume(Player& player, int32_t delta);
+
+// Yxy on one tick: the panning swings by the sine at the panbrello's phase times its depth,
+// for this tick only, and the phase moves on by its speed.
+void panbrello(Channel& channel);
 
 // Uxy: the vibrato at a quarter of H's depth.
 void applyFineVibrato(Channel& channel, const PlayRules& rules);

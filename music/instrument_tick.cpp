@@ -51,6 +51,19 @@ EnvelopeView panningEnvelope(const Instrument& instrument) {
           heldPoint(instrument.panningLoopEnd, n)};
 }
 
+EnvelopeView pitchEnvelope(const Instrument& instrument) {
+  const int32_t count =
+      instrument.pitchPointCount > kEnvelopePoints ? kEnvelopePoints : instrument.pitchPointCount;
+  const int32_t n = count < 1 ? 1 : count;
+  return {instrument.pitchEnvelope,
+          n,
+          count < 2 ? EnvelopeMode{} : instrument.pitchEnvelopeMode,
+          heldPoint(instrument.pitchSustainPoint, n),
+          instrument.sustainLoops ? heldPoint(instrument.pitchSustainEnd, n) : -1,
+          heldPoint(instrument.pitchLoopStart, n),
+          heldPoint(instrument.pitchLoopEnd, n)};
+}
+
 // The envelope's value at a tick: straight lines between the points, the last point's
 // value after it. Points that do not move forward count as a step.
 int32_t envelopeValue(const EnvelopeView& e, int32_t tick) {
@@ -124,8 +137,14 @@ int32_t autoVibratoWave(AutoVibratoWaveform waveform, int32_t phase) {
 void restartInstrument(Channel& channel, const Instrument& instrument) {
   if (!instrument.volumeCarry) channel.volumeEnvelopeTick = 0;
   if (!instrument.panningCarry) channel.panningEnvelopeTick = 0;
+  if (!instrument.pitchCarry) channel.pitchEnvelopeTick = 0;
   channel.autoVibratoPosition = 0;
   channel.autoVibratoAmount = instrument.vibratoSweep == 0 ? instrument.vibratoDepth * 256 : 0;
+  channel.pitchShift = 0;
+  channel.filterFactor = mixer::kFullCutoffFactor;
+  channel.volumeEnvelopeOff = false;
+  channel.panningEnvelopeOff = false;
+  channel.pitchEnvelopeOff = false;
 }
 
 void releaseKey(Channel& channel, const Instrument& instrument, const PlayRules& rules) {
@@ -146,7 +165,7 @@ void setEnvelopePosition(Channel& channel, const Instrument& instrument, int32_t
 void instrumentTick(Channel& channel, const Instrument& instrument, const PlayRules& rules) {
   const bool keyDown = !channel.keyOff;
   // 1. Volume envelope and the fade after a key-off.
-  if (envelopeOn(instrument.volumeEnvelopeMode, instrument.volumePointCount)) {
+  if (envelopeOn(instrument.volumeEnvelopeMode, instrument.volumePointCount) && !channel.volumeEnvelopeOff) {
     const EnvelopeView volume = volumeEnvelope(instrument);
     channel.envelopeVolume = envelopeValue(volume, channel.volumeEnvelopeTick);
     channel.volumeEnvelopeTick = advanceEnvelope(volume, channel.volumeEnvelopeTick, keyDown,
@@ -163,18 +182,35 @@ void instrumentTick(Channel& channel, const Instrument& instrument, const PlayRu
     channel.requests |= ChannelRequest::kVolume;
   }
   // 2. Panning envelope.
-  if (envelopeOn(instrument.panningEnvelopeMode, instrument.panningPointCount)) {
+  if (envelopeOn(instrument.panningEnvelopeMode, instrument.panningPointCount) && !channel.panningEnvelopeOff) {
     const EnvelopeView panning = panningEnvelope(instrument);
     channel.envelopePanning = envelopeValue(panning, channel.panningEnvelopeTick);
     channel.panningEnvelopeTick = advanceEnvelope(panning, channel.panningEnvelopeTick, keyDown,
                                                   rules.sustainLoopKeepsLooping);
     channel.requests |= ChannelRequest::kPanning;
   }
-  // 3. Auto-vibrato: the depth grows over `sweep` ticks while the key is down.
+  // 3. An IT instrument's pitch envelope: 32 is the note's own pitch, each step from it half
+  // a semitone. As the filter's, it reaches from a closed filter (0) to the cutoff set (64).
+  if (envelopeOn(instrument.pitchEnvelopeMode, instrument.pitchPointCount) && !channel.pitchEnvelopeOff) {
+    const EnvelopeView pitch = pitchEnvelope(instrument);
+    const int32_t value = envelopeValue(pitch, channel.pitchEnvelopeTick);
+    if (instrument.pitchEnvelopeIsFilter) {
+      channel.filterFactor = value * (mixer::kFullCutoffFactor / 64);
+    } else {
+      channel.pitchShift = (value - 32) * 32;
+    }
+    channel.pitchEnvelopeTick =
+        advanceEnvelope(pitch, channel.pitchEnvelopeTick, keyDown, rules.sustainLoopKeepsLooping);
+    channel.requests |= ChannelRequest::kFrequency;
+  }
+  // 4. Auto-vibrato: the depth grows over `sweep` ticks while the key is down (IT: by the
+  // sweep's value each tick).
   if (instrument.vibratoDepth != 0) {
     const int32_t full = instrument.vibratoDepth * 256;
-    if (keyDown && channel.autoVibratoAmount < full) {
-      channel.autoVibratoAmount += instrument.vibratoSweep == 0 ? full : full / instrument.vibratoSweep;
+    if ((keyDown || rules.autoVibratoByRate) && channel.autoVibratoAmount < full) {
+      const int32_t sweep = instrument.vibratoSweep;
+      channel.autoVibratoAmount +=
+          rules.autoVibratoByRate ? sweep : (sweep == 0 ? full : full / sweep);
       if (channel.autoVibratoAmount > full) channel.autoVibratoAmount = full;
     }
     const int32_t wave = autoVibratoWave(instrument.vibratoWaveform, channel.autoVibratoPosition);

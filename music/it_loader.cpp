@@ -4,8 +4,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "music/it_samples.h"
+#include "music/letter_commands.h"
 #include "music/xm_loader.h"
 
 namespace music {
@@ -43,6 +45,8 @@ constexpr uint8_t kItNoteCut = 254;
 constexpr uint8_t kItFirstNoteFade = 246;  // 246..253: the fade-out starts
 constexpr uint8_t kCellNoteFade = 253;     // a note fade as the player's cells hold it
 constexpr int32_t kItNoteOffset = 11;  // IT's C-5 (60) is the XM's C-4 (49)
+constexpr int32_t kVibratoKey = 48;  // C-5's key, whose sample gives its instrument's auto-vibrato
+constexpr uint8_t kFullInstrumentVolume = 128;
 
 // A sample header's flags and conversion bytes.
 constexpr uint8_t kSampleHasData = 0x01;
@@ -62,17 +66,13 @@ constexpr uint32_t kMiddleC5Speed = 8363;
 
 // XM effect numbers the translation writes (music/effect_steps.h has the player's names).
 enum XmEffect : uint8_t {
-  kXmArpeggio = 0x0,
   kXmPortaUp = 0x1,
   kXmPortaDown = 0x2,
   kXmTonePorta = 0x3,
   kXmVibrato = 0x4,
-  kXmTonePortaSlide = 0x5,
-  kXmVibratoSlide = 0x6,
   kXmTremolo = 0x7,
   kXmPanning = 0x8,
   kXmOffset = 0x9,
-  kXmVolumeSlide = 0xA,
   kXmJump = 0xB,
   kXmBreak = 0xD,
   kXmExtended = 0xE,
@@ -80,7 +80,6 @@ enum XmEffect : uint8_t {
   kXmGlobalVolume = 0x10,
   kXmRetrigger = 0x1B,
   kXmTremor = 0x1D,
-  kXmExtraFine = 0x21,
 };
 
 constexpr char kTruncatedHeader[] = "the IT header is cut short";
@@ -108,6 +107,7 @@ struct ItHeader {
   uint8_t speed;
   uint8_t tempo;
   uint8_t channelPanning[kItChannels];
+  uint8_t channelVolume[kItChannels];
 };
 
 // ---- Cells ----------------------------------------------------------------------------
@@ -121,26 +121,13 @@ struct Translated {
 Translated xm(uint8_t effect, uint8_t parameter) { return {effect, parameter, true}; }
 Translated extended(uint8_t x, uint8_t y) { return xm(kXmExtended, static_cast<uint8_t>(x << 4 | (y & 0x0F))); }
 
-// Dxy's forms the XM set has: Dx0 / D0x slide on later ticks, DxF / DFx once. Both nibbles
-// set otherwise is IT's own and stays unplayed.
-Translated volumeSlide(uint8_t effect, uint8_t parameter, bool fineForms) {
-  const uint8_t x = parameter >> 4, y = parameter & 0x0F;
-  if (x == 0 || y == 0) return xm(effect, parameter);
-  if (fineForms && y == 0x0F) return extended(0xA, x);
-  if (fineForms && x == 0x0F) return extended(0xB, y);
-  return {};
-}
-
-// Exx / Fxx: EFx fine (x times 4 units once), EEx extra fine (x units once), else xx times 4
-// units on each later tick; the XM's 1xx/2xx, E1x/E2x and X1x/X2x move by the same units.
-Translated pitchSlide(bool up, uint8_t parameter) {
-  if (parameter >= 0xF0) return extended(up ? 0x1 : 0x2, parameter);
-  if (parameter >= 0xE0) return xm(kXmExtraFine, static_cast<uint8_t>((up ? 0x10 : 0x20) | (parameter & 0x0F)));
-  return xm(up ? kXmPortaUp : kXmPortaDown, parameter);
-}
-
 Translated translateEffect(uint8_t letter, uint8_t parameter, bool oldEffects) {
   const uint8_t x = parameter >> 4, y = parameter & 0x0F;
+  // The slides with their fine forms and memories, the channel volume, the tempo slides and
+  // the note actions play as the letter commands.
+  LetterEffect asLetter = {};
+  if (impulseLetterCell(letter, parameter, &asLetter))
+    return xm(asLetter.effect, asLetter.parameter);
   switch (letter) {
     case 1:  // Axx speed
       if (parameter >= 1 && parameter < 0x20) return xm(kXmSpeed, parameter);
@@ -149,20 +136,13 @@ Translated translateEffect(uint8_t letter, uint8_t parameter, bool oldEffects) {
     case 3:  // Cxx break to row xx (hex); the XM's Dxy counts in decimal digits
       if (parameter < 160) return xm(kXmBreak, static_cast<uint8_t>((parameter / 10) << 4 | parameter % 10));
       return {};
-    case 4: return volumeSlide(kXmVolumeSlide, parameter, true);  // Dxy
-    case 5: return pitchSlide(false, parameter);                   // Exx
-    case 6: return pitchSlide(true, parameter);                    // Fxx
     case 7: return xm(kXmTonePorta, parameter);                    // Gxx
     case 8: return xm(kXmVibrato, parameter);                      // Hxy
     case 9:  // Ixy tremor: x ticks on, y off (old effects: one more of each, as the XM's)
-      if (oldEffects) return xm(kXmTremor, parameter);
+      // I00 takes the last one, which the XM's T00 keeps as it was stored.
+      if (oldEffects || parameter == 0) return xm(kXmTremor, parameter);
       if (x != 0 && y != 0) return xm(kXmTremor, static_cast<uint8_t>((x - 1) << 4 | (y - 1)));
       return {};
-    case 10:  // Jxy arpeggio; J00 (its memory) has no XM form
-      if (parameter != 0) return xm(kXmArpeggio, parameter);
-      return {};
-    case 11: return volumeSlide(kXmVibratoSlide, parameter, false);    // Kxy
-    case 12: return volumeSlide(kXmTonePortaSlide, parameter, false);  // Lxy
     case 15: return xm(kXmOffset, parameter);                          // Oxx
     case 17: return xm(kXmRetrigger, parameter);                       // Qxy
     case 18: return xm(kXmTremolo, parameter);                         // Rxy
@@ -182,7 +162,7 @@ Translated translateEffect(uint8_t letter, uint8_t parameter, bool oldEffects) {
         case 0xE: return extended(0xE, y);  // pattern delay in rows
         default: return {};
       }
-    case 20:  // Txx tempo; T0x and T1x slide it, which the XM set cannot
+    case 20:  // Txx tempo from T20 on (T0x and T1x slide it, as the letter commands)
       if (parameter >= 0x20) return xm(kXmSpeed, parameter);
       return {};
     case 22:  // Vxx global volume 0..128 over the XM's 0..64
@@ -355,7 +335,26 @@ void readPlainValues(ByteReader& in, int16_t* out, size_t frames, bool sixteenBi
   }
 }
 
-base::Status readSample(ByteReader& in, uint32_t index, uint32_t headerAt, mixer::Sample& sample) {
+// A sample's auto-vibrato as stored: speed (phase steps a tick), depth, rate (the depth's
+// growth a tick, x 256) and waveform (sine, ramp down, square, random).
+struct AutoVibrato {
+  uint8_t speed, depth, rate;
+  AutoVibratoWaveform waveform;
+};
+
+AutoVibratoWaveform autoVibratoWaveformOf(uint8_t stored) {
+  switch (stored) {
+    case 1:
+      return AutoVibratoWaveform::kRampDown;
+    case 2:
+      return AutoVibratoWaveform::kSquare;
+    default:
+      return AutoVibratoWaveform::kSine;  // the random one plays as the sine
+  }
+}
+
+base::Status readSample(ByteReader& in, uint32_t index, uint32_t headerAt, mixer::Sample& sample,
+                        AutoVibrato& vibrato) {
   sample.panning = 128;
   sample.loopMode = mixer::LoopMode::kNone;
   sample.bitsPerSample = 16;
@@ -377,6 +376,11 @@ base::Status readSample(ByteReader& in, uint32_t index, uint32_t headerAt, mixer
   const uint32_t sustainBegin = header.u32le();
   const uint32_t sustainEnd = header.u32le();
   const uint32_t dataAt = header.u32le();
+  vibrato.speed = header.u8();
+  vibrato.depth = header.u8();
+  vibrato.rate = header.u8();
+  vibrato.waveform = autoVibratoWaveformOf(header.u8());
+  if (header.overrun()) vibrato = AutoVibrato{};
 
   sample.volume = volume > 64 ? 64 : volume;
   // A sample's panning counts where its top bit is set (an instrument's where it is clear).
@@ -494,7 +498,7 @@ struct ItEnvelope {
   EnvelopePoint points[kMaxEnvelopePoints];
 };
 
-ItEnvelope readEnvelope(ByteReader in, bool panning) {
+ItEnvelope readEnvelope(ByteReader in, bool centred) {
   ItEnvelope e = {};
   const uint8_t flags = in.u8();
   const uint8_t count = in.u8();
@@ -504,7 +508,7 @@ ItEnvelope readEnvelope(ByteReader in, bool panning) {
   e.sustainStart = in.u8();
   e.sustainEnd = in.u8();
   for (auto& point : e.points) {
-    int32_t y = panning ? static_cast<int8_t>(in.u8()) + 32 : in.u8();
+    int32_t y = centred ? static_cast<int8_t>(in.u8()) + 32 : in.u8();
     y = y < 0 ? 0 : (y > 64 ? 64 : y);
     point.y = static_cast<uint16_t>(y);
     point.x = in.u16le();
@@ -535,6 +539,7 @@ base::Status readInstrument(ByteReader& in, uint32_t index, uint32_t at, bool ol
   base::Status keyboard = buildKeyboard(pairs, module, instrument);
   if (!keyboard) return keyboard;
   instrument.sustainLoops = true;
+  instrument.globalVolume = kFullInstrumentVolume;
   if (oldLayout) {
     // Before 2.00: flags, loop and sustain loop points, the fade-out (counting to 512) and
     // the volume envelope as nodes of a tick and a value byte, ended by a tick of 255.
@@ -566,10 +571,21 @@ base::Status readInstrument(ByteReader& in, uint32_t index, uint32_t at, bool ol
   instrument.newNoteAction = newNoteActionOf(header.u8());
   instrument.duplicateCheck = duplicateCheckOf(header.u8());
   instrument.duplicateAction = duplicateActionOf(header.u8());
-  header.seek(0x19);
+  header.seek(0x18);
+  const uint8_t globalVolume = header.u8();
+  instrument.globalVolume =
+      globalVolume > kFullInstrumentVolume ? kFullInstrumentVolume : globalVolume;
   const uint8_t defaultPanning = header.u8();
+  const int8_t separation = static_cast<int8_t>(header.u8());
+  instrument.pitchPanSeparation =
+      static_cast<int8_t>(separation < -32 ? -32 : (separation > 32 ? 32 : separation));
+  // The centre as a key of the keymap: IT's notes count from C-0, the player's keys from C-1.
+  instrument.pitchPanCentre = static_cast<int16_t>(header.u8() - kItNoteOffset - 1);
   instrument.hasDefaultPanning = (defaultPanning & kDefaultPanningBit) == 0 && defaultPanning <= 64;
   instrument.defaultPanning = static_cast<uint8_t>(panningOf(defaultPanning & 0x7F));
+  header.seek(0x3A);
+  instrument.initialCutoff = header.u8();
+  instrument.initialResonance = header.u8();
   header.seek(0x14);
   const uint32_t fade = header.u16le();
   // The fade counts down from 1024 by this much a tick; the player's fade from 65,536.
@@ -592,6 +608,18 @@ base::Status readInstrument(ByteReader& in, uint32_t index, uint32_t at, bool ol
   instrument.panningSustainEnd = panning.sustainEnd;
   instrument.panningEnvelopeMode = panning.mode;
   instrument.panningCarry = panning.carry;
+  // The third envelope's top flag makes it the filter's.
+  const uint8_t pitchFlags = header.part(0x1D4, 1).u8();
+  const ItEnvelope pitch = readEnvelope(header.part(0x1D4, 82), true);
+  std::memcpy(instrument.pitchEnvelope, pitch.points, sizeof pitch.points);
+  instrument.pitchPointCount = pitch.count;
+  instrument.pitchLoopStart = pitch.loopStart;
+  instrument.pitchLoopEnd = pitch.loopEnd;
+  instrument.pitchSustainPoint = pitch.sustainStart;
+  instrument.pitchSustainEnd = pitch.sustainEnd;
+  instrument.pitchEnvelopeMode = pitch.mode;
+  instrument.pitchCarry = pitch.carry;
+  instrument.pitchEnvelopeIsFilter = (pitchFlags & 0x80) != 0;
   return {};
 }
 
@@ -682,6 +710,7 @@ base::Status parseIt(ByteReader& in, Module* module) {
   header.tempo = in.u8();
   in.seek(0x40);
   in.read(header.channelPanning, kItChannels);
+  in.read(header.channelVolume, kItChannels);
 
   const bool instrumentMode = (header.flags & kInstrumentModeBit) != 0 && header.instrumentCount > 0;
   if (instrumentMode && header.instrumentCount > kMaxInstruments) return base::refuse(kTooManyInstrumentsIt);
@@ -705,6 +734,7 @@ base::Status parseIt(ByteReader& in, Module* module) {
     if ((header.flags & kStereoBit) && pan <= 64) panning = pan * 4 > 255 ? 255 : pan * 4;
     if (pan == kSurroundPanning) panning = 128;
     module->channelPanning[c] = static_cast<uint8_t>(panning);
+    module->channelVolume[c] = header.channelVolume[c] > 64 ? 64 : header.channelVolume[c];
   }
 
   // The orders without their skip marks, up to the end mark.
@@ -752,6 +782,7 @@ base::Status parseIt(ByteReader& in, Module* module) {
     std::free(sampleAt);
     return base::refuse(kOutOfMemoryIt);
   }
+  std::vector<AutoVibrato> vibratos(header.sampleCount);
   for (int32_t s = 0; s < header.sampleCount; ++s) {
     auto* sample = static_cast<mixer::Sample*>(allocateZeroed(1, sizeof(mixer::Sample)));
     if (!sample) {
@@ -765,7 +796,7 @@ base::Status parseIt(ByteReader& in, Module* module) {
       std::free(sampleAt);
       return refuseAt("sample", static_cast<uint32_t>(s), at);
     }
-    status = readSample(in, static_cast<uint32_t>(s), sampleAt[s], *sample);
+    status = readSample(in, static_cast<uint32_t>(s), sampleAt[s], *sample, vibratos[s]);
     if (!status) {
       std::free(sampleAt);
       return status;
@@ -791,6 +822,23 @@ base::Status parseIt(ByteReader& in, Module* module) {
     slot[0] = pool[i];
     table[i].samples = slot;
     table[i].sampleCount = 1;
+    table[i].globalVolume = kFullInstrumentVolume;
+  }
+  // IT keeps an auto-vibrato with each sample; an instrument here has one, and takes the
+  // vibrato of the sample its middle key plays.
+  for (int32_t i = 0; i < instruments; ++i) {
+    Instrument& instrument = table[i];
+    const uint8_t slot = instrument.keymap[kVibratoKey];
+    if (instrument.samples == nullptr || slot >= instrument.sampleCount) continue;
+    for (int32_t s = 0; s < header.sampleCount; ++s) {
+      if (pool[s] != instrument.samples[slot]) continue;
+      const AutoVibrato& v = vibratos[s];
+      instrument.vibratoRate = v.speed;
+      instrument.vibratoDepth = v.depth;
+      instrument.vibratoSweep = v.rate;
+      instrument.vibratoWaveform = v.waveform;
+      break;
+    }
   }
   return {};
 }

@@ -6,15 +6,19 @@
 // that the XM set plays the same way become those XM effects. A module whose patterns use
 // more than the player's 32 channels is refused.
 //
-// Not played, and left out of the cells: notes below C-1 and above B-8; the
-// channel volume (Mxx, Nxy), panning slides (Pxy), panbrello (Yxy), fine vibrato (Uxy), tempo
-// slides (T0x, T1x), global volume slides (Wxy), the forms that only recall a memory with no
-// XM twin (J00, I00, the volume column's a0, b0, c0, d0, e0 and f0) and Dxy with both digits
-// set but neither F; Axx of 32 or more and Cxx past row 159; the S-commands without an XM
-// twin (S0x filter, S2x finetune, S5x panbrello waveform, S6x tick delay, S7x note actions
-// and envelope switches, S9x sound control, SAx high offset, SFx macros) and MIDI macros
-// (Zxx); the header's channel volumes and mixing volume, an instrument's pitch envelope,
-// global volume, pitch-pan separation and random variation, and the samples' auto-vibrato.
+// The slides with fine forms and memories of their own (D, E, F, J, K, L, N, P, T0x/T1x, W),
+// the channel volume (Mxx, and the header's channel volumes), fine vibrato (Uxy), panbrello
+// (Yxy), S7x's note actions and envelope switches, SAx's high offset and the filter macros
+// (Zxx, as the default macros set them) play as the letter commands
+// (music/letter_commands.h). An instrument's pitch or filter envelope, global volume,
+// pitch-pan separation and initial filter play; it takes the auto-vibrato of the sample its
+// C-5 plays.
+//
+// Not played, and left out of the cells: notes below C-1 and above B-8; the volume column's
+// memory forms (a0, b0, c0, d0, e0 and f0); Axx of 32 or more and Cxx past row 159; the
+// S-commands without an XM twin (S0x filter, S2x finetune, S5x panbrello waveform, S6x tick
+// delay, S9x sound control, SFx macro choice); a module's own MIDI macros; the header's
+// mixing volume and an instrument's random variation.
 // New-note and duplicate actions play (music/background_notes.h). A sample's global volume
 // is folded into its values; its sustain loop plays while the key is held, and its twin
 // (afterRelease, with the loop or none) once the key is let go.

@@ -1,5 +1,6 @@
 #include "music/later_ticks.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include "music/effect_steps.h"
@@ -191,9 +192,29 @@ void letterPorta(const PlayRules& rules, Channel& channel, bool down) {
   }
 }
 
-void letterVolumeSlide(Channel& channel) {
-  const int32_t perTick = letterVolumeSlideOf(channel.volumeSlide).perTick;
+void letterVolumeSlide(const PlayRules& rules, Channel& channel) {
+  const int32_t perTick = letterSlideOf(rules, channel.volumeSlide).perTick;
   if (perTick != 0) slideVolume(channel, perTick);
+}
+
+// Nxy on a later tick: the channel volume (Mxx) slides within 0..64.
+void mixVolumeSlide(const PlayRules& rules, Channel& channel) {
+  const int32_t perTick = letterSlideOf(rules, channel.mixVolumeSlide).perTick;
+  if (perTick == 0 || !rules.channelVolumes) return;
+  channel.mixVolume = std::clamp(channel.mixVolume + perTick, 0, kMaxVolume);
+  channel.requests |= ChannelRequest::kVolume;
+}
+
+// T0x slows the tempo by x on each later tick, T1x speeds it up, within 32..255.
+void tempoSlide(Player& player, const Channel& channel) {
+  const int32_t step = channel.tempoSlide & 0x0F;
+  const int32_t bpm = (channel.tempoSlide >> 4) == 0 ? player.bpm - step : player.bpm + step;
+  const int32_t held = std::clamp(bpm, 32, 255);
+  if (held != player.bpm) setBpm(player, held);
+}
+
+bool isTempoSlide(const PlayRules& rules, const Cell& cell) {
+  return rules.tempoSlides && effectOf(cell) == Effect::kLetterTempo && cell.parameter < 0x20;
 }
 
 void continueChannel(Player& player, int32_t index, const Cell& stored) {
@@ -206,6 +227,9 @@ void continueChannel(Player& player, int32_t index, const Cell& stored) {
   if (channel.volumeOffset != 0 || channel.tremorMuted) channel.requests |= ChannelRequest::kVolume;
   channel.volumeOffset = 0;
   channel.tremorMuted = false;
+  // Panbrello too.
+  if (channel.panningOffset != 0) channel.requests |= ChannelRequest::kPanning;
+  channel.panningOffset = 0;
 
   volumeColumnTick(player, channel, cell.volume);
   switch (effectOf(cell)) {
@@ -261,16 +285,32 @@ void continueChannel(Player& player, int32_t index, const Cell& stored) {
       tremor(player.module->rules, channel);
       break;
     case Effect::kLetterVolumeSlide:  // Dxy volume slide
-      letterVolumeSlide(channel);
+      letterVolumeSlide(player.module->rules, channel);
       break;
     case Effect::kLetterVibratoVolumeSlide:  // Kxy vibrato and volume slide
       applyVibrato(channel, player.module->rules);
       advanceVibrato(channel);
-      letterVolumeSlide(channel);
+      letterVolumeSlide(player.module->rules, channel);
       break;
     case Effect::kLetterTonePortaVolumeSlide:  // Lxy tone portamento and volume slide
       slideToNote(channel);
-      letterVolumeSlide(channel);
+      letterVolumeSlide(player.module->rules, channel);
+      break;
+    case Effect::kLetterChannelVolumeSlide:  // Nxy channel volume slide
+      mixVolumeSlide(player.module->rules, channel);
+      break;
+    case Effect::kLetterGlobalVolumeSlide:  // Wxy global volume slide
+      slideFineGlobalVolume(player,
+                            letterSlideOf(player.module->rules, channel.globalVolumeSlide).perTick);
+      break;
+    case Effect::kLetterPanningSlide:  // Pxy panning slide, Px0 to the left
+      slidePanning(channel, -4 * letterSlideOf(player.module->rules, channel.panningSlide).perTick);
+      break;
+    case Effect::kLetterPanbrello:  // Yxy panbrello
+      panbrello(channel);
+      break;
+    case Effect::kLetterTempo:  // T0x / T1x tempo slide
+      if (isTempoSlide(player.module->rules, cell)) tempoSlide(player, channel);
       break;
     case Effect::kLetterPortaDown:  // Exx portamento down
       letterPorta(player.module->rules, channel, true);
@@ -279,7 +319,7 @@ void continueChannel(Player& player, int32_t index, const Cell& stored) {
       letterPorta(player.module->rules, channel, false);
       break;
     case Effect::kLetterArpeggio:  // Jxy arpeggio
-      arpeggio(player, channel, choice, cell.parameter);
+      arpeggio(player, channel, choice, cell.parameter != 0 ? cell.parameter : channel.arpeggio);
       break;
     case Effect::kLetterFineVibrato:  // Uxy fine vibrato
       applyFineVibrato(channel, player.module->rules);
@@ -314,11 +354,19 @@ void slideToNote(Channel& channel) {
 }
 
 void continueRow(Player& player) {
-  // The later ticks move no position and no tempo: the flow effects and Fxx act on the row
-  // start only, and a delayed cell (EDx) carries none.
-  if (player.timingOnly) return;
+  // The later ticks move no position and, but for T0x and T1x, no tempo: the flow effects
+  // and Fxx act on the row start only, and a delayed cell (EDx) carries none.
   const uint8_t* row = currentRowCells(player);
   const int32_t channels = playedChannelCount(*player.module);
+  if (player.timingOnly) {
+    // Of the later ticks' work, only Impulse Tracker's tempo slides move the song on.
+    if (!player.module->rules.tempoSlides) return;
+    for (int32_t i = 0; i < channels; ++i) {
+      if (isTempoSlide(player.module->rules, cellOfRow(row, i)))
+        tempoSlide(player, player.channelTable[i]);
+    }
+    return;
+  }
   for (int32_t i = 0; i < channels; ++i) continueChannel(player, i, cellOfRow(row, i));
 }
 

@@ -27,7 +27,8 @@ LetterEffect specialCommand(uint8_t parameter) {
     case 0xC: return extended(ExtendedEffect::kNoteCut, y);
     case 0xD: return extended(ExtendedEffect::kNoteDelay, y);
     case 0xE: return extended(ExtendedEffect::kPatternDelay, y);
-    default: return {0, 0};  // S0 filter, SA stereo control and the rest play as nothing
+    default:
+      return {0, 0};  // S0 filter, S9 sound control and the rest play as nothing
   }
 }
 
@@ -58,6 +59,49 @@ LetterEffect letterCell(uint8_t letter, uint8_t parameter) {
     case 'V': return as(Effect::kSetGlobalVolume, parameter);
     case 'X': return as(Effect::kLetterPanning, parameter);
     default: return {0, 0};  // M, N, P, W, Y and Z are Impulse Tracker's; not played yet
+  }
+}
+
+bool impulseLetterCell(uint8_t letter, uint8_t parameter, LetterEffect* cell) {
+  if (letter < kLetterA || letter > 26) return false;
+  switch (static_cast<char>('A' + letter - kLetterA)) {
+    case 'D':
+    case 'E':
+    case 'F':
+    case 'J':
+    case 'K':
+    case 'L':
+    case 'U':
+      *cell = letterCell(letter, parameter);
+      return true;
+    case 'T':  // T20 on set the tempo as the XM's Fxx does
+      if (parameter >= 0x20) return false;
+      *cell = letterCell(letter, parameter);
+      return true;
+    case 'M':
+      *cell = as(Effect::kLetterChannelVolume, parameter);
+      return true;
+    case 'N':
+      *cell = as(Effect::kLetterChannelVolumeSlide, parameter);
+      return true;
+    case 'P':
+      *cell = as(Effect::kLetterPanningSlide, parameter);
+      return true;
+    case 'W':
+      *cell = as(Effect::kLetterGlobalVolumeSlide, parameter);
+      return true;
+    case 'Y':
+      *cell = as(Effect::kLetterPanbrello, parameter);
+      return true;
+    case 'Z':
+      *cell = as(Effect::kLetterMacro, parameter);
+      return true;
+    case 'S':
+      if ((parameter >> 4) != 0x7 && (parameter >> 4) != 0xA) return false;
+      *cell = as(Effect::kLetterSpecial, parameter);
+      return true;
+    default:
+      return false;
   }
 }
 

@@ -21,4 +21,9 @@ LetterEffect letterCell(uint8_t letter, uint8_t parameter);
 // effect comes back as it is.
 LetterEffect playedLetter(uint8_t effect, uint8_t parameter);
 
+// Impulse Tracker's letters that play through these commands rather than as an XM effect:
+// D, E, F, J, K, L, M, N, P, T, U, W, Y, Z, and the S commands no XM effect has (S7x, SAx). Gives
+// false, leaving `cell` as it is, for the others.
+bool impulseLetterCell(uint8_t letter, uint8_t parameter, LetterEffect* cell);
+
 }  // namespace music

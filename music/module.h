@@ -28,6 +28,10 @@ namespace music {
 //   O offset 0x9    Q retrigger 0x1B   R tremolo 0x7          T tempo 'T'
 //   U fine vibrato 'U'  V global volume 0x10  X panning 0x8 (X00..X80 doubled, XA4 centre)
 //   S1 E3x  S2 E5x  S3 E4x  S4 E7x  S8 8xx (x * 17)  SB E6x  SC ECx  SD EDx  SE EEx
+// and Impulse Tracker's own, which only its loader writes:
+//   M channel volume 'M'  N channel volume slide 'N'  P panning slide 'P'  W global volume
+//   slide 'W'  T0x / T1x tempo slide 'T'  S7x note actions and SAx high offset 'S'  Z filter
+//   macros 'Z' (the default ones: Z00..Z7F cutoff, Z80..Z8F resonance)
 // The letter codes carry their fine forms in the parameter (DxF, DFy, EFx, EEx, FFx, FEx) as
 // the tracker stores them; music/letter_commands.h makes the cells.
 struct Cell {
@@ -119,6 +123,17 @@ struct Instrument {
   // envelope was instead of from its start.
   bool volumeCarry;
   bool panningCarry;
+  // An IT instrument's third envelope, which moves the pitch (pitchEnvelopeIsFilter false) or
+  // the filter's cutoff: values 0..64 with 32 the middle, a step of a half semitone.
+  EnvelopePoint pitchEnvelope[kMaxEnvelopePoints];
+  uint8_t pitchPointCount;
+  uint8_t pitchSustainPoint;
+  uint8_t pitchSustainEnd;
+  uint8_t pitchLoopStart;
+  uint8_t pitchLoopEnd;
+  bool pitchCarry;
+  bool pitchEnvelopeIsFilter;
+  EnvelopeMode pitchEnvelopeMode;    // all off when pitchPointCount < 2
   EnvelopeMode volumeEnvelopeMode;   // all off when volumePointCount < 2
   EnvelopeMode panningEnvelopeMode;  // all off when panningPointCount < 2
   AutoVibratoWaveform vibratoWaveform;
@@ -126,6 +141,12 @@ struct Instrument {
   uint8_t vibratoDepth;
   uint8_t vibratoRate;
   uint16_t fadeout;  // twice the stored value, low 16 bits; subtracted from fadeVolume per tick after key-off
+  uint8_t globalVolume;       // an IT instrument's volume over its notes, 0..128, where
+                              // rules.instrumentVolumes
+  int8_t pitchPanSeparation;  // IT: each key above pitchPanCentre pans a note right by this
+  int16_t pitchPanCentre;     // many eighths of a step of 4; a key 0..95, may lie outside
+  uint8_t initialCutoff;      // IT: a note of it sets the channel's filter cutoff to the low
+  uint8_t initialResonance;   // 7 bits, and its resonance, where the top bit is set
   bool hasDefaultPanning;  // an IT instrument's note takes defaultPanning (a sample's own
   uint8_t defaultPanning;  // default panning comes first); 0..255
   NewNoteAction newNoteAction;  // played where rules.newNoteActions
@@ -211,6 +232,21 @@ struct PlayRules {
                                // below 32 cuts the note, as Scream Tracker's limits do
   bool tremorOnRowStart;       // Ixy counts the row start's tick too and starts on; false: it
                                // counts the later ticks and starts off
+  // Impulse Tracker's letter commands.
+  bool channelVolumes;          // a channel keeps the module's volume for it (Mxx, Nxy set and
+                                // slide it); false: every channel plays at full volume
+  bool tempoSlides;             // T0x and T1x slide the tempo on the later ticks; false: a T below
+                                // 20 is nothing
+  bool strictVolumeSlides;      // a D, K, L, N or W with both digits set and neither F slides
+                                // nothing, and D0F and DF0 slide only on the later ticks
+  bool pitchSlidesShareMemory;  // E and F keep one memory, and G shares it unless compatibleGxx
+  bool highOffsets;             // SAx sets the sample offset's high part (x x 65,536 frames)
+  bool instrumentVolumes;       // an instrument's globalVolume scales its notes
+  bool resonantFilters;         // voices play through IT's resonant filter: Zxx, an instrument's
+                                // initial cutoff and resonance, its filter envelope
+  bool autoVibratoByRate;       // an instrument's vibratoSweep is what its auto-vibrato's depth
+                                // (x 256) grows by each tick, as IT counts it; false: the ticks
+                                // the depth takes to grow to the full
 };
 
 // Channels a module keeps; the player has one Channel for each.
@@ -235,6 +271,8 @@ struct Module {
   char formatTag[5];               // a MOD's four-letter channel tag, terminated; empty otherwise
   uint8_t channelPanning[kMaxChannels];  // each channel's panning at the start, when
                                          // rules.channelPanning
+  uint8_t channelVolume[kMaxChannels];   // each channel's volume 0..64 at the start, when
+                                         // rules.channelVolumes
   // Samples that several instruments share (an IT's), owned here: the instruments' slots
   // then only point into it. Null when each instrument owns its own.
   const mixer::Sample* const* samplePool;

@@ -46,6 +46,8 @@ struct Player {
   int32_t framesPerTick = 0;
   int32_t framesLeftInTick = 0;  // frames of the current tick not yet rendered; 0: a tick is due
   int32_t globalVolume = 0;       // 0..64, from the module; Gxx and Hxy change it
+  int32_t fineGlobalVolume = 0;   // 0..128: the global volume in Impulse Tracker's steps, as Wxy
+                                  // slides it
 
   // Position.
   int32_t tick = 0;                // 0..speed-1 within the current row; 0 is the row start

@@ -1,5 +1,7 @@
 #include "music/row_start.h"
 
+#include <algorithm>
+
 #include "music/background_notes.h"
 #include "music/effect_steps.h"
 #include "music/instrument_tick.h"
@@ -18,6 +20,7 @@ constexpr int32_t kFullEnvelopeVolume = 64;
 constexpr int32_t kCentreEnvelopePanning = 32;
 constexpr int32_t kFullFadeVolume = 65536;
 constexpr int32_t kSampleOffsetUnit = 256;  // frames per step of 9xx
+constexpr uint32_t kHighOffsetUnit = 65536;  // frames per step of SAx
 
 bool isPlayableNote(uint8_t note) { return note >= 1 && note <= kKeymapSize; }
 
@@ -128,10 +131,92 @@ void letterPortaTickZero(const PlayRules& rules, Channel& channel, uint8_t param
 // rules say so; Dxy's D0F and DF0 always slide on it, as Scream Tracker plays them.
 void letterVolumeSlideTickZero(const PlayRules& rules, Channel& channel, uint8_t parameter, bool combined) {
   rememberIfSet(channel.volumeSlide, parameter);
-  const LetterVolumeSlide slide = letterVolumeSlideOf(channel.volumeSlide);
-  const bool full = channel.volumeSlide == 0x0F || channel.volumeSlide == 0xF0;
+  const LetterVolumeSlide slide = letterSlideOf(rules, channel.volumeSlide);
+  const bool full =
+      !rules.strictVolumeSlides && (channel.volumeSlide == 0x0F || channel.volumeSlide == 0xF0);
   const bool onRowStart = rules.volumeSlidesOnRowStart || (!combined && full);
   slideVolume(channel, slide.once + (onRowStart ? slide.perTick : 0));
+}
+
+// Impulse Tracker's E, F and G: one memory for E and F, which G shares unless the module
+// asks for G's own (PlayRules::pitchSlidesShareMemory).
+void rememberPitchSlide(const PlayRules& rules, Channel& channel, uint8_t parameter,
+                        bool tonePorta) {
+  if (parameter == 0) return;
+  const bool withTonePorta = !rules.compatibleGxx;
+  if (!tonePorta || withTonePorta) {
+    channel.portaUpSpeed = parameter;
+    channel.portaDownSpeed = parameter;
+  }
+  if (tonePorta || withTonePorta) channel.tonePortaSpeed = parameter;
+}
+
+// S7x: the channel's notes in the background cut, let go or fade (S70..S72); the sounding
+// note's own new-note action (S73..S76); its envelopes switched off and on (S77..S7C), one
+// switched off leaving the note as if it had none.
+void noteActionEffect(Player& player, int32_t index, Channel& channel, uint8_t y) {
+  switch (y) {
+    case 0x0:
+      actOnPastNotes(player, index, DuplicateAction::kCut);
+      break;
+    case 0x1:
+      actOnPastNotes(player, index, DuplicateAction::kNoteOff);
+      break;
+    case 0x2:
+      actOnPastNotes(player, index, DuplicateAction::kNoteFade);
+      break;
+    case 0x3:
+    case 0x4:
+    case 0x5:
+    case 0x6:
+      channel.noteActionSet = true;
+      channel.noteAction = static_cast<NewNoteAction>(y - 0x3);
+      break;
+    case 0x7:
+      channel.volumeEnvelopeOff = true;
+      channel.envelopeVolume = 64;
+      channel.requests |= ChannelRequest::kVolume;
+      break;
+    case 0x8: channel.volumeEnvelopeOff = false; break;
+    case 0x9:
+      channel.panningEnvelopeOff = true;
+      channel.envelopePanning = 32;
+      channel.requests |= ChannelRequest::kPanning;
+      break;
+    case 0xA: channel.panningEnvelopeOff = false; break;
+    case 0xB:
+      channel.pitchEnvelopeOff = true;
+      channel.pitchShift = 0;
+      channel.filterFactor = mixer::kFullCutoffFactor;
+      channel.requests |= ChannelRequest::kFrequency;
+      break;
+    case 0xC: channel.pitchEnvelopeOff = false; break;
+    default:
+      break;
+  }
+}
+
+// Impulse Tracker's S commands that no XM effect plays.
+void itSpecialTickZero(Player& player, int32_t index, Channel& channel, uint8_t parameter) {
+  const PlayRules& rules = player.module->rules;
+  const uint8_t y = parameter & 0x0F;
+  switch (parameter >> 4) {
+    case 0x7:
+      if (rules.newNoteActions) noteActionEffect(player, index, channel, y);
+      break;
+    case 0xA:
+      if (rules.highOffsets) channel.highOffset = y;
+      break;
+    default:
+      break;
+  }
+}
+
+// Slides the channel volume (Mxx) by delta, held in 0..64.
+void slideMixVolume(Channel& channel, int32_t delta) {
+  if (delta == 0) return;
+  channel.mixVolume = std::clamp(channel.mixVolume + delta, 0, kMaxVolume);
+  channel.requests |= ChannelRequest::kVolume;
 }
 
 // The extended effects' tick-0 parts.
@@ -176,7 +261,7 @@ void extendedTickZero(const PlayRules& rules, Channel& channel, ExtendedEffect x
   }
 }
 
-void tickZeroEffect(Player& player, Channel& channel, const Cell& cell,
+void tickZeroEffect(Player& player, int32_t index, Channel& channel, const Cell& cell,
                     const Instrument& instrument) {
   const uint8_t x = cell.parameter >> 4;
   const uint8_t y = cell.parameter & 0x0F;
@@ -190,6 +275,7 @@ void tickZeroEffect(Player& player, Channel& channel, const Cell& cell,
       break;
     case Effect::kTonePorta:  // 3xx tone portamento: the note is a target, not a restart
       rememberIfSet(channel.tonePortaSpeed, cell.parameter);
+      if (rules.pitchSlidesShareMemory) rememberPitchSlide(rules, channel, cell.parameter, true);
       break;
     case Effect::kTonePortaVolumeSlide:  // 5xy tone portamento at the remembered speed, plus volume slide
       rememberSlide(rules, channel.volumeSlide, cell.parameter);
@@ -248,7 +334,11 @@ void tickZeroEffect(Player& player, Channel& channel, const Cell& cell,
       if (rules.tremorOnRowStart) tremor(rules, channel);
       break;
     case Effect::kLetterSpeed:  // Axx and Txx: tempo, as in the length scan
-    case Effect::kLetterTempo:
+      tempoEffect(player, cell);
+      break;
+    case Effect::kLetterTempo:  // T0x and T1x slide on later ticks; T00 takes the last
+      if (cell.parameter < 0x20 && rules.tempoSlides)
+        rememberIfSet(channel.tempoSlide, cell.parameter);
       tempoEffect(player, cell);
       break;
     case Effect::kLetterVolumeSlide:  // Dxy: fine slides now, the others on later ticks
@@ -263,16 +353,57 @@ void tickZeroEffect(Player& player, Channel& channel, const Cell& cell,
       break;
     case Effect::kLetterPortaDown:  // Exx: fine and extra-fine now, the others on later ticks
       rememberIfSet(channel.portaDownSpeed, cell.parameter);
+      if (rules.pitchSlidesShareMemory) rememberPitchSlide(rules, channel, cell.parameter, false);
       letterPortaTickZero(rules, channel, channel.portaDownSpeed, 1);
       break;
     case Effect::kLetterPortaUp:  // Fxx: likewise upwards
       rememberIfSet(channel.portaUpSpeed, cell.parameter);
+      if (rules.pitchSlidesShareMemory) rememberPitchSlide(rules, channel, cell.parameter, false);
       letterPortaTickZero(rules, channel, channel.portaUpSpeed, -1);
       break;
     case Effect::kLetterFineVibrato:  // Uxy: H's vibrato at a quarter of the depth
       rememberIfSet(channel.vibratoSpeed, x);
       rememberIfSet(channel.vibratoDepth, y);
       if (rules.vibratoOnRowStart) applyFineVibrato(channel, rules);
+      break;
+    case Effect::kLetterArpeggio:  // Jxy: on later ticks; J00 plays the last one
+      rememberIfSet(channel.arpeggio, cell.parameter);
+      break;
+    case Effect::kLetterChannelVolume:  // Mxx channel volume, at most 64
+      if (rules.channelVolumes) {
+        channel.mixVolume = cell.parameter > kMaxVolume ? kMaxVolume : cell.parameter;
+        channel.requests |= ChannelRequest::kVolume;
+      }
+      break;
+    case Effect::kLetterChannelVolumeSlide:  // Nxy: the fine forms now, the others on later ticks
+      rememberIfSet(channel.mixVolumeSlide, cell.parameter);
+      if (rules.channelVolumes)
+        slideMixVolume(channel, letterSlideOf(rules, channel.mixVolumeSlide).once);
+      break;
+    case Effect::kLetterGlobalVolumeSlide:  // Wxy: likewise for the global volume
+      rememberIfSet(channel.globalVolumeSlide, cell.parameter);
+      slideFineGlobalVolume(player, letterSlideOf(rules, channel.globalVolumeSlide).once);
+      break;
+    case Effect::kLetterPanningSlide:  // Pxy: likewise for the panning, Px0 to the left
+      rememberIfSet(channel.panningSlide, cell.parameter);
+      slidePanning(channel, -4 * letterSlideOf(rules, channel.panningSlide).once);
+      break;
+    case Effect::kLetterPanbrello:  // Yxy: the panning swings from this tick on
+      if (x != 0) channel.panbrello = static_cast<uint8_t>((x << 4) | (channel.panbrello & 0x0F));
+      if (y != 0) channel.panbrello = static_cast<uint8_t>((channel.panbrello & 0xF0) | y);
+      panbrello(channel);
+      break;
+    case Effect::kLetterMacro:  // Zxx by the default macros: Z00..Z7F cutoff, Z80..Z8F resonance
+      if (!rules.resonantFilters) break;
+      if (cell.parameter <= mixer::kMaxCutoff) {
+        channel.filterCutoff = cell.parameter;
+      } else if (cell.parameter <= 0x8F) {
+        channel.filterResonance = (cell.parameter & 0x0F) * 8;
+      }
+      channel.requests |= ChannelRequest::kFrequency;
+      break;
+    case Effect::kLetterSpecial:  // S7x, SAx: the S commands left under their letter
+      itSpecialTickZero(player, index, channel, cell.parameter);
       break;
     case Effect::kExtraFinePorta:  // X1x / X2x extra-fine portamento, once
       if (x == 1) {
@@ -340,6 +471,8 @@ void playCell(Player& player, int32_t index, const Cell& cell) {
   if (hasNote && !tonePorta && player.module->rules.newNoteActions) {
     leaveNoteBehind(player, index, previousInstrument, previousNote, choice);
   }
+  // The new note takes its instrument's new-note action until an S73..S76 says otherwise.
+  if (hasNote && !tonePorta) channel.noteActionSet = false;
 
   // 2. A note: its period, and a restart unless it is a slide target.
   if (hasNote) {
@@ -375,6 +508,8 @@ void playCell(Player& player, int32_t index, const Cell& cell) {
   }
   channel.periodOffset = 0;
   channel.volumeOffset = 0;
+  if (channel.panningOffset != 0) channel.requests |= ChannelRequest::kPanning;
+  channel.panningOffset = 0;
   // Scream Tracker's tremor shapes only the ticks it runs on, the row start among them.
   if (player.module->rules.tremorOnRowStart) channel.tremorMuted = false;
   channel.requests |= ChannelRequest::kFrequency | ChannelRequest::kVolume;
@@ -393,6 +528,20 @@ void playCell(Player& player, int32_t index, const Cell& cell) {
       channel.panning = choice.sample->panningIsDefault ? choice.sample->panning : choice.instrument->defaultPanning;
       channel.requests |= ChannelRequest::kPanning;
     }
+    if (player.module->rules.instrumentVolumes)
+      channel.instrumentVolume = choice.instrument->globalVolume;
+    if (choice.instrument->initialCutoff & 0x80)
+      channel.filterCutoff = choice.instrument->initialCutoff & 0x7F;
+    if (choice.instrument->initialResonance & 0x80) {
+      channel.filterResonance = choice.instrument->initialResonance & 0x7F;
+    }
+  }
+  // An IT instrument may spread its keys across the stereo field around its centre key.
+  if (hasNote && !tonePorta && choice.instrument->pitchPanSeparation != 0) {
+    const int32_t keys = static_cast<int32_t>(channel.note) - choice.instrument->pitchPanCentre;
+    channel.panning =
+        std::clamp(channel.panning + keys * choice.instrument->pitchPanSeparation / 2, 0, 255);
+    channel.requests |= ChannelRequest::kPanning;
   }
   // An IT note without an instrument number plays its key anew all the same: envelopes and
   // fade from their start, the key down; only the volume stays the channel's.
@@ -413,7 +562,7 @@ void playCell(Player& player, int32_t index, const Cell& cell) {
 
   // 4. The volume column, then the effect's tick-0 part.
   volumeColumnTickZero(channel, cell.volume);
-  tickZeroEffect(player, channel, cell, *choice.instrument);
+  tickZeroEffect(player, index, channel, cell, *choice.instrument);
   // The trackers set the volume column's tone portamento speed after the effect's, so
   // on a row with both (one shared memory) the column's wins.
   if (player.module->rules.columnTonePortaSpeedWins &&
@@ -427,7 +576,8 @@ void playCell(Player& player, int32_t index, const Cell& cell) {
   if (effectOf(cell) == Effect::kSampleOffset) {
     rememberIfSet(channel.sampleOffset, cell.parameter);
     if (channel.requests.has(ChannelRequest::kStart)) {
-      startFrame = static_cast<uint32_t>(channel.sampleOffset) * kSampleOffsetUnit;
+      startFrame = static_cast<uint32_t>(channel.sampleOffset) * kSampleOffsetUnit +
+                   channel.highOffset * kHighOffsetUnit;
     }
   }
 
@@ -502,6 +652,9 @@ void startRow(Player& player) {
         speedTempo(player, cell.parameter);
       } else if (letters) {
         tempoEffect(player, cell);
+        if (effectOf(cell) == Effect::kLetterTempo && cell.parameter < 0x20 && rules.tempoSlides) {
+          rememberIfSet(channel.tempoSlide, cell.parameter);
+        }
       }
     }
     return;

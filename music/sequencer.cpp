@@ -18,6 +18,7 @@ void resetSequencer(Player& player) {
   player.nextOrderPosition = -1;
   player.nextRow = -1;
   player.globalVolume = module.initialGlobalVolume;
+  player.fineGlobalVolume = 2 * module.initialGlobalVolume;
   player.speed = module.defaultTempo;
   player.row = 0;
   player.orderPosition = 0;
@@ -33,6 +34,8 @@ void resetSequencer(Player& player) {
     player.channelTable[i] = Channel{};
     player.channelTable[i].voice = i;
     if (module.rules.channelPanning && i < kMaxChannels) player.channelTable[i].panning = module.channelPanning[i];
+    player.channelTable[i].mixVolume =
+        module.rules.channelVolumes && i < kMaxChannels ? module.channelVolume[i] : 64;
   }
 }
 

@@ -28,6 +28,10 @@ constexpr int64_t kMaximumStepWhole = 255;
 
 // 2^35: channel 64 x envelope 64 x fade 65536 x global 64 x 255 / 2^35 = 127.5, stored as 127.
 constexpr double kFullVolumeDivisor = 34359738368.0;
+// A channel volume (Mxx) of 64 leaves the product as it was: both sides of the division grow
+// by the same power of two, which a double holds exactly.
+constexpr double kFullMixVolume = 64.0;
+constexpr int32_t kFullInstrumentVolume = 128;
 constexpr double kVolumeBound = 65536.0;
 
 int32_t partnerSlot(int32_t slot) {
@@ -53,10 +57,10 @@ void computeTargetGains(mixer::Voice& voice, bool squareRootPanning) {
 // The voice volume of a channel volume (after tremolo and tremor), envelope, fade and
 // global volume.
 int32_t volumeOf(int32_t channelVolume, int32_t envelopeVolume, int32_t fadeVolume,
-                 int32_t globalVolume) {
+                 int32_t mixVolume, int32_t globalVolume) {
   const double product = static_cast<double>(channelVolume) * envelopeVolume * fadeVolume *
-                         globalVolume * 255.0;
-  const double volume = std::floor(product / kFullVolumeDivisor);
+                         globalVolume * 255.0 * mixVolume;
+  const double volume = std::floor(product / (kFullVolumeDivisor * kFullMixVolume));
   // The replayer's ranges give at most 508; the bound keeps the gain products and the
   // mixer's ramp arithmetic inside 32 bits whatever the channel holds.
   return static_cast<int32_t>(std::clamp(volume, -kVolumeBound, kVolumeBound));
@@ -85,19 +89,30 @@ int32_t combinedVolume(const Channel& channel, int32_t globalVolume, VoiceMemo& 
   if (channel.volumeOffset != 0) channelVolume = std::clamp(channelVolume + channel.volumeOffset, 0, 64);
   if (channel.tremorMuted) channelVolume = 0;
   if (memo.channelVolume != channelVolume || memo.envelopeVolume != channel.envelopeVolume ||
-      memo.fadeVolume != channel.fadeVolume || memo.globalVolume != globalVolume) {
+      memo.fadeVolume != channel.fadeVolume || memo.mixVolume != channel.mixVolume ||
+      memo.instrumentVolume != channel.instrumentVolume || memo.globalVolume != globalVolume) {
     memo.channelVolume = channelVolume;
     memo.envelopeVolume = channel.envelopeVolume;
     memo.fadeVolume = channel.fadeVolume;
+    memo.mixVolume = channel.mixVolume;
+    memo.instrumentVolume = channel.instrumentVolume;
     memo.globalVolume = globalVolume;
-    memo.volume = volumeOf(channelVolume, channel.envelopeVolume, channel.fadeVolume, globalVolume);
+    memo.volume = volumeOf(channelVolume, channel.envelopeVolume, channel.fadeVolume,
+                           channel.mixVolume, globalVolume);
+    // An IT instrument's own volume, in whole steps of the voice volume: with the others in
+    // one product it would pass the integers a double holds exactly.
+    if (channel.instrumentVolume != kFullInstrumentVolume) {
+      memo.volume = static_cast<int32_t>(static_cast<int64_t>(memo.volume) *
+                                         channel.instrumentVolume / kFullInstrumentVolume);
+    }
   }
   return memo.volume;
 }
 
 int32_t combinedPanning(const Channel& channel) {
   // 64-bit so that no channel value can overflow on the way to the clamp.
-  const int64_t panning = channel.panning;
+  const int64_t panning =
+      std::clamp<int64_t>(int64_t{channel.panning} + channel.panningOffset, 0, 255);
   const int64_t distance = panning < 128 ? 128 - panning : panning - 128;
   // The envelope swings the panning by as much as the room left towards the nearer edge.
   const int64_t swing = (static_cast<int64_t>(channel.envelopePanning) - 32) * (128 - distance) / 32;
@@ -130,20 +145,26 @@ int64_t playbackFrequency(const Channel& channel, const PlayRules& rules, bool l
   const int64_t maximum = (kMaximumStepWhole + 1) * rate - 1;
   int64_t frequency;
   const int64_t effective = period - offset;
+  // The pitch envelope's shift, in the linear table's units in either table.
+  const double shift = static_cast<double>(channel.pitchShift) * static_cast<double>(kOneOver768);
   if (linearPeriods && rules.pitchSlideLimits && (effective < 0 || effective > kTrackerTableTop)) {
     const double exact = trackerWrappedFrequency(effective);
     if (!(exact < static_cast<double>(maximum))) return maximum;
     frequency = static_cast<int64_t>(exact);
   } else if (linearPeriods) {
     // The offset lowers the period here (the arpeggio relies on that sign).
-    const double exponent = static_cast<double>(kLinearBasePeriod - period + offset) *
-                            static_cast<double>(kOneOver768);
+    double exponent =
+        static_cast<double>(kLinearBasePeriod - period + offset) * static_cast<double>(kOneOver768);
+    // Only a shifted note adds, so no other note's exponent can be fused into one rounding.
+    if (channel.pitchShift != 0) exponent += shift;
     const double exact = kLinearBaseRate * std::pow(2.0, exponent);
     if (!(exact < static_cast<double>(maximum))) return maximum;
     frequency = static_cast<int64_t>(exact);
   } else {
     const int64_t clock = rules.palClock ? kPalAmigaClock : kAmigaClock;
     frequency = clock / (period + offset);  // the zero-period guard ran first
+    if (channel.pitchShift != 0)
+      frequency = static_cast<int64_t>(static_cast<double>(frequency) * std::pow(2.0, shift));
   }
   return std::clamp(frequency, kMinimumFrequency, maximum);
 }
@@ -207,14 +228,15 @@ void updateVoice(Player& player, Channel& channel, const mixer::Sample* sample) 
     const PlayRules& rules = player.module->rules;
     const bool linear = player.module->linearPeriods;
     if (memo.stepRate != player.outputRate || memo.stepPeriod != channel.period ||
-        memo.stepOffset != channel.periodOffset || memo.stepLinear != linear ||
-        memo.stepLimits != rules.pitchSlideLimits) {
+        memo.stepOffset != channel.periodOffset || memo.stepShift != channel.pitchShift ||
+        memo.stepLinear != linear || memo.stepLimits != rules.pitchSlideLimits) {
       const int64_t frequency =
           playbackFrequency(channel, rules, player.module->linearPeriods, player.outputRate);
       memo.step.units = static_cast<int64_t>(static_cast<uint64_t>(frequency * mixer::SamplePosition::kOneSample) /
                                              static_cast<uint64_t>(player.outputRate));
       memo.stepPeriod = channel.period;
       memo.stepOffset = channel.periodOffset;
+      memo.stepShift = channel.pitchShift;
       memo.stepLinear = linear;
       memo.stepLimits = rules.pitchSlideLimits;
       memo.stepRate = player.outputRate;
@@ -222,7 +244,33 @@ void updateVoice(Player& player, Channel& channel, const mixer::Sample* sample) 
     voice->step = memo.step;
   }
 
-  // 6. A key let go leaves the sample's sustain loop for the loop that follows it.
+  // 6. IT's resonant filter, from the channel's cutoff, resonance and filter envelope; a
+  // started note's filter starts from silence.
+  if (player.module->rules.resonantFilters && player.outputRate > 0) {
+    if (channel.requests.has(ChannelRequest::kStart)) voice->filter.y1 = voice->filter.y2 = 0.0f;
+    const bool filtered = channel.filterCutoff < mixer::kMaxCutoff || channel.filterResonance > 0 ||
+                          channel.filterFactor < mixer::kFullCutoffFactor;
+    if (!filtered) {
+      voice->filter.on = false;
+    } else {
+      if (memo.filterRate != player.outputRate || memo.filterCutoff != channel.filterCutoff ||
+          memo.filterFactor != channel.filterFactor ||
+          memo.filterResonance != channel.filterResonance) {
+        mixer::setFilter(memo.filter, channel.filterCutoff, channel.filterFactor,
+                         channel.filterResonance, player.outputRate);
+        memo.filterRate = player.outputRate;
+        memo.filterCutoff = channel.filterCutoff;
+        memo.filterFactor = channel.filterFactor;
+        memo.filterResonance = channel.filterResonance;
+      }
+      voice->filter.on = true;
+      voice->filter.a0 = memo.filter.a0;
+      voice->filter.b0 = memo.filter.b0;
+      voice->filter.b1 = memo.filter.b1;
+    }
+  }
+
+  // 7. A key let go leaves the sample's sustain loop for the loop that follows it.
   if (channel.keyOff && voice->sample != nullptr && voice->sample->afterRelease != nullptr) {
     voice->sample = voice->sample->afterRelease;
     if (voice->sample->loopMode != mixer::LoopMode::kPingPong) voice->direction = mixer::PlayDirection::kForward;

@@ -186,6 +186,16 @@ PlayRules playRulesFor(TrackerFamily family) {
     rules.loopRestartsAfterItsEnd = true;
     rules.newNoteActions = true;
     rules.everyNoteRestartsInstrument = true;
+    // Its own letters: channel volumes, tempo slides, the strict reading of the slides'
+    // digits, one memory for E, F and G, and SAx's high offset.
+    rules.channelVolumes = true;
+    rules.tempoSlides = true;
+    rules.strictVolumeSlides = true;
+    rules.pitchSlidesShareMemory = true;
+    rules.highOffsets = true;
+    rules.instrumentVolumes = true;
+    rules.autoVibratoByRate = true;
+    rules.resonantFilters = true;
   }
   if (family == TrackerFamily::kScreamTracker) {
     // Scream Tracker counts an arpeggio by the tick, keeps one last parameter for most of

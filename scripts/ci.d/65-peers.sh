@@ -10,7 +10,10 @@
 # - over the test modules whose peers agree with each other to 0.999, the median is below 0.97.
 #   A test module where the peers disagree checks a quirk the players themselves play apart;
 # - of the module corpus's S3M songs, fewer than 75% reach 0.99 or the median is below 0.99;
-#   of its S3M test modules whose peers agree to 0.999, the median is below 0.97.
+#   of its S3M test modules whose peers agree to 0.999, the median is below 0.97;
+# - of its IT songs, fewer than 45% reach 0.99 or the median is below 0.98 (IT plays most of
+#   the format now, though not a module's own MIDI macros); of its IT test
+#   modules whose peers agree to 0.999, the median is below 0.97.
 # Each level can be set through the QUORREL_PEERS_* variables below. Ends with a summary.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -29,6 +32,8 @@ tests_agree=${QUORREL_PEERS_TESTS_AGREE:-0.999}
 tests_median=${QUORREL_PEERS_TESTS_MEDIAN:-0.97}
 s3m_share=${QUORREL_PEERS_S3M_SHARE:-0.75}
 s3m_median=${QUORREL_PEERS_S3M_MEDIAN:-0.99}
+it_share=${QUORREL_PEERS_IT_SHARE:-0.45}
+it_median=${QUORREL_PEERS_IT_MEDIAN:-0.98}
 
 echo "peers: the comparison's bookkeeping"
 python3 tools/peers/compare_test.py
@@ -68,6 +73,16 @@ if [ -d "$s3m_corpus/songs" ]; then
   fi
 else
   skip "no S3M corpus at $s3m_corpus/songs: no S3M song was compared with the peers"
+fi
+
+it_corpus=../shared/module-corpus/it
+if [ -d "$it_corpus/songs" ]; then
+  compare "IT songs" --min-share "$it_share" --level "$songs_level" --min-median "$it_median" "$it_corpus/songs"
+  if [ -d "$it_corpus/tests" ]; then
+    compare "IT test modules" --agree "$tests_agree" --min-agreed-median "$tests_median" "$it_corpus/tests"
+  fi
+else
+  skip "no IT corpus at $it_corpus/songs: no IT song was compared with the peers"
 fi
 
 echo "peers: summary"

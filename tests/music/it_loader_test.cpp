@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -223,24 +224,27 @@ TEST(ItLoader, UnpacksPatternsWithTheirMasksAndLastValues) {
   EXPECT_EQ(cellAt(*m, 0, 3, 2).note, 253);  // the note fade, as the player's cells hold it
 }
 
-TEST(ItLoader, TranslatesTheEffectsWithAnXmTwin) {
+TEST(ItLoader, StoresEachEffectAsTheCellThatPlaysIt) {
   struct Case {
     uint8_t letter, parameter;  // IT: A = 1
-    uint8_t effect, xmParameter;  // 0, 0: left unplayed
+    uint8_t effect, xmParameter;  // an XM effect, a letter code ('D'...), or 0, 0: left unplayed
   };
   const Case cases[] = {
-      {1, 0x05, 0xF, 0x05},   {1, 0x40, 0, 0},        {20, 0x90, 0xF, 0x90},  {20, 0x05, 0, 0},
-      {2, 0x03, 0xB, 0x03},   {3, 0x20, 0xD, 0x32},   {3, 0xC8, 0, 0},        {4, 0x30, 0xA, 0x30},
-      {4, 0x03, 0xA, 0x03},   {4, 0x3F, 0xE, 0xA3},   {4, 0xF4, 0xE, 0xB4},   {4, 0x00, 0xA, 0x00},
-      {4, 0x34, 0, 0},        {5, 0x12, 0x2, 0x12},   {5, 0xF3, 0xE, 0x23},   {5, 0xE3, 0x21, 0x23},
-      {6, 0x12, 0x1, 0x12},   {6, 0xF3, 0xE, 0x13},   {6, 0xE3, 0x21, 0x13},  {7, 0x20, 0x3, 0x20},
-      {8, 0x48, 0x4, 0x48},   {9, 0x23, 0x1D, 0x12},  {10, 0x37, 0x0, 0x37},  {10, 0x00, 0, 0},
-      {11, 0x02, 0x6, 0x02},  {12, 0x20, 0x5, 0x20},  {15, 0x10, 0x9, 0x10},  {17, 0x34, 0x1B, 0x34},
+      // As the XM effects they play as.
+      {1, 0x05, 0xF, 0x05},   {1, 0x40, 0, 0},        {20, 0x90, 0xF, 0x90},  {2, 0x03, 0xB, 0x03},
+      {3, 0x20, 0xD, 0x32},   {3, 0xC8, 0, 0},        {7, 0x20, 0x3, 0x20},   {8, 0x48, 0x4, 0x48},
+      {9, 0x23, 0x1D, 0x12},  {9, 0x00, 0x1D, 0x00},  {15, 0x10, 0x9, 0x10},  {17, 0x34, 0x1B, 0x34},
       {18, 0x44, 0x7, 0x44},  {19, 0x11, 0xE, 0x31},  {19, 0x32, 0xE, 0x42},  {19, 0x33, 0, 0},
       {19, 0x81, 0x8, 17},    {19, 0xB2, 0xE, 0x62},  {19, 0xC3, 0xE, 0xC3},  {19, 0xD1, 0xE, 0xD1},
       {19, 0xE2, 0xE, 0xE2},  {19, 0x91, 0, 0},       {22, 0x80, 0x10, 0x40}, {22, 0xFF, 0x10, 0x40},
-      {24, 0xC0, 0x8, 0xC0},  {13, 0x20, 0, 0},       {16, 0x10, 0, 0},       {21, 0x11, 0, 0},
-      {23, 0x10, 0, 0},       {25, 0x11, 0, 0},       {26, 0x10, 0, 0},
+      {24, 0xC0, 0x8, 0xC0},
+      // As the letter commands, their parameters as stored: the fine forms and the memories
+      // play from them.
+      {4, 0x30, 'D', 0x30},   {4, 0x3F, 'D', 0x3F},   {4, 0x34, 'D', 0x34},   {4, 0x00, 'D', 0x00},
+      {5, 0x12, 'E', 0x12},   {5, 0xF3, 'E', 0xF3},   {6, 0xE3, 'F', 0xE3},   {10, 0x00, 'J', 0x00},
+      {11, 0x02, 'K', 0x02},  {12, 0x20, 'L', 0x20},  {13, 0x20, 'M', 0x20},  {14, 0x0F, 'N', 0x0F},
+      {16, 0x10, 'P', 0x10},  {20, 0x05, 'T', 0x05},  {21, 0x11, 'U', 0x11},  {23, 0x10, 'W', 0x10},
+      {19, 0x73, 'S', 0x73},  {19, 0xA1, 'S', 0xA1},  {26, 0x10, 'Z', 0x10},  {25, 0x11, 'Y', 0x11},
   };
   std::vector<uint8_t> packed;
   for (const Case& c : cases) {
@@ -768,4 +772,230 @@ TEST(ItNewNoteActions, AFadedBackgroundNoteFreesItsVoice) {
   // The voice ramps out and ends; nothing raises it again.
   EXPECT_TRUE(player.voiceTable[mixer::kFirstBackgroundVoice].handedOver);
   EXPECT_EQ(player.voiceTable[mixer::kFirstBackgroundVoice].leftVolume, 0);
+}
+
+// ---- Letter commands ----------------------------------------------------------------------
+
+namespace {
+
+// Plays `plan` tick by tick and gives `value` of the player after each tick.
+template <typename Value>
+std::vector<int> ticksOf(const ModulePlan& plan, int ticks, Value value) {
+  const music::LoadedModule m = moduleOrNull(load(writeIt(plan)));
+  std::vector<int> values;
+  if (m == nullptr) return values;
+  music::Player player;
+  music::startPlayer(player, *m, 44100);
+  for (int t = 0; t < ticks; ++t) {
+    music::playerTick(player);
+    values.push_back(value(player));
+  }
+  return values;
+}
+
+// One channel's letter commands on consecutive rows of a module at speed 3, the first row
+// starting a note.
+ModulePlan letterRows(std::initializer_list<std::pair<uint8_t, uint8_t>> commands) {
+  std::vector<uint8_t> packed;
+  bool first = true;
+  for (const auto& [letter, parameter] : commands) {
+    const std::vector<uint8_t> row = first ? entry(0, 0x0B, {60, 1, letter, parameter}) : entry(0, 0x08, {letter, parameter});
+    packed.insert(packed.end(), row.begin(), row.end());
+    packed.push_back(0);
+    first = false;
+  }
+  ModulePlan plan = oneSampleModule(packed, static_cast<uint16_t>(commands.size() + 1));
+  plan.speed = 3;
+  plan.samples[0].loop = true, plan.samples[0].loopBegin = 0, plan.samples[0].loopEnd = 64;
+  return plan;
+}
+
+constexpr uint8_t kD = 4, kE = 5, kF = 6, kM = 13, kN = 14, kP = 16, kS = 19, kT = 20, kW = 23, kO = 15, kY = 25;
+
+}  // namespace
+
+TEST(ItLetterCommands, SlideTheirValuesTickByTickWithFineFormsAndMemories) {
+  struct Case {
+    const char* name;
+    ModulePlan plan;
+    std::function<int(const music::Player&)> value;
+    std::vector<int> expected;  // after each of 6 ticks: two rows of 3
+  };
+  const auto mix = [](const music::Player& p) { return p.channelTable[0].mixVolume; };
+  const auto pan = [](const music::Player& p) { return p.channelTable[0].panning; };
+  const auto bpm = [](const music::Player& p) { return p.bpm; };
+  const auto global = [](const music::Player& p) { return p.globalVolume; };
+  const auto period = [](const music::Player& p) { return p.channelTable[0].period - p.channelTable[0].notePeriod; };
+  ModulePlan quietChannel = letterRows({{kN, 0x02}, {kN, 0x00}});
+  quietChannel.channelVolume[0] = 20;
+  ModulePlan centred = letterRows({{kP, 0x40}, {kP, 0xF2}});
+  centred.channelPanning[0] = 32;
+  const Case cases[] = {
+      {"Mxx sets the channel volume, NxF slides it up once", letterRows({{kM, 0x30}, {kN, 0x2F}}), mix,
+       {48, 48, 48, 50, 50, 50}},
+      {"the header's channel volume, N0x down on later ticks, N00 again", quietChannel, mix, {20, 18, 16, 16, 14, 12}},
+      {"M20 plays the voice at half the volume of M40", letterRows({{kM, 0x20}, {kM, 0x40}}),
+       [](const music::Player& p) { return p.voiceTable[p.channelTable[0].voice].volume; }, {63, 63, 63, 127, 127, 127}},
+      {"Mxx stops at 64, N0F slides down on later ticks", letterRows({{kM, 0x50}, {kN, 0x0F}}), mix, {64, 64, 64, 64, 49, 34}},
+      {"T0x slows the tempo on later ticks, T1x speeds it up", letterRows({{kT, 0x05}, {kT, 0x13}}), bpm,
+       {125, 120, 115, 115, 118, 121}},
+      {"W0x slides the global volume in IT's half steps", letterRows({{kW, 0x04}, {kW, 0x00}}), global,
+       {64, 62, 60, 60, 58, 56}},
+      {"Px0 pans left by four times x on later ticks, PFx right once", centred, pan, {128, 112, 96, 104, 104, 104}},
+      {"Yxy swings the voice's panning by the sine (a 64th of a turn each tick here), Y00 goes on",
+       letterRows({{kY, 0x48}, {kY, 0x00}}), [](const music::Player& p) { return p.voiceTable[p.channelTable[0].voice].panning; },
+       {128, 134, 140, 146, 152, 158}},
+      {"a depth of 2 swings a quarter as far", letterRows({{kY, 0x42}, {kY, 0x00}}),
+       [](const music::Player& p) { return p.voiceTable[p.channelTable[0].voice].panning; }, {128, 129, 131, 132, 134, 135}},
+      {"one memory for E and F", letterRows({{kF, 0x02}, {kE, 0x00}}), period, {0, -8, -16, -16, -8, 0}},
+      {"EFx slides once, E00 plays it again", letterRows({{kE, 0xF3}, {kE, 0x00}}), period, {12, 12, 12, 24, 24, 24}},
+      {"Dxy with both digits set and neither F slides nothing", letterRows({{kD, 0x23}, {kD, 0x00}}),
+       [](const music::Player& p) { return p.channelTable[0].volume; }, {64, 64, 64, 64, 64, 64}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(ticksOf(c.plan, 6, c.value), c.expected);
+  }
+}
+
+TEST(ItLetterCommands, SAxSetsTheHighPartOfTheNextOffset) {
+  ModulePlan plan = oneSampleModule(join({entry(0, 0x08, {kS, 0xA1}), kRowEnd, entry(0, 0x0B, {60, 1, kO, 0x02}), kRowEnd}));
+  plan.speed = 1;
+  plan.samples[0] = plainSample(70000);
+  const std::vector<int> start = ticksOf(plan, 2, [](const music::Player& p) {
+    return p.voiceTable[p.channelTable[0].voice].position.whole();
+  });
+  EXPECT_EQ(start, (std::vector<int>{0, 65536 + 2 * 256}));
+}
+
+TEST(ItLetterCommands, S7xActsOnTheChannelsPastNotesAndGivesTheSoundingOneItsAction) {
+  struct Case {
+    const char* name;
+    uint8_t instrumentAction;  // 0 cut, 1 continue
+    uint8_t firstRowS, thirdRowS;  // S7x parameters, 0 none
+    std::vector<int> background;   // whether the first note sounds in the background, per row
+  };
+  const Case cases[] = {
+      {"S70 cuts the note left behind", 1, 0, 0x70, {0, 1, 0}},
+      {"S71 lets its key go: it sounds on", 1, 0, 0x71, {0, 1, 1}},
+      {"S74 lets a note its instrument would cut sound on", 0, 0x74, 0, {0, 1, 1}},
+      {"S73 cuts a note its instrument would let sound on", 1, 0x73, 0, {0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ittest::InstrumentPlan ins;
+    ins.newNoteAction = c.instrumentAction;
+    ins.fadeout = 64;
+    const auto withS = [](std::vector<uint8_t> cell, uint8_t s) {
+      if (s == 0) return cell;
+      cell[1] |= 0x08;
+      cell.push_back(kS);
+      cell.push_back(s);
+      return cell;
+    };
+    ModulePlan plan = oneSampleModule(join({withS(entry(0, 0x03, {60, 1}), c.firstRowS), kRowEnd,
+                                            entry(0, 0x03, {62, 1}), kRowEnd,
+                                            withS(entry(0, 0x00, {}), c.thirdRowS), kRowEnd}));
+    plan.flags |= 0x04;
+    plan.speed = 1;
+    plan.instruments = {ins};
+    plan.samples[0].loop = true, plan.samples[0].loopBegin = 0, plan.samples[0].loopEnd = 64;
+    EXPECT_EQ(ticksOf(plan, 3, [](const music::Player& p) { return p.backgroundNotes[0].active ? 1 : 0; }),
+              c.background);
+  }
+}
+
+// ---- Instruments' own shaping ---------------------------------------------------------------
+
+namespace {
+
+// An instrument-mode module whose one instrument plays `note` (IT's numbering) on row 0 at
+// speed 1, its sample looping.
+ModulePlan oneInstrumentModule(const ittest::InstrumentPlan& ins, uint8_t note = 60) {
+  ModulePlan plan = oneSampleModule(join({entry(0, 0x03, {note, 1}), kRowEnd}), 32);
+  plan.flags |= 0x04;
+  plan.speed = 1;
+  plan.instruments = {ins};
+  plan.samples[0].loop = true, plan.samples[0].loopBegin = 0, plan.samples[0].loopEnd = 64;
+  return plan;
+}
+
+}  // namespace
+
+TEST(ItInstruments, ShapeTheirNotesVolumePanningAndPitch) {
+  const auto voiceVolume = [](const music::Player& p) { return p.voiceTable[p.channelTable[0].voice].volume; };
+  const auto panning = [](const music::Player& p) { return p.channelTable[0].panning; };
+  const auto shift = [](const music::Player& p) { return p.channelTable[0].pitchShift; };
+  ittest::InstrumentPlan plain;
+  ittest::InstrumentPlan halfVolume;
+  halfVolume.globalVolume = 64;
+  ittest::InstrumentPlan spread;
+  spread.pitchPanSeparation = 8;
+  ittest::InstrumentPlan bend;
+  bend.pitch.flags = 0x01;
+  bend.pitch.nodes = {{0, 0}, {8, 2}};  // up 4 semitones over two ticks
+  ittest::InstrumentPlan filterEnvelope = bend;
+  filterEnvelope.pitch.flags = 0x81;  // the same envelope for the filter: the pitch stays
+  struct Case {
+    const char* name;
+    ModulePlan plan;
+    std::function<int(const music::Player&)> value;
+    std::vector<int> expected;
+  };
+  const Case cases[] = {
+      {"full volume", oneInstrumentModule(plain), voiceVolume, {127, 127}},
+      {"an instrument at half its global volume", oneInstrumentModule(halfVolume), voiceVolume, {63, 63}},
+      {"two keys over the centre pan right by two eighths of 8 steps of 4", oneInstrumentModule(spread, 62), panning,
+       {136, 136}},
+      {"the centre key pans as the channel", oneInstrumentModule(spread, 60), panning, {128, 128}},
+      {"the pitch envelope in 1/64 semitones", oneInstrumentModule(bend), shift, {0, 128, 256, 256}},
+      {"a filter envelope leaves the pitch", oneInstrumentModule(filterEnvelope), shift, {0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(ticksOf(c.plan, static_cast<int>(c.expected.size()), c.value), c.expected);
+  }
+
+  // Four semitones up play the sample 2^(4/12) times as fast.
+  const std::vector<int> steps = ticksOf(oneInstrumentModule(bend), 3, [](const music::Player& p) {
+    return static_cast<int>(p.voiceTable[p.channelTable[0].voice].step.units >> 16);
+  });
+  ASSERT_EQ(steps.size(), 3u);
+  EXPECT_NEAR(static_cast<double>(steps[2]) / steps[0], std::pow(2.0, 4.0 / 12.0), 1e-3);
+}
+
+TEST(ItInstruments, TakeTheAutoVibratoOfTheSampleTheirMiddleKeyPlays) {
+  ittest::InstrumentPlan ins;
+  ModulePlan plan = oneInstrumentModule(ins);
+  plan.samples[0].vibratoSpeed = 32, plan.samples[0].vibratoDepth = 12, plan.samples[0].vibratoRate = 40;
+  plan.samples[0].vibratoWaveform = 1;
+  const music::LoadedModule m = moduleOrNull(load(writeIt(plan)));
+  ASSERT_NE(m, nullptr);
+  const music::Instrument& loaded = m->instruments[0];
+  EXPECT_EQ(loaded.vibratoRate, 32);
+  EXPECT_EQ(loaded.vibratoDepth, 12);
+  EXPECT_EQ(loaded.vibratoSweep, 40);
+  EXPECT_EQ(loaded.vibratoWaveform, music::AutoVibratoWaveform::kRampDown);
+  // Its depth grows by the rate each tick, up to the depth x 256.
+  plan.samples[0].vibratoRate = 200;
+  EXPECT_EQ(ticksOf(plan, 18, [](const music::Player& p) { return p.channelTable[0].autoVibratoAmount; }).back(),
+            12 * 256);
+  EXPECT_EQ(ticksOf(plan, 3, [](const music::Player& p) { return p.channelTable[0].autoVibratoAmount; }),
+            (std::vector<int>{200, 400, 600}));
+}
+
+TEST(ItInstruments, S77RestsTheVolumeEnvelopeAndS78WakesItWhereItWas) {
+  ittest::InstrumentPlan ins;
+  ins.volume.flags = 0x01;
+  ins.volume.nodes = {{64, 0}, {0, 2}};  // silent after two ticks
+  const auto withS = [](uint8_t s) { return entry(0, 0x08, {kS, s}); };
+  for (const auto& [rows, expected] : {
+           std::pair{join({entry(0, 0x03, {60, 1}), kRowEnd, kRowEnd, kRowEnd, kRowEnd}), std::vector<int>{64, 32, 0, 0}},
+           std::pair{join({entry(0, 0x03, {60, 1}), kRowEnd, withS(0x77), kRowEnd, kRowEnd, withS(0x78), kRowEnd}),
+                     std::vector<int>{64, 64, 64, 32}},  // resting, it did not move on
+       }) {
+    ModulePlan plan = oneInstrumentModule(ins);
+    plan.patterns[0].packed = rows;
+    EXPECT_EQ(ticksOf(plan, 4, [](const music::Player& p) { return p.channelTable[0].envelopeVolume; }), expected);
+  }
 }

@@ -194,7 +194,7 @@ std::vector<uint8_t> writeIt(const ModulePlan& plan) {
   out[0x32] = plan.speed;
   out[0x33] = plan.tempo;
   std::memcpy(out.data() + 0x40, plan.channelPanning.data(), 64);
-  std::memset(out.data() + 0x80, 64, 64);
+  std::memcpy(out.data() + 0x80, plan.channelVolume.data(), 64);
   std::memcpy(out.data() + 0xC0, plan.orders.data(), plan.orders.size());
   size_t table = 0xC0 + plan.orders.size();
   auto offsetEntry = [&](const std::optional<std::pair<size_t, uint32_t>>& forced, size_t index, size_t at) {
@@ -211,14 +211,19 @@ std::vector<uint8_t> writeIt(const ModulePlan& plan) {
     out[at + 0x12] = ins.duplicateCheck;
     out[at + 0x13] = ins.duplicateAction;
     putU16(out, at + 0x14, ins.fadeout);
-    out[at + 0x18] = 128;
+    out[at + 0x18] = ins.globalVolume;
     out[at + 0x19] = ins.defaultPanning;
+    out[at + 0x1A] = static_cast<uint8_t>(ins.pitchPanSeparation);
+    out[at + 0x1B] = ins.pitchPanCentre;
+    out[at + 0x3A] = ins.filterCutoff;
+    out[at + 0x3B] = ins.filterResonance;
     for (size_t n = 0; n < 120; ++n) {
       out[at + 0x40 + 2 * n] = ins.keyboard[n].first;
       out[at + 0x41 + 2 * n] = ins.keyboard[n].second;
     }
     writeEnvelope(out, at + 0x130, ins.volume);
     writeEnvelope(out, at + 0x182, ins.panning);
+    writeEnvelope(out, at + 0x1D4, ins.pitch);
     offsetEntry(plan.instrumentOffset, i, at);
   }
   std::vector<size_t> sampleHeaders;
@@ -256,6 +261,10 @@ std::vector<uint8_t> writeIt(const ModulePlan& plan) {
     putU32(out, at + 64, sample.sustainBegin);
     putU32(out, at + 68, sample.sustainEnd);
     putU32(out, at + 72, sample.dataOffset.value_or(static_cast<uint32_t>(out.size())));
+    out[at + 76] = sample.vibratoSpeed;
+    out[at + 77] = sample.vibratoDepth;
+    out[at + 78] = sample.vibratoRate;
+    out[at + 79] = sample.vibratoWaveform;
     out.insert(out.end(), data.begin(), data.end());
   }
   return out;

@@ -29,6 +29,7 @@ struct SamplePlan {
   uint8_t globalVolume = 64;
   uint8_t defaultPanning = 32;  // bit 7 makes it count
   uint32_t c5Speed = 8363;
+  uint8_t vibratoSpeed = 0, vibratoDepth = 0, vibratoRate = 0, vibratoWaveform = 0;
   bool loop = false, pingPong = false;
   uint32_t loopBegin = 0, loopEnd = 0;
   bool sustain = false, sustainPingPong = false;
@@ -50,7 +51,11 @@ struct InstrumentPlan {
   // Note and sample (1-based, 0 none) for each of the 120 notes; default: each note as itself
   // on sample 1.
   std::array<std::pair<uint8_t, uint8_t>, 120> keyboard = defaultKeyboard();
-  EnvelopePlan volume, panning;
+  EnvelopePlan volume, panning, pitch;  // pitch: flag bit 7 makes it the filter's
+  uint8_t globalVolume = 128;
+  int8_t pitchPanSeparation = 0;
+  uint8_t pitchPanCentre = 60;
+  uint8_t filterCutoff = 0, filterResonance = 0;  // bit 7 makes each count
   static std::array<std::pair<uint8_t, uint8_t>, 120> defaultKeyboard();
 };
 
@@ -66,6 +71,7 @@ struct ModulePlan {
   uint8_t speed = 6;
   uint8_t tempo = 125;
   std::array<uint8_t, 64> channelPanning = filled(32);
+  std::array<uint8_t, 64> channelVolume = filled(64);
   std::vector<uint8_t> orders = {0, 255};
   std::vector<InstrumentPlan> instruments;  // the instrument-mode flag (4) decides whether they count
   std::vector<SamplePlan> samples;

@@ -34,7 +34,7 @@ FULL_LENGTH_SLACK_SECONDS = 0.1
 RENDER_TIMEOUT_SECONDS = 300
 PEERS = ("openmpt123", "xmp")
 # The module files a folder holds, by their names' endings in any case.
-MODULE_SUFFIXES = (".xm", ".mod", ".s3m")
+MODULE_SUFFIXES = (".xm", ".mod", ".s3m", ".it")
 
 
 def peer_command(peer: str, module: Path, out: Path, seconds: int) -> list:
