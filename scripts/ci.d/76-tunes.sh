@@ -39,9 +39,10 @@ for song in "${songs[@]}"; do
   fi
   name=${song##*/}
   name=${name%.*}
+  mkdir -p "$out/$name"
   "$make_tool" --song "$corpus/$song" --out "$out/$name.qpack" --quiet
   "$make_tool" --song "$corpus/$song" --stock dist --out "$out/$name.html" --quiet
-  "$render" --pack "$out/$name.qpack" --out "$out/$name/ten.wav" --seconds 10 2>/dev/null
+  "$render" --pack "$out/$name.qpack" --out "$out/$name/ten.wav" --seconds 10 --quiet
   python3 tests/web/expected_hashes.py "$out/$name/ten.wav" | sed "s|$out/$name/||" >"$out/$name/expected.txt"
   status=0
   timeout 300 /usr/bin/python3 tests/web/pack_page.py --page "file://$PWD/$out/$name.html" \
